@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// Built-in configuration, overridden by the INI file named by $VELKO_CONFIG:
+//   [servers] account, main, points, watchlist, image, quotation, push, statistics
+//             (base addresses without a trailing "/")
+//   [keys]    storeId, shareAppKey, qqAppId, qqAppKey, wechatAppId, wechatAppSecret,
+//             weiboAppKey, weiboAppSecret, weiboRedirectUrl, signSalt
+// Without a file the servers are the stand-in server program's loopback ports.
+class QNConfiguration
+{
+public:
+    static QNConfiguration &sharedConfiguration();
+    // Reads $VELKO_CONFIG again (tests that change it).
+    static void reload();
+
+    QString serverAddress(const QString &role) const;
+    QString key(const QString &name) const;
+
+    // Test and tool hooks.
+    void setServerAddress(const QString &role, const QString &address);
+    void setKey(const QString &name, const QString &value);
+
+    static QStringList serverRoles();
+    // The stand-in server program's fixed port for a role.
+    static int standInPort(const QString &role);
+
+private:
+    QNConfiguration();
+    QHash<QString, QString> m_servers;
+    QHash<QString, QString> m_keys;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+#include <functional>
+
+// Delayed calls on the main thread that can be cancelled by (target, action,
+// argument), like a phone platform's "perform after delay". A pending call dies
+// with its target.
+namespace DelayedCall {
+
+void performAfterDelay(QObject *target, const QString &action, const QVariant &argument, int milliseconds,
+                       std::function<void()> call);
+// Cancels the pending calls of `target` with this action and an equal argument.
+void cancelPreviousPerformRequests(QObject *target, const QString &action, const QVariant &argument);
+// Cancels every pending call of `target`.
+void cancelPreviousPerformRequests(QObject *target);
+int pendingCount(QObject *target);
+
+// Queued invocation on the main thread ("on the main queue").
+void onMainQueue(QObject *context, std::function<void()> call);
+
+} // namespace DelayedCall
