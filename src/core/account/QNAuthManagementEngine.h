@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/account/QNAccountConstants.h"
+#include "core/account/QNUserInfo.h"
+#include "platform/NotificationCenter.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The process-wide holder of the login state: the login state, the
+// account's source, the session id and the profile fields the screens show. It
+// restores them at start-up, completes a login when the login screens post
+// kAchieveUserInfoNotification, and clears everything at logout, posting
+// kUserDidLoginNotification and kUserDidLogoutNotification.
+//
+// Storage: user name, points, level, avatar address, signed-today number and the
+// source's text live in the user defaults under the keys of QNAccountConstants.h.
+// The session id is a secret: it lives in the Keychain under "kUserSidInfoKey" and
+// never in the user defaults or the console.
+//
+// Absent fields are null QStrings, and an invalid QVariant for `sign`, which
+// otherwise always holds a number (anything else given to setSign or found in a
+// login result or the store is treated as absent).
+//
+// Main thread only.
+class QNAuthManagementEngine : public QObject
+{
+    Q_OBJECT
+public:
+    // The one engine of the process, created on first use with the plain initial
+    // state and kept until the process ends.
+    static QNAuthManagementEngine &sharedEngine();
+
+    // Public so that tests can make a fresh engine of their own (state 0, source 0,
+    // no fields); the application uses sharedEngine() only.
+    explicit QNAuthManagementEngine(QObject *parent = nullptr);
+    ~QNAuthManagementEngine() override;
+
+    // The image server's default avatar address (isDefaultfAvatar compares with it).
+    static QString defaultAvatarUrl();
+
+    // Start-up restore: state 0, readStoreInfo, then 4 for a non-empty stored session
+    // with a source other than NotLogin, otherwise 1 and cleanStoredData.
+    void initCheck();
+    // Profile refresh: keeps the record, stores its fields and reads the store back.
+    void setUserInfo(const QNUserInfo &userInfo);
+    std::optional<QNUserInfo> userInfo() const { return m_userInfo; }
+
+    // Starts waiting for a login result of source `type` (0 to 3); 4 does nothing;
+    // any other value sets the state to 1. At most one observation is kept: calling
+    // it again while waiting only changes the source, so the result is handled once.
+    void loginWithType(int type);
+    bool isWaitingForLoginResult() const { return m_loginObserver != 0; }
+    // Completes a pending login from a kAchieveUserInfoNotification; a result whose
+    // source is 4 is ignored and the engine keeps waiting.
+    void achieveLoginResult(const Notification &notification);
+    // State 6, cleanStoredData, kUserDidLogoutNotification.
+    void logout();
+
+    void readStoreInfo();
+    void refreshStoredData();
+    // Removes the stored fields (and the Keychain's session id), clears the six
+    // fields and sets the source to 4; the login state and userInfo stay.
+    void cleanStoredData();
+
+    bool hasSignedToday() const;
+    bool isDefaultfAvatar() const;
+
+    // Set directly by the login screens and the watchlist model too: no notification,
+    // nothing stored.
+    QNLoginState loginState() const { return m_loginState; }
+    void setLoginState(QNLoginState state) { m_loginState = state; }
+    QNUserSourceType userSourceType() const { return m_userSourceType; }
+    void setUserSourceType(QNUserSourceType type) { m_userSourceType = type; }
+
+    // Plain accessors: they change the property only, not the stored value.
+    QString username() const { return m_username; }
+    void setUsername(const QString &username) { m_username = username; }
+    QString score() const { return m_score; }
+    void setScore(const QString &score) { m_score = score; }
+    QString level() const { return m_level; }
+    void setLevel(const QString &level) { m_level = level; }
+    QString photo() const { return m_photo; }
+    void setPhoto(const QString &photo) { m_photo = photo; }
+    QVariant sign() const { return m_sign; }
+    void setSign(const QVariant &sign);
+    QString sid() const { return m_sid; }
+    void setSid(const QString &sid) { m_sid = sid; }
+
+private:
+    void stopWaitingForLoginResult();
+
+    QString m_username;
+    QString m_score;
+    QString m_level;
+    QString m_photo;
+    QVariant m_sign;
+    QString m_sid;
+    std::optional<QNUserInfo> m_userInfo;
+    QNLoginState m_loginState = QNLoginStateChecking;
+    QNUserSourceType m_userSourceType = QNUserSourceTypeQQ;
+    NotificationCenter::ObserverId m_loginObserver = 0;
+};

@@ -1,0 +1,60 @@
+#include "core/net/QNJSONResponseSerializer.h"
+
+#include <QStringDecoder>
+
+QNJSONResponseSerializer::QNJSONResponseSerializer()
+{
+    setAcceptableContentTypes(acceptableContentTypes());
+}
+
+void QNJSONResponseSerializer::setAcceptableContentTypes(const QSet<QString> &types)
+{
+    QSet<QString> withHtml = types;
+    withHtml.insert(QStringLiteral("text/html"));
+    JSONResponseSerializer::setAcceptableContentTypes(withHtml);
+}
+
+QJsonValue QNJSONResponseSerializer::responseObjectForResponse(const HTTPURLResponse &response, const QByteArray &data,
+                                                               Error *error)
+{
+    Error validationError;
+    if (!validateResponse(response, data, &validationError) && isUndecodableContentError(validationError)) {
+        if (error)
+            *error = validationError;
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    if (error)
+        *error = validationError;
+    if (data.isEmpty() || data == " ")
+        return QJsonValue(QJsonValue::Undefined);
+
+    Error decodeError;
+    QJsonValue object = decodeJSON(data, &decodeError);
+    if (!decodeError.isNull() && decodeError.code == kJSONErrorCodeInvalidJSON) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(data);
+        // Bytes that are not UTF-8 cannot be recovered: the decoding error stands.
+        if (!utf8.hasError()) {
+            const qsizetype first = text.indexOf(QLatin1Char('{'));
+            if (first >= 0) {
+                // Cut the three stray characters the servers append after the object.
+                const qsizetype end = text.size() - 3;
+                if (end > first) {
+                    decodeError = Error();
+                    object = decodeJSON(text.mid(first, end - first).toUtf8(), &decodeError);
+                }
+            } else {
+                object = text;
+                decodeError = Error();
+            }
+        }
+    }
+    if (removesKeysWithNullValues())
+        object = removingNullValues(object);
+    if (!decodeError.isNull() && error) {
+        if (decodeError.underlyingError().isNull())
+            decodeError.setUnderlyingError(validationError);
+        *error = decodeError;
+    }
+    return object;
+}

@@ -1,0 +1,69 @@
+#include "core/net/QNSessionManager.h"
+
+#include "core/foundation/QNConfiguration.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+
+namespace {
+QHash<QString, QPointer<QNSessionManager>> &clients()
+{
+    static QHash<QString, QPointer<QNSessionManager>> map;
+    return map;
+}
+} // namespace
+
+QNSessionManager::QNSessionManager(const QString &role, const QString &baseAddress, bool appendUserAgentAndTimestamp)
+    : SessionManager(QUrl(baseAddress))
+    , m_role(role)
+    , m_baseAddress(baseAddress)
+    , m_serializer(std::make_shared<QNRequestSerializer>())
+{
+    m_serializer->setValue("gzip", "Content-Encoding");
+    m_serializer->setAppendUserAgentAndTimestamp(appendUserAgentAndTimestamp);
+    setRequestSerializer(m_serializer);
+    setResponseSerializer(std::make_shared<QNJSONResponseSerializer>());
+}
+
+QNSessionManager &QNSessionManager::shared(const QString &role, bool decorate)
+{
+    QPointer<QNSessionManager> &client = clients()[role];
+    if (!client)
+        client = new QNSessionManager(role, QNConfiguration::sharedConfiguration().serverAddress(role), decorate);
+    return *client;
+}
+
+void QNSessionManager::resetSharedSessionManagers()
+{
+    for (auto &client : clients())
+        delete client.data();
+    clients().clear();
+}
+
+QNSessionManager &QNSessionManager::sharedIDSessionManager() { return shared(QStringLiteral("account"), true); }
+QNSessionManager &QNSessionManager::sharedWWWSessionManager() { return shared(QStringLiteral("main"), true); }
+QNSessionManager &QNSessionManager::sharedJIFENSessionManager() { return shared(QStringLiteral("points"), true); }
+QNSessionManager &QNSessionManager::sharedMYSTOCKSessionManager() { return shared(QStringLiteral("watchlist"), true); }
+QNSessionManager &QNSessionManager::sharedIMAGESessionManager() { return shared(QStringLiteral("image"), true); }
+QNSessionManager &QNSessionManager::sharedHQSessionManager() { return shared(QStringLiteral("quotation"), true); }
+QNSessionManager &QNSessionManager::sharedIPushSessionManager() { return shared(QStringLiteral("push"), true); }
+QNSessionManager &QNSessionManager::sharedStatisticsSessionManager()
+{
+    return shared(QStringLiteral("statistics"), false);
+}
+
+DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, const QString &apiPath,
+                                               const QVariantMap &parameters, DataTaskCompletion completionHandler)
+{
+    return dataTaskWithMethod(method, apiPath, parameters, false, std::move(completionHandler));
+}
+
+DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, const QString &apiPath,
+                                               const QVariantMap &parameters, bool needAuthentication,
+                                               DataTaskCompletion completionHandler)
+{
+    const URLRequest request =
+        m_serializer->requestWithNetworkAddress(m_baseAddress, apiPath, method, parameters, needAuthentication);
+    return dataTaskWithRequest(request, std::move(completionHandler));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/net/QNJSONResponseSerializer.h"
+#include "core/net/QNRequestSerializer.h"
+#include "platform/SessionManager.h"
+
+// One shared HTTP client per server role. Each sends "Content-Encoding: gzip" with
+// every request (the servers expect the header although no body is compressed),
+// decodes replies tolerantly, and — except the statistics client — decorates GET
+// requests with "User-Agent" and "timestamp".
+class QNSessionManager : public SessionManager
+{
+    Q_OBJECT
+public:
+    static QNSessionManager &sharedIDSessionManager();          // account server
+    static QNSessionManager &sharedWWWSessionManager();         // main application server
+    static QNSessionManager &sharedJIFENSessionManager();       // points server
+    static QNSessionManager &sharedMYSTOCKSessionManager();     // watchlist server
+    static QNSessionManager &sharedIMAGESessionManager();       // image upload server
+    static QNSessionManager &sharedHQSessionManager();          // quotation server
+    static QNSessionManager &sharedIPushSessionManager();       // push server (unused)
+    static QNSessionManager &sharedStatisticsSessionManager();  // statistics server
+    // Forgets the shared clients so the next use reads the configuration again (tests).
+    static void resetSharedSessionManagers();
+
+    QNSessionManager(const QString &role, const QString &baseAddress, bool appendUserAgentAndTimestamp);
+
+    QString role() const { return m_role; }
+    QString baseAddress() const { return m_baseAddress; }
+    QNRequestSerializer *qnRequestSerializer() const { return m_serializer.get(); }
+
+    // A data task, not started: the caller resumes it.
+    DataTask *dataTaskWithMethod(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
+                                 DataTaskCompletion completionHandler);
+    DataTask *dataTaskWithMethod(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
+                                 bool needAuthentication, DataTaskCompletion completionHandler);
+
+private:
+    static QNSessionManager &shared(const QString &role, bool decorate);
+    QString m_role;
+    QString m_baseAddress;
+    std::shared_ptr<QNRequestSerializer> m_serializer;
+};

@@ -1,0 +1,364 @@
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/QNSessionManager.h"
+#include "platform/PersistentCookieJar.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+struct Outcome {
+    int calls = 0;
+    HTTPURLResponse response;
+    QJsonValue object = QJsonValue(QJsonValue::Undefined);
+    Error error;
+};
+
+// Runs one request through a client and waits for its single completion.
+Outcome run(QNSessionManager &client, const QByteArray &method, const QString &path, const QVariantMap &params = {},
+            bool auth = false)
+{
+    auto outcome = std::make_shared<Outcome>();
+    DataTask *task = client.dataTaskWithMethod(method, path, params, auth,
+                                               [outcome](const HTTPURLResponse &r, const QJsonValue &o, const Error &e) {
+                                                   ++outcome->calls;
+                                                   outcome->response = r;
+                                                   outcome->object = o;
+                                                   outcome->error = e;
+                                               });
+    task->resume();
+    QTest::qWaitFor([&] { return outcome->calls > 0; }, 10000);
+    QTest::qWait(20); // a second completion would arrive here
+    return *outcome;
+}
+} // namespace
+
+class tst_QNSessionManager : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void decoratedGetHasSortedQuery();
+    void callerTimestampWins();
+    void statisticsClientIsNotDecorated();
+    void postSendsFormBody();
+    void everyRequestCarriesClientHeaders();
+    void escaping_data();
+    void escaping();
+    void pathWithLeadingSlashGivesDoubleSlash();
+    void sessionHeader_data();
+    void sessionHeader();
+    void replyDecoding_data();
+    void replyDecoding();
+    void cookiesCrossRolesAndSurviveRestart();
+    void sessionCookiesDoNotSurviveRestart();
+    void transportFailures_data();
+    void transportFailures();
+    void timeoutIsSettablePerClient();
+    void cancelCompletesOnce();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<StandInServer> m_server;
+};
+
+void tst_QNSessionManager::init()
+{
+    m_home = std::make_unique<TestHome>();
+    SessionManager::resetSharedNetworkAccessManager();
+    QNSessionManager::resetSharedSessionManagers();
+    m_server = std::make_unique<StandInServer>();
+    QVERIFY(m_server->isListening());
+    m_server->applyToConfiguration();
+    for (const QString &role : StandInServer::allRoles())
+        m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNSessionManager::cleanup()
+{
+    QNSessionManager::resetSharedSessionManagers();
+    SessionManager::resetSharedNetworkAccessManager();
+    m_server.reset();
+    m_home.reset();
+}
+
+void tst_QNSessionManager::decoratedGetHasSortedQuery()
+{
+    const Outcome o = run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("live/getnew2/"),
+                          {{QStringLiteral("type"), QStringLiteral("1")}});
+    QCOMPARE(o.calls, 1);
+    QVERIFY(o.error.isNull());
+    const RecordedRequest r = m_server->lastRequest(QStringLiteral("main"));
+    QCOMPARE(r.method, QByteArray("GET"));
+    QCOMPARE(r.path, QByteArray("/live/getnew2/"));
+    QCOMPARE(r.queryKeys(), (QStringList{"User-Agent", "timestamp", "type"}));
+    const QString headerAgent = QString::fromLatin1(r.header("User-Agent"));
+    QVERIFY(headerAgent.contains(QLatin1Char('/')));
+    QCOMPARE(r.queryValue(QStringLiteral("User-Agent")), QString(headerAgent).replace(QLatin1Char('/'), QLatin1Char(':')));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{10}\\.\\d{6}$")).match(r.queryValue(QStringLiteral("timestamp"))).hasMatch());
+    // On the wire: ":" ";" "(" and blanks escaped, nothing re-encoded by the network stack.
+    QVERIFY2(r.query.contains("%3A2.3.0%20%28iPhone%3B%20iOS%2016.0%3B%20Scale%3A2.00%29&timestamp="), r.query.constData());
+    QVERIFY(!r.query.contains(' '));
+    QVERIFY(!r.query.contains(':'));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\S+/2\\.3\\.0 \\(iPhone; iOS [\\d.]+; Scale/2\\.00\\)$")).match(headerAgent).hasMatch());
+}
+
+void tst_QNSessionManager::callerTimestampWins()
+{
+    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("mobile/prepare"),
+        {{QStringLiteral("timestamp"), QStringLiteral("1469500000000.000000")}});
+    const RecordedRequest r = m_server->lastRequest(QStringLiteral("account"));
+    QCOMPARE(r.queryKeys(), (QStringList{"User-Agent", "timestamp"}));
+    QCOMPARE(r.queryValue(QStringLiteral("timestamp")), QStringLiteral("1469500000000.000000"));
+}
+
+void tst_QNSessionManager::statisticsClientIsNotDecorated()
+{
+    run(QNSessionManager::sharedStatisticsSessionManager(), "GET", QStringLiteral("appsta.js"),
+        {{QStringLiteral("datatype"), QStringLiteral("tvrn")}});
+    const RecordedRequest r = m_server->lastRequest(QStringLiteral("statistics"));
+    QCOMPARE(r.queryKeys(), QStringList{"datatype"});
+    QCOMPARE(r.header("Content-Encoding"), QByteArray("gzip"));
+}
+
+void tst_QNSessionManager::postSendsFormBody()
+{
+    run(QNSessionManager::sharedWWWSessionManager(), "POST", QStringLiteral("idevice/register"),
+        {{QStringLiteral("tags"), QStringLiteral("1,2")}, {QStringLiteral("devicetoken"), QStringLiteral("ab cd")}});
+    const RecordedRequest r = m_server->lastRequest(QStringLiteral("main"));
+    QCOMPARE(r.method, QByteArray("POST"));
+    QVERIFY(r.query.isEmpty());
+    QCOMPARE(r.body, QByteArray("devicetoken=ab%20cd&tags=1%2C2"));
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+}
+
+void tst_QNSessionManager::everyRequestCarriesClientHeaders()
+{
+    const QList<QNSessionManager *> clients = {
+        &QNSessionManager::sharedIDSessionManager(),      &QNSessionManager::sharedWWWSessionManager(),
+        &QNSessionManager::sharedJIFENSessionManager(),   &QNSessionManager::sharedMYSTOCKSessionManager(),
+        &QNSessionManager::sharedIMAGESessionManager(),   &QNSessionManager::sharedHQSessionManager(),
+        &QNSessionManager::sharedIPushSessionManager(),   &QNSessionManager::sharedStatisticsSessionManager()};
+    for (QNSessionManager *client : clients) {
+        run(*client, "GET", QStringLiteral("x"));
+        const RecordedRequest r = m_server->lastRequest(client->role());
+        QCOMPARE(r.role, client->role());
+        QCOMPARE(r.header("Content-Encoding"), QByteArray("gzip"));
+        QVERIFY(!r.header("Accept-Language").isEmpty());
+        QVERIFY(r.header("Accept-Language").contains(";q=1"));
+    }
+    QCOMPARE(&QNSessionManager::sharedWWWSessionManager(), clients.at(1)); // created once
+}
+
+void tst_QNSessionManager::escaping_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::newRow("base64 plus and equals") << QStringLiteral("ab+c/d==") << QByteArray("ab%2Bc/d%3D%3D");
+    QTest::newRow("unreserved kept") << QStringLiteral("aZ09-._~") << QByteArray("aZ09-._~");
+    QTest::newRow("query delimiters kept") << QStringLiteral("a?b/c") << QByteArray("a?b/c");
+    QTest::newRow("general delimiters") << QStringLiteral(":#[]@") << QByteArray("%3A%23%5B%5D%40");
+    QTest::newRow("sub delimiters") << QStringLiteral("!$&'()*+,;=") << QByteArray("%21%24%26%27%28%29%2A%2B%2C%3B%3D");
+    QTest::newRow("blank and percent") << QStringLiteral("50% off") << QByteArray("50%25%20off");
+    QTest::newRow("chinese as UTF-8") << QStringLiteral("中") << QByteArray("%E4%B8%AD");
+}
+
+void tst_QNSessionManager::escaping()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, wire);
+    run(QNSessionManager::sharedStatisticsSessionManager(), "GET", QStringLiteral("appsta.js"),
+        {{QStringLiteral("v"), value}});
+    QCOMPARE(m_server->lastRequest(QStringLiteral("statistics")).query, QByteArray("v=") + wire);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("statistics")).queryValue(QStringLiteral("v")), value);
+}
+
+void tst_QNSessionManager::pathWithLeadingSlashGivesDoubleSlash()
+{
+    // The request carries the double slash; Qt's HTTP stack folds repeated
+    // separators when it writes the request line, so the server sees one.
+    QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
+    const URLRequest request = client.qnRequestSerializer()->requestWithNetworkAddress(
+        client.baseAddress(), QStringLiteral("/stock/list"), "GET", {}, false);
+    QCOMPARE(request.url.path(), QStringLiteral("//stock/list"));
+    QVERIFY(request.url.toString().startsWith(client.baseAddress() + QStringLiteral("//stock/list?")));
+    const Outcome o = run(client, "GET", QStringLiteral("/stock/list"));
+    QCOMPARE(o.calls, 1);
+    QVERIFY(m_server->lastRequest(QStringLiteral("main")).path.endsWith("/stock/list"));
+}
+
+void tst_QNSessionManager::sessionHeader_data()
+{
+    QTest::addColumn<QString>("sid");
+    QTest::addColumn<bool>("auth");
+    QTest::addColumn<bool>("headerSent");
+    QTest::newRow("authenticated with an id") << QStringLiteral("abc123DEF") << true << true;
+    QTest::newRow("not authenticated") << QStringLiteral("abc123DEF") << false << false;
+    QTest::newRow("no id") << QString() << true << false;
+    QTest::newRow("id with a blank") << QStringLiteral("ab c") << true << false;
+    QTest::newRow("id with a colon") << QStringLiteral("ab:c") << true << false;
+    QTest::newRow("id with a line break") << QStringLiteral("ab\r\nX-Evil: 1") << true << false;
+}
+
+void tst_QNSessionManager::sessionHeader()
+{
+    QFETCH(QString, sid);
+    QFETCH(bool, auth);
+    QFETCH(bool, headerSent);
+    QNAuthManagementEngine::sharedEngine().setSid(sid);
+    const Outcome o = run(QNSessionManager::sharedMYSTOCKSessionManager(), "GET", QStringLiteral("mystock/get"), {}, auth);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    QCOMPARE(o.calls, 1);
+    QVERIFY(o.error.isNull());
+    const RecordedRequest r = m_server->lastRequest(QStringLiteral("watchlist"));
+    if (headerSent)
+        QCOMPARE(r.header(sid.toLatin1()), QByteArray("Cookie:sid"));
+    for (const auto &h : r.headers) {
+        QVERIFY(h.second != "Cookie:sid" || headerSent);
+        QVERIFY(!h.first.startsWith("X-Evil"));
+    }
+}
+
+void tst_QNSessionManager::replyDecoding_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("hasObject");
+    QTest::addColumn<bool>("hasError");
+    QTest::newRow("junk-wrapped envelope") << 200 << QByteArray("text/html") << QByteArray(R"(<!>{"code":1}   )") << true << false;
+    QTest::newRow("502 page") << 502 << QByteArray("text/html") << QByteArray("<html>502</html>") << true << true;
+    QTest::newRow("text/plain") << 200 << QByteArray("text/plain") << QByteArray(R"({"code":1})") << false << true;
+    QTest::newRow("empty 200") << 200 << QByteArray("application/json") << QByteArray() << false << false;
+    QTest::newRow("non-UTF-8 garbage") << 200 << QByteArray("text/html") << QByteArray("\xc3\x28{\xff}abc") << false << true;
+}
+
+void tst_QNSessionManager::replyDecoding()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, hasObject);
+    QFETCH(bool, hasError);
+    m_server->setReply(QStringLiteral("main"), "/profile", ScriptedReply::text(body, contentType, status));
+    const Outcome o = run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
+    QCOMPARE(o.calls, 1);
+    QCOMPARE(o.response.statusCode, status);
+    QCOMPARE(!o.object.isUndefined(), hasObject);
+    QCOMPARE(!o.error.isNull(), hasError);
+}
+
+void tst_QNSessionManager::cookiesCrossRolesAndSurviveRestart()
+{
+    ScriptedReply login = ScriptedReply::json(R"({"code":1})");
+    login.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("PHPSESSID=s3cr3t; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/")));
+    m_server->setReply(QStringLiteral("account"), "/user/dologin", login);
+    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("user/dologin"));
+
+    run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
+
+    // A new process: the clients and the network stack are made again from the data folder.
+    QNSessionManager::resetSharedSessionManagers();
+    SessionManager::resetSharedNetworkAccessManager();
+    run(QNSessionManager::sharedJIFENSessionManager(), "GET", QStringLiteral("sign"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("points")).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
+    QFile cookieFile(m_home->path() + QStringLiteral("/cookies.txt"));
+    QCOMPARE(cookieFile.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+}
+
+void tst_QNSessionManager::sessionCookiesDoNotSurviveRestart()
+{
+    ScriptedReply reply = ScriptedReply::json(R"({"code":1})");
+    reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("temp=1; path=/")));
+    reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("old=1; expires=Thu, 01 Jan 2015 00:00:00 GMT; path=/")));
+    m_server->setReply(QStringLiteral("account"), "/x", reply);
+    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("x"));
+    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("y"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("account")).header("Cookie"), QByteArray("temp=1"));
+
+    SessionManager::resetSharedNetworkAccessManager();
+    QNSessionManager::resetSharedSessionManagers();
+    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("y"));
+    QVERIFY(!m_server->lastRequest(QStringLiteral("account")).hasHeader("Cookie"));
+}
+
+void tst_QNSessionManager::transportFailures_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("closeOnly");
+    QTest::addColumn<int>("code");
+    QTest::newRow("closed without reply") << QByteArray() << true << int(URLErrorNetworkConnectionLost);
+    QTest::newRow("truncated body")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"code\":1")
+        << false << int(URLErrorNetworkConnectionLost);
+    QTest::newRow("malformed status line") << QByteArray("HELLO\r\n\r\n") << false << int(URLErrorNetworkConnectionLost);
+}
+
+void tst_QNSessionManager::transportFailures()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, closeOnly);
+    QFETCH(int, code);
+    ScriptedReply reply = ScriptedReply::rawBytes(raw);
+    reply.closeWithoutReply = closeOnly;
+    m_server->setReply(QStringLiteral("main"), "/bad", reply);
+    const Outcome o = run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("bad"));
+    QCOMPARE(o.calls, 1);
+    QVERIFY(o.object.isUndefined());
+    QCOMPARE(o.error.domain, QString::fromLatin1(kURLErrorDomain));
+    QCOMPARE(o.error.code, code);
+}
+
+void tst_QNSessionManager::timeoutIsSettablePerClient()
+{
+    // A dead port first: refused at once.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const int deadPort = probe.serverPort();
+    probe.close();
+    QNSessionManager dead(QStringLiteral("main"), QStringLiteral("http://127.0.0.1:%1").arg(deadPort), true);
+    const Outcome refused = run(dead, "GET", QStringLiteral("x"));
+    QCOMPARE(refused.error.code, int(URLErrorCannotConnectToHost));
+
+    ScriptedReply silent;
+    silent.neverAnswer = true;
+    m_server->setReply(QStringLiteral("main"), "/silent", silent);
+    QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
+    QCOMPARE(client.requestSerializer()->timeoutInterval(), 60.0);
+    client.requestSerializer()->setTimeoutInterval(0.3);
+    const Outcome o = run(client, "GET", QStringLiteral("silent"));
+    QCOMPARE(o.calls, 1);
+    QCOMPARE(o.error.code, int(URLErrorTimedOut));
+    QCOMPARE(QNSessionManager::sharedIDSessionManager().requestSerializer()->timeoutInterval(), 60.0);
+}
+
+void tst_QNSessionManager::cancelCompletesOnce()
+{
+    ScriptedReply slow = ScriptedReply::json(R"({"code":1})");
+    slow.delayMs = 300;
+    m_server->setReply(QStringLiteral("main"), "/slow", slow);
+    int calls = 0;
+    Error error;
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("slow"), {}, [&](const HTTPURLResponse &, const QJsonValue &, const Error &e) {
+            ++calls;
+            error = e;
+        });
+    task->resume();
+    QVERIFY(m_server->waitForRequests(1));
+    task->cancel();
+    QTRY_COMPARE(calls, 1);
+    QTest::qWait(400);
+    QCOMPARE(calls, 1);
+    QCOMPARE(error.code, int(URLErrorCancelled));
+}
+
+QTEST_GUILESS_MAIN(tst_QNSessionManager)
+#include "tst_qnsessionmanager.moc"

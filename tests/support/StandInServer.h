@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as it arrived on the wire.
+struct RecordedRequest {
+    QString role;
+    QByteArray method;
+    QByteArray target; // raw path and query, exactly as sent
+    QByteArray path;   // raw path (before "?")
+    QByteArray query;  // raw query (after "?"), still percent-encoded
+    HeaderList headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive, first match
+    bool hasHeader(const QByteArray &name) const;
+    // Decoded pairs of the query (or of a form body) in their order on the wire.
+    QList<QPair<QString, QString>> queryItems() const;
+    QList<QPair<QString, QString>> formItems() const;
+    QString queryValue(const QString &key) const;
+    QString formValue(const QString &key) const;
+    QStringList queryKeys() const;
+};
+
+// What the stand-in answers. Besides ordinary replies it can misbehave: send
+// raw bytes (malformed or truncated replies), or never answer.
+struct ScriptedReply {
+    int status = 200;
+    QByteArray contentType = "application/json; charset=utf-8";
+    QByteArray body;
+    HeaderList headers;
+    int delayMs = 0;
+    bool neverAnswer = false;
+    bool closeWithoutReply = false;
+    QByteArray raw; // when set, written verbatim and the connection is closed
+
+    static ScriptedReply json(const QByteArray &body, int status = 200);
+    static ScriptedReply text(const QByteArray &body, const QByteArray &contentType, int status = 200);
+    static ScriptedReply rawBytes(const QByteArray &bytes);
+};
+
+// An HTTP/1.1 server on 127.0.0.1 with one port per server role, scripted
+// replies per path, and a log of every request.
+class StandInServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<ScriptedReply(const RecordedRequest &)>;
+
+    // Listens on 127.0.0.1; port 0 picks free ports. With fixedPorts, role i gets fixedPorts[i].
+    explicit StandInServer(const QStringList &roles = allRoles(), QObject *parent = nullptr,
+                           const QList<int> &fixedPorts = {});
+    ~StandInServer() override;
+
+    static QStringList allRoles();
+    bool isListening() const;
+    QString baseAddress(const QString &role) const; // "http://127.0.0.1:PORT"
+    int port(const QString &role) const;
+    // Points the application's configuration at this server's roles.
+    void applyToConfiguration() const;
+
+    // Replies for a role and a path ("/" + path as requested, without the query).
+    void setReply(const QString &role, const QByteArray &path, const ScriptedReply &reply);
+    void setHandler(const QString &role, const QByteArray &path, Handler handler);
+    // Used when no path matches (default: 404 JSON).
+    void setDefaultHandler(const QString &role, Handler handler);
+
+    QList<RecordedRequest> requests(const QString &role = QString()) const;
+    QList<RecordedRequest> requests(const QString &role, const QByteArray &path) const;
+    RecordedRequest lastRequest(const QString &role = QString()) const;
+    void clearRequests();
+    // Waits (spinning the event loop) until `count` requests have arrived.
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+Q_SIGNALS:
+    void requestReceived(const RecordedRequest &request);
+
+private:
+    struct Connection;
+    void onNewConnection(const QString &role, QTcpServer *server);
+    void onReadyRead(QTcpSocket *socket);
+    void respond(QTcpSocket *socket, const RecordedRequest &request);
+
+    QHash<QString, QTcpServer *> m_servers;
+    QHash<QString, QHash<QByteArray, Handler>> m_handlers;
+    QHash<QString, Handler> m_defaults;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QTcpSocket *, QString> m_roles;
+    QList<RecordedRequest> m_requests;
+};
