@@ -1,3 +1,5 @@
+#include "core/foundation/QNKeyboardStateListener.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -15,6 +17,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
+    // The keyboard listener must exist before any screen asks it.
+    QNKeyboardStateListener::sharedListener();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Velko"));

@@ -1,51 +1,71 @@
 #include "core/foundation/QNValidator.h"
 
-QString QNValidator::validString(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        // Integral values print without a fraction, as the servers' ids and codes need.
-        if (d == double(qint64(d)) && qAbs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    return QString();
+#include <QVariant>
+
+namespace {
+
+// A number's text as the platform prints it: integers exactly (ids beyond 2^53
+// included), other values with the fewest of 16 or 17 significant digits that
+// read back the same ("0.1", "100000", "1e+16").
+QString numberText(const QJsonValue &value) {
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong)
+        return QString::number(variant.toLongLong());
+    const double d = value.toDouble();
+    const QString shorter = QString::asprintf("%.16g", d);
+    if (shorter.toDouble() == d)
+        return shorter;
+    return QString::asprintf("%.17g", d);
 }
 
-bool QNValidator::validBool(const QJsonValue &value)
-{
+// The platform's blanks before a string's boolean value: spaces and tabs, not
+// line breaks.
+bool isBlank(QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+QString QNValidator::validString(const QJsonValue &value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return numberText(value);
+    // Decoded booleans are numbers on the phone platform.
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return QString(QLatin1String(""));
+}
+
+bool QNValidator::validBool(const QJsonValue &value) {
     if (value.isBool())
         return value.toBool();
     if (value.isDouble())
         return value.toDouble() != 0;
     if (value.isString()) {
-        // A string's boolean value: leading blanks skipped, then "Y", "y", "T", "t" or a
-        // non-zero digit (after an optional sign and zeros) mean true.
-        const QString s = value.toString().trimmed();
-        int i = 0;
-        if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+        // A string's boolean value: leading blanks, an optional sign, zeros, then
+        // "Y", "y", "T", "t" or a digit 1-9 mean true; the rest is not read.
+        const QString s = value.toString();
+        qsizetype i = 0;
+        while (i < s.size() && isBlank(s.at(i)))
             ++i;
-        while (i < s.size() && s[i] == QLatin1Char('0'))
+        if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+            ++i;
+        while (i < s.size() && s.at(i) == QLatin1Char('0'))
             ++i;
         if (i >= s.size())
             return false;
-        const QChar c = s[i];
-        return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
-               || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+        const QChar c = s.at(i);
+        return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') ||
+               c == QLatin1Char('t') || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
     }
     return false;
 }
 
-QJsonArray QNValidator::validArray(const QJsonValue &value)
-{
+QJsonArray QNValidator::validArray(const QJsonValue &value) {
     return value.isArray() ? value.toArray() : QJsonArray();
 }
 
-QJsonObject QNValidator::validDictionary(const QJsonValue &value)
-{
+QJsonObject QNValidator::validDictionary(const QJsonValue &value) {
     return value.isObject() ? value.toObject() : QJsonObject();
 }
