@@ -1,0 +1,14 @@
+#include "core/services/QNBaseListModel.h"
+
+QNBaseListModel::QNBaseListModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QNBaseListModel::~QNBaseListModel() = default;
+
+void QNBaseListModel::loadOnSuccess(Success success, Failure failure)
+{
+    Q_UNUSED(success);
+    Q_UNUSED(failure);
+}

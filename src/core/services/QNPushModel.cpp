@@ -1,0 +1,230 @@
+#include "core/services/QNPushModel.h"
+
+#include "core/account/QNAccountConstants.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNValidator.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "core/net/QNSessionManager.h"
+#include "core/services/PushParameters.h"
+#include "core/services/QNServicesConstants.h"
+#include "platform/Keychain.h"
+#include "platform/NotificationCenter.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+// How an absent value is written into the booking texts.
+QString orNull(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("(null)") : text;
+}
+
+QString bookingText(const QString &sid, const QString &deviceToken, const QString &tags)
+{
+    return orNull(sid) + QLatin1Char('-') + orNull(deviceToken) + QLatin1Char('-') + tags;
+}
+
+// The tags part of a booking: the text after its last "-"; null without a booking.
+QString bookedTags(const QString &key)
+{
+    const QString booking = Keychain::stringForKey(key);
+    if (booking.isNull())
+        return QString();
+    return booking.mid(booking.lastIndexOf(QLatin1Char('-')) + 1);
+}
+
+// The server's tags sorted ascending (numbers by value, anything else by text) and
+// joined with ",": [2, 1] gives "1,2", [] gives "".
+QString joinedServerTags(const QJsonValue &data)
+{
+    QJsonArray array = QNValidator::validArray(data);
+    QList<QJsonValue> tags(array.begin(), array.end());
+    std::stable_sort(tags.begin(), tags.end(), [](const QJsonValue &a, const QJsonValue &b) {
+        if (a.isDouble() && b.isDouble())
+            return a.toDouble() < b.toDouble();
+        return QNValidator::validString(a) < QNValidator::validString(b);
+    });
+    QStringList texts;
+    for (const QJsonValue &tag : tags)
+        texts << QNValidator::validString(tag);
+    return texts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QNPushModel &QNPushModel::sharedModel()
+{
+    // Never destroyed: request callbacks and observers may reach it until the end.
+    static QNPushModel *const model = new QNPushModel;
+    return *model;
+}
+
+QNPushModel::QNPushModel(QObject *parent)
+    : QNAuthorFilteredModel(parent)
+{
+    setAuthorFilter(QNAuthorFilterNone);
+    m_sessionId = QNAuthManagementEngine::sharedEngine().sid();
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(QString::fromLatin1(kUserDidLoginNotification), this,
+                       [this](const Notification &notification) { userDidLoginNotification(notification); });
+    center.addObserver(QString::fromLatin1(kUserDidLogoutNotification), this,
+                       [this](const Notification &notification) { userDidLogoutNotification(notification); });
+}
+
+QNPushModel::~QNPushModel() = default;
+
+QString QNPushModel::tagsKeychainKey(const QString &sid, const QString &deviceToken)
+{
+    return bookingText(sid, deviceToken, QStringLiteral("tags"));
+}
+
+void QNPushModel::setDeviceToken(const QString &deviceToken)
+{
+    if (deviceToken.isEmpty()) {
+        qWarning("QNPushModel: ignoring an empty device token");
+        return;
+    }
+    const QString registeredToken = Keychain::stringForKey(QString::fromLatin1(kDeviceTokenKeychainKey));
+    if (!registeredToken.isEmpty() && registeredToken != deviceToken)
+        unrigsterTokenOnVelko(registeredToken, {}, {});
+
+    m_deviceToken = deviceToken;
+    if (!Keychain::setString(deviceToken, QString::fromLatin1(kDeviceTokenKeychainKey)))
+        qWarning("QNPushModel: the device token could not be kept in the keychain");
+
+    if (QNAuthManagementEngine::sharedEngine().loginState() != QNLoginStateLoggedIn)
+        registerDeviceToken(deviceToken, {});
+    else
+        reapplyAuthorFilter();
+}
+
+void QNPushModel::refreshAuthorFilterWithCompletionHandler(CompletionHandler completionHandler)
+{
+    if (QNAuthManagementEngine::sharedEngine().loginState() != QNLoginStateLoggedIn)
+        return;
+    QPointer<QNPushModel> self(this);
+    // The server knows the user by the session cookie: no parameters of our own.
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("idevice/gettags"), QVariantMap(),
+        [self, completionHandler](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self || error)
+                return;
+            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+            if (!envelope.isSuccess())
+                return;
+            self->setAuthorFilter(QNAuthorFilterForPushAuthors(joinedServerTags(envelope.data)));
+            if (completionHandler)
+                completionHandler(*self);
+            if (self)
+                Q_EMIT self->authorFilterRefreshed();
+        });
+    task->resume();
+}
+
+void QNPushModel::updateAuthorFilter(unsigned kind, bool status)
+{
+    QNAuthorFilteredModel::updateAuthorFilter(kind, status);
+    registerAuthorFilterTags(false);
+}
+
+void QNPushModel::registerDeviceToken(const QString &deviceToken, CompletionHandler completionHandler)
+{
+    Q_UNUSED(completionHandler);
+    registerVelkoWithParameters(qn::parametersForPushRegistrationWithDeviceToken(deviceToken), {}, {});
+}
+
+void QNPushModel::registerVelkoWithParameters(const QVariantMap &parameters, Success success, Failure failure)
+{
+    QPointer<QNPushModel> self(this);
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "POST", QStringLiteral("idevice/register"), parameters,
+        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self)
+                return;
+            if (error) {
+                if (failure)
+                    failure(*self, error);
+                return;
+            }
+            if (QNReplyEnvelope::fromObject(object).isSuccess()) {
+                if (success)
+                    success(*self);
+                return;
+            }
+            if (failure)
+                failure(*self, Error());
+        });
+    task->resume();
+}
+
+void QNPushModel::unrigsterTokenOnVelko(const QString &oldToken, Success success, Failure failure)
+{
+    QVariantMap parameters = qn::parametersForPushRegistrationWithDeviceToken(oldToken);
+    parameters.insert(QStringLiteral("method"), QStringLiteral("delete"));
+    registerVelkoWithParameters(parameters, std::move(success), std::move(failure));
+}
+
+void QNPushModel::userDidLoginNotification(const Notification &)
+{
+    reapplyAuthorFilter();
+}
+
+void QNPushModel::userDidLogoutNotification(const Notification &)
+{
+    // The ended session's booking would stop a later login with the same session
+    // from registering its tags again after the reset below.
+    if (!m_sessionId.isEmpty()) {
+        const QString endedKey = tagsKeychainKey(m_sessionId, m_deviceToken);
+        m_latestRegistrations.remove(endedKey);
+        Keychain::removeItemForKey(endedKey);
+        m_sessionId.clear();
+    }
+    QNAuthorFilteredModel::updateAuthorFilter(QNAuthorFilterKindClear, true);
+    registerAuthorFilterTags(!m_deviceToken.isEmpty());
+}
+
+void QNPushModel::reapplyAuthorFilter()
+{
+    // Switching on what is already on leaves every filter as it is (0 by clearing);
+    // what remains is the registration of the server's tags for this session.
+    refreshAuthorFilterWithCompletionHandler(
+        [](QNPushModel &model) { model.updateAuthorFilter(model.authorFilter(), true); });
+}
+
+void QNPushModel::registerAuthorFilterTags(bool always)
+{
+    const QString tags = QNPushAuthorsForAuthorFilter(authorFilter());
+    if (tags.isNull())
+        return; // a filter set from outside 0 to 3 has no tags to register
+    const QString sid = QNAuthManagementEngine::sharedEngine().sid();
+    if (!sid.isEmpty())
+        m_sessionId = sid;
+    const QString key = tagsKeychainKey(sid, m_deviceToken);
+    if (!always && bookedTags(key) == tags)
+        return;
+
+    QVariantMap parameters = qn::parametersForPushRegistrationWithDeviceToken(m_deviceToken);
+    parameters.insert(QStringLiteral("method"), QStringLiteral("replace"));
+    parameters.insert(QStringLiteral("tags"), tags);
+
+    const quint64 serial = ++m_registrationSerial;
+    m_latestRegistrations.insert(key, serial);
+    const QString booking = bookingText(sid, m_deviceToken, tags);
+    registerVelkoWithParameters(
+        parameters,
+        [key, serial, booking](QNPushModel &model) {
+            if (model.m_latestRegistrations.value(key) != serial)
+                return;
+            model.m_latestRegistrations.remove(key);
+            if (!Keychain::setString(booking, key))
+                qWarning("QNPushModel: the accepted push tags could not be kept in the keychain");
+        },
+        [key, serial](QNPushModel &model, const Error &) {
+            if (model.m_latestRegistrations.value(key) == serial)
+                model.m_latestRegistrations.remove(key);
+        });
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// Names kept by the push registration and the usage statistics.
+
+// The application's bundle identifier, as the push server knows the application.
+inline constexpr char kVelkoBundleIdentifier[] = "com.tamrin.velko";
+
+// User-defaults key: the short version string of the first version that ran on
+// this device, written once by the installation check.
+inline constexpr char kAppVersionKey[] = "appVersion";
+
+// Keychain items. The push tags last accepted for a session and a device token
+// are kept under "<session id>-<device token>-tags" (see QNPushModel).
+inline constexpr char kDeviceTokenKeychainKey[] = "com.tamrin.velko.devicetoken";
+// The device's identifier towards the statistics server (a UUID made on first use).
+inline constexpr char kIdentifierForVendorKeychainKey[] = "com.tamrin.velko.identifierForVendor";
