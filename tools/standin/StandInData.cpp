@@ -1,5 +1,8 @@
 #include "StandInData.h"
 
+#include "core/foundation/QNConfiguration.h"
+#include "support/AccountStandIn.h"
+#include "support/PushStatsStandIn.h"
 #include "support/StandInServer.h"
 
 #include <QTextStream>
@@ -20,6 +23,12 @@ void StandInData::install()
             return ScriptedReply::json(R"({"code":1,"data":{},"msg":""})");
         });
     }
+    // Sign-in, registration and profile for the demo account; push and statistics only record.
+    auto *account = new AccountStandIn(m_server, QNConfiguration::sharedConfiguration().key(QStringLiteral("signSalt")), this);
+    account->addAccount(AccountStandIn::demoAccount());
+    auto *pushStats = new PushStatsStandIn(this);
+    pushStats->install(*m_server);
+
     connect(m_server, &StandInServer::requestReceived, this, [](const RecordedRequest &r) {
         QTextStream(stdout) << "velko-standin: " << r.role << ' ' << r.method << ' ' << r.path << Qt::endl;
     });

@@ -1,0 +1,339 @@
+#include "core/account/QNUserIDLoader.h"
+
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNEncryption.h"
+#include "core/foundation/NumberHelpers.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/foundation/QNValidator.h"
+#include "core/foundation/StringHelpers.h"
+#include "core/net/InvalidLoginState.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "core/net/QNSessionManager.h"
+#include "core/services/QNStatusHUD.h"
+
+#include <QJsonObject>
+
+namespace {
+const QByteArray kGet = QByteArrayLiteral("GET");
+
+// Registration may wait on an SMS gateway behind the server; the user should not
+// stare at "注册中..." for the client's full minute.
+constexpr double kRegistrationTimeout = 15.0;
+constexpr double kHUDDismissDelay = 2.0;
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+void showHUDError(const QString &message)
+{
+    QNStatusHUD &hud = QNStatusHUD::shared();
+    hud.showErrorWithStatus(message);
+    hud.dismissWithDelay(kHUDDismissDelay);
+}
+
+// The registration's HUD text for a refusal code.
+QString registrationRefusalText(const QNReplyEnvelope &envelope)
+{
+    switch (envelope.code) {
+    case -6:
+        return text("用户名已存在");
+    case -7:
+    case -5:
+    case -4:
+    case -3:
+    case -2:
+    case -1:
+        return envelope.msg.isEmpty() ? text("注册失败") : envelope.msg;
+    default:
+        return text("注册失败");
+    }
+}
+} // namespace
+
+void QNUserIDLoader::fail(const Failure &failure, const Error &error)
+{
+    if (failure)
+        failure(error);
+}
+
+Error QNUserIDLoader::encryptionError()
+{
+    return Error(QString::fromLatin1(kQNErrorDomain), kQNEncryptionFailedErrorCode,
+                 {{QStringLiteral("name"), QStringLiteral("encryption failed")},
+                  {QString::fromLatin1(kLocalizedDescriptionKey),
+                   QStringLiteral("The account server's key could not be used; nothing was sent.")}});
+}
+
+QString QNUserIDLoader::sessionIdFromResponse(const HTTPURLResponse &response)
+{
+    const QString cookie = response.valueForHTTPHeaderField("Set-Cookie");
+    if (cookie.isNull())
+        return QString();
+    return qn::searchCharStart(cookie, QLatin1Char('='), QLatin1Char(';'));
+}
+
+QVariantMap QNUserIDLoader::preparedParameters()
+{
+    // The signed timestamp is sent as "timestamp" and so replaces the request
+    // builder's own: the server checks the sign against the value it receives.
+    const QString timestamp = qn::qn_getCurrentTimeStamp();
+    const qint64 rand = qn::qn_randomIntBetweenMin(100000, 1000000);
+    const QString salt = QNConfiguration::sharedConfiguration().key(QStringLiteral("signSalt"));
+    const QString sign = QNEncryption::encodeMD5For32(timestamp + QString::number(rand) + salt).toLower();
+    return {
+        {QStringLiteral("timestamp"), timestamp},
+        {QStringLiteral("rand"), rand},
+        {QStringLiteral("sign"), sign},
+    };
+}
+
+void QNUserIDLoader::sendPrepare(std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)> completion)
+{
+    QNSessionManager::sharedIDSessionManager()
+        .dataTaskWithMethod(kGet, QStringLiteral("mobile/prepare"), preparedParameters(), std::move(completion))
+        ->resume();
+}
+
+void QNUserIDLoader::prepareLoginOnSuccess(TokenSuccess success, Failure failure)
+{
+    sendPrepare([success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+        if (!envelope.isSuccess() || error) {
+            fail(failure, error);
+            return;
+        }
+        const QJsonObject data = QNValidator::validDictionary(envelope.data);
+        if (success)
+            success(QNValidator::validString(data.value(QStringLiteral("token"))),
+                    QNValidator::validString(data.value(QStringLiteral("pub_key"))));
+    });
+}
+
+void QNUserIDLoader::login(const QString &loginName, const QString &password, SessionSuccess success,
+                           Failure failure)
+{
+    prepareLoginOnSuccess(
+        [loginName, password, success, failure](const QString &token, const QString &publicKey) {
+            const QString encryptedName = QNEncryption::encryptString(loginName, publicKey);
+            const QString encryptedPassword = QNEncryption::encryptString(password, publicKey);
+            if (encryptedName.isEmpty() || encryptedPassword.isEmpty()) {
+                fail(failure, encryptionError());
+                return;
+            }
+            const QVariantMap parameters = {
+                {QStringLiteral("loginname"), encryptedName},
+                {QStringLiteral("password"), encryptedPassword},
+                {QStringLiteral("remember"), 1},
+                {QStringLiteral("token"), token},
+            };
+            QNSessionManager::sharedIDSessionManager()
+                .dataTaskWithMethod(kGet, QStringLiteral("user/dologin"), parameters,
+                                    [success, failure](const HTTPURLResponse &response, const QJsonValue &object,
+                                                       const Error &error) {
+                                        if (!QNReplyEnvelope::fromObject(object).isSuccess() || error) {
+                                            fail(failure, error);
+                                            return;
+                                        }
+                                        if (success)
+                                            success(sessionIdFromResponse(response));
+                                    })
+                ->resume();
+        },
+        failure);
+}
+
+void QNUserIDLoader::achieveUserInformation(UserInfoSuccess success, Failure failure)
+{
+    QNSessionManager::sharedWWWSessionManager()
+        .dataTaskWithMethod(kGet, QStringLiteral("profile"), {},
+                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+                                const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+                                if (!envelope.isSuccess() || error) {
+                                    fail(failure, error);
+                                    return;
+                                }
+                                if (success)
+                                    success(QNUserInfo(QNValidator::validDictionary(envelope.data)));
+                            })
+        ->resume();
+}
+
+void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &verifyCode, const QString &password,
+                                         const QString &nickName, const QString &token, const QString &pubkey,
+                                         Success success, Failure faliure)
+{
+    const QString encryptedName = QNEncryption::encryptString(nickName, pubkey);
+    const QString encryptedPassword = QNEncryption::encryptString(password, pubkey);
+    const QString encryptedPhone = QNEncryption::encryptString(phone, pubkey);
+    const QString encryptedCode = QNEncryption::encryptString(verifyCode, pubkey);
+    if (encryptedName.isEmpty() || encryptedPassword.isEmpty() || encryptedPhone.isEmpty()
+        || encryptedCode.isEmpty()) {
+        // The screen leaves the wording to the loader, as for every other failure here.
+        showHUDError(text("注册失败"));
+        fail(faliure, encryptionError());
+        return;
+    }
+    const QVariantMap parameters = {
+        {QStringLiteral("username"), encryptedName},
+        {QStringLiteral("password"), encryptedPassword},
+        {QStringLiteral("phone"), encryptedPhone},
+        {QStringLiteral("verima"), encryptedCode},
+        {QStringLiteral("token"), token},
+    };
+
+    // The shorter timeout belongs to this request alone: changing the shared
+    // client's would also cut short other account requests sent meanwhile.
+    QNSessionManager &client = QNSessionManager::sharedIDSessionManager();
+    URLRequest request = client.qnRequestSerializer()->requestWithNetworkAddress(
+        client.baseAddress(), QStringLiteral("user/doregisterphone"), kGet, parameters, false);
+    request.timeoutInterval = kRegistrationTimeout;
+
+    QNStatusHUD::shared().showWithStatus(text("注册中..."));
+    client
+        .dataTaskWithRequest(request,
+                             [success, faliure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+                                 if (error) {
+                                     showHUDError(text("注册失败"));
+                                     fail(faliure, error);
+                                     return;
+                                 }
+                                 const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+                                 if (!envelope.isSuccess()) {
+                                     showHUDError(registrationRefusalText(envelope));
+                                     fail(faliure, Error());
+                                     return;
+                                 }
+                                 QNStatusHUD &hud = QNStatusHUD::shared();
+                                 hud.showSuccessWithStatus(text("注册成功"));
+                                 hud.dismissWithDelay(kHUDDismissDelay);
+                                 if (success)
+                                     success();
+                             })
+        ->resume();
+}
+
+void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find, TokenSuccess success,
+                                       Failure failure)
+{
+    prepareLoginOnSuccess(
+        [phone, find, success, failure](const QString &token, const QString &publicKey) {
+            const QString encryptedPhone = QNEncryption::encryptString(phone, publicKey);
+            if (encryptedPhone.isEmpty()) {
+                fail(failure, encryptionError());
+                return;
+            }
+            QVariantMap parameters = {
+                {QStringLiteral("phone"), encryptedPhone},
+                {QStringLiteral("token"), token},
+            };
+            if (!find.isNull())
+                parameters.insert(QStringLiteral("find"), find);
+            QNSessionManager::sharedIDSessionManager()
+                .dataTaskWithMethod(
+                    kGet, QStringLiteral("user/getmobilecode"), parameters,
+                    [token, publicKey, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                         const Error &error) {
+                        if (error) {
+                            fail(failure, error);
+                            return;
+                        }
+                        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+                        if (!envelope.isSuccess()) {
+                            showHUDError(envelope.msg);
+                            fail(failure, Error());
+                            return;
+                        }
+                        if (success)
+                            success(token, publicKey);
+                    })
+                ->resume();
+        },
+        failure);
+}
+
+void QNUserIDLoader::thirdLogin(int type, const QString &openid, ReplySessionSuccess success, Failure failure)
+{
+    const QVariantMap parameters = {
+        {QStringLiteral("type"), type},
+        {QStringLiteral("openid"), openid},
+    };
+    QNSessionManager::sharedIDSessionManager()
+        .dataTaskWithMethod(kGet, QStringLiteral("callback/login"), parameters,
+                            [success, failure](const HTTPURLResponse &response, const QJsonValue &object,
+                                               const Error &error) {
+                                if (error) {
+                                    fail(failure, error);
+                                    return;
+                                }
+                                if (success)
+                                    success(object, sessionIdFromResponse(response));
+                            })
+        ->resume();
+}
+
+void QNUserIDLoader::thirdValidate(const QString &name, ReplySuccess success, Failure failure)
+{
+    QNSessionManager::sharedIDSessionManager()
+        .dataTaskWithMethod(kGet, QStringLiteral("callback/name"), {{QStringLiteral("name"), name}},
+                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+                                if (error) {
+                                    fail(failure, error);
+                                    return;
+                                }
+                                if (success)
+                                    success(object);
+                            })
+        ->resume();
+}
+
+void QNUserIDLoader::thirdRegister(const QString &name, const QString &token, int channel, const QString &openid,
+                                   ReplySessionSuccess success, Failure failure)
+{
+    Q_UNUSED(token); // a token handed in may be spent already; a fresh one is fetched
+    sendPrepare([name, channel, openid, success, failure](const HTTPURLResponse &, const QJsonValue &prepareObject,
+                                                          const Error &) {
+        // A failed prepare does not stop the registration: the server then refuses
+        // the missing token itself and its answer reaches the screen.
+        QVariantMap parameters = {
+            {QStringLiteral("name"), name},
+            {QStringLiteral("type"), channel},
+            {QStringLiteral("openid"), openid},
+        };
+        const QJsonValue freshToken =
+            QNValidator::validDictionary(QNValidator::validDictionary(prepareObject).value(QStringLiteral("data")))
+                .value(QStringLiteral("token"));
+        if (!freshToken.isUndefined() && !freshToken.isNull())
+            parameters.insert(QStringLiteral("token"), QNValidator::validString(freshToken));
+        QNSessionManager::sharedIDSessionManager()
+            .dataTaskWithMethod(kGet, QStringLiteral("callback/reg"), parameters,
+                                [success, failure](const HTTPURLResponse &response, const QJsonValue &object,
+                                                   const Error &error) {
+                                    if (error) {
+                                        fail(failure, error);
+                                        return;
+                                    }
+                                    if (success)
+                                        success(object, sessionIdFromResponse(response));
+                                })
+            ->resume();
+    });
+}
+
+void QNUserIDLoader::logoutOnSuccess(Success success, Failure failure)
+{
+    const QVariantMap parameters = {{QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()}};
+    QNSessionManager::sharedIDSessionManager()
+        .dataTaskWithMethod(kGet, QStringLiteral("user/logout"), parameters,
+                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+                                if (!QNReplyEnvelope::fromObject(object).isSuccess() || error) {
+                                    fail(failure, error);
+                                    return;
+                                }
+                                QNAuthManagementEngine::sharedEngine().logout();
+                                if (success)
+                                    success();
+                            })
+        ->resume();
+}

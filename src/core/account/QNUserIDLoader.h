@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/account/QNUserInfo.h"
+#include "platform/Error.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+struct HTTPURLResponse;
+
+// An encrypted parameter could not be made (the server's key is unusable, or the
+// secret is empty): nothing was sent. Domain kQNErrorDomain.
+inline constexpr int kQNEncryptionFailedErrorCode = 747476;
+
+// The account-server calls of the sign-in, sign-up, outside-account and logout
+// screens, and the profile read (main server). Class operations only; the loader
+// keeps no state between calls.
+//
+// Own-account requests first fetch a one-time token and the server's RSA key with
+// a signed "mobile/prepare"; every secret then travels RSA-encrypted (Base64).
+// Outside-account requests travel in plain.
+//
+// Every call ends in exactly one of its callbacks, on the main thread. A failure
+// carries the transfer's error, or a null Error when the server refused a
+// well-formed request (the screens show their own text then). Callbacks are
+// optional: an unset one is not called. Secrets (passwords, codes, tokens, session
+// ids) never go to the console.
+class QNUserIDLoader
+{
+public:
+    using Failure = std::function<void(const Error &error)>;
+    using TokenSuccess = std::function<void(const QString &token, const QString &publicKey)>;
+    using SessionSuccess = std::function<void(const QString &sid)>;
+    using ReplySuccess = std::function<void(const QJsonValue &object)>;
+    using ReplySessionSuccess = std::function<void(const QJsonValue &object, const QString &sid)>;
+    using UserInfoSuccess = std::function<void(const QNUserInfo &userInfo)>;
+    using Success = std::function<void()>;
+
+    // "mobile/prepare", signed: success(token, public key) from "data".
+    static void prepareLoginOnSuccess(TokenSuccess success, Failure failure);
+    // Prepare, then "user/dologin" with the encrypted login name and password:
+    // success(session id from "Set-Cookie").
+    static void login(const QString &loginName, const QString &password, SessionSuccess success, Failure failure);
+    // "profile" on the main server (the session cookie names the user).
+    static void achieveUserInformation(UserInfoSuccess success, Failure failure);
+    // "user/doregisterphone" with the four secrets encrypted with `pubkey`. Shows its
+    // own HUD texts; a refusal reaches `faliure` with a null Error.
+    static void registerPhoneNumber(const QString &phone, const QString &verifyCode, const QString &password,
+                                    const QString &nickName, const QString &token, const QString &pubkey,
+                                    Success success, Failure faliure);
+    // Prepare, then "user/getmobilecode" with the encrypted phone and, when `find`
+    // is not null, "find". success(token, public key) of the prepare, which the
+    // registration then uses. A refusal shows the server's "msg" and reaches
+    // `failure` with a null Error.
+    static void achieveVerifyCode(const QString &phone, const QString &find, TokenSuccess success, Failure failure);
+    // "callback/login": success(reply, session id) whatever the reply's code.
+    static void thirdLogin(int type, const QString &openid, ReplySessionSuccess success, Failure failure);
+    // "callback/name": success(reply) whatever the reply's code.
+    static void thirdValidate(const QString &name, ReplySuccess success, Failure failure);
+    // A fresh signed prepare (the given token is not sent), then "callback/reg"
+    // with that prepare's token: success(reply, session id) whatever the code.
+    static void thirdRegister(const QString &name, const QString &token, int channel, const QString &openid,
+                              ReplySessionSuccess success, Failure failure);
+    // "user/logout" with the engine's "sid"; on acceptance the engine logs out first.
+    static void logoutOnSuccess(Success success, Failure failure);
+
+    QNUserIDLoader() = delete;
+
+private:
+    // "timestamp", "rand" and "sign" of a prepare request.
+    static QVariantMap preparedParameters();
+    static void sendPrepare(std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)> completion);
+    // The session cookie's value in "Set-Cookie"; null without the header.
+    static QString sessionIdFromResponse(const HTTPURLResponse &response);
+    static Error encryptionError();
+    static void fail(const Failure &failure, const Error &error);
+};

@@ -1,0 +1,824 @@
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNUserIDLoader.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/InvalidLoginState.h"
+#include "core/net/QNSessionManager.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "platform/NotificationCenter.h"
+#include "support/AccountStandIn.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+
+#include <QCryptographicHash>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QtTest>
+
+namespace {
+const QString kTestSalt = QStringLiteral("TestSalt0123ab");
+const QString kAccount = QStringLiteral("account");
+
+using Call = QNRecordingStatusHUD::Call;
+using HUD = QNRecordingStatusHUD;
+
+// What the callbacks of one loader call received.
+struct Outcome {
+    int success = 0;
+    int failure = 0;
+    Error error;
+    QString sid;
+    QString token;
+    QString publicKey;
+    QJsonValue object = QJsonValue(QJsonValue::Undefined);
+    QNUserInfo userInfo;
+    int total() const { return success + failure; }
+};
+using OutcomePtr = std::shared_ptr<Outcome>;
+
+QNUserIDLoader::Failure failureInto(const OutcomePtr &o)
+{
+    return [o](const Error &error) {
+        ++o->failure;
+        o->error = error;
+    };
+}
+
+QNUserIDLoader::TokenSuccess tokenInto(const OutcomePtr &o)
+{
+    return [o](const QString &token, const QString &key) {
+        ++o->success;
+        o->token = token;
+        o->publicKey = key;
+    };
+}
+
+QNUserIDLoader::SessionSuccess sidInto(const OutcomePtr &o)
+{
+    return [o](const QString &sid) {
+        ++o->success;
+        o->sid = sid;
+    };
+}
+
+QNUserIDLoader::ReplySessionSuccess replyInto(const OutcomePtr &o)
+{
+    return [o](const QJsonValue &object, const QString &sid) {
+        ++o->success;
+        o->object = object;
+        o->sid = sid;
+    };
+}
+
+QNUserIDLoader::Success plainInto(const OutcomePtr &o)
+{
+    return [o] { ++o->success; };
+}
+
+int codeOf(const QJsonValue &object)
+{
+    return object.toObject().value(QStringLiteral("code")).toInt(-999);
+}
+
+// The raw (still percent-encoded) value of a query parameter.
+QByteArray rawQueryValue(const RecordedRequest &request, const QByteArray &key)
+{
+    for (const QByteArray &pair : request.query.split('&')) {
+        if (pair.startsWith(key + '='))
+            return pair.mid(key.size() + 1);
+    }
+    return {};
+}
+
+ScriptedReply connectionReset()
+{
+    ScriptedReply reply;
+    reply.closeWithoutReply = true;
+    return reply;
+}
+
+QString md5Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QList<Call> hudSequence(HUD::Kind kind, const QString &text)
+{
+    return {{kind, text, 0.0}, {HUD::DismissWithDelay, QString(), 2.0}};
+}
+} // namespace
+
+class tst_QNUserIDLoader : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void prepareSignsItsOwnTimestamp();
+    void prepareSignUsesConfiguredSalt();
+    void loginDecryptsToPlainText_data();
+    void loginDecryptsToPlainText();
+    void base64InQueryIsEscaped();
+    void loginFailureMatrix_data();
+    void loginFailureMatrix();
+    void profileNeedsSession();
+    void verifyCodeFindFlag_data();
+    void verifyCodeFindFlag();
+    void verifyCodeFailures_data();
+    void verifyCodeFailures();
+    void registrationSendsEverySecretEncrypted();
+    void registrationHUDTexts_data();
+    void registrationHUDTexts();
+    void registrationWithUnusableKeySendsNothing();
+    void registrationTimeoutIsItsOwn();
+    void thirdLoginHandsOverAnyReply();
+    void thirdRegisterFetchesFreshToken();
+    void thirdRegisterWithoutPrepareStillRegisters();
+    void thirdValidate_data();
+    void thirdValidate();
+    void outsideTransportErrors_data();
+    void outsideTransportErrors();
+    void logout_data();
+    void logout();
+    void secretsStayOffTheConsole();
+
+private:
+    // Waits until a request sent now has completed, so anything the call under
+    // test would still send (or call back) has happened by then.
+    void settle();
+    OutcomePtr loginAndWait(const QString &name, const QString &password);
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<StandInServer> m_server;
+    AccountStandIn *m_account = nullptr;
+    QNRecordingStatusHUD m_hud;
+};
+
+void tst_QNUserIDLoader::init()
+{
+    m_home = std::make_unique<TestHome>();
+    SessionManager::resetSharedNetworkAccessManager();
+    QNSessionManager::resetSharedSessionManagers();
+    m_server = std::make_unique<StandInServer>();
+    QVERIFY(m_server->isListening());
+    m_server->applyToConfiguration();
+    for (const QString &role : StandInServer::allRoles())
+        m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("signSalt"), kTestSalt);
+    m_account = new AccountStandIn(m_server.get(), kTestSalt);
+    m_account->addAccount(AccountStandIn::demoAccount());
+
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.cleanStoredData();
+    engine.setLoginState(QNLoginStateNotLoggedIn);
+    m_hud.clear();
+    QNStatusHUD::setShared(&m_hud);
+}
+
+void tst_QNUserIDLoader::cleanup()
+{
+    QNStatusHUD::setShared(nullptr);
+    QNSessionManager::resetSharedSessionManagers();
+    SessionManager::resetSharedNetworkAccessManager();
+    m_server.reset();
+    m_account = nullptr;
+    m_home.reset();
+}
+
+void tst_QNUserIDLoader::settle()
+{
+    bool done = false;
+    QNSessionManager::sharedIDSessionManager()
+        .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+                            [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; })
+        ->resume();
+    QTRY_VERIFY(done);
+}
+
+OutcomePtr tst_QNUserIDLoader::loginAndWait(const QString &name, const QString &password)
+{
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::login(name, password, sidInto(o), failureInto(o));
+    // Callers check the outcome: nothing called back means neither count moved.
+    (void)QTest::qWaitFor([&] { return o->total() > 0; }, 10000);
+    return o;
+}
+
+void tst_QNUserIDLoader::prepareSignsItsOwnTimestamp()
+{
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::prepareLoginOnSuccess(tokenInto(o), failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->success, 1);
+    QCOMPARE(o->token, m_account->lastToken());
+    QCOMPARE(o->publicKey, m_account->publicKeyPem());
+
+    const RecordedRequest r = m_server->lastRequest(kAccount);
+    QCOMPARE(r.path, QByteArray("/mobile/prepare"));
+    // One "timestamp": the signed one took the builder's place.
+    QCOMPARE(r.queryKeys(), (QStringList{"User-Agent", "rand", "sign", "timestamp"}));
+    const QString timestamp = r.queryValue(QStringLiteral("timestamp"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{13}\\.\\d{6}$")).match(timestamp).hasMatch(), qPrintable(timestamp));
+    const QString rand = r.queryValue(QStringLiteral("rand"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+$")).match(rand).hasMatch());
+    QVERIFY(rand.toLongLong() >= 100000 && rand.toLongLong() <= 1000000);
+    QCOMPARE(r.queryValue(QStringLiteral("sign")), md5Hex(timestamp + rand + kTestSalt));
+    QCOMPARE(m_account->rejectedSignCount(), 0);
+}
+
+void tst_QNUserIDLoader::prepareSignUsesConfiguredSalt()
+{
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("signSalt"), QStringLiteral("OtherSalt98765"));
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::prepareLoginOnSuccess(tokenInto(o), failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->failure, 1);
+    QVERIFY(o->error.isNull());
+    QCOMPARE(m_account->rejectedSignCount(), 1);
+    const RecordedRequest r = m_server->lastRequest(kAccount);
+    QCOMPARE(r.queryValue(QStringLiteral("sign")),
+             md5Hex(r.queryValue(QStringLiteral("timestamp")) + r.queryValue(QStringLiteral("rand"))
+                    + QStringLiteral("OtherSalt98765")));
+}
+
+void tst_QNUserIDLoader::loginDecryptsToPlainText_data()
+{
+    QTest::addColumn<QString>("loginName");
+    QTest::addColumn<QString>("password");
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QTest::newRow("phone number") << demo.phone << demo.password;
+    QTest::newRow("chinese user name") << demo.username << demo.password;
+    QTest::newRow("password longer than one block") << QStringLiteral("13900000001")
+                                                    << (QStringLiteral("长密码") + QString(120, QLatin1Char('x')));
+}
+
+void tst_QNUserIDLoader::loginDecryptsToPlainText()
+{
+    QFETCH(QString, loginName);
+    QFETCH(QString, password);
+    AccountStandIn::Account account = AccountStandIn::demoAccount();
+    if (loginName != account.phone && loginName != account.username) {
+        account.phone = loginName;
+        account.username = QStringLiteral("long");
+        account.password = password;
+        m_account->addAccount(account);
+    }
+
+    const OutcomePtr o = loginAndWait(loginName, password);
+    QCOMPARE(o->failure, 0);
+    QCOMPARE(o->success, 1);
+    QVERIFY(!o->sid.isEmpty());
+    QCOMPARE(o->sid, m_account->lastSid());
+
+    const QString prepareToken = m_account->lastToken();
+    const QList<RecordedRequest> logins = m_server->requests(kAccount, "/user/dologin");
+    QCOMPARE(logins.size(), 1);
+    const RecordedRequest &r = logins.first();
+    QCOMPARE(r.queryKeys(), (QStringList{"User-Agent", "loginname", "password", "remember", "timestamp", "token"}));
+    QCOMPARE(r.queryValue(QStringLiteral("remember")), QStringLiteral("1"));
+    QCOMPARE(r.queryValue(QStringLiteral("token")), prepareToken);
+    QVERIFY(r.queryValue(QStringLiteral("password")) != password);
+    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("loginname")), loginName);
+    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("password")), password);
+
+    // The session cookie now names the user to the main server.
+    auto profile = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveUserInformation(
+        [profile](const QNUserInfo &info) {
+            ++profile->success;
+            profile->userInfo = info;
+        },
+        failureInto(profile));
+    QTRY_COMPARE(profile->total(), 1);
+    QCOMPARE(profile->success, 1);
+    QCOMPARE(profile->userInfo.nickName(), account.username);
+    QCOMPARE(profile->userInfo.score(), account.score);
+    QCOMPARE(profile->userInfo.level(), account.level);
+    QVERIFY(profile->userInfo.avatarUrl().endsWith(QStringLiteral("/default_1.jpg")));
+    QCOMPARE(profile->userInfo.sign(), QJsonValue(account.sign));
+    QVERIFY(m_server->lastRequest(QStringLiteral("main")).header("Cookie").contains("PHPSESSID=" + o->sid.toLatin1()));
+}
+
+void tst_QNUserIDLoader::base64InQueryIsEscaped()
+{
+    // Ciphertext is random: sign in until the Base64 has shown both "+" and "/".
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    bool sawPlus = false;
+    bool sawSlash = false;
+    for (int attempt = 0; attempt < 20 && !(sawPlus && sawSlash); ++attempt) {
+        m_server->clearRequests();
+        QCOMPARE(loginAndWait(demo.phone, demo.password)->success, 1);
+        const RecordedRequest r = m_server->lastRequest(kAccount);
+        for (const QByteArray key : {QByteArray("loginname"), QByteArray("password")}) {
+            const QString base64 = r.queryValue(QString::fromLatin1(key));
+            QVERIFY(base64.endsWith(QLatin1Char('='))); // 128 bytes always end in padding
+            const QByteArray raw = rawQueryValue(r, key);
+            QCOMPARE(raw, base64.toLatin1().replace("+", "%2B").replace("=", "%3D"));
+            sawPlus = sawPlus || base64.contains(QLatin1Char('+'));
+            sawSlash = sawSlash || base64.contains(QLatin1Char('/'));
+        }
+    }
+    QVERIFY(sawPlus);
+    QVERIFY(sawSlash);
+}
+
+void tst_QNUserIDLoader::loginFailureMatrix_data()
+{
+    QTest::addColumn<QString>("prepare");
+    QTest::addColumn<QString>("dologin");
+    QTest::addColumn<bool>("dologinSent");
+    QTest::addColumn<QString>("errorDomain");
+    QTest::addColumn<int>("errorCode");
+    const QString url = QString::fromLatin1(kURLErrorDomain);
+    const QString ours = QString::fromLatin1(kQNErrorDomain);
+    QTest::newRow("prepare refused") << "refused" << "" << false << QString() << 0;
+    QTest::newRow("prepare connection reset") << "reset" << "" << false << url << int(URLErrorNetworkConnectionLost);
+    QTest::newRow("prepare hands out an unusable key") << "bad key" << "" << false << ours << kQNEncryptionFailedErrorCode;
+    QTest::newRow("prepare answers an array") << "array" << "" << false << QString() << 0;
+    QTest::newRow("dologin refused") << "ok" << "wrong password" << true << QString() << 0;
+    QTest::newRow("dologin connection reset") << "ok" << "reset" << true << url << int(URLErrorNetworkConnectionLost);
+    QTest::newRow("dologin answers plain text") << "ok" << "text" << true << QString() << 0;
+    QTest::newRow("dologin code 1 with status 500") << "ok" << "status 500" << true << QStringLiteral("any") << 0;
+}
+
+void tst_QNUserIDLoader::loginFailureMatrix()
+{
+    QFETCH(QString, prepare);
+    QFETCH(QString, dologin);
+    QFETCH(bool, dologinSent);
+    QFETCH(QString, errorDomain);
+    QFETCH(int, errorCode);
+
+    if (prepare == QLatin1String("refused"))
+        m_account->setScriptedCode("/mobile/prepare", 0, QStringLiteral("busy"));
+    else if (prepare == QLatin1String("reset"))
+        m_server->setReply(kAccount, "/mobile/prepare", connectionReset());
+    else if (prepare == QLatin1String("bad key"))
+        m_server->setReply(kAccount, "/mobile/prepare",
+                           ScriptedReply::json(R"({"code":1,"data":{"token":"t1","pub_key":"not a key"}})"));
+    else if (prepare == QLatin1String("array"))
+        m_server->setReply(kAccount, "/mobile/prepare", ScriptedReply::json(R"([{"code":1}])"));
+
+    if (dologin == QLatin1String("reset"))
+        m_server->setReply(kAccount, "/user/dologin", connectionReset());
+    else if (dologin == QLatin1String("text"))
+        m_server->setReply(kAccount, "/user/dologin", ScriptedReply::text("ok", "text/html"));
+    else if (dologin == QLatin1String("status 500"))
+        m_server->setReply(kAccount, "/user/dologin", ScriptedReply::json(R"({"code":1})", 500));
+
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    const QString password = dologin == QLatin1String("wrong password") ? QStringLiteral("wrong") : demo.password;
+    const OutcomePtr o = loginAndWait(demo.phone, password);
+    settle();
+    QCOMPARE(o->success, 0);
+    QCOMPARE(o->failure, 1);
+    // (Qt resends a request once when a kept-alive connection closes without a reply.)
+    QCOMPARE(!m_server->requests(kAccount, "/user/dologin").isEmpty(), dologinSent);
+    if (errorDomain.isEmpty()) {
+        QVERIFY(o->error.isNull());
+    } else if (errorDomain == QLatin1String("any")) {
+        QVERIFY(!o->error.isNull());
+    } else {
+        QCOMPARE(o->error.domain, errorDomain);
+        QCOMPARE(o->error.code, errorCode);
+    }
+    QVERIFY(m_hud.calls().isEmpty());
+}
+
+void tst_QNUserIDLoader::profileNeedsSession()
+{
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveUserInformation([o](const QNUserInfo &) { ++o->success; }, failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->failure, 1);
+    QVERIFY(o->error.isNull());
+    const RecordedRequest r = m_server->lastRequest(QStringLiteral("main"));
+    QCOMPARE(r.path, QByteArray("/profile"));
+    QCOMPARE(r.queryKeys(), (QStringList{"User-Agent", "timestamp"}));
+}
+
+void tst_QNUserIDLoader::verifyCodeFindFlag_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("sign-up asks without a flag")
+        << QStringLiteral("13912345678") << QString() << QStringList{"User-Agent", "phone", "timestamp", "token"};
+    QTest::newRow("recovery asks with find 1") << AccountStandIn::demoAccount().phone << QStringLiteral("1")
+                                               << QStringList{"User-Agent", "find", "phone", "timestamp", "token"};
+}
+
+void tst_QNUserIDLoader::verifyCodeFindFlag()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, find);
+    QFETCH(QStringList, keys);
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveVerifyCode(phone, find, tokenInto(o), failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->success, 1);
+    // The prepare's token and key, which the registration goes on with.
+    QCOMPARE(o->token, m_account->lastToken());
+    QCOMPARE(o->publicKey, m_account->publicKeyPem());
+    const RecordedRequest r = m_server->lastRequest(kAccount);
+    QCOMPARE(r.path, QByteArray("/user/getmobilecode"));
+    QCOMPARE(r.queryKeys(), keys);
+    QCOMPARE(r.queryValue(QStringLiteral("token")), o->token);
+    if (!find.isNull())
+        QCOMPARE(r.queryValue(QStringLiteral("find")), find);
+    QCOMPARE(m_account->decryptedValue("/user/getmobilecode", QStringLiteral("phone")), phone);
+    QVERIFY(m_hud.calls().isEmpty());
+}
+
+void tst_QNUserIDLoader::verifyCodeFailures_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("codeRequested");
+    QTest::addColumn<int>("errorCode"); // 0: no error
+    QTest::addColumn<QString>("hudError"); // empty: no HUD
+    QTest::newRow("refused with a message") << "refused" << true << 0 << QStringLiteral("手机号格式不正确");
+    QTest::newRow("phone already registered") << "registered" << true << 0 << QStringLiteral("该手机号已注册");
+    QTest::newRow("connection reset") << "reset" << true << int(URLErrorNetworkConnectionLost) << QString();
+    QTest::newRow("prepare refused") << "prepare refused" << false << 0 << QString();
+    QTest::newRow("unusable key") << "bad key" << false << kQNEncryptionFailedErrorCode << QString();
+}
+
+void tst_QNUserIDLoader::verifyCodeFailures()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, codeRequested);
+    QFETCH(int, errorCode);
+    QFETCH(QString, hudError);
+    QString phone = QStringLiteral("13912345678");
+    if (mode == QLatin1String("refused"))
+        m_account->setScriptedCode("/user/getmobilecode", -1, hudError);
+    else if (mode == QLatin1String("registered"))
+        phone = AccountStandIn::demoAccount().phone;
+    else if (mode == QLatin1String("reset"))
+        m_server->setReply(kAccount, "/user/getmobilecode", connectionReset());
+    else if (mode == QLatin1String("prepare refused"))
+        m_account->setScriptedCode("/mobile/prepare", 0);
+    else if (mode == QLatin1String("bad key"))
+        m_server->setReply(kAccount, "/mobile/prepare",
+                           ScriptedReply::json(R"({"code":1,"data":{"token":"t1","pub_key":""}})"));
+
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveVerifyCode(phone, QString(), tokenInto(o), failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    settle();
+    QCOMPARE(o->success, 0);
+    QCOMPARE(o->failure, 1);
+    QCOMPARE(o->error.isNull(), errorCode == 0);
+    if (errorCode)
+        QCOMPARE(o->error.code, errorCode);
+    QCOMPARE(!m_server->requests(kAccount, "/user/getmobilecode").isEmpty(), codeRequested);
+    QCOMPARE(m_hud.calls(), hudError.isEmpty() ? QList<Call>() : hudSequence(HUD::Failure, hudError));
+}
+
+void tst_QNUserIDLoader::registrationSendsEverySecretEncrypted()
+{
+    const QString phone = QStringLiteral("13912345678");
+    auto code = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveVerifyCode(phone, QString(), tokenInto(code), failureInto(code));
+    QTRY_COMPARE(code->total(), 1);
+    QCOMPARE(code->success, 1);
+
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::registerPhoneNumber(phone, m_account->verificationCode(), QStringLiteral("n3w pass"),
+                                        QStringLiteral("新用户"), code->token, code->publicKey, plainInto(o),
+                                        failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->success, 1);
+    QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}}
+                             + hudSequence(HUD::Success, QStringLiteral("注册成功"))));
+
+    const RecordedRequest r = m_server->lastRequest(kAccount);
+    QCOMPARE(r.path, QByteArray("/user/doregisterphone"));
+    QCOMPARE(r.queryKeys(),
+             (QStringList{"User-Agent", "password", "phone", "timestamp", "token", "username", "verima"}));
+    QCOMPARE(r.queryValue(QStringLiteral("token")), code->token);
+    const QByteArray path = "/user/doregisterphone";
+    QCOMPARE(m_account->decryptedValue(path, QStringLiteral("username")), QStringLiteral("新用户"));
+    QCOMPARE(m_account->decryptedValue(path, QStringLiteral("password")), QStringLiteral("n3w pass"));
+    QCOMPARE(m_account->decryptedValue(path, QStringLiteral("phone")), phone);
+    QCOMPARE(m_account->decryptedValue(path, QStringLiteral("verima")), m_account->verificationCode());
+
+    // The new account signs in by its user name.
+    QCOMPARE(loginAndWait(QStringLiteral("新用户"), QStringLiteral("n3w pass"))->success, 1);
+}
+
+void tst_QNUserIDLoader::registrationHUDTexts_data()
+{
+    QTest::addColumn<int>("code"); // -1000: the connection is reset
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("hudText");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("accepted") << 1 << QStringLiteral("ok") << QStringLiteral("注册成功") << true;
+    QTest::newRow("name taken, whatever msg says") << -6 << QStringLiteral("换一个") << QStringLiteral("用户名已存在") << false;
+    QTest::newRow("code -3 with an empty msg") << -3 << QString() << QStringLiteral("注册失败") << false;
+    QTest::newRow("code -3 with a msg") << -3 << QStringLiteral("验证码错误") << QStringLiteral("验证码错误") << false;
+    QTest::newRow("code -7 with a msg") << -7 << QStringLiteral("手机号错误") << QStringLiteral("手机号错误") << false;
+    QTest::newRow("code -1 with a msg") << -1 << QStringLiteral("token无效") << QStringLiteral("token无效") << false;
+    QTest::newRow("code 0 ignores msg") << 0 << QStringLiteral("服务器忙") << QStringLiteral("注册失败") << false;
+    QTest::newRow("code -8 ignores msg") << -8 << QStringLiteral("奇怪") << QStringLiteral("注册失败") << false;
+    QTest::newRow("transport error") << -1000 << QString() << QStringLiteral("注册失败") << false;
+}
+
+void tst_QNUserIDLoader::registrationHUDTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, msg);
+    QFETCH(QString, hudText);
+    QFETCH(bool, succeeds);
+    if (code == -1000)
+        m_server->setReply(kAccount, "/user/doregisterphone", connectionReset());
+    else
+        m_account->setScriptedCode("/user/doregisterphone", code, msg);
+
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::registerPhoneNumber(QStringLiteral("13912345678"), QStringLiteral("123456"), QStringLiteral("pw"),
+                                        QStringLiteral("name"), QStringLiteral("tok"), m_account->publicKeyPem(),
+                                        plainInto(o), failureInto(o));
+    QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}}));
+    QTRY_COMPARE(o->total(), 1);
+    settle();
+    QCOMPARE(o->total(), 1);
+    QCOMPARE(o->success, succeeds ? 1 : 0);
+    QCOMPARE(o->error.isNull(), code != -1000);
+    QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}}
+                             + hudSequence(succeeds ? HUD::Success : HUD::Failure, hudText)));
+}
+
+void tst_QNUserIDLoader::registrationWithUnusableKeySendsNothing()
+{
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::registerPhoneNumber(QStringLiteral("13912345678"), QStringLiteral("123456"), QStringLiteral("pw"),
+                                        QStringLiteral("name"), QStringLiteral("tok"), QStringLiteral("garbage"),
+                                        plainInto(o), failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    settle();
+    QCOMPARE(o->failure, 1);
+    QCOMPARE(o->error.domain, QString::fromLatin1(kQNErrorDomain));
+    QCOMPARE(o->error.code, kQNEncryptionFailedErrorCode);
+    QVERIFY(m_server->requests(kAccount, "/user/doregisterphone").isEmpty());
+    QCOMPARE(m_hud.calls(), hudSequence(HUD::Failure, QStringLiteral("注册失败")));
+}
+
+void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
+{
+    // The registration never hears back and gives up after its own 15 seconds; a
+    // sign-in started meanwhile whose reply takes 16 seconds still succeeds.
+    ScriptedReply silent;
+    silent.neverAnswer = true;
+    m_server->setReply(kAccount, "/user/doregisterphone", silent);
+
+    auto registration = std::make_shared<Outcome>();
+    QNUserIDLoader::registerPhoneNumber(QStringLiteral("13912345678"), QStringLiteral("123456"), QStringLiteral("pw"),
+                                        QStringLiteral("name"), QStringLiteral("tok"), m_account->publicKeyPem(),
+                                        plainInto(registration), failureInto(registration));
+    QVERIFY(m_server->waitForRequests(1));
+    QCOMPARE(QNSessionManager::sharedIDSessionManager().requestSerializer()->timeoutInterval(), 60.0);
+
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    m_server->setHandler(kAccount, "/user/dologin", [](const RecordedRequest &) {
+        ScriptedReply reply = ScriptedReply::json(R"({"code":1})");
+        reply.headers.append({QByteArray("Set-Cookie"), QByteArray("PHPSESSID=slowsid; path=/")});
+        reply.delayMs = 16000;
+        return reply;
+    });
+    auto login = std::make_shared<Outcome>();
+    QNUserIDLoader::login(demo.phone, demo.password, sidInto(login), failureInto(login));
+
+    QTRY_COMPARE_WITH_TIMEOUT(registration->total(), 1, 20000);
+    QCOMPARE(registration->failure, 1);
+    QCOMPARE(registration->error.code, int(URLErrorTimedOut));
+    QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}}
+                             + hudSequence(HUD::Failure, QStringLiteral("注册失败"))));
+    QCOMPARE(login->total(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(login->total(), 1, 20000);
+    QCOMPARE(login->success, 1);
+    QCOMPARE(login->sid, QStringLiteral("slowsid"));
+    QCOMPARE(QNSessionManager::sharedIDSessionManager().requestSerializer()->timeoutInterval(), 60.0);
+}
+
+void tst_QNUserIDLoader::thirdLoginHandsOverAnyReply()
+{
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::thirdLogin(2, QStringLiteral("wx-open/id+1"), replyInto(o), failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->success, 1);
+    QCOMPARE(codeOf(o->object), -1); // not bound: the screen decides
+    QVERIFY(o->sid.isNull());
+    const RecordedRequest r = m_server->lastRequest(kAccount);
+    QCOMPARE(r.path, QByteArray("/callback/login"));
+    QCOMPARE(r.queryKeys(), (QStringList{"User-Agent", "openid", "timestamp", "type"}));
+    QCOMPARE(r.queryValue(QStringLiteral("type")), QStringLiteral("2"));
+    QCOMPARE(r.queryValue(QStringLiteral("openid")), QStringLiteral("wx-open/id+1"));
+}
+
+void tst_QNUserIDLoader::thirdRegisterFetchesFreshToken()
+{
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::thirdRegister(QStringLiteral("微信用户"), QStringLiteral("spent-token"), 2,
+                                  QStringLiteral("wx-openid-1"), replyInto(o), failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->success, 1);
+    QCOMPARE(codeOf(o->object), 1);
+    QCOMPARE(o->sid, m_account->lastSid());
+    QCOMPARE(m_account->rejectedSignCount(), 0);
+
+    const QList<RecordedRequest> requests = m_server->requests(kAccount);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).path, QByteArray("/mobile/prepare"));
+    const RecordedRequest &reg = requests.at(1);
+    QCOMPARE(reg.path, QByteArray("/callback/reg"));
+    QCOMPARE(reg.queryKeys(), (QStringList{"User-Agent", "name", "openid", "timestamp", "token", "type"}));
+    QCOMPARE(reg.queryValue(QStringLiteral("token")), m_account->lastToken());
+    QCOMPARE(reg.queryValue(QStringLiteral("name")), QStringLiteral("微信用户"));
+    QCOMPARE(reg.queryValue(QStringLiteral("type")), QStringLiteral("2"));
+    QCOMPARE(reg.queryValue(QStringLiteral("openid")), QStringLiteral("wx-openid-1"));
+
+    // The bound account now signs in through the outside platform.
+    auto again = std::make_shared<Outcome>();
+    QNUserIDLoader::thirdLogin(2, QStringLiteral("wx-openid-1"), replyInto(again), failureInto(again));
+    QTRY_COMPARE(again->total(), 1);
+    QCOMPARE(codeOf(again->object), 1);
+    QVERIFY(!again->sid.isEmpty());
+    QCOMPARE(again->sid, m_account->lastSid());
+}
+
+void tst_QNUserIDLoader::thirdRegisterWithoutPrepareStillRegisters()
+{
+    m_server->setReply(kAccount, "/mobile/prepare", connectionReset());
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::thirdRegister(QStringLiteral("qq用户"), QString(), 0, QStringLiteral("qq-1"), replyInto(o),
+                                  failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->success, 1);
+    QCOMPARE(codeOf(o->object), -2); // the server's answer to the missing token decides
+    QVERIFY(o->sid.isNull());
+    const RecordedRequest reg = m_server->lastRequest(kAccount);
+    QCOMPARE(reg.path, QByteArray("/callback/reg"));
+    QVERIFY(!reg.queryKeys().contains(QStringLiteral("token")));
+}
+
+void tst_QNUserIDLoader::thirdValidate_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::newRow("free name") << QStringLiteral("新名字") << 1;
+    QTest::newRow("taken name") << AccountStandIn::demoAccount().username << -6;
+    QTest::newRow("blank name") << QStringLiteral("   ") << 1;
+}
+
+void tst_QNUserIDLoader::thirdValidate()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::thirdValidate(
+        name,
+        [o](const QJsonValue &object) {
+            ++o->success;
+            o->object = object;
+        },
+        failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    QCOMPARE(o->success, 1);
+    QCOMPARE(codeOf(o->object), code);
+    const RecordedRequest r = m_server->lastRequest(kAccount);
+    QCOMPARE(r.path, QByteArray("/callback/name"));
+    QCOMPARE(r.queryKeys(), (QStringList{"User-Agent", "name", "timestamp"}));
+    QCOMPARE(r.queryValue(QStringLiteral("name")), name);
+}
+
+void tst_QNUserIDLoader::outsideTransportErrors_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("outside login") << "login" << QByteArray("/callback/login");
+    QTest::newRow("name check") << "validate" << QByteArray("/callback/name");
+    QTest::newRow("outside registration") << "register" << QByteArray("/callback/reg");
+}
+
+void tst_QNUserIDLoader::outsideTransportErrors()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, path);
+    m_server->setReply(kAccount, path, connectionReset());
+    auto o = std::make_shared<Outcome>();
+    if (operation == QLatin1String("login"))
+        QNUserIDLoader::thirdLogin(1, QStringLiteral("wb-1"), replyInto(o), failureInto(o));
+    else if (operation == QLatin1String("validate"))
+        QNUserIDLoader::thirdValidate(QStringLiteral("n"), [o](const QJsonValue &) { ++o->success; }, failureInto(o));
+    else
+        QNUserIDLoader::thirdRegister(QStringLiteral("n"), QString(), 1, QStringLiteral("wb-1"), replyInto(o),
+                                      failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    settle();
+    QCOMPARE(o->total(), 1);
+    QCOMPARE(o->failure, 1);
+    QCOMPARE(o->error.code, int(URLErrorNetworkConnectionLost));
+}
+
+void tst_QNUserIDLoader::logout_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("loggedOut");
+    QTest::addColumn<bool>("hasError");
+    QTest::newRow("accepted") << "accepted" << true << false;
+    QTest::newRow("refused") << "refused" << false << false;
+    QTest::newRow("answers plain text") << "text" << false << false;
+    QTest::newRow("connection reset") << "reset" << false << true;
+}
+
+void tst_QNUserIDLoader::logout()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, loggedOut);
+    QFETCH(bool, hasError);
+    if (mode == QLatin1String("refused"))
+        m_account->setScriptedCode("/user/logout", 0, QStringLiteral("no"));
+    else if (mode == QLatin1String("text"))
+        m_server->setReply(kAccount, "/user/logout", ScriptedReply::text("bye", "text/html"));
+    else if (mode == QLatin1String("reset"))
+        m_server->setReply(kAccount, "/user/logout", connectionReset());
+
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.setSid(QStringLiteral("sid4logout"));
+    engine.setUsername(QStringLiteral("someone"));
+    engine.setLoginState(QNLoginStateLoggedIn);
+    QObject context;
+    int logoutPosts = 0;
+    NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(kUserDidLogoutNotification), &context,
+                                                    [&logoutPosts](const Notification &) { ++logoutPosts; });
+    auto o = std::make_shared<Outcome>();
+    QNLoginState stateAtSuccess = QNLoginStateChecking;
+    QNUserIDLoader::logoutOnSuccess(
+        [o, &engine, &stateAtSuccess] {
+            ++o->success;
+            stateAtSuccess = engine.loginState();
+        },
+        failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    settle();
+
+    QCOMPARE(m_server->requests(kAccount, "/user/logout").first().queryValue(QStringLiteral("sid")),
+             QStringLiteral("sid4logout"));
+    QCOMPARE(o->success, loggedOut ? 1 : 0);
+    QCOMPARE(o->error.isNull(), !hasError);
+    QCOMPARE(logoutPosts, loggedOut ? 1 : 0);
+    if (loggedOut) {
+        QCOMPARE(stateAtSuccess, QNLoginStateLoggedOut); // the engine logged out before success
+        QCOMPARE(engine.loginState(), QNLoginStateLoggedOut);
+        QVERIFY(engine.sid().isEmpty());
+    } else {
+        QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+        QCOMPARE(engine.sid(), QStringLiteral("sid4logout"));
+        QCOMPARE(engine.username(), QStringLiteral("someone"));
+    }
+}
+
+namespace {
+QStringList g_console;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_console << message;
+}
+} // namespace
+
+void tst_QNUserIDLoader::secretsStayOffTheConsole()
+{
+    g_console.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    const QString phone = QStringLiteral("13912345678");
+    const QString password = QStringLiteral("Sup3rSecretPw");
+
+    auto code = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveVerifyCode(phone, QString(), tokenInto(code), failureInto(code));
+    QVERIFY(QTest::qWaitFor([&] { return code->total() > 0; }, 10000));
+    auto reg = std::make_shared<Outcome>();
+    QNUserIDLoader::registerPhoneNumber(phone, m_account->verificationCode(), password, QStringLiteral("secretname"),
+                                        code->token, code->publicKey, plainInto(reg), failureInto(reg));
+    QVERIFY(QTest::qWaitFor([&] { return reg->total() > 0; }, 10000));
+    const OutcomePtr login = loginAndWait(phone, password);
+    auto out = std::make_shared<Outcome>();
+    QNAuthManagementEngine::sharedEngine().setSid(login->sid);
+    QNUserIDLoader::logoutOnSuccess(plainInto(out), failureInto(out));
+    QVERIFY(QTest::qWaitFor([&] { return out->total() > 0; }, 10000));
+    restore.dismiss();
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(reg->success, 1);
+    QCOMPARE(login->success, 1);
+    QCOMPARE(out->success, 1);
+    const QString console = g_console.join(QLatin1Char('\n'));
+    for (const QString &secret : {password, m_account->verificationCode(), code->token, login->sid, phone})
+        QVERIFY2(!console.contains(secret), qPrintable(QStringLiteral("a secret reached the console")));
+}
+
+QTEST_GUILESS_MAIN(tst_QNUserIDLoader)
+#include "tst_qnuseridloader.moc"

@@ -1,0 +1,391 @@
+#include "support/AccountStandIn.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+namespace {
+const QByteArray kPrepare = "/mobile/prepare";
+const QByteArray kDologin = "/user/dologin";
+const QByteArray kProfile = "/profile";
+const QByteArray kGetMobileCode = "/user/getmobilecode";
+const QByteArray kRegisterPhone = "/user/doregisterphone";
+const QByteArray kCallbackLogin = "/callback/login";
+const QByteArray kCallbackName = "/callback/name";
+const QByteArray kCallbackReg = "/callback/reg";
+const QByteArray kLogout = "/user/logout";
+
+const QStringList kEncryptedKeys = {QStringLiteral("loginname"), QStringLiteral("password"), QStringLiteral("phone"),
+                                    QStringLiteral("verima"), QStringLiteral("username")};
+
+struct CtxFree {
+    void operator()(EVP_PKEY_CTX *ctx) const { EVP_PKEY_CTX_free(ctx); }
+};
+
+QString randomText(int length, const char *alphabet)
+{
+    const int size = int(strlen(alphabet));
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(size)]);
+    return out;
+}
+
+ScriptedReply envelope(int code, const QString &msg, const QJsonValue &data = QJsonValue(QJsonValue::Undefined))
+{
+    QJsonObject o{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}};
+    if (!data.isUndefined())
+        o.insert(QStringLiteral("data"), data);
+    return ScriptedReply::json(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QByteArray derOf(EVP_PKEY *key, int (*encode)(const EVP_PKEY *, unsigned char **))
+{
+    unsigned char *buffer = nullptr;
+    const int length = encode(key, &buffer);
+    if (length <= 0)
+        return {};
+    QByteArray der(reinterpret_cast<const char *>(buffer), length);
+    OPENSSL_free(buffer);
+    return der;
+}
+
+int encodeSPKI(const EVP_PKEY *key, unsigned char **out) { return i2d_PUBKEY(key, out); }
+int encodePKCS1(const EVP_PKEY *key, unsigned char **out) { return i2d_PublicKey(key, out); }
+
+QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+} // namespace
+
+void AccountStandIn::KeyFree::operator()(evp_pkey_st *key) const
+{
+    EVP_PKEY_free(key);
+}
+
+AccountStandIn::AccountStandIn(StandInServer *server, const QString &salt, QObject *parent)
+    : QObject(parent ? parent : server)
+    , m_server(server)
+    , m_salt(salt)
+    , m_key(EVP_RSA_gen(1024))
+{
+    if (m_key) {
+        m_spkiDer = derOf(m_key.get(), encodeSPKI);
+        m_pkcs1Der = derOf(m_key.get(), encodePKCS1);
+        if (BIO *bio = BIO_new(BIO_s_mem())) {
+            if (PEM_write_bio_PUBKEY(bio, m_key.get()) == 1) {
+                char *data = nullptr;
+                const long length = BIO_get_mem_data(bio, &data);
+                m_pem = QString::fromLatin1(data, length);
+            }
+            BIO_free(bio);
+        }
+    } else {
+        qWarning("account stand-in: no RSA key could be made");
+    }
+
+    install(QStringLiteral("account"), kPrepare, &AccountStandIn::prepare);
+    install(QStringLiteral("account"), kDologin, &AccountStandIn::dologin);
+    install(QStringLiteral("main"), kProfile, &AccountStandIn::profile);
+    install(QStringLiteral("account"), kGetMobileCode, &AccountStandIn::getmobilecode);
+    install(QStringLiteral("account"), kRegisterPhone, &AccountStandIn::doregisterphone);
+    install(QStringLiteral("account"), kCallbackLogin, &AccountStandIn::callbackLogin);
+    install(QStringLiteral("account"), kCallbackName, &AccountStandIn::callbackName);
+    install(QStringLiteral("account"), kCallbackReg, &AccountStandIn::callbackReg);
+    install(QStringLiteral("account"), kLogout, &AccountStandIn::logout);
+}
+
+AccountStandIn::~AccountStandIn() = default;
+
+AccountStandIn::Account AccountStandIn::demoAccount()
+{
+    Account demo;
+    demo.phone = QStringLiteral("13800138000");
+    demo.username = u("velko演示");
+    demo.password = QStringLiteral("velko2016");
+    demo.score = QStringLiteral("120");
+    demo.level = QStringLiteral("3");
+    demo.sign = 0;
+    return demo;
+}
+
+void AccountStandIn::addAccount(const Account &account)
+{
+    m_accounts.append(account);
+}
+
+void AccountStandIn::setScriptedCode(const QByteArray &path, int code, const QString &msg)
+{
+    m_scripted.insert(path, {code, msg});
+}
+
+void AccountStandIn::clearScriptedCode(const QByteArray &path)
+{
+    m_scripted.remove(path);
+}
+
+QString AccountStandIn::publicKeyBase64() const
+{
+    return QString::fromLatin1(m_spkiDer.toBase64());
+}
+
+std::optional<QByteArray> AccountStandIn::decrypt(const QString &base64) const
+{
+    if (!m_key)
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const int blockSize = EVP_PKEY_get_size(m_key.get());
+    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() % blockSize != 0)
+        return std::nullopt;
+    std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, m_key.get(), nullptr));
+    if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) <= 0
+        || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    QByteArray plain;
+    QByteArray block(blockSize, Qt::Uninitialized);
+    for (qsizetype offset = 0; offset < decoded.decoded.size(); offset += blockSize) {
+        size_t length = size_t(block.size());
+        if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char *>(block.data()), &length,
+                             reinterpret_cast<const unsigned char *>(decoded.decoded.constData() + offset),
+                             size_t(blockSize))
+            <= 0) {
+            ERR_clear_error();
+            return std::nullopt;
+        }
+        plain.append(block.constData(), qsizetype(length));
+    }
+    return plain;
+}
+
+QString AccountStandIn::decryptedValue(const QByteArray &path, const QString &key) const
+{
+    return m_decrypted.value(path).value(key);
+}
+
+void AccountStandIn::install(const QString &role, const QByteArray &path, Handler handler)
+{
+    QPointer<AccountStandIn> self(this);
+    m_server->setHandler(role, path, [self, path, handler](const RecordedRequest &request) {
+        if (!self)
+            return ScriptedReply::json(R"({"code":0,"msg":"unavailable"})", 503);
+        const bool decrypted = self->decryptParameters(request);
+        if (self->m_scripted.contains(path)) {
+            const auto scripted = self->m_scripted.value(path);
+            return envelope(scripted.first, scripted.second);
+        }
+        if (!decrypted)
+            return envelope(-1, u("解密失败"));
+        return handler(self.data(), request);
+    });
+}
+
+bool AccountStandIn::decryptParameters(const RecordedRequest &request)
+{
+    QHash<QString, QString> values;
+    bool ok = true;
+    for (const QString &key : kEncryptedKeys) {
+        if (!request.queryKeys().contains(key))
+            continue;
+        const std::optional<QByteArray> plain = decrypt(request.queryValue(key));
+        if (plain)
+            values.insert(key, QString::fromUtf8(*plain));
+        else
+            ok = false;
+    }
+    m_decrypted.insert(request.path, values);
+    m_decryptionFailed.insert(request.path, !ok);
+    return ok;
+}
+
+bool AccountStandIn::takeToken(const QString &token, bool spend)
+{
+    if (token.isEmpty() || !m_tokens.contains(token))
+        return false;
+    if (spend)
+        m_tokens.remove(token);
+    return true;
+}
+
+qsizetype AccountStandIn::findAccount(const QString &loginName) const
+{
+    for (qsizetype i = 0; i < m_accounts.size(); ++i) {
+        const Account &a = m_accounts.at(i);
+        if ((!a.phone.isEmpty() && a.phone == loginName) || (!a.username.isEmpty() && a.username == loginName))
+            return i;
+    }
+    return -1;
+}
+
+bool AccountStandIn::isNameTaken(const QString &name) const
+{
+    for (const Account &a : m_accounts) {
+        if (a.username == name)
+            return true;
+    }
+    return false;
+}
+
+QJsonObject AccountStandIn::profileOf(const Account &account) const
+{
+    QString photo = account.photo;
+    if (photo.isEmpty())
+        photo = m_server->baseAddress(QStringLiteral("image")) + QStringLiteral("/velko/user/2016/0722/default_2.jpg");
+    return {
+        {QStringLiteral("username"), account.username},
+        {QStringLiteral("score"), account.score},
+        {QStringLiteral("level"), account.level},
+        {QStringLiteral("photo"), photo},
+        {QStringLiteral("sign"), account.sign},
+    };
+}
+
+ScriptedReply AccountStandIn::signedIn(qsizetype accountIndex, const QString &message)
+{
+    const QString sid = randomText(26, "abcdefghijklmnopqrstuvwxyz0123456789");
+    m_sessions.insert(sid, accountIndex);
+    m_lastSid = sid;
+    ScriptedReply reply = envelope(1, message, profileOf(m_accounts.at(accountIndex)));
+    reply.headers.append({QByteArray("Set-Cookie"), "PHPSESSID=" + sid.toLatin1() + "; path=/"});
+    return reply;
+}
+
+QString AccountStandIn::sessionFromCookie(const RecordedRequest &request) const
+{
+    const QList<QByteArray> cookies = request.header("Cookie").split(';');
+    for (const QByteArray &cookie : cookies) {
+        const QByteArray c = cookie.trimmed();
+        if (c.startsWith("PHPSESSID="))
+            return QString::fromLatin1(c.mid(10));
+    }
+    return QString();
+}
+
+ScriptedReply AccountStandIn::prepare(const RecordedRequest &request)
+{
+    const QString timestamp = request.queryValue(QStringLiteral("timestamp"));
+    const QString rand = request.queryValue(QStringLiteral("rand"));
+    const QByteArray expected =
+        QCryptographicHash::hash((timestamp + rand + m_salt).toUtf8(), QCryptographicHash::Md5).toHex();
+    if (request.queryKeys().count(QStringLiteral("timestamp")) != 1 || rand.isEmpty()
+        || request.queryValue(QStringLiteral("sign")).toLatin1() != expected) {
+        ++m_rejectedSigns;
+        return envelope(-1, u("签名错误"));
+    }
+    m_lastToken = randomText(32, "0123456789abcdef");
+    m_tokens.insert(m_lastToken);
+    return envelope(1, QString(), QJsonObject{{QStringLiteral("token"), m_lastToken}, {QStringLiteral("pub_key"), m_pem}});
+}
+
+ScriptedReply AccountStandIn::dologin(const RecordedRequest &request)
+{
+    if (!takeToken(request.queryValue(QStringLiteral("token")), true))
+        return envelope(-2, u("token无效"));
+    const QString name = decryptedValue(request.path, QStringLiteral("loginname"));
+    const QString password = decryptedValue(request.path, QStringLiteral("password"));
+    const qsizetype index = findAccount(name);
+    if (index < 0 || name.isEmpty() || m_accounts.at(index).password != password)
+        return envelope(-1, u("用户名或密码错误"));
+    return signedIn(index, u("登录成功"));
+}
+
+ScriptedReply AccountStandIn::profile(const RecordedRequest &request)
+{
+    const QString sid = sessionFromCookie(request);
+    if (!m_sessions.contains(sid))
+        return envelope(-1, u("请先登录"));
+    return envelope(1, QString(), profileOf(m_accounts.at(m_sessions.value(sid))));
+}
+
+ScriptedReply AccountStandIn::getmobilecode(const RecordedRequest &request)
+{
+    // The registration that follows spends the token.
+    if (!takeToken(request.queryValue(QStringLiteral("token")), false))
+        return envelope(-2, u("token无效"));
+    const QString phone = decryptedValue(request.path, QStringLiteral("phone"));
+    const bool registered = findAccount(phone) >= 0;
+    if (request.queryValue(QStringLiteral("find")) == QStringLiteral("1")) {
+        if (!registered)
+            return envelope(-4, u("该手机号未注册"));
+    } else if (registered) {
+        return envelope(-4, u("该手机号已注册"));
+    }
+    return envelope(1, u("验证码已发送"));
+}
+
+ScriptedReply AccountStandIn::doregisterphone(const RecordedRequest &request)
+{
+    if (!takeToken(request.queryValue(QStringLiteral("token")), true))
+        return envelope(-2, u("token无效"));
+    const QString name = decryptedValue(request.path, QStringLiteral("username"));
+    const QString phone = decryptedValue(request.path, QStringLiteral("phone"));
+    if (decryptedValue(request.path, QStringLiteral("verima")) != m_verificationCode)
+        return envelope(-3, u("验证码错误"));
+    if (name.isEmpty() || isNameTaken(name))
+        return envelope(-6, u("用户名已存在"));
+    if (phone.isEmpty() || findAccount(phone) >= 0)
+        return envelope(-4, u("该手机号已注册"));
+    Account account;
+    account.phone = phone;
+    account.username = name;
+    account.password = decryptedValue(request.path, QStringLiteral("password"));
+    m_accounts.append(account);
+    return envelope(1, u("注册成功"));
+}
+
+ScriptedReply AccountStandIn::callbackLogin(const RecordedRequest &request)
+{
+    const int type = request.queryValue(QStringLiteral("type")).toInt();
+    const QString openid = request.queryValue(QStringLiteral("openid"));
+    for (qsizetype i = 0; i < m_accounts.size(); ++i) {
+        const Account &a = m_accounts.at(i);
+        if (!openid.isEmpty() && a.openid == openid && a.outsideType == type)
+            return signedIn(i, u("登录成功"));
+    }
+    return envelope(-1, u("该账号未绑定"));
+}
+
+ScriptedReply AccountStandIn::callbackName(const RecordedRequest &request)
+{
+    const QString name = request.queryValue(QStringLiteral("name"));
+    if (name.isEmpty())
+        return envelope(-1, u("用户名不能为空"));
+    if (!isNameTaken(name))
+        return envelope(1, u("用户名可用"));
+    QString suggestion;
+    for (int n = 1; suggestion.isEmpty() || isNameTaken(suggestion); ++n)
+        suggestion = name + QString::number(n);
+    return envelope(-6, suggestion);
+}
+
+ScriptedReply AccountStandIn::callbackReg(const RecordedRequest &request)
+{
+    if (!takeToken(request.queryValue(QStringLiteral("token")), true))
+        return envelope(-2, u("token无效"));
+    const QString name = request.queryValue(QStringLiteral("name"));
+    const QString openid = request.queryValue(QStringLiteral("openid"));
+    if (name.isEmpty() || isNameTaken(name))
+        return envelope(-6, u("用户名已存在"));
+    if (openid.isEmpty())
+        return envelope(-1, u("缺少openid"));
+    Account account;
+    account.username = name;
+    account.outsideType = request.queryValue(QStringLiteral("type")).toInt();
+    account.openid = openid;
+    m_accounts.append(account);
+    return signedIn(m_accounts.size() - 1, u("注册成功"));
+}
+
+ScriptedReply AccountStandIn::logout(const RecordedRequest &request)
+{
+    m_sessions.remove(request.queryValue(QStringLiteral("sid")));
+    m_sessions.remove(sessionFromCookie(request));
+    return envelope(1, u("退出成功"));
+}

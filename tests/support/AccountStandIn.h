@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "support/StandInServer.h"
+
+struct evp_pkey_st;
+
+// The account server, played on a StandInServer: "mobile/prepare" (checks the MD5
+// sign with the salt it is given, hands out one-time tokens and its RSA public
+// key), "user/dologin", "user/getmobilecode", "user/doregisterphone",
+// "callback/login", "callback/name", "callback/reg" and "user/logout" on the
+// "account" role, and "profile" on the "main" role for the user of the session
+// cookie. It decrypts every encrypted parameter ("loginname", "password", "phone",
+// "verima", "username") with its private key and keeps the plain values of the
+// last request to each path for assertions. The stand-in server program installs
+// the same handlers with the demo account.
+class AccountStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    struct Account {
+        QString phone;     // a login name
+        QString username;  // a login name too
+        QString password;
+        QString score = QStringLiteral("0");
+        QString level = QStringLiteral("1");
+        QString photo;     // empty: the image server's default avatar
+        int sign = 0;
+        int outsideType = -1; // 0 QQ, 1 Weibo, 2 WeChat for an account bound to one
+        QString openid;
+    };
+
+    // A 1024-bit RSA key pair is made here, so 117 bytes fill one block. The
+    // handlers go onto `server` at once and answer 503 once this object is gone.
+    AccountStandIn(StandInServer *server, const QString &salt, QObject *parent = nullptr);
+    ~AccountStandIn() override;
+
+    // The account the stand-in server program offers (see the README).
+    static Account demoAccount();
+    void addAccount(const Account &account);
+    QList<Account> accounts() const { return m_accounts; }
+
+    // The code every "user/getmobilecode" pretends to have sent by SMS.
+    QString verificationCode() const { return m_verificationCode; }
+    void setVerificationCode(const QString &code) { m_verificationCode = code; }
+
+    // Answers `path` ("/user/dologin") with {"code": code, "msg": msg} instead of its
+    // own logic (after the request was checked and decrypted).
+    void setScriptedCode(const QByteArray &path, int code, const QString &msg = QString());
+    void clearScriptedCode(const QByteArray &path);
+
+    QString publicKeyPem() const { return m_pem; }
+    // The PEM body without armour and line breaks.
+    QString publicKeyBase64() const;
+    QByteArray publicKeyDer() const { return m_spkiDer; }   // SubjectPublicKeyInfo
+    QByteArray publicKeyPKCS1() const { return m_pkcs1Der; } // RSAPublicKey
+    // Base64 of whole PKCS#1 v1.5 blocks, decrypted; none for anything else.
+    std::optional<QByteArray> decrypt(const QString &base64) const;
+
+    // The plain value of an encrypted parameter of the last request to `path`; a
+    // null QString when it was absent or did not decrypt.
+    QString decryptedValue(const QByteArray &path, const QString &key) const;
+    bool lastDecryptionFailed(const QByteArray &path) const { return m_decryptionFailed.value(path); }
+
+    QString lastToken() const { return m_lastToken; }
+    QString lastSid() const { return m_lastSid; }
+    bool hasSession(const QString &sid) const { return m_sessions.contains(sid); }
+    int rejectedSignCount() const { return m_rejectedSigns; }
+
+private:
+    using Handler = std::function<ScriptedReply(AccountStandIn *, const RecordedRequest &)>;
+    void install(const QString &role, const QByteArray &path, Handler handler);
+
+    ScriptedReply prepare(const RecordedRequest &request);
+    ScriptedReply dologin(const RecordedRequest &request);
+    ScriptedReply profile(const RecordedRequest &request);
+    ScriptedReply getmobilecode(const RecordedRequest &request);
+    ScriptedReply doregisterphone(const RecordedRequest &request);
+    ScriptedReply callbackLogin(const RecordedRequest &request);
+    ScriptedReply callbackName(const RecordedRequest &request);
+    ScriptedReply callbackReg(const RecordedRequest &request);
+    ScriptedReply logout(const RecordedRequest &request);
+
+    // Decrypts the encrypted parameters of a request; false when one fails.
+    bool decryptParameters(const RecordedRequest &request);
+    bool takeToken(const QString &token, bool spend);
+    qsizetype findAccount(const QString &loginName) const;
+    bool isNameTaken(const QString &name) const;
+    ScriptedReply signedIn(qsizetype accountIndex, const QString &message);
+    QJsonObject profileOf(const Account &account) const;
+    QString sessionFromCookie(const RecordedRequest &request) const;
+
+    struct KeyFree {
+        void operator()(evp_pkey_st *key) const;
+    };
+    StandInServer *m_server;
+    QString m_salt;
+    std::unique_ptr<evp_pkey_st, KeyFree> m_key;
+    QString m_pem;
+    QByteArray m_spkiDer;
+    QByteArray m_pkcs1Der;
+    QList<Account> m_accounts;
+    QHash<QString, qsizetype> m_sessions; // sid → account
+    QSet<QString> m_tokens;
+    QHash<QByteArray, QHash<QString, QString>> m_decrypted;
+    QHash<QByteArray, bool> m_decryptionFailed;
+    QHash<QByteArray, QPair<int, QString>> m_scripted;
+    QString m_verificationCode = QStringLiteral("123456");
+    QString m_lastToken;
+    QString m_lastSid;
+    int m_rejectedSigns = 0;
+};
