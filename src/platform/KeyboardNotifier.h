@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+// Keys of the userInfo of the keyboard notifications (KeyboardNotifications.h).
+inline constexpr char kKeyboardFrameBeginUserInfoKey[] = "kKeyboardFrameBeginUserInfoKey";
+inline constexpr char kKeyboardFrameEndUserInfoKey[] = "kKeyboardFrameEndUserInfoKey";
+inline constexpr char kKeyboardAnimationDurationUserInfoKey[] = "kKeyboardAnimationDurationUserInfoKey";
+
+// The desktop has no on-screen keyboard, but screens move their input bars as if it
+// had: this object pretends a phone keyboard comes up when an editable text input
+// (QLineEdit, QTextEdit, QPlainTextEdit) takes the focus and goes down when the focus
+// leaves text input. It posts kKeyboardWillShowNotification, then (on the main queue)
+// kKeyboardDidShowNotification, and the same pair for hiding, on the default
+// NotificationCenter, with the keyboard's frame at the bottom of the focused window
+// (QRect, window coordinates) as begin and end frames and the animation's duration
+// in seconds. Moving the focus from one text input to another posts nothing.
+class KeyboardNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kKeyboardHeight = 216;
+    static constexpr double kAnimationDuration = 0.25;
+
+    // Starts listening on first use; lives as long as the application.
+    static KeyboardNotifier &instance();
+
+    bool isKeyboardVisible() const { return m_visible; }
+    QRect keyboardFrame() const { return m_frame; }
+
+    static bool isTextInput(const QWidget *widget);
+
+private:
+    KeyboardNotifier();
+    void focusChanged(QWidget *old, QWidget *now);
+    QRect frameFor(const QWidget *widget) const;
+
+    bool m_visible = false;
+    quint64 m_generation = 0;
+    QRect m_frame;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+// A phone-style label: a text colour property, a line limit (0 = any number
+// of lines) and size-to-fit. Plain text unless setAttributedText is used.
+class Label : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit Label(QWidget *parent = nullptr);
+    explicit Label(const QString &text, QWidget *parent = nullptr);
+
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor &color);
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &color);
+    int numberOfLines() const { return m_numberOfLines; }
+    void setNumberOfLines(int lines);
+    Qt::Alignment textAlignment() const { return alignment(); }
+    void setTextAlignment(Qt::Alignment alignment);
+    // Rich text (HTML as Qt understands it); setText goes back to plain text.
+    void setAttributedText(const QString &html);
+    void setText(const QString &text);
+
+    // The size the text needs; with a line limit of 1, one line as wide as the
+    // text, otherwise wrapped at `maxWidth` (0 = the current width, or unlimited).
+    QSize sizeThatFits(int maxWidth = 0) const;
+    void sizeToFit();
+
+private:
+    void applyPalette();
+
+    QColor m_textColor = QColor(Qt::black);
+    QColor m_backgroundColor;
+    int m_numberOfLines = 1;
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMargins>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// A scrolling viewport in the manner of a phone: `contentView()` holds the content
+// (lay it out in content coordinates, from 0,0 to contentSize()), `contentOffset()`
+// is the content point shown at the view's top-left corner, and `contentInset()`
+// widens the scrollable range around the content (a 64-point top inset lets the
+// first row rest under a bar; a refreshing header adds its height).
+//
+// Dragging with the mouse scrolls (past the ends with a rubber band unless bounces()
+// is off, snapping back on release), a quick release keeps gliding (deceleration),
+// and the wheel scrolls within the range. A drag that starts on a child widget
+// (a button in a cell) takes the press away from that child, so it does not click.
+// The events come as signals: didScroll on every change of the offset;
+// willBeginDragging, didEndDragging(willDecelerate), willBeginDecelerating and
+// didEndDecelerating around drags; didEndScrollingAnimation after an animated
+// setContentOffset().
+class ScrollView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kDragThreshold = 8;
+    static constexpr int kWheelStep = 40; // points per wheel notch
+    static constexpr int kAnimationMilliseconds = 300;
+
+    explicit ScrollView(QWidget *parent = nullptr);
+    ~ScrollView() override;
+
+    QWidget *contentView() const { return m_contentView; }
+
+    QPointF contentOffset() const { return m_offset; }
+    // Not clamped: code may place the content anywhere (as a refreshing header does).
+    void setContentOffset(const QPointF &offset, bool animated = false);
+    QSizeF contentSize() const { return m_contentSize; }
+    void setContentSize(const QSizeF &size);
+    QMargins contentInset() const { return m_inset; }
+    void setContentInset(const QMargins &inset);
+
+    // The range a drag or the wheel settles in.
+    QPointF minimumContentOffset() const;
+    QPointF maximumContentOffset() const;
+
+    bool bounces() const { return m_bounces; }
+    void setBounces(bool bounces) { m_bounces = bounces; }
+    // Lets short content be dragged vertically (pull-to-refresh on an empty list needs it).
+    bool alwaysBounceVertical() const { return m_alwaysBounceVertical; }
+    void setAlwaysBounceVertical(bool always) { m_alwaysBounceVertical = always; }
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+
+    bool isTracking() const { return m_tracking; }
+    bool isDragging() const { return m_dragging; }
+    bool isDecelerating() const { return m_decelerating; }
+    bool canScrollVertically() const;
+    bool canScrollHorizontally() const;
+
+    bool isBeingDestroyed() const { return m_destroying; }
+
+    // Stops a glide or an animated scroll where it is.
+    void stopScrolling();
+
+Q_SIGNALS:
+    void didScroll();
+    void willBeginDragging();
+    void didEndDragging(bool willDecelerate);
+    void willBeginDecelerating();
+    void didEndDecelerating();
+    void didEndScrollingAnimation();
+
+protected:
+    // Called after the offset, the size or the insets changed; subclasses place their content here.
+    virtual void layoutContent() {}
+    // A mostly horizontal drag on content that does not scroll sideways: a subclass may take it
+    // (a row's swipe) by returning true, then hears the moves and the end, in view coordinates.
+    virtual bool beginHorizontalSwipe(const QPointF &position)
+    {
+        Q_UNUSED(position)
+        return false;
+    }
+    virtual void horizontalSwipeMoved(qreal dx) { Q_UNUSED(dx) }
+    virtual void horizontalSwipeEnded(qreal dx, qreal velocity)
+    {
+        Q_UNUSED(dx)
+        Q_UNUSED(velocity)
+    }
+    // A press anywhere in the view (before any drag starts), in view coordinates.
+    virtual void pressed(const QPointF &position) { Q_UNUSED(position) }
+
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    friend class ScrollTracker;
+    enum class Mode { None, Pending, Dragging, Swiping };
+
+    void applyOffset(const QPointF &offset);
+    void placeContentView();
+    QPointF clamped(const QPointF &offset) const;
+    void animateTo(const QPointF &target, bool deceleration);
+    // From the press/move/release the tracker sees anywhere inside this view.
+    void trackPress(const QPointF &viewPos, qint64 timestamp);
+    bool trackMove(const QPointF &viewPos, qint64 timestamp); // true: the move is taken
+    void trackRelease(const QPointF &viewPos, qint64 timestamp);
+    void trackCancel();
+
+    QWidget *m_contentView = nullptr;
+    QPointF m_offset;
+    QSizeF m_contentSize;
+    QMargins m_inset;
+    bool m_bounces = true;
+    bool m_alwaysBounceVertical = false;
+    bool m_scrollEnabled = true;
+    bool m_tracking = false;
+    bool m_dragging = false;
+    bool m_decelerating = false;
+    bool m_animatingScroll = false;
+    bool m_destroying = false;
+
+    Mode m_mode = Mode::None;
+    QPointF m_pressPos;
+    QPointF m_lastPos;
+    QPointF m_startOffset;
+    QPointF m_velocity; // points per second, in content direction
+    qint64 m_lastTime = 0;
+    QPointer<QVariantAnimation> m_animation;
+};

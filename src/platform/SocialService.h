@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// Platform names used by share() and login().
+inline constexpr char kSocialPlatformWechatSession[] = "wxsession";
+inline constexpr char kSocialPlatformWechatTimeline[] = "wxtimeline";
+inline constexpr char kSocialPlatformQzone[] = "qzone";
+inline constexpr char kSocialPlatformQQ[] = "qq";
+inline constexpr char kSocialPlatformSina[] = "sina";
+
+// The keys the application passes at start-up. Secrets: never printed.
+struct SocialServiceKeys {
+    QString qqAppId;
+    QString qqAppKey;
+    QString weChatAppId;
+    QString weChatAppSecret;
+    QString sinaAppKey;
+    QString sinaAppSecret;
+    QString sinaRedirectURL;
+};
+
+// An outside account as a login returns it.
+struct SocialAccount {
+    int responseCode = 0; // SocialService::ResultSuccess when the login worked
+    QString platformName;
+    QString usid;        // QQ open id, Weibo user id, WeChat open id
+    QString unionId;     // WeChat union id
+    QString userName;
+    QString iconURL;
+    QString accessToken;
+    QDateTime expirationDate;
+    bool isValid() const { return responseCode == 200 && !usid.isEmpty(); }
+};
+
+// One share as the service received it.
+struct SocialShareRecord {
+    QString platformName;
+    QString text;
+    QImage image;
+    QString url;
+    int resultCode = 0;
+};
+
+// Stand-in for the social share and outside-login service (QQ, QQ Zone,
+// WeChat chat and timeline, Sina Weibo). Nothing leaves the machine: results
+// are scripted (tests, demo runs) and every share and login is logged.
+// Callbacks run later on the main thread, as when the other application
+// returns; each share and login calls back exactly once.
+class SocialService : public QObject
+{
+    Q_OBJECT
+public:
+    enum App { WeChat, QQ };
+    Q_ENUM(App)
+    // Result codes: 200 success; the others are this stand-in's failures.
+    enum ResultCode {
+        ResultSuccess = 200,
+        ResultFailed = 500,
+        ResultNotInstalled = 503,
+        ResultCancelled = 5010,
+        ResultUnknownPlatform = 5011,
+        ResultNotSetUp = 5012,
+    };
+    Q_ENUM(ResultCode)
+
+    using ShareCallback = std::function<void(int resultCode)>;
+    using LoginCallback = std::function<void(const SocialAccount &account)>;
+
+    static SocialService &sharedService();
+    static QStringList platformNames();
+
+    void setUp(const QString &appKey, const SocialServiceKeys &keys);
+    bool isSetUp() const { return m_setUp; }
+    bool hasAppKey() const { return !m_appKey.isEmpty(); }
+
+    bool isWeChatInstalled() const { return m_weChatInstalled; }
+    bool isQQInstalled() const { return m_qqInstalled; }
+    void setInstalled(App app, bool installed);
+
+    // Shares to one platform. Unknown platforms, platforms whose application
+    // is not installed and a service not set up fail with their code.
+    void share(const QString &platformName, const QString &text, const QImage &image, const QString &url,
+               ShareCallback callback);
+    // The next share to `platformName` (or to any platform, with an empty
+    // name) reports `resultCode`; without a script a share succeeds.
+    void scriptShareResult(const QString &platformName, int resultCode);
+    QList<SocialShareRecord> shareLog() const { return m_shares; }
+
+    // Logs in with an outside account. Without a scripted account the login
+    // reports ResultCancelled.
+    void login(const QString &platformName, LoginCallback callback);
+    void scriptLoginAccount(const QString &platformName, const SocialAccount &account);
+    QStringList loginLog() const { return m_logins; }
+
+    // Takes the URLs the outside applications send back (their schemes are
+    // derived from the keys: "wx<id>", "tencent<id>", "QQ<hex id>", "wb<key>").
+    bool handleOpenURL(const QUrl &url);
+
+    // Forgets scripts, logs, keys and installed answers (tests).
+    void reset();
+
+Q_SIGNALS:
+    void shared(const SocialShareRecord &record);
+
+private:
+    SocialService() = default;
+    QStringList callbackSchemes() const;
+
+    bool m_setUp = false;
+    QString m_appKey;
+    SocialServiceKeys m_keys;
+    bool m_weChatInstalled = true;
+    bool m_qqInstalled = true;
+    QHash<QString, QList<int>> m_shareScripts;
+    QHash<QString, QList<SocialAccount>> m_loginScripts;
+    QList<SocialShareRecord> m_shares;
+    QStringList m_logins;
+};

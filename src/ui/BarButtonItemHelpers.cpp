@@ -1,0 +1,106 @@
+#include "ui/BarButtonItemHelpers.h"
+
+#include "platform/BarButtonItem.h"
+#include "platform/Fonts.h"
+#include "platform/Images.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+constexpr char kImageNameProperty[] = "qn_imageName";
+
+// Draws its image where the insets put it; QPushButton keeps icons inside its own padding.
+class ImageBarButton : public QAbstractButton
+{
+public:
+    ImageBarButton(const QPixmap &image, const QMargins &insets)
+        : m_image(image)
+        , m_insets(insets)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return {40, 30}; }
+    // Centred, then moved by the insets: a left inset of -20 puts the image 20 points further left,
+    // but never past the button's edge, since a Qt widget cannot draw outside itself.
+    QRect imageRect() const
+    {
+        const QSize size = m_image.deviceIndependentSize().toSize();
+        QRect r(QPoint(0, 0), size);
+        r.moveCenter(rect().center());
+        r.translate(m_insets.left() - m_insets.right(), m_insets.top() - m_insets.bottom());
+        r.moveLeft(qBound(0, r.left(), qMax(0, width() - r.width())));
+        r.moveTop(qBound(0, r.top(), qMax(0, height() - r.height())));
+        return r;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_image.isNull())
+            return;
+        QPainter p(this);
+        if (isDown())
+            p.setOpacity(0.5);
+        p.drawPixmap(imageRect(), m_image);
+    }
+
+private:
+    QPixmap m_image;
+    QMargins m_insets;
+};
+
+void connectAction(QAbstractButton *button, QObject *target, std::function<void()> selector)
+{
+    if (!target || !selector)
+        return;
+    QObject::connect(button, &QAbstractButton::clicked, target, [selector = std::move(selector)] { selector(); });
+}
+} // namespace
+
+namespace qn {
+
+BarButtonItem *barButtonItemWithImageName(const QString &imageName, const QMargins &imageEdgeInsets, QObject *target,
+                                          std::function<void()> selector)
+{
+    auto *button = new ImageBarButton(Images::named(imageName), imageEdgeInsets);
+    button->setObjectName(imageName);
+    button->setProperty(kImageNameProperty, imageName);
+    button->setGeometry(0, 0, 40, 30);
+    connectAction(button, target, std::move(selector));
+    return new BarButtonItem(button);
+}
+
+BarButtonItem *barButtonItemWithImageName(const QString &imageName, QObject *target, std::function<void()> selector)
+{
+    return barButtonItemWithImageName(imageName, QMargins(-20, 0, 0, 0), target, std::move(selector));
+}
+
+BarButtonItem *barButtonItemWithTitle(const QString &title, QObject *target, std::function<void()> selector)
+{
+    return barButtonItemWithTitle(title, target, std::move(selector), QColor());
+}
+
+BarButtonItem *barButtonItemWithTitle(const QString &title, QObject *target, std::function<void()> selector,
+                                      const QColor &titleColor)
+{
+    auto *button = new QPushButton(title);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Fonts::systemFontOfSize(15));
+    const QString color = titleColor.isValid() ? titleColor.name(QColor::HexArgb) : QStringLiteral("palette(button-text)");
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; color: %1; }").arg(color));
+    button->resize(button->sizeHint());
+    connectAction(button, target, std::move(selector));
+    return new BarButtonItem(button);
+}
+
+QString imageNameOfBarButton(const QObject *button)
+{
+    return button ? button->property(kImageNameProperty).toString() : QString();
+}
+
+} // namespace qn

@@ -1,0 +1,59 @@
+#include "ui/QNNavigationController.h"
+
+#include "core/foundation/ColorHelpers.h"
+#include "core/foundation/FontHelpers.h"
+#include "platform/Device.h"
+#include "platform/Metrics.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationItem.h"
+#include "ui/BarButtonItemHelpers.h"
+
+#include <QVersionNumber>
+
+QNNavigationController::QNNavigationController(QObject *parent)
+    : NavigationController(parent)
+{
+    initializeAppearance();
+}
+
+QNNavigationController::QNNavigationController(ViewController *root, QObject *parent)
+    : NavigationController(parent)
+{
+    initializeAppearance();
+    // Through this class's push, so the root is treated as the first screen of the stack.
+    if (root)
+        pushViewController(root, false);
+}
+
+void QNNavigationController::initializeAppearance()
+{
+    static const bool once = [] {
+        NavigationBar::Appearance &look = NavigationBar::appearance();
+        const QColor brand = qn::colorWithHexString(QStringLiteral("ed3232"));
+        look.backgroundColor = brand;
+        look.tintColor = Qt::white;
+        look.titleColor = Qt::white;
+        look.titleFont = qn::pingFangSCMediumOrSystemFontOfSize(W(20));
+        look.showsShadow = false;
+        look.showsBackTitle = false;
+        if (QVersionNumber::fromString(Device::systemVersion()) >= QVersionNumber(8, 0))
+            look.translucent = false;
+        return true;
+    }();
+    Q_UNUSED(once)
+}
+
+void QNNavigationController::pushViewController(ViewController *controller, bool animated)
+{
+    Q_UNUSED(animated)
+    if (controller && !viewControllers().isEmpty() && controller != this && !viewControllers().contains(controller)) {
+        controller->navigationItem()->setLeftBarButtonItem(
+            qn::barButtonItemWithImageName(QStringLiteral("navigation_back"), this, [this] { back(); }));
+    }
+    NavigationController::pushViewController(controller, true);
+}
+
+void QNNavigationController::back()
+{
+    popViewControllerAnimated(true);
+}

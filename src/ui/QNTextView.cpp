@@ -1,0 +1,86 @@
+#include "ui/QNTextView.h"
+
+#include "platform/Fonts.h"
+
+#include <QLabel>
+
+QNTextView::QNTextView(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    m_placeholderLabel = new QLabel(this);
+    m_placeholderLabel->setTextFormat(Qt::PlainText);
+    m_placeholderLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_placeholderLabel->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_placeholderColor = QColor(0xc7, 0xc7, 0xcd);
+    setPlaceholderColor(m_placeholderColor);
+    setFont(Fonts::systemFontOfSize(15));
+    // The connection ends with this view, so nothing observes a destroyed view.
+    connect(this, &QTextEdit::textChanged, this, &QNTextView::updatePlaceholder);
+    updatePlaceholder();
+}
+
+void QNTextView::setPlaceholder(const QString &placeholder)
+{
+    m_placeholder = placeholder;
+    if (m_placeholderLabel)
+        m_placeholderLabel->setText(placeholder);
+    layoutPlaceholder();
+}
+
+void QNTextView::setPlaceholderColor(const QColor &color)
+{
+    m_placeholderColor = color;
+    if (m_placeholderLabel) {
+        QPalette pal = m_placeholderLabel->palette();
+        pal.setColor(QPalette::WindowText, color);
+        m_placeholderLabel->setPalette(pal);
+    }
+}
+
+void QNTextView::setFont(const QFont &font)
+{
+    QTextEdit::setFont(font);
+    document()->setDefaultFont(font);
+    if (m_placeholderLabel)
+        m_placeholderLabel->setFont(font);
+    layoutPlaceholder();
+}
+
+void QNTextView::setText(const QString &text)
+{
+    setPlainText(text);
+    updatePlaceholder();
+}
+
+void QNTextView::setAttributedText(const QString &html)
+{
+    setHtml(html);
+    updatePlaceholder();
+}
+
+void QNTextView::updatePlaceholder()
+{
+    if (m_placeholderLabel)
+        m_placeholderLabel->setHidden(!document()->isEmpty());
+}
+
+void QNTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    layoutPlaceholder();
+}
+
+void QNTextView::layoutPlaceholder()
+{
+    if (!m_placeholderLabel)
+        return;
+    // One line as wide as its text, 5 points in and 7 points down.
+    const QFontMetrics fm(m_placeholderLabel->font());
+    m_placeholderLabel->setGeometry(5, 7, fm.horizontalAdvance(m_placeholder), fm.height());
+}
