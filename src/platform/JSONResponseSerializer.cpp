@@ -94,6 +94,11 @@ QJsonValue JSONResponseSerializer::removingNullValues(const QJsonValue &value)
     return value;
 }
 
+QJsonValue JSONResponseSerializer::decodeBody(const QByteArray &data, Error *error) const
+{
+    return decodeJSON(data, error);
+}
+
 QJsonValue JSONResponseSerializer::responseObjectForResponse(const HTTPURLResponse &response, const QByteArray &data,
                                                              Error *error)
 {
@@ -109,11 +114,12 @@ QJsonValue JSONResponseSerializer::responseObjectForResponse(const HTTPURLRespon
         return QJsonValue(QJsonValue::Undefined);
 
     Error decodeError;
-    QJsonValue object = decodeJSON(data, &decodeError);
+    QJsonValue object = decodeBody(data, &decodeError);
     if (m_removeNulls)
         object = removingNullValues(object);
     if (!decodeError.isNull() && error) {
-        decodeError.setUnderlyingError(validationError);
+        if (decodeError.underlyingError().isNull())
+            decodeError.setUnderlyingError(validationError);
         *error = decodeError;
     }
     return object;

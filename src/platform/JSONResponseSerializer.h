@@ -40,6 +40,8 @@ public:
     static QJsonValue decodeJSON(const QByteArray &data, Error *error);
 
 protected:
+    // Turns a non-empty body into an object; subclasses may recover more than strict JSON.
+    virtual QJsonValue decodeBody(const QByteArray &data, Error *error) const;
     // Whether an error is (or wraps) the "content data cannot be decoded" failure.
     static bool isUndecodableContentError(const Error &error);
 

@@ -14,20 +14,8 @@ void QNJSONResponseSerializer::setAcceptableContentTypes(const QSet<QString> &ty
     JSONResponseSerializer::setAcceptableContentTypes(withHtml);
 }
 
-QJsonValue QNJSONResponseSerializer::responseObjectForResponse(const HTTPURLResponse &response, const QByteArray &data,
-                                                               Error *error)
+QJsonValue QNJSONResponseSerializer::decodeBody(const QByteArray &data, Error *error) const
 {
-    Error validationError;
-    if (!validateResponse(response, data, &validationError) && isUndecodableContentError(validationError)) {
-        if (error)
-            *error = validationError;
-        return QJsonValue(QJsonValue::Undefined);
-    }
-    if (error)
-        *error = validationError;
-    if (data.isEmpty() || data == " ")
-        return QJsonValue(QJsonValue::Undefined);
-
     Error decodeError;
     QJsonValue object = decodeJSON(data, &decodeError);
     if (!decodeError.isNull() && decodeError.code == kJSONErrorCodeInvalidJSON) {
@@ -49,12 +37,7 @@ QJsonValue QNJSONResponseSerializer::responseObjectForResponse(const HTTPURLResp
             }
         }
     }
-    if (removesKeysWithNullValues())
-        object = removingNullValues(object);
-    if (!decodeError.isNull() && error) {
-        if (decodeError.underlyingError().isNull())
-            decodeError.setUnderlyingError(validationError);
+    if (error)
         *error = decodeError;
-    }
     return object;
 }

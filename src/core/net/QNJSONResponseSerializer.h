@@ -12,6 +12,7 @@ public:
     QNJSONResponseSerializer();
 
     void setAcceptableContentTypes(const QSet<QString> &types) override;
-    QJsonValue responseObjectForResponse(const HTTPURLResponse &response, const QByteArray &data,
-                                         Error *error) override;
+
+protected:
+    QJsonValue decodeBody(const QByteArray &data, Error *error) const override;
 };

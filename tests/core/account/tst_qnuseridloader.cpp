@@ -6,6 +6,7 @@
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/NotificationCenter.h"
 #include "support/AccountStandIn.h"
+#include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 
@@ -149,24 +150,20 @@ private:
     void settle();
     OutcomePtr loginAndWait(const QString &name, const QString &password);
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<StandInServer> m_server;
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
     AccountStandIn *m_account = nullptr;
     QNRecordingStatusHUD m_hud;
 };
 
 void tst_QNUserIDLoader::init()
 {
-    m_home = std::make_unique<TestHome>();
-    SessionManager::resetSharedNetworkAccessManager();
-    QNSessionManager::resetSharedSessionManagers();
-    m_server = std::make_unique<StandInServer>();
-    QVERIFY(m_server->isListening());
-    m_server->applyToConfiguration();
-    for (const QString &role : StandInServer::allRoles())
-        m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
+    QVERIFY(m_env->isListening());
+    m_env->acceptEverything();
     QNConfiguration::sharedConfiguration().setKey(QStringLiteral("signSalt"), kTestSalt);
-    m_account = new AccountStandIn(m_server.get(), kTestSalt);
+    m_account = new AccountStandIn(m_server, kTestSalt);
     m_account->addAccount(AccountStandIn::demoAccount());
 
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
@@ -179,11 +176,9 @@ void tst_QNUserIDLoader::init()
 void tst_QNUserIDLoader::cleanup()
 {
     QNStatusHUD::setShared(nullptr);
-    QNSessionManager::resetSharedSessionManagers();
-    SessionManager::resetSharedNetworkAccessManager();
-    m_server.reset();
     m_account = nullptr;
-    m_home.reset();
+    m_server = nullptr;
+    m_env.reset();
 }
 
 void tst_QNUserIDLoader::settle()

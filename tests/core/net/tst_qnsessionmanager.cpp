@@ -2,6 +2,7 @@
 #include "core/foundation/QNConfiguration.h"
 #include "core/net/QNSessionManager.h"
 #include "platform/PersistentCookieJar.h"
+#include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 
@@ -63,29 +64,23 @@ private Q_SLOTS:
     void cancelCompletesOnce();
 
 private:
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<StandInServer> m_server;
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
 };
 
 void tst_QNSessionManager::init()
 {
-    m_home = std::make_unique<TestHome>();
-    SessionManager::resetSharedNetworkAccessManager();
-    QNSessionManager::resetSharedSessionManagers();
-    m_server = std::make_unique<StandInServer>();
-    QVERIFY(m_server->isListening());
-    m_server->applyToConfiguration();
-    for (const QString &role : StandInServer::allRoles())
-        m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
+    QVERIFY(m_env->isListening());
+    m_env->acceptEverything();
     QNAuthManagementEngine::sharedEngine().setSid(QString());
 }
 
 void tst_QNSessionManager::cleanup()
 {
-    QNSessionManager::resetSharedSessionManagers();
-    SessionManager::resetSharedNetworkAccessManager();
-    m_server.reset();
-    m_home.reset();
+    m_server = nullptr;
+    m_env.reset();
 }
 
 void tst_QNSessionManager::decoratedGetHasSortedQuery()
@@ -265,11 +260,10 @@ void tst_QNSessionManager::cookiesCrossRolesAndSurviveRestart()
     QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
 
     // A new process: the clients and the network stack are made again from the data folder.
-    QNSessionManager::resetSharedSessionManagers();
-    SessionManager::resetSharedNetworkAccessManager();
+    StandInEnvironment::restartNetwork();
     run(QNSessionManager::sharedJIFENSessionManager(), "GET", QStringLiteral("sign"));
     QCOMPARE(m_server->lastRequest(QStringLiteral("points")).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
-    QFile cookieFile(m_home->path() + QStringLiteral("/cookies.txt"));
+    QFile cookieFile(m_env->home().path() + QStringLiteral("/cookies.txt"));
     QCOMPARE(cookieFile.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 }
 
@@ -283,8 +277,7 @@ void tst_QNSessionManager::sessionCookiesDoNotSurviveRestart()
     run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("y"));
     QCOMPARE(m_server->lastRequest(QStringLiteral("account")).header("Cookie"), QByteArray("temp=1"));
 
-    SessionManager::resetSharedNetworkAccessManager();
-    QNSessionManager::resetSharedSessionManagers();
+    StandInEnvironment::restartNetwork();
     run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("y"));
     QVERIFY(!m_server->lastRequest(QStringLiteral("account")).hasHeader("Cookie"));
 }

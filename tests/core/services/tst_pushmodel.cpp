@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/PushStatsStandIn.h"
+#include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 
@@ -89,20 +90,17 @@ private:
     // A logged-in model with token T whose server tags [1, 2] are booked.
     void setUpLoggedInWithBothSenders(const QString &sid, const QString &token);
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<StandInServer> m_server;
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
     std::unique_ptr<PushStatsStandIn> m_standIn;
     std::unique_ptr<QNPushModel> m_model;
 };
 
 void tst_QNPushModel::init()
 {
-    m_home = std::make_unique<TestHome>();
-    SessionManager::resetSharedNetworkAccessManager();
-    QNSessionManager::resetSharedSessionManagers();
-    m_server = std::make_unique<StandInServer>();
-    QVERIFY(m_server->isListening());
-    m_server->applyToConfiguration();
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
+    QVERIFY(m_env->isListening());
     m_standIn = std::make_unique<PushStatsStandIn>();
     m_standIn->install(*m_server);
     Device::setApplicationVersion(QStringLiteral("2.3.0"));
@@ -118,11 +116,9 @@ void tst_QNPushModel::cleanup()
     m_model.reset();
     QNAuthManagementEngine::sharedEngine().cleanStoredData();
     QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNSessionManager::resetSharedSessionManagers();
-    SessionManager::resetSharedNetworkAccessManager();
     m_standIn.reset();
-    m_server.reset();
-    m_home.reset();
+    m_server = nullptr;
+    m_env.reset();
 }
 
 void tst_QNPushModel::loginAs(const QString &sid)

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/PushStatsStandIn.h"
+#include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 
@@ -97,8 +98,8 @@ private:
     QStringList eventsBeforeFlush();
     QString onlyEventSession();
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<StandInServer> m_server;
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
     std::unique_ptr<PushStatsStandIn> m_standIn;
     std::unique_ptr<QNStatisticsModel> m_model;
 };
@@ -112,12 +113,9 @@ void tst_QNStatisticsModel::initTestCase()
 
 void tst_QNStatisticsModel::init()
 {
-    m_home = std::make_unique<TestHome>();
-    SessionManager::resetSharedNetworkAccessManager();
-    QNSessionManager::resetSharedSessionManagers();
-    m_server = std::make_unique<StandInServer>();
-    QVERIFY(m_server->isListening());
-    m_server->applyToConfiguration();
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
+    QVERIFY(m_env->isListening());
     m_standIn = std::make_unique<PushStatsStandIn>();
     m_standIn->install(*m_server);
 
@@ -141,11 +139,9 @@ void tst_QNStatisticsModel::cleanup()
     qn::setFreshInstallation(false);
     QNAuthManagementEngine::sharedEngine().cleanStoredData();
     QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNSessionManager::resetSharedSessionManagers();
-    SessionManager::resetSharedNetworkAccessManager();
     m_standIn.reset();
-    m_server.reset();
-    m_home.reset();
+    m_server = nullptr;
+    m_env.reset();
 }
 
 QStringList tst_QNStatisticsModel::eventsBeforeFlush()

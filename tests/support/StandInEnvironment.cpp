@@ -1,0 +1,30 @@
+#include "support/StandInEnvironment.h"
+
+#include "core/net/QNSessionManager.h"
+
+StandInEnvironment::StandInEnvironment(const QStringList &roles)
+    : m_home(std::make_unique<TestHome>())
+{
+    restartNetwork();
+    m_server = std::make_unique<StandInServer>(roles);
+    m_server->applyToConfiguration();
+}
+
+StandInEnvironment::~StandInEnvironment()
+{
+    restartNetwork();
+    m_server.reset();
+    m_home.reset();
+}
+
+void StandInEnvironment::acceptEverything()
+{
+    for (const QString &role : StandInServer::allRoles())
+        m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+}
+
+void StandInEnvironment::restartNetwork()
+{
+    QNSessionManager::resetSharedSessionManagers();
+    SessionManager::resetSharedNetworkAccessManager();
+}

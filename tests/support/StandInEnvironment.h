@@ -1,0 +1,29 @@
+#pragma once
+
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+
+#include <memory>
+
+// What a test of server behaviour starts from: an empty data folder, freshly made
+// shared clients and network stack, and a stand-in server for every role that the
+// configuration points at. Destroying it tears all of that down again.
+class StandInEnvironment
+{
+public:
+    explicit StandInEnvironment(const QStringList &roles = StandInServer::allRoles());
+    ~StandInEnvironment();
+
+    StandInServer &server() { return *m_server; }
+    TestHome &home() { return *m_home; }
+    bool isListening() const { return m_server && m_server->isListening(); }
+    // Every role answers {"code":1} unless a path has its own reply.
+    void acceptEverything();
+    // As after a restart of the process: the shared clients and the network stack
+    // are made again from the data folder.
+    static void restartNetwork();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<StandInServer> m_server;
+};
