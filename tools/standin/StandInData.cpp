@@ -1,5 +1,7 @@
 #include "StandInData.h"
 
+#include "LiveFeedData.h"
+
 #include "core/foundation/QNConfiguration.h"
 #include "support/AccountStandIn.h"
 #include "support/PushStatsStandIn.h"
@@ -28,6 +30,14 @@ void StandInData::install()
     account->addAccount(AccountStandIn::demoAccount());
     auto *pushStats = new PushStatsStandIn(this);
     pushStats->install(*m_server);
+
+    // The store look-up: the running version is the newest, so no update is offered.
+    m_server->setHandler(QStringLiteral("main"), "/lookup", [](const RecordedRequest &) {
+        return ScriptedReply::json(R"({"resultCount":1,"results":[{"version":")" VELKO_VERSION R"(","trackViewUrl":""}]})");
+    });
+
+    // The live feed: a day of messages, new ones for the poll, the time axis and questions.
+    (new LiveFeedData(m_server, this))->install();
 
     connect(m_server, &StandInServer::requestReceived, this, [](const RecordedRequest &r) {
         QTextStream(stdout) << "velko-standin: " << r.role << ' ' << r.method << ' ' << r.path << Qt::endl;

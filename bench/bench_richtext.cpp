@@ -1,0 +1,166 @@
+// Cost of rendering a page of live-feed messages: our renderer (libxml2 parse,
+// attributed text, QTextLayout to a 236-point bubble) against QTextDocument
+// doing the same job from the same HTML. Run a release build for figures.
+#include "platform/HTMLAttributedStringBuilder.h"
+#include "platform/RichTextLayout.h"
+
+#include <QElapsedTimer>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+constexpr qreal kBubbleWidth = 236;
+constexpr int kMessages = 1000;
+
+struct Stock
+{
+    const char *name;
+    const char *code;
+};
+
+const Stock kStocks[] = {{"浦发银行", "600000"}, {"招商银行", "600036"}, {"贵州茅台", "600519"},
+                         {"中国平安", "601318"}, {"万科A", "000002"},    {"格力电器", "000651"},
+                         {"宁德时代", "300750"}, {"比亚迪", "002594"}};
+
+QList<QByteArray> feedMessages()
+{
+    QList<QByteArray> out;
+    out.reserve(kMessages);
+    for (int i = 0; i < kMessages; ++i) {
+        const Stock &s = kStocks[i % 8];
+        const Stock &t = kStocks[(i * 3 + 1) % 8];
+        const QByteArray link = QByteArray("<a href=\"http://m.example.com/stock/") + (s.code[0] == '6' ? "sh" : "sz")
+                                + s.code + "\" data-name=\"" + s.name + "\">" + s.name + "(" + s.code + ")</a>";
+        QByteArray html;
+        switch (i % 4) {
+        case 0:
+            html = "<p>【异动】<b>银行板块</b>午后快速拉升，" + link + "涨超" + QByteArray::number(i % 9 + 1)
+                   + "%，<mark>" + t.name + "</mark>、兴业银行等跟涨，板块成交额较昨日明显放大。</p>";
+            break;
+        case 1:
+            html = "<p>" + link + "公告，公司拟以自有资金回购股份，回购价格不超过<b>"
+                   + QByteArray::number(10 + i % 40) + "元/股</b>，回购金额不低于5亿元。</p><p>消息公布后股价<mark>直线拉升</mark>。</p>";
+            break;
+        case 2:
+            html = "<b>突发：</b>监管层发布新规，涉及" + link + "等多家上市公司。<br>详情请关注后续报道。";
+            break;
+        default:
+            html = "<p>" + link + "盘中触及涨停，封单超过" + QByteArray::number(i % 20 + 1)
+                   + "万手。</p><img src=\"http://img.example.com/live/" + QByteArray::number(i) + ".jpg\""
+                   + (i % 8 == 3 ? " width=\"600\" height=\"400\"" : "") + ">";
+            break;
+        }
+        out.append(html);
+    }
+    return out;
+}
+
+HTMLAttributedStringOptions feedOptions()
+{
+    HTMLAttributedStringOptions options;
+    options.defaultFontFamily = QStringLiteral("Noto Sans CJK SC");
+    options.defaultFontSize = 16;
+    options.alignment = Qt::AlignJustify;
+    options.underlineLinks = false;
+    options.maximumImageSize = QSizeF(236, 236 * 0.618);
+    const QSizeF max = options.maximumImageSize;
+    options.elementCallback = [max](HTMLElement &element) {
+        if (TextAttachment *a = element.attachment(); a && a->displaySize.isEmpty())
+            a->displaySize = max;
+    };
+    return options;
+}
+
+qreal renderAll(const HTMLAttributedStringBuilder &builder, const QList<QByteArray> &messages)
+{
+    qreal total = 0;
+    for (const QByteArray &html : messages) {
+        RichTextLayout layout(builder.build(html));
+        total += layout.sizeThatFits(kBubbleWidth).height();
+    }
+    return total;
+}
+
+qreal renderAllWithTextDocument(const QList<QString> &messages)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(16);
+    qreal total = 0;
+    for (const QString &html : messages) {
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setDefaultStyleSheet(QStringLiteral("mark {color:blue}"));
+        document.setHtml(html);
+        document.setTextWidth(kBubbleWidth);
+        total += document.size().height();
+    }
+    return total;
+}
+
+} // namespace
+
+class bench_RichText : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void renderer();
+    void textDocumentBaseline();
+    void comparison();
+
+private:
+    QList<QByteArray> m_messages;
+    QList<QString> m_messageStrings;
+};
+
+void bench_RichText::initTestCase()
+{
+    m_messages = feedMessages();
+    for (const QByteArray &m : std::as_const(m_messages))
+        m_messageStrings.append(QString::fromUtf8(m));
+    // Warm the font caches so that neither side pays for the first font lookup.
+    renderAll(HTMLAttributedStringBuilder(feedOptions()), m_messages.mid(0, 8));
+    renderAllWithTextDocument(m_messageStrings.mid(0, 8));
+}
+
+void bench_RichText::renderer()
+{
+    const HTMLAttributedStringBuilder builder(feedOptions());
+    qreal total = 0;
+    QBENCHMARK {
+        total = renderAll(builder, m_messages);
+    }
+    QVERIFY(total > 0);
+}
+
+void bench_RichText::textDocumentBaseline()
+{
+    qreal total = 0;
+    QBENCHMARK {
+        total = renderAllWithTextDocument(m_messageStrings);
+    }
+    QVERIFY(total > 0);
+}
+
+// Both in one place, best of five rounds each, with the ratio printed.
+void bench_RichText::comparison()
+{
+    const HTMLAttributedStringBuilder builder(feedOptions());
+    qint64 ours = std::numeric_limits<qint64>::max();
+    qint64 baseline = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        renderAll(builder, m_messages);
+        ours = std::min(ours, timer.nsecsElapsed());
+        timer.restart();
+        renderAllWithTextDocument(m_messageStrings);
+        baseline = std::min(baseline, timer.nsecsElapsed());
+    }
+    qInfo("%d messages at %g points: renderer %.1f ms, QTextDocument %.1f ms, ratio %.2f (baseline / renderer)",
+          kMessages, kBubbleWidth, ours / 1e6, baseline / 1e6, double(baseline) / double(ours));
+}
+
+QTEST_MAIN(bench_RichText)
+#include "bench_richtext.moc"
