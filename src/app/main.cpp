@@ -1,9 +1,29 @@
+#include "app/QNAppDelegate.h"
 #include "core/foundation/QNKeyboardStateListener.h"
+#include "platform/Application.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QMainWindow>
 #include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+// The first argument that reads as an absolute URL ("velko://replay").
+QString urlArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a.startsWith(QLatin1Char('-')))
+            continue;
+        const QUrl url(a, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1)
+            return a;
+    }
+    return {};
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,12 +37,46 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
+
+    const QString url = urlArgument(QCoreApplication::arguments());
+
+    // One instance per data folder: a second "velko URL" hands its URL over and leaves.
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (!instance.listen()) {
+        const QString message = url.isEmpty() ? QStringLiteral("activate") : url;
+        if (SingleInstance::sendMessage(instance.serverName(), message)) {
+            QTextStream(stdout) << "velko: handed over to the running instance\n";
+            return 0;
+        }
+        QTextStream(stderr) << "velko: could not take the instance socket; URLs from other instances will not arrive\n";
+    }
+
     // The keyboard listener must exist before any screen asks it.
     QNKeyboardStateListener::sharedListener();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velko"));
-    window.resize(375, 667);
-    window.show();
-    return app.exec();
+    QNAppDelegate delegate;
+    Application &application = Application::sharedApplication();
+    QVariantMap launchOptions;
+    if (!url.isEmpty())
+        launchOptions.insert(QStringLiteral("URL"), url);
+    application.launch(&delegate, launchOptions);
+
+    QObject::connect(&instance, &SingleInstance::messageReceived, &application, [&application](const QString &message) {
+        if (QWidget *window = application.keyWindow()) {
+            if (window->isMinimized())
+                window->showNormal();
+            window->raise();
+            window->activateWindow();
+        }
+        if (message != QLatin1String("activate"))
+            application.openURL(message, QStringLiteral("velko"));
+    });
+    if (!url.isEmpty())
+        QTimer::singleShot(0, &application, [&application, url] { application.openURL(url); });
+
+    const int status = app.exec();
+    // The application object's timers go before the event loop's thread data does.
+    Application::sharedApplication().setDelegate(nullptr);
+    Application::resetSharedApplication();
+    return status;
 }

@@ -60,8 +60,10 @@ QNConfiguration::QNConfiguration()
     m_keys = kBuiltInKeys;
 
     const QString file = qEnvironmentVariable("VELKO_CONFIG");
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        setDefaultStoreLookupUrl();
         return;
+    }
     QSettings ini(file, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("servers"));
     for (const QString &role : kRoles) {
@@ -76,6 +78,15 @@ QNConfiguration::QNConfiguration()
     for (const QString &name : ini.childKeys())
         m_keys.insert(name, ini.value(name).toString());
     ini.endGroup();
+    setDefaultStoreLookupUrl();
+}
+
+void QNConfiguration::setDefaultStoreLookupUrl()
+{
+    // Unless configured, the store look-up is the main server's "/lookup", which
+    // the stand-in servers answer.
+    if (m_keys.value(QStringLiteral("storeLookupUrl")).isEmpty())
+        m_keys.insert(QStringLiteral("storeLookupUrl"), m_servers.value(QStringLiteral("main")) + QStringLiteral("/lookup"));
 }
 
 QString QNConfiguration::serverAddress(const QString &role) const

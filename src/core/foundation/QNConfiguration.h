@@ -7,7 +7,8 @@
 //   [servers] account, main, points, watchlist, image, quotation, push, statistics
 //             (base addresses without a trailing "/")
 //   [keys]    storeId, shareAppKey, qqAppId, qqAppKey, wechatAppId, wechatAppSecret,
-//             weiboAppKey, weiboAppSecret, weiboRedirectUrl, signSalt
+//             weiboAppKey, weiboAppSecret, weiboRedirectUrl, signSalt, storeLookupUrl
+//             (the application store's version look-up; default: the main server's "/lookup")
 // Without a file the servers are the stand-in server program's loopback ports.
 class QNConfiguration
 {
@@ -29,6 +30,7 @@ public:
 
 private:
     QNConfiguration();
+    void setDefaultStoreLookupUrl();
     QHash<QString, QString> m_servers;
     QHash<QString, QString> m_keys;
 };

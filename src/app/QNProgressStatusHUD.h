@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/services/QNStatusHUD.h"
+
+// Puts the core's status HUD calls on the window's ProgressHUD.
+class QNProgressStatusHUD : public QNStatusHUD
+{
+public:
+    void showWithStatus(const QString &text) override;
+    void showSuccessWithStatus(const QString &text) override;
+    void showErrorWithStatus(const QString &text) override;
+    void dismissWithDelay(double seconds) override;
+    void dismiss() override;
+};

@@ -1,0 +1,530 @@
+#include "app/LaunchScreen.h"
+#include "app/QNAppDelegate.h"
+#include "app/QNTabBarController.h"
+#include "core/account/QNAccountConstants.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNUserIDLoader.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/QNSessionManager.h"
+#include "core/services/FreshInstallation.h"
+#include "core/services/QNLifeCycleConstants.h"
+#include "core/services/QNPushModel.h"
+#include "core/services/QNRemindEngine.h"
+#include "core/services/QNStatusHUD.h"
+#include "platform/Application.h"
+#include "platform/Keychain.h"
+#include "platform/LocalNotificationScheduler.h"
+#include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProgressHUD.h"
+#include "platform/SessionManager.h"
+#include "platform/HTTPURLResponse.h"
+#include "platform/SocialService.h"
+#include "platform/UpdatePrompt.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "support/AccountStandIn.h"
+#include "support/PushStatsStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+
+#include <QtTest>
+
+namespace {
+const QString kSalt = QStringLiteral("Tq7Lm2Xa9Rt4Vk");
+
+// Every notification of the life cycle that reaches the screens, in order.
+class PostedNames : public QObject
+{
+public:
+    PostedNames()
+    {
+        for (const char *name : {kOpenNewsBeforeNotification, kOpenMarketMarkingNotification,
+                                 kOpenMarketReplayNotification, kOpenPersonalCenterNotification,
+                                 kReceiveImportantMessageNotification, kAchieveUserInfoNotification}) {
+            NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(name), this,
+                                                            [this](const Notification &n) {
+                                                                names << n.name;
+                                                                userInfos << n.userInfo;
+                                                            });
+        }
+    }
+    QStringList names;
+    QList<QVariantMap> userInfos;
+};
+
+LocalNotification marker()
+{
+    LocalNotification n;
+    n.fireDate = QDateTime::currentDateTime().addDays(2);
+    n.alertBody = QStringLiteral("marker");
+    n.userInfo = {{QStringLiteral("marker"), true}};
+    return n;
+}
+
+bool hasReminder(const QList<LocalNotification> &list)
+{
+    for (const LocalNotification &n : list) {
+        if (n.userInfo.contains(QString::fromLatin1(kAlartLocalNotificationKey)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class tst_QNAppDelegate : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void launchBuildsShellAndServices();
+    void activationLoggedOut_data();
+    void activationLoggedOut();
+    void activationLoggedInWaitsForProfile_data();
+    void activationLoggedInWaitsForProfile();
+    void activationLoggedInProfileFails();
+    void returnToForegroundClearsBadge();
+    void urlTable_data();
+    void urlTable();
+    void remoteNotification_data();
+    void remoteNotification();
+    void localReminder_data();
+    void localReminder();
+    void firedReminderReachesPersonalCentre();
+    void tokenText_data();
+    void tokenText();
+
+private:
+    void logIn(const AccountStandIn::Account &account);
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<StandInServer> m_server;
+    AccountStandIn *m_account = nullptr;
+    PushStatsStandIn *m_pushStats = nullptr;
+    QNAppDelegate *m_delegate = nullptr;
+};
+
+void tst_QNAppDelegate::initTestCase()
+{
+    NavigationController::setAnimationsEnabled(false);
+    QNAppDelegate::setLaunchPauseMilliseconds(0);
+}
+
+void tst_QNAppDelegate::init()
+{
+    m_home = std::make_unique<TestHome>();
+    Application::resetSharedApplication();
+    Application::sharedApplication().setDesktopNotificationsEnabled(false);
+    SessionManager::resetSharedNetworkAccessManager();
+    QNSessionManager::resetSharedSessionManagers();
+    m_server = std::make_unique<StandInServer>();
+    QVERIFY(m_server->isListening());
+    m_server->applyToConfiguration();
+    for (const QString &role : StandInServer::allRoles())
+        m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("signSalt"), kSalt);
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("storeLookupUrl"),
+                                                  m_server->baseAddress(QStringLiteral("main")) + QStringLiteral("/lookup"));
+    m_account = new AccountStandIn(m_server.get(), kSalt, m_server.get());
+    m_account->addAccount(AccountStandIn::demoAccount());
+    m_pushStats = new PushStatsStandIn(m_server.get());
+    m_pushStats->install(*m_server);
+
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.cleanStoredData();
+    engine.setLoginState(QNLoginStateNotLoggedIn);
+    SocialService::sharedService().reset();
+
+    m_delegate = new QNAppDelegate;
+    Application::sharedApplication().setDelegate(m_delegate);
+}
+
+void tst_QNAppDelegate::cleanup()
+{
+    delete m_delegate;
+    m_delegate = nullptr;
+    Application::resetSharedApplication();
+    QNSessionManager::resetSharedSessionManagers();
+    SessionManager::resetSharedNetworkAccessManager();
+    m_server.reset();
+    m_home.reset();
+}
+
+void tst_QNAppDelegate::logIn(const AccountStandIn::Account &account)
+{
+    QString sid;
+    bool failed = false;
+    QNUserIDLoader::login(account.phone, account.password, [&sid](const QString &s) { sid = s; },
+                          [&failed](const Error &) { failed = true; });
+    QTRY_VERIFY(!sid.isEmpty() || failed);
+    QVERIFY(!failed);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.setSid(sid);
+    engine.setLoginState(QNLoginStateLoggedIn);
+}
+
+void tst_QNAppDelegate::launchBuildsShellAndServices()
+{
+    Application &app = Application::sharedApplication();
+    QVERIFY(app.launch(m_delegate));
+
+    Window *window = m_delegate->window();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->size(), QSize(375, 667));
+    QCOMPARE(app.keyWindow(), window);
+    QCOMPARE(window->rootViewController(), m_delegate->tabBarController());
+    QCOMPARE(m_delegate->tabBarController()->viewControllers().size(), 4);
+    QVERIFY(!window->findChild<LaunchScreen *>());
+    Screenshot::save(window, QStringLiteral("app_launched"));
+    QVERIFY(app.isStatusBarLightContent());
+    QVERIFY(!app.isStatusBarHidden());
+    // Launch ends active: the window is up.
+    QCOMPARE(app.applicationState(), Application::StateActive);
+
+    // Login state restored (nothing stored: not logged in); first run counts as fresh.
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateNotLoggedIn);
+    QVERIFY(qn::isFreshInstallation());
+    QVERIFY(SocialService::sharedService().isSetUp());
+    QVERIFY(SocialService::sharedService().hasAppKey());
+
+    // The core's HUD is the window's HUD now.
+    ProgressHUD::clearLog();
+    QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("注册失败"));
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("注册失败"));
+    QNStatusHUD::shared().dismiss();
+
+    // The store look-up asked once, with the store id.
+    QTRY_COMPARE(m_server->requests(QStringLiteral("main"), "/lookup").size(), 1);
+    QCOMPARE(m_server->requests(QStringLiteral("main"), "/lookup").first().queryValue(QStringLiteral("id")),
+             QNConfiguration::sharedConfiguration().key(QStringLiteral("storeId")));
+
+    // The push registration answers later with the device's token, which the push model keeps.
+    QCOMPARE(app.registeredUserNotificationTypes(), 7);
+    const QString expected = QString::fromLatin1(Application::remoteNotificationDeviceToken().toHex());
+    QCOMPARE(expected.size(), 64);
+    QTRY_COMPARE(QNPushModel::sharedModel().deviceToken(), expected);
+
+    // Activation reported the launch.
+    QTRY_VERIFY(m_pushStats->events().join(QLatin1Char('|')).contains(QStringLiteral("#action#type=launch")));
+
+    // Launch happens once.
+    QVERIFY(!app.launch(m_delegate));
+}
+
+void tst_QNAppDelegate::activationLoggedOut_data()
+{
+    QTest::addColumn<bool>("reminderOn");
+    QTest::newRow("reminder switched on") << true;
+    QTest::newRow("reminder switched off") << false;
+}
+
+void tst_QNAppDelegate::activationLoggedOut()
+{
+    QFETCH(bool, reminderOn);
+    Application &app = Application::sharedApplication();
+    UserDefaults::standardUserDefaults().setBool(reminderOn, QString::fromLatin1(kShouldStartRemind));
+    app.scheduleLocalNotification(marker());
+    app.setApplicationIconBadgeNumber(4);
+
+    m_delegate->applicationDidBecomeActive(app);
+
+    const QList<LocalNotification> scheduled = app.scheduledLocalNotifications();
+    if (reminderOn) {
+        // Cancel all, add one: the marker is gone, the reminder is the only one.
+        QCOMPARE(scheduled.size(), 1);
+        const LocalNotification &n = scheduled.first();
+        QCOMPARE(n.fireDate, QDateTime(QDate::currentDate(), QTime(10, 30)));
+        QCOMPARE(n.repeatInterval, LocalNotification::RepeatDaily);
+        QCOMPARE(n.alertBody, QStringLiteral("亲,您今天还没签到哦,点击签到赚积分!"));
+        QCOMPARE(n.applicationIconBadgeNumber, 1);
+        QCOMPARE(n.soundName, QStringLiteral("default"));
+        QCOMPARE(n.userInfo, (QVariantMap{{QString::fromLatin1(kAlartLocalNotificationKey), n.alertBody}}));
+    } else {
+        QVERIFY(scheduled.isEmpty());
+    }
+    QCOMPARE(app.applicationIconBadgeNumber(), 0);
+    // Logged out: the launch is reported, no login, no profile read.
+    QTRY_COMPARE(m_pushStats->events().size(), 1);
+    QVERIFY(m_pushStats->events().first().endsWith(QStringLiteral("#action#type=launch")));
+    QVERIFY(m_server->requests(QStringLiteral("main"), "/profile").isEmpty());
+}
+
+void tst_QNAppDelegate::activationLoggedInWaitsForProfile_data()
+{
+    QTest::addColumn<int>("sign");
+    QTest::addColumn<bool>("reminderExpected");
+    QTest::newRow("not signed today: reminder started") << 0 << true;
+    QTest::newRow("signed today: reminder stopped") << 1 << false;
+}
+
+void tst_QNAppDelegate::activationLoggedInWaitsForProfile()
+{
+    QFETCH(int, sign);
+    QFETCH(bool, reminderExpected);
+    AccountStandIn::Account account = AccountStandIn::demoAccount();
+    account.phone = QStringLiteral("13900139000");
+    account.username = QStringLiteral("signer");
+    account.sign = sign;
+    m_account->addAccount(account);
+    logIn(account);
+    // What the engine knew before the refresh says the opposite of the profile.
+    QNAuthManagementEngine::sharedEngine().setSign(sign ? 0 : 1);
+    UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kShouldStartRemind));
+    Application &app = Application::sharedApplication();
+    app.scheduleLocalNotification(marker());
+    m_pushStats->clear();
+
+    PostedNames posted;
+    m_delegate->applicationDidBecomeActive(app);
+
+    // Nothing decided before the profile arrives.
+    QCOMPARE(app.scheduledLocalNotifications().size(), 1);
+    QVERIFY(!hasReminder(app.scheduledLocalNotifications()));
+    QCOMPARE(app.applicationIconBadgeNumber(), 0);
+
+    QTRY_COMPARE(posted.names, QStringList{kAchieveUserInfoNotification});
+    // The refresh is not taken for a login result.
+    QCOMPARE(posted.userInfos.first().value(kUserSourceTypeKey).toInt(), int(QNUserSourceTypeNotLogin));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().username(), QStringLiteral("signer"));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().hasSignedToday(), sign == 1);
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    const QList<LocalNotification> scheduled = app.scheduledLocalNotifications();
+    QCOMPARE(hasReminder(scheduled), reminderExpected);
+    QCOMPARE(scheduled.size(), reminderExpected ? 1 : 0);
+
+    QTRY_COMPARE(m_pushStats->events().size(), 2);
+    QVERIFY(m_pushStats->events().at(0).endsWith(QStringLiteral("#action#type=launch")));
+    QVERIFY(m_pushStats->events().at(1).endsWith(QStringLiteral("#action#type=login")));
+}
+
+void tst_QNAppDelegate::activationLoggedInProfileFails()
+{
+    // Logged in by the stored state, but the server no longer knows the session.
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kShouldStartRemind));
+    Application &app = Application::sharedApplication();
+    app.scheduleLocalNotification(marker());
+    PostedNames posted;
+
+    m_delegate->applicationDidBecomeActive(app);
+    QTRY_COMPARE(m_server->requests(QStringLiteral("main"), "/profile").size(), 1);
+    // The refusal was answered at once; a request sent after it arrived comes back after it.
+    bool barrier = false;
+    QNSessionManager::sharedWWWSessionManager()
+        .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+                            [&barrier](const HTTPURLResponse &, const QJsonValue &, const Error &) { barrier = true; })
+        ->resume();
+    QTRY_VERIFY(barrier);
+
+    // Ignored: nothing posted, the reminder not reconsidered, the login state kept.
+    QVERIFY(posted.names.isEmpty());
+    QCOMPARE(app.scheduledLocalNotifications().size(), 1);
+    QVERIFY(!hasReminder(app.scheduledLocalNotifications()));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(app.applicationIconBadgeNumber(), 0);
+}
+
+void tst_QNAppDelegate::returnToForegroundClearsBadge()
+{
+    Application &app = Application::sharedApplication();
+    app.launch(m_delegate);
+    // Launch asked the store once.
+    QTRY_COMPARE(m_server->requests(QStringLiteral("main"), "/lookup").size(), 1);
+    const QDateTime launchCheck = UpdatePrompt::sharedPrompt().lastVersionCheckDate();
+    QVERIFY(launchCheck.isValid());
+
+    app.setApplicationIconBadgeNumber(5);
+    QSignalSpy badges(&app, &Application::badgeNumberChanged);
+    m_delegate->applicationWillEnterForeground(app);
+    QCOMPARE(app.applicationIconBadgeNumber(), 0);
+    QCOMPARE(badges.size(), 2); // 1, then 0
+    // Checked less than a day ago: the daily check does not ask again.
+    QCOMPARE(UpdatePrompt::sharedPrompt().lastVersionCheckDate(), launchCheck);
+
+    // A day later it does.
+    UserDefaults::standardUserDefaults().setObject(QDateTime::currentDateTime().addDays(-2).toString(Qt::ISODate),
+                                                   QStringLiteral("UpdatePromptLastVersionCheckDate"));
+    m_delegate->applicationWillEnterForeground(app);
+    QTRY_COMPARE(m_server->requests(QStringLiteral("main"), "/lookup").size(), 2);
+}
+
+void tst_QNAppDelegate::urlTable_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("posted");
+    QTest::addColumn<bool>("answer");
+
+    const QString none;
+    QTest::newRow("own scheme, newsBefore") << "velko://newsBefore" << QString(kOpenNewsBeforeNotification) << true;
+    QTest::newRow("own scheme, marking") << "velko://marking" << QString(kOpenMarketMarkingNotification) << true;
+    QTest::newRow("own scheme, replay") << "velko://replay" << QString(kOpenMarketReplayNotification) << true;
+    QTest::newRow("own scheme, replay with path and query")
+        << "velko://replay/today?from=web" << QString(kOpenMarketReplayNotification) << true;
+    QTest::newRow("own scheme, unknown host") << "velko://market" << none << true;
+    QTest::newRow("own scheme, host in other case") << "velko://NewsBefore" << none << true;
+    QTest::newRow("own scheme, no host") << "velko:replay" << none << true;
+    QTest::newRow("own scheme, empty host") << "velko:///replay" << none << true;
+    QTest::newRow("capitalised scheme goes to the social service") << "Velko://replay" << none << false;
+    QTest::newRow("social service callback") << "wx4c1e9d0a7b3f2e61://oauth?code=abc" << none << true;
+    QTest::newRow("other scheme refused by the social service") << "https://example.com/replay" << none << false;
+}
+
+void tst_QNAppDelegate::urlTable()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, posted);
+    QFETCH(bool, answer);
+
+    Application::sharedApplication().launch(m_delegate);
+    PostedNames names;
+    QCOMPARE(Application::sharedApplication().openURL(url), answer);
+    QCOMPARE(names.names, posted.isEmpty() ? QStringList() : QStringList{posted});
+}
+
+void tst_QNAppDelegate::remoteNotification_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("posts");
+
+    QTest::newRow("arrives while in front") << int(Application::StateActive) << false << false;
+    QTest::newRow("arrives in the background") << int(Application::StateBackground) << false << false;
+    QTest::newRow("opened from the background") << int(Application::StateBackground) << true << true;
+    QTest::newRow("opened from the notification centre while in front") << int(Application::StateActive) << true << true;
+}
+
+void tst_QNAppDelegate::remoteNotification()
+{
+    QFETCH(int, state);
+    QFETCH(bool, opened);
+    QFETCH(bool, posts);
+
+    Application &app = Application::sharedApplication();
+    app.launch(m_delegate);
+    QCOMPARE(app.applicationState(), Application::StateActive);
+    if (state == Application::StateBackground)
+        app.enterBackground();
+    QCOMPARE(int(app.applicationState()), state);
+
+    const QVariantMap payload{{QStringLiteral("aps"), QVariantMap{{QStringLiteral("alert"), QStringLiteral("突发")}}},
+                              {QStringLiteral("nid"), QStringLiteral("12345")}};
+    PostedNames names;
+    QList<int> results;
+    app.receiveRemoteNotification(payload, opened, [&results](ApplicationDelegate::BackgroundFetchResult r) { results << r; });
+
+    QCOMPARE(results, QList<int>{ApplicationDelegate::BackgroundFetchResultNewData});
+    if (posts) {
+        QCOMPARE(names.names, QStringList{kReceiveImportantMessageNotification});
+        QCOMPARE(names.userInfos.first(), payload);
+        // The tab bar took the user to the live tab; the application is in front again.
+        QCOMPARE(m_delegate->tabBarController()->selectedIndex(), 0);
+        QCOMPARE(app.applicationState(), Application::StateActive);
+    } else {
+        QVERIFY(names.names.isEmpty());
+        QCOMPARE(int(app.applicationState()), state);
+    }
+    // Without a completion handler nothing breaks either.
+    app.receiveRemoteNotification(payload, false);
+}
+
+void tst_QNAppDelegate::localReminder_data()
+{
+    QTest::addColumn<int>("badgeBefore");
+    QTest::addColumn<int>("badgeAfter");
+    QTest::newRow("badge 1 goes to 0") << 1 << 0;
+    QTest::newRow("badge 3 goes to 2") << 3 << 2;
+    QTest::newRow("badge 0 stays 0") << 0 << 0;
+}
+
+void tst_QNAppDelegate::localReminder()
+{
+    QFETCH(int, badgeBefore);
+    QFETCH(int, badgeAfter);
+
+    Application &app = Application::sharedApplication();
+    UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kShouldStartRemind));
+    QNRemindEngine::startClock();
+    QCOMPARE(app.scheduledLocalNotifications().size(), 1);
+    app.setApplicationIconBadgeNumber(badgeBefore);
+
+    PostedNames names;
+    m_delegate->didReceiveLocalNotification(app, app.scheduledLocalNotifications().first());
+    QCOMPARE(names.names, QStringList{kOpenPersonalCenterNotification});
+    QCOMPARE(app.applicationIconBadgeNumber(), badgeAfter);
+
+    // With no reminder scheduled (it was stopped), nothing is posted.
+    QNRemindEngine::shutdownClock();
+    app.scheduleLocalNotification(marker());
+    names.names.clear();
+    m_delegate->didReceiveLocalNotification(app, marker());
+    QVERIFY(names.names.isEmpty());
+    QCOMPARE(app.applicationIconBadgeNumber(), std::max(0, badgeAfter - 1));
+}
+
+void tst_QNAppDelegate::firedReminderReachesPersonalCentre()
+{
+    Application &app = Application::sharedApplication();
+    app.launch(m_delegate);
+    UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kShouldStartRemind));
+    QNRemindEngine::startClock();
+    app.enterBackground();
+
+    // The next 10:30 comes: the scheduler fires, the delegate routes it.
+    const QDateTime next = app.localNotificationScheduler().nextFireDate();
+    QVERIFY(next.isValid());
+    QCOMPARE(next.time(), QTime(10, 30));
+    app.localNotificationScheduler().setClock([next] { return next.addSecs(1); });
+    PostedNames names;
+    app.localNotificationScheduler().fireDueNotifications();
+
+    QCOMPARE(names.names, QStringList{kOpenPersonalCenterNotification});
+    QCOMPARE(m_delegate->tabBarController()->selectedIndex(), int(QNTabBarController::TabPersonalCenter));
+    // The reminder set the badge to 1 in the background; the routing took it back to 0.
+    QCOMPARE(app.applicationIconBadgeNumber(), 0);
+    // It repeats: still scheduled, for the day after.
+    QCOMPARE(app.scheduledLocalNotifications().size(), 1);
+    QCOMPARE(app.localNotificationScheduler().nextFireDate(), next.addDays(1));
+}
+
+void tst_QNAppDelegate::tokenText_data()
+{
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QString>("text");
+
+    QByteArray first(32, '\0');
+    for (int i = 0; i < 32; ++i)
+        first[i] = char(i * 8 + 1);
+    first[0] = char(0x01);
+    first[1] = char(0xAB);
+    QString firstText;
+    for (unsigned char b : first)
+        firstText += QStringLiteral("%1").arg(uint(b), 2, 16, QLatin1Char('0'));
+    QTest::newRow("32 bytes starting 0x01 0xAB") << first << firstText;
+    QTest::newRow("all 0xFF") << QByteArray(32, char(0xFF)) << QString(64, QLatin1Char('f'));
+    QTest::newRow("all zero keeps leading zeros") << QByteArray(32, '\0') << QString(64, QLatin1Char('0'));
+    QTest::newRow("short token, byte for byte") << QByteArray::fromHex("01ab0c") << QStringLiteral("01ab0c");
+    QTest::newRow("empty token") << QByteArray() << QString();
+}
+
+void tst_QNAppDelegate::tokenText()
+{
+    QFETCH(QByteArray, token);
+    QFETCH(QString, text);
+    const QString formatted = QNAppDelegate::deviceTokenString(token);
+    QCOMPARE(formatted, text);
+    if (token.size() == 32) {
+        QVERIFY(formatted.startsWith(text.left(4)));
+        QCOMPARE(formatted.size(), 64);
+        QCOMPARE(formatted, formatted.toLower());
+    }
+    if (token.startsWith(QByteArray::fromHex("01ab")))
+        QVERIFY(formatted.startsWith(QStringLiteral("01ab")));
+}
+
+QTEST_MAIN(tst_QNAppDelegate)
+#include "tst_qnappdelegate.moc"

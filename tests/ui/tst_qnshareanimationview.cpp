@@ -1,0 +1,280 @@
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/Images.h"
+#include "platform/Label.h"
+#include "platform/SocialService.h"
+#include "ui/QNBaseViewController.h"
+#include "ui/QNShareAnimationView.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+struct Selection {
+    QString type;
+    int index;
+};
+
+} // namespace
+
+class tst_QNShareAnimationView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void targetsFollowInstalledApplications_data();
+    void targetsFollowInstalledApplications();
+    void tapReportsTypeAndDismisses_data();
+    void tapReportsTypeAndDismisses();
+    void tapBesideTargetsDismissesSilently();
+    void typesStayWithWhatWasShown();
+    void targetPastTypeListReportsNullType();
+    void layoutOnOtherScreens_data();
+    void layoutOnOtherScreens();
+    void springEntryStaggered();
+    void screenshot();
+
+private:
+    QNShareAnimationView *openSheet(bool wechat, bool qq);
+    void tap(Button *button);
+    QWidget *m_window = nullptr;
+    QList<Selection> m_selections;
+};
+
+void tst_QNShareAnimationView::init()
+{
+    QNShareAnimationView::setAnimationsEnabled(false);
+    m_window = new QWidget;
+    m_window->setFixedSize(375, 667);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_selections.clear();
+}
+
+void tst_QNShareAnimationView::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    QNShareAnimationView::setAnimationsEnabled(true);
+    SocialService::sharedService().setInstalled(SocialService::WeChat, true);
+    SocialService::sharedService().setInstalled(SocialService::QQ, true);
+    Device::setScreenSize(0, 0);
+}
+
+QNShareAnimationView *tst_QNShareAnimationView::openSheet(bool wechat, bool qq)
+{
+    SocialService::sharedService().setInstalled(SocialService::WeChat, wechat);
+    SocialService::sharedService().setInstalled(SocialService::QQ, qq);
+    // The owners pass the base screen's lists, read at the moment they open the sheet.
+    QNBaseViewController screen;
+    auto *sheet = new QNShareAnimationView(screen.shareTypeTitles(), screen.shareTypeImages());
+    sheet->setDidSelectShareType([this](const QString &type, int index) { m_selections << Selection{type, index}; });
+    sheet->show(m_window);
+    return sheet;
+}
+
+void tst_QNShareAnimationView::tap(Button *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+void tst_QNShareAnimationView::targetsFollowInstalledApplications_data()
+{
+    QTest::addColumn<bool>("wechat");
+    QTest::addColumn<bool>("qq");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("images");
+    QTest::addColumn<QStringList>("types");
+    QTest::newRow("WeChat and QQ") << true << true
+                                   << QStringList{"微信好友", "朋友圈", "QQ空间", "QQ好友", "新浪微博", "复制链接"}
+                                   << QStringList{"personal_center_wechat", "personal_center_circle_of_friends",
+                                                  "personal_center_qq zone", "personal_center_qq",
+                                                  "personal_center_sina", "personal_center_copy"}
+                                   << QStringList{"wxsession", "wxtimeline", "qzone", "qq", "sina", "QNCopyLink"};
+    QTest::newRow("WeChat only") << true << false << QStringList{"微信好友", "朋友圈", "新浪微博", "复制链接"}
+                                 << QStringList{"personal_center_wechat", "personal_center_circle_of_friends",
+                                                "personal_center_sina", "personal_center_copy"}
+                                 << QStringList{"wxsession", "wxtimeline", "sina", "QNCopyLink"};
+    QTest::newRow("QQ only") << false << true << QStringList{"QQ空间", "QQ好友", "新浪微博", "复制链接"}
+                             << QStringList{"personal_center_qq zone", "personal_center_qq", "personal_center_sina",
+                                            "personal_center_copy"}
+                             << QStringList{"qzone", "qq", "sina", "QNCopyLink"};
+    QTest::newRow("neither") << false << false << QStringList{"新浪微博", "复制链接"}
+                             << QStringList{"personal_center_sina", "personal_center_copy"}
+                             << QStringList{"sina", "QNCopyLink"};
+}
+
+void tst_QNShareAnimationView::targetsFollowInstalledApplications()
+{
+    QFETCH(bool, wechat);
+    QFETCH(bool, qq);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, images);
+    QFETCH(QStringList, types);
+    QNShareAnimationView *sheet = openSheet(wechat, qq);
+
+    QCOMPARE(sheet->parentWidget(), m_window);
+    QCOMPARE(m_window->children().last(), sheet); // on top
+    QCOMPARE(sheet->geometry(), QRect(0, 0, 375, 667));
+    QCOMPARE(sheet->titles(), titles);
+    QCOMPARE(sheet->shareTypes(), types);
+    const QList<Button *> buttons = sheet->buttons();
+    const QList<Label *> labels = sheet->labels();
+    QCOMPARE(buttons.size(), titles.size());
+    const QList<QPoint> places{{40, 350}, {158, 350}, {275, 350}, {40, 490}, {158, 490}, {275, 490}};
+    for (int i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(Images::nameOf(buttons.at(i)->image()), images.at(i));
+        QVERIFY(!buttons.at(i)->image().isNull());
+        // 157.5 points fall on pixel 158.
+        QCOMPARE(buttons.at(i)->geometry(), QRect(places.at(i), QSize(60, 60)));
+        QCOMPARE(labels.at(i)->text(), titles.at(i));
+        QCOMPARE(labels.at(i)->textColor(), QColor(Qt::white));
+        QVERIFY(qAbs(labels.at(i)->geometry().center().x() - buttons.at(i)->geometry().center().x()) <= 1);
+        QCOMPARE(labels.at(i)->y(), places.at(i).y() + 70);
+    }
+}
+
+void tst_QNShareAnimationView::tapReportsTypeAndDismisses_data()
+{
+    QTest::addColumn<bool>("wechat");
+    QTest::addColumn<bool>("qq");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("all: WeChat friends") << true << true << 0 << "wxsession";
+    QTest::newRow("all: WeChat moments") << true << true << 1 << "wxtimeline";
+    QTest::newRow("all: QQ Zone") << true << true << 2 << "qzone";
+    QTest::newRow("all: QQ friends") << true << true << 3 << "qq";
+    QTest::newRow("all: Weibo") << true << true << 4 << "sina";
+    QTest::newRow("all: copy link") << true << true << 5 << "QNCopyLink";
+    QTest::newRow("WeChat only: Weibo") << true << false << 2 << "sina";
+    QTest::newRow("QQ only: QQ friends") << false << true << 1 << "qq";
+    QTest::newRow("neither: Weibo") << false << false << 0 << "sina";
+    QTest::newRow("neither: copy link") << false << false << 1 << "QNCopyLink";
+}
+
+void tst_QNShareAnimationView::tapReportsTypeAndDismisses()
+{
+    QFETCH(bool, wechat);
+    QFETCH(bool, qq);
+    QFETCH(int, index);
+    QFETCH(QString, type);
+    QPointer<QNShareAnimationView> sheet = openSheet(wechat, qq);
+    QSignalSpy dismissed(sheet.data(), &QNShareAnimationView::dismissed);
+    tap(sheet->buttons().at(index));
+    QCOMPARE(m_selections.size(), 1);
+    QCOMPARE(m_selections.first().type, type);
+    QCOMPARE(m_selections.first().index, index);
+    QCOMPARE(dismissed.size(), 1);
+    QTRY_VERIFY(sheet.isNull());
+}
+
+void tst_QNShareAnimationView::tapBesideTargetsDismissesSilently()
+{
+    QPointer<QNShareAnimationView> sheet = openSheet(true, true);
+    QTest::mouseClick(sheet.data(), Qt::LeftButton, {}, QPoint(187, 150));
+    QVERIFY(m_selections.isEmpty());
+    QTRY_VERIFY(sheet.isNull());
+
+    // A title is not a target either.
+    sheet = openSheet(true, true);
+    QTest::mouseClick(sheet->labels().at(0), Qt::LeftButton);
+    QVERIFY(m_selections.isEmpty());
+    QTRY_VERIFY(sheet.isNull());
+}
+
+void tst_QNShareAnimationView::typesStayWithWhatWasShown()
+{
+    QNShareAnimationView *sheet = openSheet(true, true);
+    // WeChat is removed while the sheet is up: the first target is still the one titled "微信好友".
+    SocialService::sharedService().setInstalled(SocialService::WeChat, false);
+    tap(sheet->buttons().at(0));
+    QCOMPARE(m_selections.size(), 1);
+    QCOMPARE(m_selections.first().type, QStringLiteral("wxsession"));
+
+    m_selections.clear();
+    sheet = openSheet(false, false);
+    SocialService::sharedService().setInstalled(SocialService::WeChat, true);
+    tap(sheet->buttons().at(1));
+    QCOMPARE(m_selections.first().type, QStringLiteral("QNCopyLink"));
+}
+
+void tst_QNShareAnimationView::targetPastTypeListReportsNullType()
+{
+    SocialService::sharedService().setInstalled(SocialService::WeChat, false);
+    SocialService::sharedService().setInstalled(SocialService::QQ, false);
+    auto *sheet = new QNShareAnimationView({"新浪微博", "复制链接", "更多"},
+                                           {"personal_center_sina", "personal_center_copy", "personal_center_copy"});
+    sheet->setDidSelectShareType([this](const QString &type, int index) { m_selections << Selection{type, index}; });
+    sheet->show(m_window);
+    tap(sheet->buttons().at(2));
+    QCOMPARE(m_selections.size(), 1);
+    QVERIFY(m_selections.first().type.isNull());
+    QCOMPARE(m_selections.first().index, 2);
+}
+
+void tst_QNShareAnimationView::layoutOnOtherScreens_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<double>("row0");
+    QTest::addColumn<double>("row1");
+    QTest::newRow("320 x 568") << QSize(320, 568) << 34.0630 << 35.9370 << 298.0510 << 417.2714;
+    QTest::newRow("375 x 667") << QSize(375, 667) << 40.0 << 57.5 << 350.0 << 490.0;
+    QTest::newRow("414 x 736") << QSize(414, 736) << 44.1379 << 72.8621 << 386.2069 << 540.6897;
+}
+
+void tst_QNShareAnimationView::layoutOnOtherScreens()
+{
+    QFETCH(QSize, screen);
+    QFETCH(double, margin);
+    QFETCH(double, gap);
+    QFETCH(double, row0);
+    QFETCH(double, row1);
+    Device::setScreenSize(screen.width(), screen.height());
+    QNShareAnimationView sheet({"1", "2", "3", "4"}, {"personal_center_sina", "personal_center_sina",
+                                                     "personal_center_sina", "personal_center_sina"});
+    QCOMPARE(sheet.size(), screen);
+    auto near = [](double a, double b) { return qAbs(a - b) < 1e-3; };
+    QVERIFY(near(sheet.buttonFrame(0).x(), margin));
+    QVERIFY(near(sheet.buttonFrame(1).x(), margin + 60 + gap));
+    QVERIFY(near(sheet.buttonFrame(2).x(), margin + 2 * (60 + gap)));
+    QVERIFY(near(sheet.buttonFrame(0).y(), row0));
+    QVERIFY(near(sheet.buttonFrame(3).y(), row1));
+    QVERIFY(near(sheet.buttonFrame(3).x(), margin));
+    QCOMPARE(sheet.buttonFrame(0).size(), QSizeF(60, 60));
+}
+
+void tst_QNShareAnimationView::springEntryStaggered()
+{
+    QNShareAnimationView::setAnimationsEnabled(true);
+    QNShareAnimationView *sheet = openSheet(true, true);
+    QVERIFY(sheet->isAnimating());
+    // Every target starts 400 points below its place; they rise one after the other.
+    QCOMPARE(sheet->buttons().first()->y(), 350 + 400);
+    QCOMPARE(sheet->labels().last()->y(), 490 + 70 + 400);
+    QTRY_VERIFY(sheet->buttons().first()->y() < sheet->labels().last()->y() - 140);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAnimating(), 5000);
+    QCOMPARE(sheet->buttons().first()->pos(), QPoint(40, 350));
+    QCOMPARE(sheet->labels().last()->y(), 490 + 70);
+    QCOMPARE(sheet->buttons().last()->pos(), QPoint(275, 490));
+}
+
+void tst_QNShareAnimationView::screenshot()
+{
+    auto *background = new QWidget(m_window);
+    background->setGeometry(m_window->rect());
+    background->setStyleSheet(QStringLiteral("background-color: #f4f4f4;"));
+    background->show();
+    openSheet(true, true);
+    const QImage image = m_window->grab().toImage();
+    QVERIFY(!image.isNull());
+    const QString path = QDir::temp().filePath(QStringLiteral("velko_sharesheet.png"));
+    QVERIFY(image.save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+}
+
+QTEST_MAIN(tst_QNShareAnimationView)
+#include "tst_qnshareanimationview.moc"
