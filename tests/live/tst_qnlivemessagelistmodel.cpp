@@ -3,6 +3,7 @@
 #include "core/net/QNSessionManager.h"
 #include "live/QNLiveMessageListModel.h"
 #include "live/QNLiveMessageTimeAxisCoordinate.h"
+#include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 
@@ -130,19 +131,16 @@ private:
     // model sent before it has arrived too; returns the model's requests.
     QList<RecordedRequest> requestsBeforeFlush();
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<StandInServer> m_server;
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
     std::unique_ptr<QNLiveMessageListModel> m_model;
 };
 
 void tst_QNLiveMessageListModel::init()
 {
-    m_home = std::make_unique<TestHome>();
-    SessionManager::resetSharedNetworkAccessManager();
-    QNSessionManager::resetSharedSessionManagers();
-    m_server = std::make_unique<StandInServer>();
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
     QVERIFY(m_server->isListening());
-    m_server->applyToConfiguration();
     m_server->setReply(kMain, "/flush", ScriptedReply::json(R"({"code":1})"));
 
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
@@ -157,10 +155,8 @@ void tst_QNLiveMessageListModel::cleanup()
     m_model.reset();
     QNAuthManagementEngine::sharedEngine().cleanStoredData();
     QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNSessionManager::resetSharedSessionManagers();
-    SessionManager::resetSharedNetworkAccessManager();
-    m_server.reset();
-    m_home.reset();
+    m_server = nullptr;
+    m_env.reset();
 }
 
 Outcome tst_QNLiveMessageListModel::run(const QString &operation, const QString &argument, bool expectCallback)

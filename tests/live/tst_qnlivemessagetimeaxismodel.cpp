@@ -1,6 +1,7 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/net/QNSessionManager.h"
 #include "live/QNLiveMessageTimeAxisModel.h"
+#include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 
@@ -41,19 +42,16 @@ private Q_SLOTS:
     void withoutSuccessCallbackTheReplyIsDropped();
 
 private:
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<StandInServer> m_server;
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
     std::unique_ptr<QNLiveMessageTimeAxisModel> m_model;
 };
 
 void tst_QNLiveMessageTimeAxisModel::init()
 {
-    m_home = std::make_unique<TestHome>();
-    SessionManager::resetSharedNetworkAccessManager();
-    QNSessionManager::resetSharedSessionManagers();
-    m_server = std::make_unique<StandInServer>();
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
     QVERIFY(m_server->isListening());
-    m_server->applyToConfiguration();
     QNAuthManagementEngine::sharedEngine().setSid(kSid);
     QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
     m_model = std::make_unique<QNLiveMessageTimeAxisModel>();
@@ -64,10 +62,8 @@ void tst_QNLiveMessageTimeAxisModel::cleanup()
     m_model.reset();
     QNAuthManagementEngine::sharedEngine().cleanStoredData();
     QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNSessionManager::resetSharedSessionManagers();
-    SessionManager::resetSharedNetworkAccessManager();
-    m_server.reset();
-    m_home.reset();
+    m_server = nullptr;
+    m_env.reset();
 }
 
 void tst_QNLiveMessageTimeAxisModel::timeAxisFromResponse_data()
