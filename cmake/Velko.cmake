@@ -20,3 +20,22 @@ function(velko_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_precompile_headers(${name} PRIVATE ${VELKO_PCH_HEADERS})
 endfunction()
+
+# velko_resource_qrc(var PREFIX prefix DIR dir OUT file): a Qt resource file listing
+# every file of dir under prefix by its bare name, regenerated when files come or go,
+# so adding an image needs no edit of a hand-kept list.
+function(velko_resource_qrc var)
+    cmake_parse_arguments(ARG "" "PREFIX;DIR;OUT" "" ${ARGN})
+    file(GLOB _files CONFIGURE_DEPENDS ${ARG_DIR}/*)
+    list(SORT _files)
+    set(_qrc "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"${ARG_PREFIX}\">\n")
+    foreach(_f ${_files})
+        get_filename_component(_alias "${_f}" NAME)
+        string(APPEND _qrc "    <file alias=\"${_alias}\">${_f}</file>\n")
+    endforeach()
+    string(APPEND _qrc "</qresource>\n</RCC>\n")
+    # Written through configure_file so an unchanged list keeps its time stamp.
+    file(WRITE ${ARG_OUT}.in "${_qrc}")
+    configure_file(${ARG_OUT}.in ${ARG_OUT} COPYONLY)
+    set(${var} ${ARG_OUT} PARENT_SCOPE)
+endfunction()
