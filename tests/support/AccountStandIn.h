@@ -75,6 +75,11 @@ public:
     QString lastToken() const { return m_lastToken; }
     QString lastSid() const { return m_lastSid; }
     bool hasSession(const QString &sid) const { return m_sessions.contains(sid); }
+    // The phone of the account signed in under `sid`; a null QString for none.
+    QString accountPhoneForSession(const QString &sid) const
+    {
+        return m_sessions.contains(sid) ? m_accounts.value(m_sessions.value(sid)).phone : QString();
+    }
     int rejectedSignCount() const { return m_rejectedSigns; }
 
 private:

@@ -87,6 +87,9 @@ void QNConfiguration::setDefaultStoreLookupUrl()
     // the stand-in servers answer.
     if (m_keys.value(QStringLiteral("storeLookupUrl")).isEmpty())
         m_keys.insert(QStringLiteral("storeLookupUrl"), m_servers.value(QStringLiteral("main")) + QStringLiteral("/lookup"));
+    // The full stock list is fetched by its own address, outside the shared clients.
+    if (m_keys.value(QStringLiteral("stockListUrl")).isEmpty())
+        m_keys.insert(QStringLiteral("stockListUrl"), m_servers.value(QStringLiteral("main")) + QStringLiteral("/stock/list"));
 }
 
 QString QNConfiguration::serverAddress(const QString &role) const

@@ -8,7 +8,8 @@
 //             (base addresses without a trailing "/")
 //   [keys]    storeId, shareAppKey, qqAppId, qqAppKey, wechatAppId, wechatAppSecret,
 //             weiboAppKey, weiboAppSecret, weiboRedirectUrl, signSalt, storeLookupUrl
-//             (the application store's version look-up; default: the main server's "/lookup")
+//             (the application store's version look-up; default: the main server's "/lookup"),
+//             stockListUrl (the full stock list; default: the main server's "/stock/list")
 // Without a file the servers are the stand-in server program's loopback ports.
 class QNConfiguration
 {

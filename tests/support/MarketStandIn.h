@@ -1,0 +1,106 @@
+#pragma once
+
+#include "support/StandInServer.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QList>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class AccountStandIn;
+
+// The market servers, played on a StandInServer with realistic sample data:
+// - quotation role: "q.php" (short quotes for "s_"-codes, full quotes for prefixed
+//   codes; prices drift a little on every request) and "esp.php" (suspension, a
+//   bare 1 or 0);
+// - watchlist role: "mystock/get", "mystock/add", "mystock/dels", one watchlist per
+//   account, found through the session ("sid" parameter, the session header or
+//   the session cookie);
+// - main role: "stock/list" (every listed stock with code, name and initials) and
+//   "bk/get" (today's and earlier concept sectors with their leading stocks).
+// The stock list holds a core of well-known companies and a few thousand more
+// generated from a fixed seed, so every run serves the same list.
+class MarketStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    struct Stock {
+        QString code;  // prefixed, "sh600519"
+        QString name;  // "贵州茅台"
+        QString spell; // "GZMT"
+        double lastClose = 0;
+        double price = 0; // current price (drifts)
+    };
+
+    explicit MarketStandIn(QObject *parent = nullptr);
+    ~MarketStandIn() override;
+
+    // Installs every handler on `server`. Sessions are looked up in `accounts`
+    // (when given) and among those added with addSession(); a watchlist belongs to
+    // an account's phone.
+    void install(StandInServer &server, AccountStandIn *accounts = nullptr);
+
+    void addSession(const QString &sid, const QString &accountPhone);
+    // The watchlist a new account starts with (the demo account's too).
+    static QStringList defaultWatchlist();
+    QStringList watchlist(const QString &accountPhone) const;
+    void setWatchlist(const QString &accountPhone, const QStringList &prefixedCodes);
+
+    // Every listed stock (the three indexes are not among them).
+    QList<Stock> stocks() const { return m_stocks.mid(0, m_listedCount); }
+    std::optional<Stock> stock(const QString &prefixedCode) const;
+    int stockCount() const { return int(m_listedCount); }
+
+    // Prices stay where they are while frozen (tests that compare values).
+    void setQuotesMove(bool move) { m_quotesMove = move; }
+    // The exact quote array served for one prefixed code, in either form.
+    void setQuoteOverride(const QString &prefixedCode, const QJsonArray &values);
+    void clearQuoteOverrides() { m_quoteOverrides.clear(); }
+    QSet<QString> suspendedCodes() const { return m_suspended; }
+    void setSuspended(const QString &prefixedCode, bool suspended);
+
+    // Answers `path` ("/mystock/add") with {"code": code, "msg": msg} instead of its
+    // own logic, until cleared.
+    void setScriptedCode(const QByteArray &path, int code, const QString &msg = QString());
+    void clearScriptedCode(const QByteArray &path) { m_scripted.remove(path); }
+    // "code" of the "stock/list" reply (1 delivers the list; anything else none).
+    void setStockListCode(int code) { m_stockListCode = code; }
+    // The reply body "stock/list" sends with code 1.
+    QByteArray stockListBody() const;
+    int stockListRequestCount() const { return m_stockListRequests; }
+
+private:
+    ScriptedReply quotes(const RecordedRequest &request);
+    ScriptedReply suspension(const RecordedRequest &request);
+    ScriptedReply watchlistGet(const RecordedRequest &request);
+    ScriptedReply watchlistAdd(const RecordedRequest &request);
+    ScriptedReply watchlistDelete(const RecordedRequest &request);
+    ScriptedReply stockList(const RecordedRequest &request);
+    ScriptedReply concepts(const RecordedRequest &request);
+
+    QString accountOf(const RecordedRequest &request) const;
+    QStringList &watchlistOf(const QString &accountPhone);
+    QJsonArray quoteArray(Stock &stock, bool fullForm);
+    void buildStocks();
+
+    AccountStandIn *m_accounts = nullptr;
+    QHash<QString, QString> m_sessions; // sid → phone
+    QHash<QString, QStringList> m_watchlists;
+    QList<Stock> m_stocks; // the listed stocks, then the three indexes at the end
+    QHash<QString, qsizetype> m_index; // prefixed code → position in m_stocks
+    qsizetype m_listedCount = 0;
+    QSet<QString> m_suspended;
+    QHash<QString, QJsonArray> m_quoteOverrides;
+    QHash<QByteArray, QPair<int, QString>> m_scripted;
+    bool m_quotesMove = true;
+    int m_stockListCode = 1;
+    int m_stockListRequests = 0;
+    mutable QByteArray m_stockListBody;
+    QRandomGenerator m_random;
+};
