@@ -51,6 +51,11 @@ bool isQQPlatform(const QString &name)
 }
 } // namespace
 
+void SocialService::setShareTitle(const QString &platformName, const QString &title)
+{
+    m_shareTitles.insert(platformName, title);
+}
+
 void SocialService::share(const QString &platformName, const QString &text, const QImage &image, const QString &url,
                           ShareCallback callback)
 {
@@ -66,7 +71,7 @@ void SocialService::share(const QString &platformName, const QString &text, cons
     else if (!m_shareScripts.value(QString()).isEmpty())
         code = m_shareScripts[QString()].takeFirst();
 
-    const SocialShareRecord record{platformName, text, image, url, code};
+    const SocialShareRecord record{platformName, text, image, url, code, m_shareTitles.value(platformName)};
     m_shares.append(record);
     Q_EMIT shared(record);
     DelayedCall::onMainQueue(this, [callback = std::move(callback), code] {
@@ -133,6 +138,7 @@ void SocialService::reset()
     m_weChatInstalled = true;
     m_qqInstalled = true;
     m_shareScripts.clear();
+    m_shareTitles.clear();
     m_loginScripts.clear();
     m_shares.clear();
     m_logins.clear();

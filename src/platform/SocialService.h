@@ -47,6 +47,7 @@ struct SocialShareRecord {
     QImage image;
     QString url;
     int resultCode = 0;
+    QString title; // the platform's share title at the time (see setShareTitle)
 };
 
 // Stand-in for the social share and outside-login service (QQ, QQ Zone,
@@ -92,6 +93,10 @@ public:
     // The next share to `platformName` (or to any platform, with an empty
     // name) reports `resultCode`; without a script a share succeeds.
     void scriptShareResult(const QString &platformName, int resultCode);
+    // The title a platform's share card shows (WeChat, QQ), kept for the whole process
+    // like the other per-platform content, and sent with every later share to it.
+    void setShareTitle(const QString &platformName, const QString &title);
+    QString shareTitle(const QString &platformName) const { return m_shareTitles.value(platformName); }
     QList<SocialShareRecord> shareLog() const { return m_shares; }
 
     // Logs in with an outside account. Without a scripted account the login
@@ -120,6 +125,7 @@ private:
     bool m_weChatInstalled = true;
     bool m_qqInstalled = true;
     QHash<QString, QList<int>> m_shareScripts;
+    QHash<QString, QString> m_shareTitles;
     QHash<QString, QList<SocialAccount>> m_loginScripts;
     QList<SocialShareRecord> m_shares;
     QStringList m_logins;

@@ -1,0 +1,195 @@
+#include "account/QNLoginViewController.h"
+
+#include "account/QNLoginView.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNUserIDLoader.h"
+#include "core/foundation/ColorHelpers.h"
+#include "core/foundation/QNValidator.h"
+#include "core/services/QNStatusHUD.h"
+#include "platform/Device.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
+#include "ui/BarButtonItemHelpers.h"
+#include "ui/QNTextField.h"
+
+#include <QVBoxLayout>
+#include <QVersionNumber>
+
+namespace {
+constexpr double kMessageDelay = 2.0;
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+// Systems up to 8.0 laid screens under an opaque bar differently; the form then
+// starts below the bar itself.
+bool isSystemUpTo8()
+{
+    return QVersionNumber::fromString(Device::systemVersion()) <= QVersionNumber(8, 0);
+}
+
+void showError(const QString &text)
+{
+    QNStatusHUD &hud = QNStatusHUD::shared();
+    hud.showErrorWithStatus(text);
+    hud.dismissWithDelay(kMessageDelay);
+}
+
+void refuseLogin(const QString &text)
+{
+    showError(text);
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateRefused);
+}
+
+// The login result the account engine completes a pending login with.
+QVariantMap loginResult(const QNUserInfo &userInfo, const QString &sid)
+{
+    QVariantMap result{
+        {key(kUserNameInfoKey), userInfo.nickName()},
+        {key(kUserScoreInfoKey), userInfo.score()},
+        {key(kUserLevelInfoKey), userInfo.level()},
+        {key(kUserAvatarURLStringInfoKey), userInfo.avatarUrl()},
+        {key(kUserSidInfoKey), sid},
+        {key(kUserSourceTypeKey), int(QNUserSourceTypeOwnApp)},
+    };
+    // A profile without a numeric "sign" has no signed-today flag to pass on; the
+    // entry is left out rather than filled with a guess.
+    const QJsonValue sign = userInfo.sign();
+    if (sign.isDouble() || sign.isBool())
+        result.insert(key(kUserSignInfoKey), sign.toVariant());
+    return result;
+}
+} // namespace
+
+QNLoginViewController::QNLoginViewController(QObject *parent)
+    : QNBaseViewController(parent)
+{
+}
+
+QNLoginViewController::~QNLoginViewController() = default;
+
+void QNLoginViewController::viewDidLoad()
+{
+    QNBaseViewController::viewDidLoad();
+    configureNavigationBar();
+    setupUI();
+}
+
+void QNLoginViewController::viewWillAppear(bool animated)
+{
+    QNBaseViewController::viewWillAppear(animated);
+    if (isSystemUpTo8()) {
+        if (NavigationController *navigation = navigationController())
+            navigation->navigationBar()->setTranslucent(true);
+    }
+}
+
+void QNLoginViewController::configureNavigationBar()
+{
+    setTitle(QStringLiteral("登录"));
+    QWidget *v = view();
+    QPalette pal = v->palette();
+    pal.setColor(QPalette::Window, qn::colorWithHexString(QStringLiteral("ececec")));
+    v->setPalette(pal);
+    // A title item is drawn in the bars' tint, as the stack's back button is.
+    navigationItem()->setRightBarButtonItem(qn::barButtonItemWithTitle(
+        QStringLiteral("注册"), this, [this] { registerClick(); }, NavigationBar::appearance().tintColor));
+}
+
+void QNLoginViewController::setupUI()
+{
+    auto *loginView = new QNLoginView;
+    loginView->setObjectName(QStringLiteral("loginView"));
+
+    QPointer<QNLoginViewController> self(this);
+    loginView->setLoginButtonClick([self](QNTextField *userTextField, QNTextField *passwordTextField) {
+        if (self)
+            self->login(userTextField, passwordTextField);
+    });
+    loginView->setForgetPasswordButtonClick([self] {
+        if (self)
+            self->forgetPasswordClick();
+    });
+    loginView->setOtherLoginButtonClick([self] {
+        if (self)
+            self->otherLoginClick();
+    });
+
+    auto *layout = new QVBoxLayout(view());
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, isSystemUpTo8() ? NavigationBar::kHeight : 0, 0, 0);
+    layout->addWidget(loginView);
+    m_loginView = loginView;
+}
+
+bool QNLoginViewController::validateInput()
+{
+    // Only emptiness is checked: blanks are text, and the server judges the rest.
+    if (!m_userTextField || QNValidator::isEmptyString(m_userTextField->text())) {
+        showError(QStringLiteral("请您输入帐号"));
+        return false;
+    }
+    if (!m_passwordTextField || QNValidator::isEmptyString(m_passwordTextField->text())) {
+        showError(QStringLiteral("请您输入密码"));
+        return false;
+    }
+    return true;
+}
+
+void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passwordTextField)
+{
+    setUserTextField(userTextField);
+    setPasswordTextField(passwordTextField);
+    if (!validateInput())
+        return;
+
+    QNStatusHUD::shared().showWithStatus(QStringLiteral("登录中..."));
+    QNAuthManagementEngine::sharedEngine().loginWithType(QNUserSourceTypeOwnApp);
+
+    // The outcome is shown and the login state set even when the user has left the
+    // screen meanwhile: the spinner must not stay up, and a completed sign-in is
+    // still one. Only the return to the stack's root needs the screen.
+    QPointer<QNLoginViewController> self(this);
+    QNUserIDLoader::login(
+        m_userTextField->text(), m_passwordTextField->text(),
+        [self](const QString &sid) {
+            // Without a session id nothing was signed in: announcing success would
+            // leave the user logged out behind a "登录成功".
+            if (sid.isEmpty()) {
+                refuseLogin(QStringLiteral("密码或用户名错误"));
+                return;
+            }
+            QNUserIDLoader::achieveUserInformation(
+                [self, sid](const QNUserInfo &userInfo) {
+                    const QVariantMap result = loginResult(userInfo, sid);
+                    QNStatusHUD &hud = QNStatusHUD::shared();
+                    hud.showSuccessWithStatus(QStringLiteral("登录成功"));
+                    hud.dismissWithDelay(kMessageDelay);
+                    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+                    NotificationCenter::defaultCenter().post(key(kAchieveUserInfoNotification), nullptr, result);
+                    if (self) {
+                        if (NavigationController *navigation = self->navigationController())
+                            navigation->popToRootViewControllerAnimated(true);
+                    }
+                },
+                [](const Error &) { refuseLogin(QStringLiteral("获取用户信息失败")); });
+        },
+        [](const Error &) { refuseLogin(QStringLiteral("密码或用户名错误")); });
+}
+
+// The sign-up, password-recovery and outside-account screens are not part of the
+// application yet; their buttons stay and these are the places that will open them.
+void QNLoginViewController::registerClick()
+{
+}
+
+void QNLoginViewController::forgetPasswordClick()
+{
+}
+
+void QNLoginViewController::otherLoginClick()
+{
+}

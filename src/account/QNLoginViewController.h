@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/QNBaseViewController.h"
+#include "ui/QNTextField.h"
+
+#include <QPointer>
+
+class QNLoginView;
+
+// The own-account sign-in screen (phone number, user name or e-mail address and a
+// password). Screens that need a logged-in user push it, with the bottom bar
+// hidden, on their own stack; it takes nothing and reports nothing back: on success
+// it completes the account engine's pending login with the profile and pops the
+// stack to its root, so the asking screen reads the login state again next time.
+class QNLoginViewController : public QNBaseViewController
+{
+    Q_OBJECT
+public:
+    explicit QNLoginViewController(QObject *parent = nullptr);
+    ~QNLoginViewController() override;
+
+    // The form's two fields, kept once a sign-in has been asked for (null before).
+    QNTextField *userTextField() const { return m_userTextField; }
+    void setUserTextField(QNTextField *field) { m_userTextField = field; }
+    QNTextField *passwordTextField() const { return m_passwordTextField; }
+    void setPasswordTextField(QNTextField *field) { m_passwordTextField = field; }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    void configureNavigationBar();
+    void setupUI();
+    // Shows what is missing and answers false when a field is empty.
+    bool validateInput();
+    void login(QNTextField *userTextField, QNTextField *passwordTextField);
+    void registerClick();
+    void forgetPasswordClick();
+    void otherLoginClick();
+
+    QPointer<QNTextField> m_userTextField;
+    QPointer<QNTextField> m_passwordTextField;
+    QPointer<QNLoginView> m_loginView;
+};

@@ -1,0 +1,499 @@
+#include "account/QNLoginView.h"
+#include "account/QNLoginViewController.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/QNSessionManager.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "platform/Button.h"
+#include "platform/Label.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationItem.h"
+#include "platform/NotificationCenter.h"
+#include "platform/TabBarController.h"
+#include "platform/Window.h"
+#include "ui/QNBaseViewController.h"
+#include "ui/QNNavigationController.h"
+#include "ui/QNTextField.h"
+#include "support/AccountStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+
+#include <QAbstractButton>
+#include <QtTest>
+
+namespace {
+const QString kTestSalt = QStringLiteral("TestSalt0123ab");
+const QString kAccountRole = QStringLiteral("account");
+
+using HUD = QNRecordingStatusHUD;
+using Call = QNRecordingStatusHUD::Call;
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+QList<Call> errorShown(const QString &text)
+{
+    return {{HUD::Failure, text, 0.0}, {HUD::DismissWithDelay, QString(), 2.0}};
+}
+
+QList<Call> attemptEndingWith(HUD::Kind kind, const QString &text)
+{
+    return {{HUD::Show, QStringLiteral("登录中..."), 0.0}, {kind, text, 0.0}, {HUD::DismissWithDelay, QString(), 2.0}};
+}
+
+ScriptedReply connectionReset()
+{
+    ScriptedReply reply;
+    reply.closeWithoutReply = true;
+    return reply;
+}
+} // namespace
+
+class tst_QNLoginViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void screenLook();
+    void emptyFieldsStopBeforeAnyRequest_data();
+    void emptyFieldsStopBeforeAnyRequest();
+    void blankAccountIsSentUnchanged();
+    void refusedLoginKeepsTheScreen_data();
+    void refusedLoginKeepsTheScreen();
+    void profileFailureRefuses();
+    void successCompletesLoginAndReturnsToRoot();
+    void profileWithoutSignLeavesItsEntryOut();
+    void screenLeftDuringSignInStillFinishes();
+    void passwordReturnKey();
+    void tapOutsideFieldsTakesFocus();
+    void laterScreensOpenNothingYet();
+
+private:
+    // Root, a screen above it, and the sign-in screen on top, in tab 0 of a tab bar.
+    void pushLoginOverDeepStack();
+    QNLoginView *form() const;
+    void fill(const QString &account, const QString &password);
+    void tapLogin();
+    // Waits until the attempt has ended in a message the user sees.
+    bool waitForOutcome(int calls = 3);
+    // Waits until a request sent now has completed, so anything the screen would still send has arrived.
+    void settle();
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    AccountStandIn *m_account = nullptr;
+    QNRecordingStatusHUD m_hud;
+    Window *m_window = nullptr;
+    TabBarController *m_tabs = nullptr;
+    QNNavigationController *m_nav = nullptr;
+    ViewController *m_root = nullptr;
+    ViewController *m_middle = nullptr;
+    QPointer<QNLoginViewController> m_login;
+};
+
+void tst_QNLoginViewController::initTestCase()
+{
+    NavigationController::setAnimationsEnabled(false);
+}
+
+void tst_QNLoginViewController::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    QVERIFY(m_env->isListening());
+    m_env->acceptEverything();
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("signSalt"), kTestSalt);
+    m_account = new AccountStandIn(&m_env->server(), kTestSalt);
+    m_account->addAccount(AccountStandIn::demoAccount());
+
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.cleanStoredData();
+    engine.setLoginState(QNLoginStateNotLoggedIn);
+    m_hud.clear();
+    QNStatusHUD::setShared(&m_hud);
+
+    m_window = new Window;
+    m_window->resize(375, 667);
+    m_tabs = new TabBarController;
+    m_root = new QNBaseViewController;
+    m_root->setTitle(QStringLiteral("直播池"));
+    m_nav = new QNNavigationController(m_root);
+    m_tabs->setViewControllers({m_nav, new QNNavigationController(new QNBaseViewController)});
+    m_window->setRootViewController(m_tabs);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    pushLoginOverDeepStack();
+}
+
+void tst_QNLoginViewController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    QNStatusHUD::setShared(nullptr);
+    m_account = nullptr;
+    m_env.reset();
+}
+
+void tst_QNLoginViewController::pushLoginOverDeepStack()
+{
+    m_middle = new QNBaseViewController;
+    m_middle->setTitle(QStringLiteral("风口板块"));
+    m_middle->setHidesBottomBarWhenPushed(true);
+    m_nav->pushViewController(m_middle, true);
+
+    // As the screens that need an account open it.
+    auto *login = new QNLoginViewController();
+    login->setHidesBottomBarWhenPushed(true);
+    m_middle->navigationController()->pushViewController(login, true);
+    m_login = login;
+    QTRY_COMPARE(m_nav->topViewController(), m_login.data());
+    QVERIFY(m_tabs->isTabBarHidden());
+    QVERIFY(form());
+    QTRY_VERIFY(form()->isVisible());
+}
+
+QNLoginView *tst_QNLoginViewController::form() const
+{
+    return m_login ? m_login->view()->findChild<QNLoginView *>() : nullptr;
+}
+
+void tst_QNLoginViewController::fill(const QString &account, const QString &password)
+{
+    form()->userTextField()->setText(account);
+    form()->passwordTextField()->setText(password);
+}
+
+void tst_QNLoginViewController::tapLogin()
+{
+    Button *button = form()->loginButton();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+bool tst_QNLoginViewController::waitForOutcome(int calls)
+{
+    return QTest::qWaitFor([&] { return m_hud.calls().size() >= calls; }, 10000);
+}
+
+void tst_QNLoginViewController::settle()
+{
+    bool done = false;
+    QNSessionManager::sharedIDSessionManager()
+        .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+                            [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; })
+        ->resume();
+    QTRY_VERIFY(done);
+}
+
+void tst_QNLoginViewController::screenLook()
+{
+    QCOMPARE(m_login->title(), QStringLiteral("登录"));
+    QCOMPARE(m_login->view()->palette().color(QPalette::Window), QColor(0xec, 0xec, 0xec));
+    BarButtonItem *right = m_login->navigationItem()->rightBarButtonItem();
+    QVERIFY(right);
+    auto *registerButton = qobject_cast<QAbstractButton *>(right->customView());
+    QVERIFY(registerButton);
+    QCOMPARE(registerButton->text(), QStringLiteral("注册"));
+    // The stack's own back button stays on the left.
+    QVERIFY(m_login->navigationItem()->leftBarButtonItem());
+
+    QNLoginView *f = form();
+    QCOMPARE(f->geometry(), m_login->view()->rect());
+    QCOMPARE(f->userLabel()->text(), QStringLiteral("手机／用户名／邮箱"));
+    QCOMPARE(f->passwordLabel()->text(), QStringLiteral("密码"));
+    QCOMPARE(f->userLabel()->textColor(), QColor(0x7a, 0x7a, 0x7a));
+    QCOMPARE(f->userTextField()->placeholderText(), QString());
+    QCOMPARE(f->userTextField()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(f->passwordTextField()->echoMode(), QLineEdit::Password);
+    QCOMPARE(f->userTextField()->fontSize(), 15.0);
+    QCOMPARE(f->forgetPasswordButton()->title(), QStringLiteral("忘记密码"));
+    QCOMPARE(f->loginButton()->title(), QStringLiteral("登录"));
+    QCOMPARE(f->loginButton()->backgroundColor(), QColor(0x00, 0xa0, 0xe9));
+    QCOMPARE(f->loginButton()->titleColor(), QColor(Qt::white));
+    QCOMPARE(f->otherLoginButton()->title(), QStringLiteral("其它登录方式"));
+
+    // The form's column on the 375 × 667 reference screen.
+    const int w = f->width();
+    QCOMPARE(f->userLabel()->geometry().topLeft(), QPoint(15, 30));
+    QCOMPARE(f->userTextField()->geometry(), QRect(15, 60, w - 30, 34));
+    QCOMPARE(f->passwordLabel()->geometry().topLeft(), QPoint(15, 106));
+    QCOMPARE(f->passwordTextField()->geometry(), QRect(15, 136, w - 30, 34));
+    QCOMPARE(f->forgetPasswordButton()->geometry(), QRect(w - 101, 180, 100, 20));
+    QCOMPARE(f->loginButton()->geometry(), QRect(15, 239, w - 30, 40));
+    QCOMPARE(f->otherLoginButton()->geometry(), QRect((w - 100) / 2, f->height() - 54, 100, 20));
+    for (QWidget *part : std::initializer_list<QWidget *>{f->userLabel(), f->userTextField(), f->passwordLabel(),
+                                                          f->passwordTextField(), f->forgetPasswordButton(),
+                                                          f->loginButton(), f->otherLoginButton()})
+        QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
+
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    Screenshot::save(m_window, QStringLiteral("login_screen"));
+}
+
+void tst_QNLoginViewController::emptyFieldsStopBeforeAnyRequest_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both empty") << QString() << QString() << QStringLiteral("请您输入帐号");
+    QTest::newRow("account empty") << QString() << QStringLiteral("velko2016") << QStringLiteral("请您输入帐号");
+    QTest::newRow("password empty") << QStringLiteral("13800138000") << QString() << QStringLiteral("请您输入密码");
+}
+
+void tst_QNLoginViewController::emptyFieldsStopBeforeAnyRequest()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    fill(account, password);
+    tapLogin();
+    QCOMPARE(m_hud.calls(), errorShown(message));
+    settle();
+    QCOMPARE(m_env->server().requests(kAccountRole, "/mobile/prepare").size(), 0);
+    QCOMPARE(m_env->server().requests(kAccountRole, "/user/dologin").size(), 0);
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateNotLoggedIn);
+    QCOMPARE(m_login->userTextField(), form()->userTextField());
+    QCOMPARE(m_login->passwordTextField(), form()->passwordTextField());
+}
+
+void tst_QNLoginViewController::blankAccountIsSentUnchanged()
+{
+    fill(QStringLiteral("   "), QStringLiteral("velko2016"));
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("loginname")), QStringLiteral("   "));
+    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Failure, QStringLiteral("密码或用户名错误")));
+}
+
+void tst_QNLoginViewController::refusedLoginKeepsTheScreen_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("fault");
+    // fault: 0 none, 1 token request refused, 2 connection dropped, 3 accepted without a session cookie
+    QTest::newRow("wrong password") << QStringLiteral("13800138000") << QStringLiteral("wrong") << 0;
+    QTest::newRow("unknown account") << QStringLiteral("13900000000") << QStringLiteral("velko2016") << 0;
+    QTest::newRow("token request refused") << QStringLiteral("13800138000") << QStringLiteral("velko2016") << 1;
+    QTest::newRow("connection dropped") << QStringLiteral("13800138000") << QStringLiteral("velko2016") << 2;
+    QTest::newRow("accepted without a session") << QStringLiteral("13800138000") << QStringLiteral("velko2016")
+                                                << 3;
+}
+
+void tst_QNLoginViewController::refusedLoginKeepsTheScreen()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(int, fault);
+    switch (fault) {
+    case 1: m_account->setScriptedCode("/mobile/prepare", 0, QStringLiteral("sign error")); break;
+    case 2: m_env->server().setReply(kAccountRole, "/user/dologin", connectionReset()); break;
+    case 3: m_account->setScriptedCode("/user/dologin", 1); break;
+    default: break;
+    }
+    int loginPosts = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(key(kUserDidLoginNotification), &context,
+                                                    [&](const Notification &) { ++loginPosts; });
+
+    fill(account, password);
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    settle();
+    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Failure, QStringLiteral("密码或用户名错误")));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
+    QCOMPARE(loginPosts, 0);
+    QCOMPARE(m_env->server().requests(QStringLiteral("main"), "/profile").size(), 0);
+    QCOMPARE(form()->userTextField()->text(), account);
+    QCOMPARE(form()->passwordTextField()->text(), password);
+    QCOMPARE(m_nav->topViewController(), m_login.data());
+    QCOMPARE(m_nav->viewControllers().size(), 3);
+
+    // Another attempt may follow at once and succeeds with the right account.
+    if (fault == 2)
+        return; // the stand-in's sign-in was replaced for this row
+    m_account->clearScriptedCode("/mobile/prepare");
+    m_account->clearScriptedCode("/user/dologin");
+    m_hud.clear();
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+}
+
+void tst_QNLoginViewController::profileFailureRefuses()
+{
+    m_account->setScriptedCode("/profile", -1, QStringLiteral("请先登录"));
+    fill(QStringLiteral("velko演示"), QStringLiteral("velko2016"));
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Failure, QStringLiteral("获取用户信息失败")));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
+    QCOMPARE(m_nav->topViewController(), m_login.data());
+}
+
+void tst_QNLoginViewController::successCompletesLoginAndReturnsToRoot()
+{
+    QVariantMap posted;
+    int achievePosts = 0;
+    QNLoginState stateWhenPosted = QNLoginStateChecking;
+    QList<QString> order;
+    QObject context;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(key(kAchieveUserInfoNotification), &context, [&](const Notification &n) {
+        ++achievePosts;
+        posted = n.userInfo;
+        QCOMPARE(n.object, nullptr);
+        stateWhenPosted = QNAuthManagementEngine::sharedEngine().loginState();
+        order << QStringLiteral("achieve");
+    });
+    center.addObserver(key(kUserDidLoginNotification), &context,
+                       [&](const Notification &) { order << QStringLiteral("didLogin"); });
+
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+
+    // What went to the server: the secrets as typed, decrypted on the other side.
+    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("loginname")), QStringLiteral("13800138000"));
+    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("password")), QStringLiteral("velko2016"));
+    const RecordedRequest dologin = m_env->server().lastRequest(kAccountRole);
+    QCOMPARE(dologin.path, QByteArray("/user/dologin"));
+    QCOMPARE(dologin.queryValue(QStringLiteral("remember")), QStringLiteral("1"));
+    QVERIFY(!dologin.query.contains("velko2016"));
+
+    QCOMPARE(achievePosts, 1);
+    QCOMPARE(stateWhenPosted, QNLoginStateLoggedIn);
+    // The engine completed the pending login (it may hear the post before this observer does).
+    QCOMPARE(order.count(QStringLiteral("achieve")), 1);
+    QCOMPARE(order.count(QStringLiteral("didLogin")), 1);
+    QCOMPARE(posted.size(), 7);
+    QCOMPARE(posted.value(key(kUserNameInfoKey)).toString(), QStringLiteral("velko演示"));
+    QCOMPARE(posted.value(key(kUserScoreInfoKey)).toString(), QStringLiteral("120"));
+    QCOMPARE(posted.value(key(kUserLevelInfoKey)).toString(), QStringLiteral("3"));
+    QVERIFY(posted.value(key(kUserAvatarURLStringInfoKey)).toString().endsWith(QStringLiteral("/default_1.jpg")));
+    QCOMPARE(posted.value(key(kUserSignInfoKey)).toInt(), 0);
+    QVERIFY(posted.value(key(kUserSignInfoKey)).canConvert<double>());
+    QCOMPARE(posted.value(key(kUserSidInfoKey)).toString(), m_account->lastSid());
+    QVERIFY(!m_account->lastSid().isEmpty());
+    QCOMPARE(posted.value(key(kUserSourceTypeKey)).toInt(), 3);
+    QCOMPARE(posted.value(key(kUserSourceTypeKey)).typeId(), QMetaType::Int);
+
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.userSourceType(), QNUserSourceTypeOwnApp);
+    QCOMPARE(engine.username(), QStringLiteral("velko演示"));
+    QCOMPARE(engine.sid(), m_account->lastSid());
+    QVERIFY(!engine.isWaitingForLoginResult());
+    QVERIFY(engine.isDefaultfAvatar());
+
+    // Back on the stack's root, not on the screen that asked, with the tab bar shown.
+    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    QCOMPARE(m_nav->topViewController(), m_root);
+    QTRY_VERIFY(!m_tabs->isTabBarHidden());
+    QTRY_VERIFY(m_login.isNull());
+    Screenshot::save(m_window, QStringLiteral("login_success_root"));
+}
+
+void tst_QNLoginViewController::profileWithoutSignLeavesItsEntryOut()
+{
+    QVariantMap posted;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(key(kAchieveUserInfoNotification), &context,
+                                                    [&](const Notification &n) { posted = n.userInfo; });
+    m_env->server().setReply(QStringLiteral("main"), "/profile",
+                             ScriptedReply::json(R"({"code":1,"data":{"username":"无签到","score":5,"level":null,)"
+                                                 R"("photo":"http://img.example/u/a_2.jpg"}})"));
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(posted.size(), 6);
+    QVERIFY(!posted.contains(key(kUserSignInfoKey)));
+    QCOMPARE(posted.value(key(kUserScoreInfoKey)).toString(), QStringLiteral("5"));
+    QCOMPARE(posted.value(key(kUserLevelInfoKey)).toString(), QString(""));
+    QCOMPARE(posted.value(key(kUserAvatarURLStringInfoKey)).toString(), QStringLiteral("http://img.example/u/a_1.jpg"));
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QVERIFY(!engine.sign().isValid());
+    QVERIFY(!engine.hasSignedToday());
+}
+
+void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
+{
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QCOMPARE(m_hud.calls().value(0), (Call{HUD::Show, QStringLiteral("登录中..."), 0.0}));
+    // The user goes back before the server answers.
+    m_nav->popViewControllerAnimated(false);
+    QTRY_VERIFY(m_login.isNull());
+
+    QVERIFY(waitForOutcome());
+    // The spinner is replaced and the sign-in completes; the user stays where they went.
+    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(m_nav->topViewController(), m_middle);
+}
+
+void tst_QNLoginViewController::passwordReturnKey()
+{
+    QNLoginView *f = form();
+    QNTextField *password = f->passwordTextField();
+    f->userTextField()->setText(QStringLiteral("13800138000"));
+    password->setFocus();
+    QTRY_VERIFY(password->hasFocus());
+
+    // Empty: the "Go" key is disabled and pressing it does nothing.
+    QVERIFY(!f->isPasswordReturnKeyEnabled());
+    QTest::keyClick(password, Qt::Key_Return);
+    QTest::keyClick(password, Qt::Key_Enter);
+    QVERIFY(m_hud.calls().isEmpty());
+
+    // The account field's return key starts nothing either.
+    f->userTextField()->setFocus();
+    QTest::keyClick(f->userTextField(), Qt::Key_Return);
+    QVERIFY(m_hud.calls().isEmpty());
+
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("velko2016"));
+    QVERIFY(f->isPasswordReturnKeyEnabled());
+    QTest::keyClick(password, Qt::Key_Return);
+    QCOMPARE(m_hud.calls().value(0), (Call{HUD::Show, QStringLiteral("登录中..."), 0.0}));
+    // The keyboard stays up while the sign-in runs.
+    QVERIFY(password->hasFocus());
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("password")), QStringLiteral("velko2016"));
+}
+
+void tst_QNLoginViewController::tapOutsideFieldsTakesFocus()
+{
+    QNLoginView *f = form();
+    f->userTextField()->setFocus();
+    QTRY_VERIFY(f->userTextField()->hasFocus());
+    QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(f->width() / 2, 320));
+    QVERIFY(!f->userTextField()->hasFocus());
+    f->passwordTextField()->setFocus();
+    QTRY_VERIFY(f->passwordTextField()->hasFocus());
+    // A press on a caption is a press on the form too.
+    QTest::mouseClick(f->passwordLabel(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!f->passwordTextField()->hasFocus());
+}
+
+void tst_QNLoginViewController::laterScreensOpenNothingYet()
+{
+    QNLoginView *f = form();
+    QTest::mouseClick(f->forgetPasswordButton(), Qt::LeftButton, {}, f->forgetPasswordButton()->rect().center());
+    QTest::mouseClick(f->otherLoginButton(), Qt::LeftButton, {}, f->otherLoginButton()->rect().center());
+    auto *registerButton = qobject_cast<QAbstractButton *>(m_login->navigationItem()->rightBarButtonItem()->customView());
+    QTest::mouseClick(registerButton, Qt::LeftButton, {}, registerButton->rect().center());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_nav->topViewController(), m_login.data());
+    QCOMPARE(m_nav->viewControllers().size(), 3);
+    QVERIFY(m_hud.calls().isEmpty());
+}
+
+QTEST_MAIN(tst_QNLoginViewController)
+#include "tst_qnloginviewcontroller.moc"
