@@ -3,6 +3,7 @@
 #include "core/foundation/ColorHelpers.h"
 #include "core/foundation/FontHelpers.h"
 #include "core/services/QNLifeCycleConstants.h"
+#include "live/QNLiveViewController.h"
 #include "platform/Device.h"
 #include "platform/Images.h"
 #include "platform/TabBar.h"
@@ -58,7 +59,7 @@ ViewController *QNTabBarController::createRootViewController(int index)
 {
     // Tabs whose screens are not part of the application yet show a plain
     // screen under the tab's title.
-    auto *root = new QNBaseViewController;
+    QNBaseViewController *root = index == TabLive ? new QNLiveViewController : new QNBaseViewController;
     root->setTitle(tabTitles().value(index));
     return root;
 }

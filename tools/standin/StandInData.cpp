@@ -4,6 +4,8 @@
 
 #include "core/foundation/QNConfiguration.h"
 #include "support/AccountStandIn.h"
+#include "support/ArticlePagesStandIn.h"
+#include "support/MarketStandIn.h"
 #include "support/PushStatsStandIn.h"
 #include "support/StandInServer.h"
 
@@ -38,6 +40,10 @@ void StandInData::install()
 
     // The live feed: a day of messages, new ones for the poll, the time axis and questions.
     (new LiveFeedData(m_server, this))->install();
+    // The live tab's three article pages, which share through the page's script object.
+    (new ArticlePagesStandIn(m_server, this))->install();
+    // Quotes, watchlists per account, the stock list and the concept sectors.
+    (new MarketStandIn(this))->install(*m_server, account);
 
     connect(m_server, &StandInServer::requestReceived, this, [](const RecordedRequest &r) {
         QTextStream(stdout) << "velko-standin: " << r.role << ' ' << r.method << ' ' << r.path << Qt::endl;

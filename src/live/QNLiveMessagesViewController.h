@@ -1,0 +1,208 @@
+#pragma once
+
+#include "live/QNLiveMessageItem.h"
+#include "live/QNLiveMessageTimeAxisCoordinate.h"
+#include "live/QNLiveMessageTimeAxisViewDelegate.h"
+#include "live/QNTextViewingDelegate.h"
+#include "platform/Application.h"
+#include "platform/RichTextEditorViewDelegate.h"
+#include "platform/TableViewDataSource.h"
+#include "platform/TableViewDelegate.h"
+#include "ui/QNBaseViewController.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class Button;
+class ImageView;
+class QNAttributedTextContentView;
+class QNLiveMessageListModel;
+class QNLiveMessageSenderFilterOption;
+class QNLiveMessageSenderFilterView;
+class QNLiveMessageTimeAxisModel;
+class QNLiveMessageTimeAxisView;
+class QNShareAnimationView;
+class QParallelAnimationGroup;
+class QTimer;
+class QVariantAnimation;
+class RefreshFooter;
+class RefreshHeader;
+class RichTextEditorView;
+class TableView;
+struct Notification;
+
+// The live feed: the two editors' messages and the user's own questions as chat
+// bubbles, older pages above (pull the list down), newer ones below (a footer that
+// only shows after a jump), a poll for new messages every 5 seconds while the screen
+// is shown, the time-axis scrubber at the left edge, the sender filter bar with the
+// share button on top, and the question bar at the bottom.
+//
+// New messages that arrive while the reader is at the end of the list are followed
+// to the bottom; otherwise the banner "有新消息哦" announces them without moving what
+// the reader looks at. After a jump to an earlier moment (the scrubber or an opened
+// push) the list shows a page cut out of the day: new messages are then announced
+// and not appended behind it, and a tap on the banner goes back to the newest page.
+//
+// Main thread only. Replies that arrive after the screen is gone change nothing.
+class QNLiveMessagesViewController : public QNBaseViewController,
+                                     public TableViewDataSource,
+                                     public TableViewDelegate,
+                                     public QNTextViewingDelegate,
+                                     public QNLiveMessageTimeAxisViewDelegate,
+                                     public RichTextEditorViewDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kUpdateIntervalMilliseconds = 5000;
+    static constexpr int kBannerAnimationMilliseconds = 300;
+    static constexpr int kBannerVisibleMilliseconds = 5000;
+    static constexpr int kBannerHeight = 32;
+    static constexpr int kJumpScrollDelayMilliseconds = 500;
+
+    explicit QNLiveMessagesViewController(QObject *parent = nullptr);
+    ~QNLiveMessagesViewController() override;
+
+    // The parts of the screen, each made on first access.
+    RichTextEditorView *richTextEditor();
+    TableView *tableView();
+    QNLiveMessageListModel *listModel();
+    QNLiveMessageSenderFilterView *senderFilterView();
+    QNLiveMessageTimeAxisView *timeAxisView();
+    QNLiveMessageTimeAxisModel *timeAxisModel();
+    QWidget *bottomView();
+    Button *bottomViewOverlay();
+    Button *messageBannarBar();
+    Button *shareButton();
+
+    // The pull header and the load-more footer; null while hidden.
+    RefreshHeader *refreshHeader() const;
+    RefreshFooter *refreshFooter() const;
+
+    // The id of the newest message the poll knows (no prefix).
+    QString latestId() const { return m_latestId; }
+    void setLatestId(const QString &latestId) { m_latestId = latestId; }
+    // The poll's timer; present only while the screen is shown.
+    QTimer *updateTimer() const;
+    bool shouldScollToNewestMessageBecauseAppHasGoneToBackground() const
+    {
+        return m_shouldScollToNewestMessageBecauseAppHasGoneToBackground;
+    }
+    // True while the list shows a page that a jump cut out of the day and the
+    // newest messages are not below it.
+    bool isShowingDetachedPage() const { return m_showingDetachedPage; }
+
+    // The address of the application's page in the application store, and the text
+    // every share carries.
+    static QString storeLinkString();
+    static QString shareText();
+    // The stock code in a stock link of the finance web site ("sh600000"), or an
+    // empty text for any other address.
+    static QString stockCodeInLink(const QString &link);
+    // The two-line title of a stock's detail screen: name, then e.g. "SH:600000".
+    static QString stockDetailTitle(const QString &name, const QString &stockCode);
+
+    // Table.
+    int numberOfRows(TableView *tableView, int section) override;
+    TableViewCell *cellForRow(TableView *tableView, const IndexPath &indexPath) override;
+    qreal heightForRow(TableView *tableView, const IndexPath &indexPath) override;
+    void didSelectRow(TableView *tableView, const IndexPath &indexPath) override;
+
+    // Time axis: loads the page at the chosen moment.
+    void timeAxisView(QNLiveMessageTimeAxisView *timeAxisView,
+                      const QNLiveMessageTimeAxisCoordinate &didSelectCoordinate) override;
+
+    // Taps inside a message: a stock link opens the stock's detail screen, an image
+    // opens the image browser over the message's pictures.
+    using QNTextViewingDelegate::textContentView;
+    void textContentView(QNAttributedTextContentView *textContentView, const QString &link,
+                         const QVariantMap &attributes) override;
+    void textContentView(QNAttributedTextContentView *textContentView, ImageView *imageView) override;
+
+    // The question editor's Send key posts the question.
+    bool shouldChangeTextInRange(RichTextEditorView *editorView, TextRange range,
+                                 const AttributedString &replacementText) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private Q_SLOTS:
+    // Private operations; slots so that the run loop (and a test) can call them by name.
+    void loadModel();
+    void loadModelUpdates();
+    void showMessageBannar();
+    void hideMessageBannar();
+    void messageBannarBarTouched();
+    void loadPrevious();
+    void loadNext();
+    void loadTimeAxis();
+    void postMessage();
+    void questionButtonTouched();
+    void shareButtonTouched();
+
+private:
+    // The first full load; `then` runs after a successful one.
+    void loadFirstPage(std::function<void()> then);
+    void animateBannerHeight(int height, std::function<void()> finished);
+    QTimer *startUpdateTimer();
+    void stopUpdateTimer();
+    void loadModelWithTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate);
+    void loadModelWithImportantMessageTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate);
+    // What both kinds of jump do once their page has arrived.
+    void jumpPageArrived(bool scrollLater);
+    void enableImportantNotificationObserving(bool enable);
+    void didReceiveImportantMessageNotification(const Notification &notification);
+    void enableObservingApplicationWillEnterForegroundNotification(bool enable);
+    void didReceiveApplicationWillEnterForegroundNotification();
+    void senderFilterChanged(unsigned kind, bool on);
+
+    void enableKeyboardObserving(bool enable);
+    void handleKeyboardWillShow(const Notification &notification);
+    void handleKeyboardWillHide(const Notification &notification);
+    void adjustViewForKeyboardNotification(const Notification &notification, bool show);
+    void shareAnimationViewDidSelectShareType(QNShareAnimationView *shareAnimationView, const QString &shareType);
+
+    void setRefreshHeaderHidden(bool hidden);
+    void setRefreshFooterHidden(bool hidden);
+    void endHeaderRefreshing();
+    // Where the bottom bar rests: the view's bottom less what the tab bar covers of it.
+    QRect bottomViewRestingFrame() const;
+    void layoutViews();
+    void placeEditor();
+    void reloadTable();
+    QString firstRecordTimeAxisId() const;
+
+    QPointer<RichTextEditorView> m_richTextEditor;
+    QPointer<TableView> m_tableView;
+    QNLiveMessageListModel *m_listModel = nullptr;
+    // Asks for new messages while the list shows a detached page, so the list itself
+    // gets nothing appended behind that page.
+    QNLiveMessageListModel *m_detachedUpdatesModel = nullptr;
+    QPointer<QNLiveMessageSenderFilterView> m_senderFilterView;
+    QString m_latestId;
+    QPointer<QTimer> m_updateTimer;
+    QPointer<QNLiveMessageTimeAxisView> m_timeAxisView;
+    QNLiveMessageTimeAxisModel *m_timeAxisModel = nullptr;
+    QPointer<QWidget> m_bottomView;
+    QPointer<Button> m_bottomViewOverlay;
+    QPointer<Button> m_messageBannarBar;
+    QPointer<Button> m_shareButton;
+    QPointer<RefreshHeader> m_refreshHeader;
+    QPointer<RefreshFooter> m_refreshFooter;
+    QPointer<QVariantAnimation> m_bannerAnimation;
+    QPointer<QParallelAnimationGroup> m_keyboardAnimation;
+    bool m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
+    bool m_showingDetachedPage = false;
+    // Counts the loads that replace the list, so a poll can tell that its reply
+    // belongs to a list that has been replaced meanwhile.
+    quint64 m_listGeneration = 0;
+    bool m_laidOut = false;
+    bool m_keyboardShown = false;
+    Application::State m_lastApplicationState = Application::StateInactive;
+};

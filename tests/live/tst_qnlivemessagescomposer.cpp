@@ -1,0 +1,637 @@
+// The feed screen's question bar, the taps inside its messages and its share
+// button (the same screen as tst_qnlivemessagesviewcontroller).
+#include "account/QNLoginViewController.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "live/QNAttributedTextContentView.h"
+#include "live/QNLiveMessageCell.h"
+#include "live/QNLiveMessageListModel.h"
+#include "live/QNLiveMessageTimeAxisView.h"
+#include "live/QNLiveMessagesViewController.h"
+#include "market/QNStockDetailViewController.h"
+#include "platform/Button.h"
+#include "platform/ImageBrowser.h"
+#include "platform/ImageView.h"
+#include "platform/KeyboardNotifications.h"
+#include "platform/KeyboardNotifier.h"
+#include "platform/Label.h"
+#include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/RichTextEditorView.h"
+#include "platform/RichTextView.h"
+#include "platform/SocialService.h"
+#include "platform/TableView.h"
+#include "platform/Window.h"
+#include "support/PushStatsStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "ui/QNNavigationController.h"
+#include "ui/QNShareAnimationView.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+const QString kMain = QStringLiteral("main");
+
+QByteArray envelope(const QJsonValue &data, int code = 1, const QString &msg = QString())
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("data"), data},
+                                     {QStringLiteral("msg"), msg}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QJsonObject message(qint64 id, const QString &content)
+{
+    const qint64 time = QDateTime::currentSecsSinceEpoch() - 600 + id % 100;
+    return QJsonObject{{QStringLiteral("nid"), QString::number(id)},
+                       {QStringLiteral("content"), content},
+                       {QStringLiteral("pub_time"),
+                        QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                       {QStringLiteral("time"), time},
+                       {QStringLiteral("editor"), 1}};
+}
+
+QByteArray png(const QColor &color)
+{
+    QImage image(120, 80, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool hasEvent(const QStringList &events, const QString &action)
+{
+    for (const QString &session : events) {
+        if (session.endsWith(QStringLiteral("#action#type=") + action))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_QNLiveMessagesComposer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void barAtRest();
+    void promptWithoutLoginOpensSignIn();
+    void promptWhenLoggedInGivesTheEditorTheKeyboard();
+    void sendKey_data();
+    void sendKey();
+    void postsTheQuestionAsHtml_data();
+    void postsTheQuestionAsHtml();
+    void refusedQuestionKeepsItsText_data();
+    void refusedQuestionKeepsItsText();
+    void barFollowsTheKeyboard_data();
+    void barFollowsTheKeyboard();
+    void stockLinkOpensTheDetailScreen_data();
+    void stockLinkOpensTheDetailScreen();
+    void imageTapOpensTheBrowser();
+    void shareToEachTarget_data();
+    void shareToEachTarget();
+    void copyLink();
+    void shareLinksAreEncoded();
+    void composerScreenshot();
+
+private:
+    void showFeed();
+    void typeQuestion(const QString &text);
+    // The row of the first page whose message holds images.
+    QNLiveMessageCell *cellWithImages();
+    QNShareAnimationView *openShareSheet();
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
+    std::unique_ptr<PushStatsStandIn> m_stats;
+    Window *m_window = nullptr;
+    QPointer<QNLiveMessagesViewController> m_feed;
+    QByteArray m_askReply;
+    int m_askDelay = 0;
+};
+
+void tst_QNLiveMessagesComposer::initTestCase()
+{
+    NavigationController::setAnimationsEnabled(false);
+    QNShareAnimationView::setAnimationsEnabled(false);
+    ImageBrowser::setAnimationsEnabled(false);
+    QNLiveMessageTimeAxisView::setAnimationsEnabled(false);
+    KeyboardNotifier::instance();
+}
+
+void tst_QNLiveMessagesComposer::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
+    QVERIFY(m_server->isListening());
+    m_stats = std::make_unique<PushStatsStandIn>();
+    m_stats->install(*m_server);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.cleanStoredData();
+    engine.setLoginState(QNLoginStateLoggedIn);
+    engine.setSid(QStringLiteral("S3ss10n"));
+    QNRecordingStatusHUD::processRecorder().clear();
+    SocialService::sharedService().reset();
+    m_askReply = envelope(QJsonObject{{QStringLiteral("nid"), QStringLiteral("5002")}}, 1, QStringLiteral("提问成功"));
+    m_askDelay = 0;
+
+    const QString base = m_server->baseAddress(kMain);
+    m_server->setHandler(kMain, "/red.png", [](const RecordedRequest &) { return ScriptedReply::text(png(Qt::red), "image/png"); });
+    m_server->setHandler(kMain, "/blue.png", [](const RecordedRequest &) { return ScriptedReply::text(png(Qt::blue), "image/png"); });
+    const QJsonArray firstPage{
+        message(1001, QStringLiteral("<p>沪指早盘震荡走高，<a href=\"http://finance.velko.example/app/hq/stock/sz000001\" "
+                                     "data-name=\"平安银行\">平安银行</a>涨超3%。</p>")),
+        message(1002, QStringLiteral("<p>两张图：<img src=\"%1/red.png\"><img src=\"%1/blue.png\"></p>").arg(base)),
+        message(1003, QStringLiteral("<p>北向资金净流入超30亿元。</p>")),
+    };
+    m_server->setHandler(kMain, "/index/getList2",
+                         [firstPage](const RecordedRequest &) { return ScriptedReply::json(envelope(firstPage)); });
+    m_server->setHandler(kMain, "/live/getlist2",
+                         [firstPage](const RecordedRequest &) { return ScriptedReply::json(envelope(firstPage)); });
+    m_server->setHandler(kMain, "/index/getTimeLine", [](const RecordedRequest &) {
+        return ScriptedReply::json(envelope(QJsonObject()));
+    });
+    m_server->setHandler(kMain, "/index/ask", [this](const RecordedRequest &) {
+        ScriptedReply reply = ScriptedReply::json(m_askReply);
+        reply.delayMs = m_askDelay;
+        return reply;
+    });
+}
+
+void tst_QNLiveMessagesComposer::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    QTRY_VERIFY(m_feed.isNull());
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<ImageBrowser *>(widget))
+            delete widget;
+    }
+    QNAuthManagementEngine::sharedEngine().cleanStoredData();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    SocialService::sharedService().reset();
+    m_stats.reset();
+    m_server = nullptr;
+    m_env.reset();
+}
+
+void tst_QNLiveMessagesComposer::showFeed()
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    auto *feed = new QNLiveMessagesViewController;
+    feed->setTitle(QStringLiteral("直播池"));
+    m_feed = feed;
+    m_window->setRootViewController(new QNNavigationController(feed));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    delete m_feed->updateTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(m_feed->tableView()->numberOfRows(0), 3, 10000);
+}
+
+void tst_QNLiveMessagesComposer::typeQuestion(const QString &text)
+{
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    m_feed->bottomViewOverlay()->sendTouchUpInside();
+    QTRY_VERIFY(editor->hasFocus());
+    editor->insertPlainText(text);
+}
+
+QNLiveMessageCell *tst_QNLiveMessagesComposer::cellWithImages()
+{
+    return qobject_cast<QNLiveMessageCell *>(m_feed->tableView()->cellForRow(IndexPath(0, 1)));
+}
+
+QNShareAnimationView *tst_QNLiveMessagesComposer::openShareSheet()
+{
+    m_feed->shareButton()->sendTouchUpInside();
+    return m_window->findChild<QNShareAnimationView *>();
+}
+
+void tst_QNLiveMessagesComposer::barAtRest()
+{
+    showFeed();
+    QWidget *bar = m_feed->bottomView();
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    Button *prompt = m_feed->bottomViewOverlay();
+    QCOMPARE(bar->height(), 40);
+    QCOMPARE(editor->parentWidget(), bar);
+    QCOMPARE(editor->geometry(), QRect(10, 7, 355, 26));
+    QCOMPARE(editor->cornerRadius(), 13.0);
+    QCOMPARE(prompt->geometry(), editor->geometry());
+    QVERIFY(prompt->isVisible());
+    QCOMPARE(prompt->currentTitle(), QStringLiteral("提问"));
+    QCOMPARE(prompt->currentTitleColor(), QColor(0x86, 0x86, 0x86));
+    QCOMPARE(editor->returnKeyType(), RichTextEditorView::ReturnKeyType::Send);
+    QVERIFY(editor->enablesReturnKeyAutomatically());
+    QVERIFY(!editor->isReturnKeyEnabled());
+    QCOMPARE(editor->textContentViewEdgeInsets(), QMarginsF(8, 8, 8, 8));
+    QCOMPARE(editor->maxImageDisplaySize(), QSizeF(200, 160));
+    QCOMPARE(editor->textDefaults().linkColor, QColor(0x1e, 0x90, 0xff));
+    QVERIFY(!editor->textDefaults().underlineLinks);
+}
+
+void tst_QNLiveMessagesComposer::promptWithoutLoginOpensSignIn()
+{
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    showFeed();
+    m_feed->bottomViewOverlay()->sendTouchUpInside();
+    NavigationController *navigation = m_feed->navigationController();
+    QTRY_VERIFY(qobject_cast<QNLoginViewController *>(navigation->topViewController()));
+    QVERIFY(navigation->topViewController()->hidesBottomBarWhenPushed());
+    QVERIFY(!m_feed->richTextEditor()->hasFocus());
+    QVERIFY(m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
+}
+
+void tst_QNLiveMessagesComposer::promptWhenLoggedInGivesTheEditorTheKeyboard()
+{
+    showFeed();
+    m_feed->bottomViewOverlay()->sendTouchUpInside();
+    QTRY_VERIFY(m_feed->richTextEditor()->hasFocus());
+    QVERIFY(!m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
+    QCOMPARE(m_feed->navigationController()->viewControllers().size(), 1);
+    // The keyboard came up and the bar rides on it.
+    QTRY_VERIFY(m_feed->bottomView()->geometry().bottom() < m_feed->view()->height() - 100);
+
+    // Going down with fewer than two characters brings the prompt back.
+    m_feed->richTextEditor()->insertPlainText(QStringLiteral("半"));
+    m_feed->richTextEditor()->resignFirstResponder();
+    QTRY_VERIFY(m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
+    QTRY_COMPARE(m_feed->bottomView()->geometry().bottom() + 1, m_feed->view()->height());
+    QCOMPARE(m_feed->richTextEditor()->plainText(), QStringLiteral("半"));
+}
+
+void tst_QNLiveMessagesComposer::sendKey_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("posts");
+
+    QTest::newRow("send key") << "\n" << false << true;
+    QTest::newRow("pasted text with a line break") << "第一行\n第二行" << true << false;
+    QTest::newRow("typed text") << "涨" << true << false;
+}
+
+void tst_QNLiveMessagesComposer::sendKey()
+{
+    QFETCH(QString, replacement);
+    QFETCH(bool, allowed);
+    QFETCH(bool, posts);
+
+    showFeed();
+    typeQuestion(QStringLiteral("还能追吗"));
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    QCOMPARE(m_feed->shouldChangeTextInRange(editor, TextRange{4, 0}, AttributedString(replacement)), allowed);
+    QCOMPARE(m_feed->listModel()->count(), posts ? 4 : 3);
+    if (posts)
+        QTRY_COMPARE(m_server->requests(kMain, "/index/ask").size(), 1);
+}
+
+void tst_QNLiveMessagesComposer::postsTheQuestionAsHtml_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("posted");
+
+    QTest::newRow("two characters") << "追吗" << true;
+    QTest::newRow("one character after trimming") << "  追 \n" << false;
+    QTest::newRow("blank") << "   " << false;
+    QTest::newRow("a sentence") << "北向资金连续流入，对大盘蓝筹意味着什么？" << true;
+}
+
+void tst_QNLiveMessagesComposer::postsTheQuestionAsHtml()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, posted);
+
+    showFeed();
+    typeQuestion(typed);
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    const QString html = editor->HTMLString();
+    m_askDelay = 300;
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "postMessage"));
+
+    if (!posted) {
+        // Nothing happens: the text and the keyboard stay.
+        QCOMPARE(m_feed->listModel()->count(), 3);
+        QVERIFY(editor->hasFocus());
+        QCOMPARE(editor->plainText(), typed);
+        return;
+    }
+    // The bubble is there before any reply: the user's own, last row.
+    QCOMPARE(m_feed->listModel()->count(), 4);
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 4);
+    const auto question = m_feed->listModel()->messageAt(3);
+    QVERIFY(question->isMine());
+    QCOMPARE(question->content(), html);
+    QVERIFY(question->messageId().isEmpty());
+    QVERIFY(question->publishTime().endsWith(QLatin1Char(':')));
+    QVERIFY(html.contains(typed.trimmed()));
+    QVERIFY(!html.contains(QStringLiteral("<html")));
+    // The editor is emptied and gives up the keyboard; the prompt comes back.
+    QVERIFY(editor->isEmpty());
+    QTRY_VERIFY(!editor->hasFocus());
+    QTRY_VERIFY(m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
+
+    QTRY_COMPARE(m_server->requests(kMain, "/index/ask").size(), 1);
+    const RecordedRequest ask = m_server->requests(kMain, "/index/ask").at(0);
+    QCOMPARE(ask.queryValue(QStringLiteral("con")), html);
+    // After the answer the question stands at the top of the table.
+    TableView *table = m_feed->tableView();
+    QTRY_COMPARE(table->contentOffset().y(),
+                 qMin(table->rectForRow(IndexPath(0, 3)).top(), table->maximumContentOffset().y()));
+    QCOMPARE(m_feed->listModel()->count(), 4);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1003"));
+}
+
+void tst_QNLiveMessagesComposer::refusedQuestionKeepsItsText_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("hudText");
+
+    QTest::newRow("refused with a message") << envelope(QJsonValue(), 0, QStringLiteral("请先登录")) << "请先登录";
+    QTest::newRow("refused without a message") << envelope(QJsonValue(), -1) << "提问失败";
+    QTest::newRow("error page") << QByteArray() << "提问失败";
+}
+
+void tst_QNLiveMessagesComposer::refusedQuestionKeepsItsText()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, hudText);
+
+    if (reply.isEmpty()) {
+        m_server->setHandler(kMain, "/index/ask", [](const RecordedRequest &) {
+            return ScriptedReply::text("<html>bad gateway</html>", "text/html", 502);
+        });
+    } else {
+        m_askReply = reply;
+    }
+    showFeed();
+    typeQuestion(QStringLiteral("半导体还能追吗"));
+    const QString html = m_feed->richTextEditor()->HTMLString();
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "postMessage"));
+    QCOMPARE(m_feed->listModel()->count(), 4);
+
+    const QList<QNRecordingStatusHUD::Call> expected{{QNRecordingStatusHUD::Failure, hudText, 0},
+                                                     {QNRecordingStatusHUD::DismissWithDelay, QString(), 2.0}};
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), expected);
+    // The local bubble goes and the words come back into the composer.
+    QCOMPARE(m_feed->listModel()->count(), 3);
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 3);
+    QCOMPARE(m_feed->richTextEditor()->plainText(), QStringLiteral("半导体还能追吗"));
+    QCOMPARE(m_feed->richTextEditor()->HTMLString(), html);
+    // At rest the prompt would hide them: it stays away while the text is there.
+    QVERIFY(!m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
+}
+
+void tst_QNLiveMessagesComposer::barFollowsTheKeyboard_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+
+    // An empty editor gets the room of one line.
+    QTest::newRow("empty") << "" << 40 << 59;
+    QTest::newRow("short question") << "还能追吗" << 40 << 59;
+    QTest::newRow("long question")
+        << QStringLiteral("请问今天半导体板块的异动是资金推动还是消息推动？后市还能继续关注哪些龙头个股，"
+                          "北向资金的流入对板块有什么影响？")
+        << 60 << 60;
+}
+
+void tst_QNLiveMessagesComposer::barFollowsTheKeyboard()
+{
+    QFETCH(QString, text);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+
+    showFeed();
+    QWidget *root = m_feed->view();
+    QWidget *bar = m_feed->bottomView();
+    m_feed->richTextEditor()->setPlainText(text);
+    const QRect keyboard(0, m_window->height() - 216, m_window->width(), 216);
+    const QVariantMap userInfo{{QString::fromLatin1(kKeyboardFrameEndUserInfoKey), keyboard},
+                               {QString::fromLatin1(kKeyboardAnimationDurationUserInfoKey), 0.25}};
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kKeyboardWillShowNotification), nullptr, userInfo);
+    const int keyboardTop = root->mapFrom(m_window, keyboard.topLeft()).y();
+    QTRY_COMPARE(bar->geometry().bottom() + 1, keyboardTop);
+    QVERIFY2(bar->height() >= minimum && bar->height() <= maximum, qPrintable(QString::number(bar->height())));
+    QCOMPARE(m_feed->tableView()->geometry().bottom() + 1, bar->geometry().top());
+    QCOMPARE(m_feed->timeAxisView()->geometry().bottom() + 1, bar->geometry().top());
+    // The editor follows the bar's size.
+    QCOMPARE(m_feed->richTextEditor()->geometry(), QRect(10, 7, 355, bar->height() - 14));
+
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kKeyboardWillHideNotification), nullptr,
+                                             QVariantMap{{QString::fromLatin1(kKeyboardFrameEndUserInfoKey),
+                                                          keyboard.translated(0, 216)},
+                                                         {QString::fromLatin1(kKeyboardAnimationDurationUserInfoKey), 0.25}});
+    QTRY_COMPARE(bar->geometry(), QRect(0, root->height() - 40, 375, 40));
+    QCOMPARE(m_feed->tableView()->geometry().bottom() + 1, bar->geometry().top());
+    QCOMPARE(m_feed->bottomViewOverlay()->isVisibleTo(bar), text.size() < 2);
+}
+
+void tst_QNLiveMessagesComposer::stockLinkOpensTheDetailScreen_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QVariantMap>("attributes");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("title");
+
+    const QVariantMap pingAn{{QStringLiteral("data-name"), QStringLiteral("平安银行")}};
+    QTest::newRow("Shenzhen stock") << "http://finance.velko.example/app/hq/stock/sz000001" << pingAn << "sz000001"
+                                    << "平安银行\nSZ:000001";
+    QTest::newRow("Shanghai stock, escaped")
+        << "http://finance.velko.example/app/hq/stock/%73h600000"
+        << QVariantMap{{QStringLiteral("data-name"), QStringLiteral("浦发银行")}} << "sh600000" << "浦发银行\nSH:600000";
+    QTest::newRow("no name") << "http://finance.velko.example/app/hq/stock/sh600030" << QVariantMap() << "sh600030"
+                             << "\nSH:600030";
+    QTest::newRow("bar in the exchange") << "http://finance.velko.example/app/hq/stock/s|600000" << pingAn << ""
+                                         << "";
+    QTest::newRow("another host") << "http://quotes.example.com/app/hq/stock/sz000001" << pingAn << "" << "";
+    QTest::newRow("dot is not a wildcard") << "http://financeXvelko.example/app/hq/stock/sz000001" << pingAn << ""
+                                           << "";
+    QTest::newRow("https") << "https://finance.velko.example/app/hq/stock/sz000001" << pingAn << "" << "";
+    QTest::newRow("another path") << "http://finance.velko.example/news/sz000001" << pingAn << "" << "";
+    QTest::newRow("not a link") << "%%%" << pingAn << "" << "";
+}
+
+void tst_QNLiveMessagesComposer::stockLinkOpensTheDetailScreen()
+{
+    QFETCH(QString, link);
+    QFETCH(QVariantMap, attributes);
+    QFETCH(QString, code);
+    QFETCH(QString, title);
+
+    showFeed();
+    NavigationController *navigation = m_feed->navigationController();
+    m_feed->textContentView(nullptr, link, attributes);
+    if (code.isEmpty()) {
+        QCOMPARE(navigation->viewControllers().size(), 1);
+        return;
+    }
+    auto *detail = qobject_cast<QNStockDetailViewController *>(navigation->topViewController());
+    QVERIFY(detail);
+    QCOMPARE(detail->stockCode(), code);
+    QCOMPARE(detail->title(), title);
+    QVERIFY(!detail->hidesBottomBarWhenPushed());
+}
+
+void tst_QNLiveMessagesComposer::imageTapOpensTheBrowser()
+{
+    showFeed();
+    QNLiveMessageCell *cell = cellWithImages();
+    QVERIFY(cell);
+    QNAttributedTextContentView *content = cell->textContentView();
+    QCOMPARE(content->imageAttachments().size(), 2);
+    QTRY_COMPARE(content->imageViews().size(), 2);
+    QTRY_VERIFY(!content->imageAttachments().at(1).image.isNull());
+
+    // A real tap on the second picture reaches the screen through the cell.
+    ImageView *second = content->imageViews().at(1);
+    const QPoint centre = second->mapTo(content->textView(), second->rect().center());
+    QTest::mouseClick(content->textView(), Qt::LeftButton, Qt::NoModifier, centre);
+    ImageBrowser *browser = nullptr;
+    QTRY_VERIFY([&browser] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *b = qobject_cast<ImageBrowser *>(widget); b && b->isVisible())
+                browser = b;
+        }
+        return browser != nullptr;
+    }());
+    QCOMPARE(browser->imageCount(), 2);
+    QCOMPARE(browser->currentImageIndex(), 1);
+    QCOMPARE(browser->sourceImagesContainerView(), content);
+    QVERIFY(browser->delegate());
+    QCOMPARE(browser->delegate()->highQualityImageURLForIndex(browser, 0),
+             QUrl(m_server->baseAddress(kMain) + QStringLiteral("/red.png")));
+    QCOMPARE(browser->delegate()->sourceViewForIndex(browser, 1), second);
+    QVERIFY(!browser->delegate()->placeholderImageForIndex(browser, 1).isNull());
+    browser->dismiss();
+
+    // A view that isn't one of the message's pictures opens nothing.
+    ImageView stranger;
+    m_feed->textContentView(content, &stranger);
+    QTRY_VERIFY([] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::none_of(widgets.cbegin(), widgets.cend(), [](QWidget *w) {
+            auto *b = qobject_cast<ImageBrowser *>(w);
+            return b && b->isVisible();
+        });
+    }());
+}
+
+void tst_QNLiveMessagesComposer::shareToEachTarget_data()
+{
+    QTest::addColumn<QString>("shareType");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("event");
+
+    QTest::newRow("WeChat friends") << "wxsession" << 200 << "share_wxf";
+    QTest::newRow("WeChat moments") << "wxtimeline" << 200 << "share_wxc";
+    QTest::newRow("QQ Zone") << "qzone" << 200 << "share_qqzone";
+    QTest::newRow("QQ friends") << "qq" << 200 << "share_qqf";
+    QTest::newRow("Weibo") << "sina" << 200 << "share_sinawb";
+    QTest::newRow("cancelled") << "qq" << int(SocialService::ResultCancelled) << "";
+}
+
+void tst_QNLiveMessagesComposer::shareToEachTarget()
+{
+    QFETCH(QString, shareType);
+    QFETCH(int, result);
+    QFETCH(QString, event);
+
+    SocialService &service = SocialService::sharedService();
+    service.setInstalled(SocialService::WeChat, true);
+    service.setInstalled(SocialService::QQ, true);
+    service.setUp(QStringLiteral("57a1b2c3d4e5f60718293a4b"), SocialServiceKeys{});
+    service.scriptShareResult(shareType, result);
+    showFeed();
+    m_stats->clear();
+
+    QNShareAnimationView *sheet = openShareSheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->titles(), (QStringList{"微信好友", "朋友圈", "QQ空间", "QQ好友", "新浪微博", "复制链接"}));
+    const int index = int(sheet->shareTypes().indexOf(shareType));
+    QVERIFY(index >= 0);
+    sheet->buttons().at(index)->sendTouchUpInside();
+
+    QTRY_COMPARE(service.shareLog().size(), 1);
+    const SocialShareRecord record = service.shareLog().at(0);
+    const QString storeLink = QNLiveMessagesViewController::storeLinkString();
+    QCOMPARE(record.platformName, shareType);
+    QCOMPARE(record.text, QStringLiteral("盘面异动直播 只做龙头狙击涨停股 ") + storeLink);
+    QCOMPARE(record.url, storeLink);
+    QVERIFY(!record.image.isNull());
+    if (event.isEmpty()) {
+        // A report would have been sent at once: one that arrives later is one too many.
+        m_feed->shareButton()->sendTouchUpInside();
+        QNShareAnimationView *again = m_window->findChild<QNShareAnimationView *>();
+        again->buttons().at(int(again->shareTypes().indexOf(QStringLiteral("QNCopyLink"))))->sendTouchUpInside();
+        QTRY_VERIFY(hasEvent(m_stats->events(), QStringLiteral("share_CopyLink")));
+        QCOMPARE(m_stats->events().size(), 1);
+    } else {
+        QTRY_VERIFY(hasEvent(m_stats->events(), event));
+        QCOMPARE(m_stats->events().size(), 1);
+    }
+}
+
+void tst_QNLiveMessagesComposer::copyLink()
+{
+    SocialService::sharedService().setInstalled(SocialService::WeChat, false);
+    SocialService::sharedService().setInstalled(SocialService::QQ, false);
+    showFeed();
+    m_stats->clear();
+    QNShareAnimationView *sheet = openShareSheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->shareTypes(), (QStringList{"sina", "QNCopyLink"}));
+    sheet->buttons().at(1)->sendTouchUpInside();
+
+    QCOMPARE(Pasteboard::string(), QNLiveMessagesViewController::storeLinkString());
+    const QList<QNRecordingStatusHUD::Call> expected{{QNRecordingStatusHUD::Success, QStringLiteral("复制完成"), 0},
+                                                     {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}};
+    QCOMPARE(QNRecordingStatusHUD::processRecorder().calls(), expected);
+    QTRY_VERIFY(hasEvent(m_stats->events(), QStringLiteral("share_CopyLink")));
+    QVERIFY(SocialService::sharedService().shareLog().isEmpty());
+}
+
+void tst_QNLiveMessagesComposer::shareLinksAreEncoded()
+{
+    QCOMPARE(QNLiveMessagesViewController::storeLinkString(),
+             QStringLiteral("https://apps.apple.com/cn/app/id") + QNConfiguration::sharedConfiguration().key("storeId"));
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("storeId"), QStringLiteral("12 34?x=1&y#z"));
+    const QUrl link(QNLiveMessagesViewController::storeLinkString());
+    QCOMPARE(link.host(), QStringLiteral("apps.apple.com"));
+    QCOMPARE(link.path(), QStringLiteral("/cn/app/id12 34?x=1&y#z"));
+    QVERIFY(!link.hasQuery());
+    QVERIFY(!link.hasFragment());
+    QNConfiguration::reload();
+}
+
+void tst_QNLiveMessagesComposer::composerScreenshot()
+{
+    showFeed();
+    typeQuestion(QStringLiteral("请问半导体板块今天还能追吗？"));
+    QTRY_VERIFY(m_feed->bottomView()->geometry().bottom() < m_feed->view()->height() - 100);
+    QTRY_VERIFY(m_feed->richTextEditor()->isReturnKeyEnabled());
+    Screenshot::save(m_window, QStringLiteral("live_feed_composer"));
+}
+
+QTEST_MAIN(tst_QNLiveMessagesComposer)
+#include "tst_qnlivemessagescomposer.moc"

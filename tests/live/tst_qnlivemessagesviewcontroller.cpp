@@ -1,0 +1,888 @@
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/services/QNLifeCycleConstants.h"
+#include "core/services/QNPushModel.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "live/QNAttributedTextContentView.h"
+#include "live/QNLiveMessageCell.h"
+#include "live/QNLiveMessageListModel.h"
+#include "live/QNLiveMessageSenderFilterView.h"
+#include "live/QNLiveMessageTimeAxisModel.h"
+#include "live/QNLiveMessageTimeAxisView.h"
+#include "live/QNLiveMessagesViewController.h"
+#include "platform/Application.h"
+#include "platform/Button.h"
+#include "platform/DelayedCall.h"
+#include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RefreshFooter.h"
+#include "platform/RefreshHeader.h"
+#include "platform/RichTextEditorView.h"
+#include "platform/TableView.h"
+#include "platform/Window.h"
+#include "support/PushStatsStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "ui/QNCheckBox.h"
+#include "ui/QNNavigationController.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kMain = QStringLiteral("main");
+
+// Sample texts in the editors' style: stock links of the finance site and a chart.
+const QStringList kSampleTexts = {
+    QStringLiteral("<p>沪指早盘震荡走高，半导体板块集体拉升，<a href=\"http://finance.velko.example/app/hq/stock/sh600584\" "
+                   "data-name=\"长电科技\">长电科技</a>涨超7%。</p>"),
+    QStringLiteral("<p>【异动】<a href=\"http://finance.velko.example/app/hq/stock/sz000725\" data-name=\"京东方A\">京东方A</a>"
+                   "快速拉升，成交额突破20亿元。</p>"),
+    QStringLiteral("<p>北向资金净流入超30亿元，白酒板块领涨。</p>"),
+    QStringLiteral("<p>创业板指涨幅扩大至1.5%，新能源车产业链走强。</p><p>"
+                   "<img src=\"CHART\"></p>"),
+    QStringLiteral("<p>券商股午后异动，<a href=\"http://finance.velko.example/app/hq/stock/sh600030\" data-name=\"中信证券\">"
+                   "中信证券</a>直线拉升。</p>"),
+};
+
+QJsonObject message(qint64 id, int editor, const QString &content, qint64 time)
+{
+    QJsonObject object{{QStringLiteral("nid"), QString::number(id)},
+                       {QStringLiteral("content"), content},
+                       {QStringLiteral("pub_time"),
+                        QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                       {QStringLiteral("time"), time}};
+    if (editor > 0)
+        object.insert(QStringLiteral("editor"), editor);
+    return object;
+}
+
+QByteArray envelope(const QJsonValue &data, int code = 1, const QString &msg = QString())
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("data"), data},
+                                     {QStringLiteral("msg"), msg}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray chartPng()
+{
+    QImage image(472, 292, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xfb, 0xfb, 0xfb));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xed, 0x32, 0x32), 4));
+    QPolygonF line;
+    for (int x = 0; x <= 472; x += 8)
+        line << QPointF(x, 200 - 120.0 * x / 472 + 20 * std::sin(x / 30.0));
+    painter.drawPolyline(line);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The ids of the records, as "n1,n2".
+QString ids(const QNLiveMessageListModel &model)
+{
+    QStringList out;
+    for (const auto &item : model.messageItems())
+        out << (item->isMine() ? QStringLiteral("q") : QStringLiteral("n")) + item->messageId();
+    return out.join(QLatin1Char(','));
+}
+
+bool endsWithEvent(const QStringList &events, const QString &event)
+{
+    for (const QString &session : events) {
+        if (session.endsWith(event))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_QNLiveMessagesViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstLoadFillsTheTable();
+    void failedFirstLoadShowsTheHud();
+    void timerRunsOnlyWhileShown();
+    void tickAsksTimelineThenUpdates();
+    void tickWithoutRecordsMakesTheFullLoad();
+    void newMessagesFollowOrAnnounce_data();
+    void newMessagesFollowOrAnnounce();
+    void newMessagesIntoEmptyListAnnounce();
+    void pollWithoutMessagesChangesNothing();
+    void bannerShownAgainStaysItsFullTime();
+    void bannerTap_data();
+    void bannerTap();
+    void senderSwitchReloadsWithItsType_data();
+    void senderSwitchReloadsWithItsType();
+    void pushReloadsAroundTheMessage_data();
+    void pushReloadsAroundTheMessage();
+    void headerAfterJumpComparesWholeIds_data();
+    void headerAfterJumpComparesWholeIds();
+    void timeAxisChoiceSetsHeaderAndFooter_data();
+    void timeAxisChoiceSetsHeaderAndFooter();
+    void afterJumpNewMessagesAreAnnouncedNotAppended();
+    void pollUnderWayWhenJumpArrivesAppendsNothing();
+    void olderPages_data();
+    void olderPages();
+    void newerPages();
+    void timelineOnAnotherDayReloads();
+    void thousandsOfMessagesKeepFewCells();
+    void screenshot();
+
+private:
+    // The feed in a phone window, its view loaded and shown.
+    void showFeed();
+    // Runs the poll tick by hand (the 5-second timer is stopped for determinism).
+    void tick();
+    void waitForRows(int rows);
+    QJsonArray page(qint64 firstId, int count, int editorMix = 0) const;
+    QJsonObject timelineFor(const QJsonArray &messages) const;
+    QList<RecordedRequest> requests(const QByteArray &path) const { return m_server->requests(kMain, path); }
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
+    std::unique_ptr<PushStatsStandIn> m_stats;
+    Window *m_window = nullptr;
+    QPointer<QNLiveMessagesViewController> m_feed;
+    qint64 m_now = 0;
+
+    // What the scripted main server answers.
+    QJsonArray m_firstPage;
+    QJsonArray m_olderPage;
+    QJsonArray m_newerPage;
+    QJsonArray m_newMessages;
+    QJsonArray m_jumpPage;
+    QJsonObject m_timeline;
+    bool m_firstPageFails = false;
+};
+
+void tst_QNLiveMessagesViewController::initTestCase()
+{
+    NavigationController::setAnimationsEnabled(false);
+    QNLiveMessageTimeAxisView::setAnimationsEnabled(false);
+}
+
+void tst_QNLiveMessagesViewController::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
+    QVERIFY(m_server->isListening());
+    m_stats = std::make_unique<PushStatsStandIn>();
+    m_stats->install(*m_server);
+    QNAuthManagementEngine::sharedEngine().cleanStoredData();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNRecordingStatusHUD::processRecorder().clear();
+    QNLiveMessageCell::clearContentCache();
+
+    m_now = QDateTime::currentSecsSinceEpoch();
+    m_firstPage = page(1001, 20);
+    m_olderPage = QJsonArray();
+    m_newerPage = QJsonArray();
+    m_newMessages = QJsonArray();
+    m_jumpPage = QJsonArray();
+    m_timeline = timelineFor(m_firstPage);
+    m_firstPageFails = false;
+
+    const QByteArray png = chartPng();
+    m_server->setHandler(kMain, "/chart.png", [png](const RecordedRequest &) { return ScriptedReply::text(png, "image/png"); });
+    auto firstOrOlder = [this](const RecordedRequest &r) {
+        if (r.queryKeys().contains(QStringLiteral("ctype")))
+            return ScriptedReply::json(envelope(std::exchange(m_olderPage, QJsonArray())));
+        if (m_firstPageFails)
+            return ScriptedReply::json(envelope(QJsonValue(), 0));
+        return ScriptedReply::json(envelope(m_firstPage));
+    };
+    m_server->setHandler(kMain, "/live/getlist2", firstOrOlder);
+    m_server->setHandler(kMain, "/index/getList2", firstOrOlder);
+    m_server->setHandler(kMain, "/live/getnew2/", [this](const RecordedRequest &) {
+        return ScriptedReply::json(envelope(std::exchange(m_newMessages, QJsonArray())));
+    });
+    m_server->setHandler(kMain, "/index/getLaterList2/", [this](const RecordedRequest &) {
+        return ScriptedReply::json(envelope(std::exchange(m_newerPage, QJsonArray())));
+    });
+    m_server->setHandler(kMain, "/index/getLaterList",
+                         [this](const RecordedRequest &) { return ScriptedReply::json(envelope(m_jumpPage)); });
+    m_server->setHandler(kMain, "/index/getTimeLine",
+                         [this](const RecordedRequest &) { return ScriptedReply::json(envelope(m_timeline)); });
+}
+
+void tst_QNLiveMessagesViewController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    QTRY_VERIFY(m_feed.isNull());
+    QNPushModel::sharedModel().setAuthorFilter(0);
+    m_stats.reset();
+    m_server = nullptr;
+    m_env.reset();
+}
+
+QJsonArray tst_QNLiveMessagesViewController::page(qint64 firstId, int count, int editorMix) const
+{
+    QJsonArray array;
+    for (int i = 0; i < count; ++i) {
+        const qint64 id = firstId + i;
+        const int editor = editorMix ? editorMix : (id % 3 == 0 ? 2 : 1);
+        QString text = kSampleTexts.at(int(id % kSampleTexts.size()));
+        text.replace(QStringLiteral("CHART"), m_server->baseAddress(kMain) + QStringLiteral("/chart.png"));
+        array.append(message(id, editor, text, m_now - 3600 + (id % 1000) * 60));
+    }
+    return array;
+}
+
+QJsonObject tst_QNLiveMessagesViewController::timelineFor(const QJsonArray &messages) const
+{
+    QJsonObject timeline;
+    for (const QJsonValue &value : messages) {
+        const QJsonObject m = value.toObject();
+        const QString prefix = m.contains(QStringLiteral("editor")) ? QStringLiteral("n") : QStringLiteral("q");
+        timeline.insert(prefix + m.value(QStringLiteral("nid")).toString(), m.value(QStringLiteral("time")));
+    }
+    return timeline;
+}
+
+void tst_QNLiveMessagesViewController::showFeed()
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    auto *feed = new QNLiveMessagesViewController;
+    feed->setTitle(QStringLiteral("直播池"));
+    m_feed = feed;
+    m_window->setRootViewController(new QNNavigationController(feed));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(feed->isViewLoaded());
+}
+
+void tst_QNLiveMessagesViewController::tick()
+{
+    // The timer's own ticks would interleave with the test's.
+    delete m_feed->updateTimer();
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "loadModelUpdates"));
+}
+
+void tst_QNLiveMessagesViewController::waitForRows(int rows)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_feed->tableView()->numberOfRows(0), rows, 10000);
+}
+
+void tst_QNLiveMessagesViewController::firstLoadFillsTheTable()
+{
+    showFeed();
+    waitForRows(20);
+    QCOMPARE(m_feed->listModel()->count(), 20);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
+    const RecordedRequest first = requests("/live/getlist2").value(0);
+    QCOMPARE(first.queryValue(QStringLiteral("type")), QStringLiteral("1"));
+    QCOMPARE(first.queryValue(QStringLiteral("from")), QStringLiteral("1"));
+
+    // Bubbles for the visible rows only, each showing its record.
+    TableView *table = m_feed->tableView();
+    const QList<IndexPath> visible = table->indexPathsForVisibleRows();
+    QVERIFY(!visible.isEmpty());
+    QCOMPARE(visible.first().row, 0); // nothing scrolls after a full load
+    auto *cell = qobject_cast<QNLiveMessageCell *>(table->cellForRow(visible.first()));
+    QVERIFY(cell);
+    QCOMPARE(cell->object(), m_feed->listModel()->messageAt(0));
+    QCOMPARE(cell->selectionStyle(), TableViewCell::SelectionStyle::None);
+
+    // The scrubber shows once the timeline has points; header shown, footer and banner hidden.
+    QTRY_VERIFY(m_feed->timeAxisView()->isVisible());
+    QCOMPARE(m_feed->timeAxisView()->coordinates().size(), 20);
+    QVERIFY(m_feed->refreshHeader());
+    QCOMPARE(m_feed->refreshHeader()->title(RefreshHeader::State::Idle), QStringLiteral("下拉加载更多"));
+    QVERIFY(!m_feed->refreshFooter());
+    QVERIFY(!m_feed->messageBannarBar()->isVisible());
+    QVERIFY(!m_feed->isShowingDetachedPage());
+
+    // The layout: filter bar on top, table under it, question bar at the bottom.
+    QWidget *root = m_feed->view();
+    QCOMPARE(m_feed->senderFilterView()->geometry(), QRect(0, 0, 375, 32));
+    QCOMPARE(m_feed->tableView()->geometry().top(), 32);
+    QCOMPARE(m_feed->bottomView()->geometry().bottom() + 1, root->height());
+    QCOMPARE(m_feed->bottomView()->height(), 40);
+    QCOMPARE(m_feed->tableView()->geometry().bottom() + 1, m_feed->bottomView()->geometry().top());
+    QCOMPARE(m_feed->timeAxisView()->geometry(), QRect(0, 32, 51, m_feed->tableView()->height()));
+    QCOMPARE(m_feed->senderFilterView()->checkBoxes().size(), 2);
+    QCOMPARE(m_feed->senderFilterView()->checkBoxes().at(0)->title(), QStringLiteral("突发君"));
+    QCOMPARE(m_feed->senderFilterView()->checkBoxes().at(1)->title(), QStringLiteral("异动君"));
+    QCOMPARE(m_feed->shareButton()->parentWidget(), m_feed->senderFilterView());
+    QCOMPARE(m_feed->shareButton()->geometry(), QRect(337, 9, 17, 13));
+}
+
+void tst_QNLiveMessagesViewController::failedFirstLoadShowsTheHud()
+{
+    m_firstPageFails = true;
+    showFeed();
+    const QList<QNRecordingStatusHUD::Call> expected{{QNRecordingStatusHUD::Failure, QStringLiteral("数据请求失败"), 0},
+                                                     {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}};
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), expected);
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 0);
+    QVERIFY(m_feed->latestId().isEmpty());
+
+    // Every tick tries the full load again until one works.
+    m_firstPageFails = false;
+    tick();
+    waitForRows(20);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
+}
+
+void tst_QNLiveMessagesViewController::timerRunsOnlyWhileShown()
+{
+    showFeed();
+    QPointer<QTimer> timer = m_feed->updateTimer();
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    QVERIFY(!timer->isSingleShot());
+
+    m_window->hide();
+    QVERIFY(timer.isNull());
+    QVERIFY(!m_feed->updateTimer());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_feed->updateTimer());
+    QVERIFY(m_feed->updateTimer()->isActive());
+}
+
+void tst_QNLiveMessagesViewController::tickAsksTimelineThenUpdates()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    m_server->clearRequests();
+
+    tick();
+    QVERIFY(m_server->waitForRequests(2));
+    const QList<RecordedRequest> sent = m_server->requests(kMain);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).path, QByteArray("/index/getTimeLine"));
+    QCOMPARE(sent.at(0).queryValue(QStringLiteral("type")), QStringLiteral("1"));
+    QCOMPARE(sent.at(1).path, QByteArray("/live/getnew2/"));
+    QCOMPARE(sent.at(1).queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
+    QCOMPARE(sent.at(1).queryValue(QStringLiteral("type")), QStringLiteral("1"));
+    QCOMPARE(sent.at(1).queryValue(QStringLiteral("from")), QStringLiteral("1"));
+}
+
+void tst_QNLiveMessagesViewController::tickWithoutRecordsMakesTheFullLoad()
+{
+    m_firstPage = QJsonArray();
+    m_timeline = QJsonObject();
+    showFeed();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    // An empty timeline keeps the scrubber hidden.
+    QVERIFY(!m_feed->timeAxisView()->isVisible());
+
+    m_firstPage = page(1001, 3);
+    tick();
+    waitForRows(3);
+    QCOMPARE(requests("/live/getnew2/").size(), 0);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1003"));
+}
+
+void tst_QNLiveMessagesViewController::newMessagesFollowOrAnnounce_data()
+{
+    QTest::addColumn<bool>("atBottom");
+    QTest::addColumn<bool>("fromBackground");
+    QTest::addColumn<bool>("scrolls");
+
+    QTest::newRow("last row visible") << true << false << true;
+    QTest::newRow("last row scrolled away") << false << false << false;
+    QTest::newRow("back from the background") << false << true << true;
+}
+
+void tst_QNLiveMessagesViewController::newMessagesFollowOrAnnounce()
+{
+    QFETCH(bool, atBottom);
+    QFETCH(bool, fromBackground);
+    QFETCH(bool, scrolls);
+
+    showFeed();
+    waitForRows(20);
+    TableView *table = m_feed->tableView();
+    if (atBottom)
+        table->scrollToRow(IndexPath(0, 19), TableView::ScrollPosition::Bottom, false);
+    if (fromBackground) {
+        Application::sharedApplication().enterBackground();
+        Application::sharedApplication().enterForeground();
+        QVERIFY(m_feed->shouldScollToNewestMessageBecauseAppHasGoneToBackground());
+    }
+    const QPointF offsetBefore = table->contentOffset();
+
+    m_newMessages = page(1021, 2);
+    tick();
+    waitForRows(22);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    if (scrolls) {
+        QTRY_VERIFY(table->indexPathsForVisibleRows().contains(IndexPath(0, 21)));
+        QTRY_COMPARE(table->rectForRow(IndexPath(0, 21)).bottom() - table->contentOffset().y(),
+                     qreal(table->height() - table->contentInset().bottom()));
+        QVERIFY(!m_feed->messageBannarBar()->isVisible());
+        QVERIFY(!m_feed->shouldScollToNewestMessageBecauseAppHasGoneToBackground());
+    } else {
+        // What the reader looks at stays where it is.
+        QCOMPARE(table->contentOffset(), offsetBefore);
+        QVERIFY(m_feed->messageBannarBar()->isVisible());
+        QTRY_COMPARE(m_feed->messageBannarBar()->height(), 32);
+        QCOMPARE(m_feed->messageBannarBar()->currentTitle(), QStringLiteral("有新消息哦"));
+        QCOMPARE(m_feed->messageBannarBar()->geometry().top(), 32);
+        QCOMPARE(m_feed->messageBannarBar()->width(), 375);
+    }
+
+    if (fromBackground) {
+        // The flag served once: the next poll decides by visibility again.
+        table->setContentOffset(QPointF(0, 0));
+        m_newMessages = page(1023, 1);
+        tick();
+        waitForRows(23);
+        QCOMPARE(table->contentOffset(), QPointF(0, 0));
+    }
+}
+
+void tst_QNLiveMessagesViewController::newMessagesIntoEmptyListAnnounce()
+{
+    m_firstPage = QJsonArray();
+    showFeed();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    m_feed->setLatestId(QStringLiteral("1000"));
+    m_newMessages = page(1001, 2);
+    tick();
+    waitForRows(2);
+    QVERIFY(m_feed->messageBannarBar()->isVisible());
+    QCOMPARE(m_feed->tableView()->contentOffset(), QPointF(0, 0));
+}
+
+void tst_QNLiveMessagesViewController::pollWithoutMessagesChangesNothing()
+{
+    showFeed();
+    waitForRows(20);
+    m_server->clearRequests();
+    tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QTRY_VERIFY(!m_feed->listModel()->isLoadingUpdates());
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 20);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
+    QVERIFY(!m_feed->messageBannarBar()->isVisible());
+}
+
+void tst_QNLiveMessagesViewController::bannerShownAgainStaysItsFullTime()
+{
+    showFeed();
+    waitForRows(20);
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "showMessageBannar"));
+    QCOMPARE(DelayedCall::pendingCount(m_feed), 1);
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "showMessageBannar"));
+    // The second show replaced the first one's hide instead of adding its own.
+    QCOMPARE(DelayedCall::pendingCount(m_feed), 1);
+    QTRY_COMPARE(m_feed->messageBannarBar()->height(), 32);
+
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "hideMessageBannar"));
+    QTRY_VERIFY(!m_feed->messageBannarBar()->isVisible());
+    QCOMPARE(m_feed->messageBannarBar()->height(), 0);
+
+    // Left alone, it goes 5 seconds after it came.
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "showMessageBannar"));
+    QVERIFY(m_feed->messageBannarBar()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_feed->messageBannarBar()->isVisible(), 8000);
+}
+
+void tst_QNLiveMessagesViewController::bannerTap_data()
+{
+    QTest::addColumn<bool>("emptyList");
+    QTest::newRow("messages") << false;
+    QTest::newRow("empty list") << true;
+}
+
+void tst_QNLiveMessagesViewController::bannerTap()
+{
+    QFETCH(bool, emptyList);
+    if (emptyList)
+        m_firstPage = QJsonArray();
+    showFeed();
+    QTRY_COMPARE(m_feed->tableView()->numberOfRows(0), emptyList ? 0 : 20);
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "showMessageBannar"));
+    QTRY_COMPARE(m_feed->messageBannarBar()->height(), 32);
+    m_feed->messageBannarBar()->sendTouchUpInside();
+    QTRY_VERIFY(!m_feed->messageBannarBar()->isVisible());
+    TableView *table = m_feed->tableView();
+    if (emptyList) {
+        QCOMPARE(table->contentOffset(), QPointF(0, 0));
+    } else {
+        QTRY_VERIFY(table->indexPathsForVisibleRows().contains(IndexPath(0, 19)));
+        QTRY_COMPARE(table->contentOffset(), table->maximumContentOffset());
+    }
+}
+
+void tst_QNLiveMessagesViewController::senderSwitchReloadsWithItsType_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<int>("pushFilter");
+    QTest::addColumn<QString>("listType");
+    QTest::addColumn<QString>("timelineType");
+    QTest::addColumn<int>("pushFilterAfter");
+    QTest::addColumn<QString>("event");
+
+    QTest::newRow("突发君 off, both pushed") << 0 << 1 << "3" << "3" << 3 << "emergencyBoyPushOff";
+    QTest::newRow("突发君 off, only it pushed") << 0 << 2 << "3" << "3" << 0 << "emergencyBoyPushOff";
+    QTest::newRow("异动君 off, both pushed") << 1 << 1 << "2" << "2" << 2 << "changeBoyPushOff";
+    QTest::newRow("异动君 off, other pushed") << 1 << 2 << "2" << "2" << 2 << "";
+    QTest::newRow("异动君 off, nothing pushed") << 1 << 0 << "2" << "2" << 0 << "";
+}
+
+void tst_QNLiveMessagesViewController::senderSwitchReloadsWithItsType()
+{
+    QFETCH(int, box);
+    QFETCH(int, pushFilter);
+    QFETCH(QString, listType);
+    QFETCH(QString, timelineType);
+    QFETCH(int, pushFilterAfter);
+    QFETCH(QString, event);
+
+    QNPushModel::sharedModel().setAuthorFilter(unsigned(pushFilter));
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    m_server->clearRequests();
+    m_stats->clear();
+
+    QNCheckBox *checkBox = m_feed->senderFilterView()->checkBoxes().at(box);
+    QTest::mouseClick(checkBox, Qt::LeftButton);
+    QVERIFY(!checkBox->isChecked());
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    QCOMPARE(requests("/live/getlist2").at(0).queryValue(QStringLiteral("type")), listType);
+    QCOMPARE(requests("/index/getTimeLine").at(0).queryValue(QStringLiteral("type")), timelineType);
+    QCOMPARE(m_feed->listModel()->authorFilter(), m_feed->timeAxisModel()->authorFilter());
+    QCOMPARE(int(QNPushModel::sharedModel().authorFilter()), pushFilterAfter);
+    if (event.isEmpty()) {
+        // Give a report the chance to arrive before saying there was none.
+        m_server->clearRequests();
+        tick();
+        QVERIFY(m_server->waitForRequests(2));
+        QVERIFY(!endsWithEvent(m_stats->events(), QStringLiteral("PushOff")));
+    } else {
+        QTRY_VERIFY(endsWithEvent(m_stats->events(), QStringLiteral("#action#type=") + event));
+    }
+
+    // Switching it on again reloads with both senders and leaves the push alone.
+    m_server->clearRequests();
+    QTest::mouseClick(checkBox, Qt::LeftButton);
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    QCOMPARE(requests("/live/getlist2").at(0).queryValue(QStringLiteral("type")), QStringLiteral("1"));
+    QCOMPARE(int(QNPushModel::sharedModel().authorFilter()), pushFilterAfter);
+}
+
+void tst_QNLiveMessagesViewController::pushReloadsAroundTheMessage_data()
+{
+    QTest::addColumn<QVariant>("nid");
+    QTest::addColumn<QString>("lastid");
+
+    QTest::newRow("text id") << QVariant(QStringLiteral("1005")) << "1005";
+    QTest::newRow("number id") << QVariant(qlonglong(1005)) << "1005";
+    QTest::newRow("unknown id") << QVariant(QStringLiteral("99")) << "99";
+    QTest::newRow("empty id") << QVariant(QString()) << "";
+    QTest::newRow("no id") << QVariant() << "";
+}
+
+void tst_QNLiveMessagesViewController::pushReloadsAroundTheMessage()
+{
+    QFETCH(QVariant, nid);
+    QFETCH(QString, lastid);
+
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_feed->tableView()->scrollToRow(IndexPath(0, 19), TableView::ScrollPosition::Bottom, false);
+    m_jumpPage = page(1005, 8);
+    m_server->clearRequests();
+
+    QVariantMap payload{{QStringLiteral("aps"), QVariantMap{{QStringLiteral("alert"), QStringLiteral("重要消息")}}}};
+    if (nid.isValid())
+        payload.insert(QStringLiteral("nid"), nid);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kReceiveImportantMessageNotification), nullptr, payload);
+
+    if (lastid.isEmpty()) {
+        tick();
+        QVERIFY(m_server->waitForRequests(2));
+        QVERIFY(requests("/index/getLaterList").isEmpty());
+        QCOMPARE(m_feed->listModel()->count(), 20);
+        return;
+    }
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+    const RecordedRequest jump = requests("/index/getLaterList").at(0);
+    QCOMPARE(jump.queryValue(QStringLiteral("lastid")), lastid);
+    QCOMPARE(jump.queryValue(QStringLiteral("ctype")), QStringLiteral("1"));
+    waitForRows(8);
+    QCOMPARE(ids(*m_feed->listModel()).section(QLatin1Char(','), 0, 0), QStringLiteral("n1005"));
+    // The header is there (the page doesn't start the day), and, for a known id
+    // in the middle of the day, the footer too.
+    QVERIFY(m_feed->refreshHeader());
+    QCOMPARE(m_feed->refreshFooter() != nullptr, lastid == u"1005");
+    // Half a second after the page arrived it is shown from its top.
+    QTRY_COMPARE(m_feed->tableView()->contentOffset().y(), 0.0);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
+}
+
+void tst_QNLiveMessagesViewController::headerAfterJumpComparesWholeIds_data()
+{
+    QTest::addColumn<QString>("firstCoordinate");
+    QTest::addColumn<qint64>("firstRecord");
+    QTest::addColumn<bool>("headerShown");
+
+    QTest::newRow("same message") << "n2345" << qint64(2345) << false;
+    QTest::newRow("id contained in the coordinate's") << "n12345" << qint64(2345) << true;
+    QTest::newRow("other message") << "n2344" << qint64(2345) << true;
+    QTest::newRow("question of the same number") << "q2345" << qint64(2345) << true;
+}
+
+void tst_QNLiveMessagesViewController::headerAfterJumpComparesWholeIds()
+{
+    QFETCH(QString, firstCoordinate);
+    QFETCH(qint64, firstRecord);
+    QFETCH(bool, headerShown);
+
+    m_timeline = QJsonObject{{firstCoordinate, double(m_now - 600)}, {QStringLiteral("n3000"), double(m_now - 60)}};
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 2);
+    m_jumpPage = page(firstRecord, 3);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(1));
+    QTRY_COMPARE(ids(*m_feed->listModel()).section(QLatin1Char(','), 0, 0), QStringLiteral("n%1").arg(firstRecord));
+    QCOMPARE(m_feed->refreshHeader() != nullptr, headerShown);
+}
+
+void tst_QNLiveMessagesViewController::timeAxisChoiceSetsHeaderAndFooter_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("headerBefore");
+    QTest::addColumn<bool>("footer");
+
+    // 20 points: the footer shows while at least 10 points follow the choice.
+    QTest::newRow("first point") << 0 << false << true;
+    QTest::newRow("i + 10 = n") << 10 << true << true;
+    QTest::newRow("i + 10 > n") << 11 << true << false;
+}
+
+void tst_QNLiveMessagesViewController::timeAxisChoiceSetsHeaderAndFooter()
+{
+    QFETCH(int, index);
+    QFETCH(bool, headerBefore);
+    QFETCH(bool, footer);
+
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_stats->clear();
+    m_jumpPage = page(1001 + index, 20 - index);
+    const QNLiveMessageTimeAxisCoordinate chosen = m_feed->timeAxisModel()->coordinates().at(index);
+    m_feed->timeAxisView(m_feed->timeAxisView(), chosen);
+    // Decided before the request goes out.
+    QCOMPARE(m_feed->refreshHeader() != nullptr, headerBefore);
+    QCOMPARE(m_feed->refreshFooter() != nullptr, footer);
+    if (footer)
+        QCOMPARE(m_feed->refreshFooter()->title(RefreshFooter::State::Idle), QStringLiteral("点击或者拉拽以加载更新数据"));
+
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+    QCOMPARE(requests("/index/getLaterList").at(0).queryValue(QStringLiteral("lastid")), chosen.messageId().mid(1));
+    waitForRows(20 - index);
+    QCOMPARE(m_feed->tableView()->contentOffset().y(), 0.0);
+    QTRY_VERIFY(endsWithEvent(m_stats->events(), QStringLiteral("#action#type=timeAxis")));
+}
+
+void tst_QNLiveMessagesViewController::afterJumpNewMessagesAreAnnouncedNotAppended()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_jumpPage = page(1003, 5);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    waitForRows(5);
+    QVERIFY(m_feed->isShowingDetachedPage());
+
+    m_newMessages = page(1021, 2);
+    tick();
+    QTRY_VERIFY(m_feed->messageBannarBar()->isVisible());
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    QCOMPARE(ids(*m_feed->listModel()), QStringLiteral("n1003,n1004,n1005,n1006,n1007"));
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 5);
+
+    // A tap on the banner goes to the newest page.
+    m_firstPage = page(1003, 20);
+    m_feed->messageBannarBar()->sendTouchUpInside();
+    waitForRows(20);
+    QVERIFY(!m_feed->isShowingDetachedPage());
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    QTRY_COMPARE(m_feed->tableView()->contentOffset(), m_feed->tableView()->maximumContentOffset());
+
+    // From here polls append again.
+    m_newMessages = page(1023, 1);
+    tick();
+    waitForRows(21);
+}
+
+void tst_QNLiveMessagesViewController::pollUnderWayWhenJumpArrivesAppendsNothing()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    // The poll's reply is held back until the jump's page has arrived.
+    m_server->setHandler(kMain, "/live/getnew2/", [this](const RecordedRequest &) {
+        ScriptedReply reply = ScriptedReply::json(envelope(page(1021, 2)));
+        reply.delayMs = 600;
+        return reply;
+    });
+    tick();
+    m_jumpPage = page(1003, 5);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    waitForRows(5);
+    QTRY_COMPARE_WITH_TIMEOUT(m_feed->latestId(), QStringLiteral("1022"), 10000);
+    QCOMPARE(m_feed->listModel()->count(), 5);
+    QVERIFY(m_feed->messageBannarBar()->isVisible());
+}
+
+void tst_QNLiveMessagesViewController::olderPages_data()
+{
+    QTest::addColumn<int>("firstPage");
+    QTest::addColumn<int>("older");
+    QTest::addColumn<bool>("headerAfter");
+
+    QTest::newRow("five older") << 20 << 5 << true;
+    QTest::newRow("nothing older") << 20 << 0 << false;
+    QTest::newRow("older into an empty list") << 0 << 5 << true;
+}
+
+void tst_QNLiveMessagesViewController::olderPages()
+{
+    QFETCH(int, firstPage);
+    QFETCH(int, older);
+    QFETCH(bool, headerAfter);
+
+    m_firstPage = page(1001, firstPage);
+    showFeed();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    waitForRows(firstPage);
+    m_olderPage = page(990, older);
+    m_feed->refreshHeader()->beginRefreshing();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 2);
+    QTRY_VERIFY(!m_feed->refreshHeader() || !m_feed->refreshHeader()->isRefreshing());
+    QCOMPARE(m_feed->refreshHeader() != nullptr, headerAfter);
+    waitForRows(firstPage + older);
+    if (firstPage > 0) {
+        QCOMPARE(requests("/live/getlist2").at(1).queryValue(QStringLiteral("lastid")), QStringLiteral("1001"));
+        if (older > 0) {
+            // The message that was first before the load stands at the top.
+            TableView *table = m_feed->tableView();
+            QCOMPARE(table->contentOffset().y(), table->rectForRow(IndexPath(0, older)).top());
+        }
+    } else {
+        QCOMPARE(m_feed->tableView()->contentOffset().y(), 0.0);
+    }
+    QCOMPARE(m_feed->tableView()->contentInset().top(), 0);
+}
+
+void tst_QNLiveMessagesViewController::newerPages()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_jumpPage = page(1003, 5);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    waitForRows(5);
+    QVERIFY(m_feed->refreshFooter());
+
+    m_newerPage = page(1008, 10);
+    m_feed->refreshFooter()->beginRefreshing();
+    waitForRows(15);
+    const RecordedRequest later = requests("/index/getLaterList2/").value(0);
+    QCOMPARE(later.queryValue(QStringLiteral("lastid")), QStringLiteral("1007"));
+    QTRY_COMPARE(m_feed->refreshFooter()->state(), RefreshFooter::State::Idle);
+    QVERIFY(m_feed->isShowingDetachedPage());
+
+    // The end of the day: nothing newer, the footer goes and polls append again.
+    m_feed->refreshFooter()->beginRefreshing();
+    QTRY_VERIFY(!m_feed->refreshFooter());
+    QVERIFY(!m_feed->isShowingDetachedPage());
+    QCOMPARE(m_feed->tableView()->contentInset().bottom(), 0);
+}
+
+void tst_QNLiveMessagesViewController::timelineOnAnotherDayReloads()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    m_server->clearRequests();
+    m_timeline = QJsonObject{{QStringLiteral("n5001"), double(m_now + 2 * 86400)}};
+    m_firstPage = page(5001, 1);
+    tick();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    waitForRows(1);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("5001"));
+}
+
+void tst_QNLiveMessagesViewController::thousandsOfMessagesKeepFewCells()
+{
+    m_firstPage = page(1, 3000);
+    showFeed();
+    waitForRows(3000);
+    TableView *table = m_feed->tableView();
+    QVERIFY2(table->liveCellCount() < 30, qPrintable(QString::number(table->liveCellCount())));
+    table->scrollToRow(IndexPath(0, 2999), TableView::ScrollPosition::Bottom, false);
+    QVERIFY(table->indexPathsForVisibleRows().contains(IndexPath(0, 2999)));
+    QVERIFY2(table->liveCellCount() < 30, qPrintable(QString::number(table->liveCellCount())));
+    // A poll that appends below the reader's place leaves it where it is.
+    table->scrollToRow(IndexPath(0, 1500), TableView::ScrollPosition::Top, false);
+    const QPointF offset = table->contentOffset();
+    m_newMessages = page(3001, 3);
+    tick();
+    waitForRows(3003);
+    QCOMPARE(table->contentOffset(), offset);
+}
+
+void tst_QNLiveMessagesViewController::screenshot()
+{
+    QJsonArray messages = page(1001, 9);
+    // One of the user's own questions among the editors' messages.
+    messages.insert(6, message(5001, 0, QStringLiteral("<p>请问半导体板块今天还能追吗？</p>"), m_now - 1500));
+    m_firstPage = messages;
+    m_timeline = timelineFor(messages);
+    showFeed();
+    waitForRows(10);
+    QTRY_VERIFY(m_feed->timeAxisView()->isVisible());
+    m_feed->tableView()->scrollToRow(IndexPath(0, 5), TableView::ScrollPosition::Top, false);
+    // Let the charts arrive in the bubbles that show them.
+    QTRY_VERIFY([this] {
+        for (TableViewCell *c : m_feed->tableView()->visibleCells()) {
+            auto *cell = qobject_cast<QNLiveMessageCell *>(c);
+            for (const TextAttachment &attachment : cell->textContentView()->imageAttachments()) {
+                if (attachment.image.isNull())
+                    return false;
+            }
+        }
+        return true;
+    }());
+    Screenshot::save(m_window, QStringLiteral("live_feed"));
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "showMessageBannar"));
+    QTRY_COMPARE(m_feed->messageBannarBar()->height(), 32);
+    Screenshot::save(m_window, QStringLiteral("live_feed_banner"));
+}
+
+QTEST_MAIN(tst_QNLiveMessagesViewController)
+#include "tst_qnlivemessagesviewcontroller.moc"
