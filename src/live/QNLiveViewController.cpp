@@ -159,44 +159,33 @@ void QNLiveViewController::selectPage(int index)
         m_scrollPageView->setSelectedIndex(index, true);
 }
 
-void QNLiveViewController::enableImportantNotificationObserving(bool enable)
+void QNLiveViewController::observeNotificationSelectingPage(const char *name, int index, bool enable)
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kReceiveImportantMessageNotification);
     if (enable)
-        center.addObserver(name, this, [this](const Notification &) { selectPage(0); });
+        center.addObserver(QString::fromLatin1(name), this, [this, index](const Notification &) { selectPage(index); });
     else
-        center.removeObserver(this, name);
+        center.removeObserver(this, QString::fromLatin1(name));
+}
+
+void QNLiveViewController::enableImportantNotificationObserving(bool enable)
+{
+    observeNotificationSelectingPage(kReceiveImportantMessageNotification, 0, enable);
 }
 
 void QNLiveViewController::enableOpenNewsBeforeNotificationObserving(bool enable)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kOpenNewsBeforeNotification);
-    if (enable)
-        center.addObserver(name, this, [this](const Notification &) { selectPage(1); });
-    else
-        center.removeObserver(this, name);
+    observeNotificationSelectingPage(kOpenNewsBeforeNotification, 1, enable);
 }
 
 void QNLiveViewController::enableOpenMarketMarkingNotificationObserving(bool enable)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kOpenMarketMarkingNotification);
-    if (enable)
-        center.addObserver(name, this, [this](const Notification &) { selectPage(2); });
-    else
-        center.removeObserver(this, name);
+    observeNotificationSelectingPage(kOpenMarketMarkingNotification, 2, enable);
 }
 
 void QNLiveViewController::enableOpenMarketReplayNotificationObserving(bool enable)
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const QString name = QString::fromLatin1(kOpenMarketReplayNotification);
-    if (enable)
-        center.addObserver(name, this, [this](const Notification &) { selectPage(3); });
-    else
-        center.removeObserver(this, name);
+    observeNotificationSelectingPage(kOpenMarketReplayNotification, 3, enable);
 }
 
 ViewController *QNLiveViewController::shownPage() const

@@ -45,6 +45,7 @@ private:
     void enableOpenMarketMarkingNotificationObserving(bool enable);
     void enableOpenMarketReplayNotificationObserving(bool enable);
     void selectPage(int index);
+    void observeNotificationSelectingPage(const char *name, int index, bool enable);
     // Brings the pages' appearance in line with what is shown: the selected page appears
     // while this screen is on screen, every other page is disappeared.
     void syncPageAppearance();

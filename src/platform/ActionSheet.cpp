@@ -3,37 +3,17 @@
 #include "platform/Button.h"
 #include "platform/Label.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
-QList<QPointer<ActionSheet>> &registry()
-{
-    static QList<QPointer<ActionSheet>> sheets;
-    return sheets;
-}
-
-QWidget *defaultWindow()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return nullptr;
-    if (QWidget *w = QApplication::activeWindow())
-        return w;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
-            return w;
-    }
-    return nullptr;
-}
-
 constexpr int kRowHeight = 50;
 constexpr int kGap = 6;
 } // namespace
 
 ActionSheet::ActionSheet(const QString &title, const QString &cancelButtonTitle, const QString &destructiveButtonTitle,
                          const QStringList &otherButtonTitles, Callback callback)
-    : QWidget(nullptr), m_title(title), m_callback(std::move(callback))
+    : ModalButtonOverlay(std::move(callback)), m_title(title)
 {
     setObjectName(QStringLiteral("ActionSheet"));
     if (!destructiveButtonTitle.isEmpty()) {
@@ -62,86 +42,8 @@ ActionSheet::ActionSheet(const QString &title, const QString &cancelButtonTitle,
         bf.setBold(i == m_cancelIndex);
         b->setTitleFont(bf);
         b->setBackgroundColor(QColor(Qt::white));
-        connect(b, &Button::touchUpInside, this, [this, i] { tapButton(i); });
-        m_buttons.append(b);
+        addButton(b, i);
     }
-}
-
-ActionSheet::~ActionSheet()
-{
-    registry().removeAll(QPointer<ActionSheet>(this));
-    registry().removeAll(QPointer<ActionSheet>());
-}
-
-QString ActionSheet::buttonTitleAtIndex(int index) const
-{
-    return index >= 0 && index < m_buttonTitles.size() ? m_buttonTitles.at(index) : QString();
-}
-
-void ActionSheet::showInView(QWidget *view)
-{
-    if (m_shown)
-        return;
-    m_shown = true;
-    registry().append(this);
-    QWidget *host = view ? view->window() : defaultWindow();
-    if (!host)
-        return;
-    setParent(host);
-    host->installEventFilter(this);
-    setGeometry(host->rect());
-    layoutSheet();
-    QWidget::show();
-    raise();
-}
-
-bool ActionSheet::tapButton(int index)
-{
-    if (m_answered || index < 0 || index >= m_buttonTitles.size())
-        return false;
-    m_answered = true;
-    registry().removeAll(QPointer<ActionSheet>(this));
-    hide();
-    const Callback callback = m_callback;
-    if (callback)
-        callback(index);
-    finish();
-    return true;
-}
-
-void ActionSheet::dismissWithoutCallback()
-{
-    if (m_answered)
-        return;
-    m_answered = true;
-    registry().removeAll(QPointer<ActionSheet>(this));
-    hide();
-    finish();
-}
-
-void ActionSheet::finish()
-{
-    if (parentWidget())
-        parentWidget()->removeEventFilter(this);
-    deleteLater();
-}
-
-QList<ActionSheet *> ActionSheet::visibleSheets()
-{
-    QList<ActionSheet *> out;
-    for (const auto &s : std::as_const(registry()))
-        if (s)
-            out.append(s.data());
-    return out;
-}
-
-bool ActionSheet::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutSheet();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ActionSheet::mouseReleaseEvent(QMouseEvent *event)
@@ -151,7 +53,7 @@ void ActionSheet::mouseReleaseEvent(QMouseEvent *event)
         tapButton(m_cancelIndex);
 }
 
-void ActionSheet::layoutSheet()
+void ActionSheet::layoutContents()
 {
     const int w = width();
     int y = 0;
@@ -186,4 +88,14 @@ void ActionSheet::paintEvent(QPaintEvent *)
         titleArea.setHeight(m_titleLabel->geometry().bottom() + 14);
         p.fillRect(titleArea, QColor(Qt::white));
     }
+}
+
+QList<ActionSheet *> ActionSheet::visibleSheets()
+{
+    QList<ActionSheet *> out;
+    for (ModalButtonOverlay *overlay : shownOverlays()) {
+        if (auto *mine = qobject_cast<ActionSheet *>(overlay))
+            out.append(mine);
+    }
+    return out;
 }

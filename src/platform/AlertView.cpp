@@ -3,37 +3,16 @@
 #include "platform/Button.h"
 #include "platform/Label.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QPainter>
 
 namespace {
-QList<QPointer<AlertView>> &registry()
-{
-    static QList<QPointer<AlertView>> alerts;
-    return alerts;
-}
-
-QWidget *defaultWindow()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return nullptr;
-    if (QWidget *w = QApplication::activeWindow())
-        return w;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
-            return w;
-    }
-    return nullptr;
-}
-
 constexpr int kPanelWidth = 270;
 constexpr int kButtonHeight = 44;
 } // namespace
 
 AlertView::AlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
                      const QStringList &otherButtonTitles, Callback callback)
-    : QWidget(nullptr), m_title(title), m_message(message), m_callback(std::move(callback))
+    : ModalButtonOverlay(std::move(callback)), m_title(title), m_message(message)
 {
     setObjectName(QStringLiteral("AlertView"));
     if (!cancelButtonTitle.isEmpty()) {
@@ -64,90 +43,11 @@ AlertView::AlertView(const QString &title, const QString &message, const QString
         bf.setPixelSize(17);
         bf.setBold(i == m_cancelIndex);
         b->setTitleFont(bf);
-        connect(b, &Button::touchUpInside, this, [this, i] { tapButton(i); });
-        m_buttons.append(b);
+        addButton(b, i);
     }
 }
 
-AlertView::~AlertView()
-{
-    registry().removeAll(QPointer<AlertView>(this));
-    registry().removeAll(QPointer<AlertView>());
-}
-
-QString AlertView::buttonTitleAtIndex(int index) const
-{
-    return index >= 0 && index < m_buttonTitles.size() ? m_buttonTitles.at(index) : QString();
-}
-
-void AlertView::show(QWidget *window)
-{
-    if (m_shown)
-        return;
-    m_shown = true;
-    registry().append(this);
-    QWidget *host = window ? window->window() : defaultWindow();
-    if (!host)
-        return;
-    setParent(host);
-    host->installEventFilter(this);
-    setGeometry(host->rect());
-    layoutPanel();
-    QWidget::show();
-    raise();
-}
-
-bool AlertView::tapButton(int index)
-{
-    if (m_answered || index < 0 || index >= m_buttonTitles.size())
-        return false;
-    m_answered = true;
-    registry().removeAll(QPointer<AlertView>(this));
-    // Hide first: the callback may show the next alert or HUD on the same window.
-    hide();
-    const Callback callback = m_callback;
-    if (callback)
-        callback(index);
-    finish();
-    return true;
-}
-
-void AlertView::dismissWithoutCallback()
-{
-    if (m_answered)
-        return;
-    m_answered = true;
-    registry().removeAll(QPointer<AlertView>(this));
-    hide();
-    finish();
-}
-
-void AlertView::finish()
-{
-    if (parentWidget())
-        parentWidget()->removeEventFilter(this);
-    deleteLater();
-}
-
-QList<AlertView *> AlertView::visibleAlerts()
-{
-    QList<AlertView *> out;
-    for (const auto &a : std::as_const(registry()))
-        if (a)
-            out.append(a.data());
-    return out;
-}
-
-bool AlertView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutPanel();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void AlertView::layoutPanel()
+void AlertView::layoutContents()
 {
     const int inner = kPanelWidth - 32;
     int y = 20;
@@ -201,4 +101,14 @@ void AlertView::paintEvent(QPaintEvent *)
         if (r.left() > panel.left())
             p.drawLine(r.topLeft(), r.bottomLeft());
     }
+}
+
+QList<AlertView *> AlertView::visibleAlerts()
+{
+    QList<AlertView *> out;
+    for (ModalButtonOverlay *overlay : shownOverlays()) {
+        if (auto *mine = qobject_cast<AlertView *>(overlay))
+            out.append(mine);
+    }
+    return out;
 }

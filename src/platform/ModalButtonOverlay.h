@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class Button;
+
+// What alerts and action sheets share: a dimmed overlay over a window holding
+// buttons, answered once. A tap calls the callback with the button's index, then
+// the overlay goes away (deleted later). Without a window the overlay is "shown"
+// without drawing, so headless runs and tests still find it.
+class ModalButtonOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    using Callback = std::function<void(int buttonIndex)>;
+
+    ~ModalButtonOverlay() override;
+
+    int numberOfButtons() const { return int(m_buttonTitles.size()); }
+    QString buttonTitleAtIndex(int index) const;
+    QStringList buttonTitles() const { return m_buttonTitles; }
+    // -1 when there is no cancel button.
+    int cancelButtonIndex() const { return m_cancelIndex; }
+    void setCallback(Callback callback) { m_callback = std::move(callback); }
+
+    bool isShown() const { return m_shown; }
+    // Acts as a tap on button `index`; returns false (and does nothing) for an
+    // index out of range or an overlay already answered.
+    bool tapButton(int index);
+    // Removes the overlay without calling the callback.
+    void dismissWithoutCallback();
+
+protected:
+    explicit ModalButtonOverlay(Callback callback);
+
+    // Shows the overlay over the window of `view` (default: the active window).
+    void present(QWidget *view);
+    // Places the contents for the overlay's current size.
+    virtual void layoutContents() = 0;
+    // Registers a button made for index `index`: its tap answers with that index.
+    void addButton(Button *button, int index);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Overlays shown and not yet answered, oldest first.
+    static QList<ModalButtonOverlay *> shownOverlays();
+
+    QStringList m_buttonTitles;
+    int m_cancelIndex = -1;
+    QList<Button *> m_buttons;
+
+private:
+    void answer();
+    void finish();
+
+    Callback m_callback;
+    bool m_shown = false;
+    bool m_answered = false;
+};
