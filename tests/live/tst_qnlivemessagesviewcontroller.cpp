@@ -148,7 +148,8 @@ private Q_SLOTS:
 
 private:
     // The feed in a phone window, its view loaded and shown.
-    void showFeed();
+    // Unless `realPolls`, the screen's own poll timer is stopped: the test drives the ticks.
+    void showFeed(bool realPolls = false);
     // Runs the poll tick by hand (the 5-second timer is stopped for determinism).
     void tick();
     void waitForRows(int rows);
@@ -191,7 +192,9 @@ void tst_QNLiveMessagesViewController::init()
     QNRecordingStatusHUD::processRecorder().clear();
     QNLiveMessageCell::clearContentCache();
 
-    m_now = QDateTime::currentSecsSinceEpoch();
+    // Midday, so the sample day never crosses midnight: the feed reloads when the
+    // timeline and the list end on different calendar days.
+    m_now = QDateTime(QDate::currentDate(), QTime(12, 0)).toSecsSinceEpoch();
     m_firstPage = page(1001, 20);
     m_olderPage = QJsonArray();
     m_newerPage = QJsonArray();
@@ -258,7 +261,7 @@ QJsonObject tst_QNLiveMessagesViewController::timelineFor(const QJsonArray &mess
     return timeline;
 }
 
-void tst_QNLiveMessagesViewController::showFeed()
+void tst_QNLiveMessagesViewController::showFeed(bool realPolls)
 {
     m_window = new Window;
     m_window->resize(375, 667);
@@ -269,6 +272,9 @@ void tst_QNLiveMessagesViewController::showFeed()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(feed->isViewLoaded());
+    // A slow first load would otherwise meet a tick of the timer and load twice.
+    if (!realPolls)
+        delete feed->updateTimer();
 }
 
 void tst_QNLiveMessagesViewController::tick()
@@ -346,7 +352,7 @@ void tst_QNLiveMessagesViewController::failedFirstLoadShowsTheHud()
 
 void tst_QNLiveMessagesViewController::timerRunsOnlyWhileShown()
 {
-    showFeed();
+    showFeed(true);
     QPointer<QTimer> timer = m_feed->updateTimer();
     QVERIFY(timer);
     QVERIFY(timer->isActive());
@@ -719,8 +725,8 @@ void tst_QNLiveMessagesViewController::afterJumpNewMessagesAreAnnouncedNotAppend
 
     m_newMessages = page(1021, 2);
     tick();
-    QTRY_VERIFY(m_feed->messageBannarBar()->isVisible());
-    QCOMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    QTRY_COMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    QVERIFY(m_feed->messageBannarBar()->isVisible());
     QCOMPARE(ids(*m_feed->listModel()), QStringLiteral("n1003,n1004,n1005,n1006,n1007"));
     QCOMPARE(m_feed->tableView()->numberOfRows(0), 5);
 
