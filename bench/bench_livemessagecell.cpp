@@ -5,8 +5,8 @@
 //   warm: the same messages again (every later reload).
 // Run a release build for figures.
 #include "live/QNLiveMessageCell.h"
-#include "live/QNLiveMessageItem.h"
-#include "platform/Device.h"
+#include "live/model/QNLiveMessageItem.h"
+#include "platform/foundation/Device.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Cost of rendering a page of live-feed messages: our renderer (libxml2 parse,
 // attributed text, QTextLayout to a 236-point bubble) against QTextDocument
 // doing the same job from the same HTML. Run a release build for figures.
-#include "platform/HTMLAttributedStringBuilder.h"
-#include "platform/RichTextLayout.h"
+#include "platform/text/HTMLAttributedStringBuilder.h"
+#include "platform/text/RichTextLayout.h"
 
 #include <QElapsedTimer>
 #include <QTextDocument>

@@ -1,7 +1,7 @@
 // Cost of reading the full stock list: decoding a 5,000-entry reply and building
 // the search entries, beside a plain JSON decode of the same bytes, so that the
 // share of building the entries (prefixing codes, copying texts) shows.
-#include "market/QNOptionalAddStocksListModel.h"
+#include "market/model/QNOptionalAddStocksListModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

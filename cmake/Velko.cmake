@@ -7,10 +7,16 @@ set(VELKO_PCH_HEADERS
     <QtCore/QJsonValue> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QDateTime>
     <QtCore/QPointer> <QtCore/QUrl> <functional> <memory>)
 
-# velko_library(name DIR dir LIBS ...): a static library of every source below dir.
+# velko_library(name DIR dir [RECURSE] LIBS ...): a static library of every source in
+# dir (and below it with RECURSE). Without RECURSE a subfolder is a library of its own.
 function(velko_library name)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
-    file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+    cmake_parse_arguments(ARG "RECURSE" "DIR" "LIBS" ${ARGN})
+    if(ARG_RECURSE)
+        set(_glob GLOB_RECURSE)
+    else()
+        set(_glob GLOB)
+    endif()
+    file(${_glob} _src CONFIGURE_DEPENDS
         ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
     if(NOT _src)
         return()

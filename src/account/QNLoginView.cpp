@@ -1,10 +1,10 @@
 #include "account/QNLoginView.h"
 
 #include "core/foundation/ColorHelpers.h"
-#include "platform/Button.h"
-#include "platform/Fonts.h"
-#include "platform/Label.h"
-#include "platform/Metrics.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/text/Fonts.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "ui/QNTextField.h"
 
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "app/ApplicationAPNS.h"
 
 #include "core/services/QNLifeCycleConstants.h"
-#include "platform/Application.h"
-#include "platform/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/system/Application.h"
 
 void qn::didReceiveRemoteNotification(Application &application, const QVariantMap &userInfo,
                                       ApplicationDelegate::FetchCompletionHandler completionHandler)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ApplicationDelegate.h"
+#include "platform/system/ApplicationDelegate.h"
 
 #include <QVariantMap>
 

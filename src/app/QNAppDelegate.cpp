@@ -13,13 +13,13 @@
 #include "core/services/QNPushModel.h"
 #include "core/services/QNRemindEngine.h"
 #include "core/services/QNStatisticsModel.h"
-#include "platform/Application.h"
-#include "platform/NetworkReachability.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SocialService.h"
-#include "platform/UpdatePrompt.h"
-#include "platform/UserDefaults.h"
-#include "platform/Window.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkReachability.h"
+#include "platform/system/Application.h"
+#include "platform/system/SocialService.h"
+#include "platform/system/UpdatePrompt.h"
+#include "platform/ui/Window.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

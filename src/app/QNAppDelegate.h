@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/ApplicationDelegate.h"
+#include "platform/system/ApplicationDelegate.h"
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
 #include "app/QNTabBarController.h"
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 
 class QNProgressStatusHUD;
 

@@ -1,6 +1,6 @@
 #include "app/QNProgressStatusHUD.h"
 
-#include "platform/ProgressHUD.h"
+#include "platform/ui/ProgressHUD.h"
 
 void QNProgressStatusHUD::showWithStatus(const QString &text)
 {

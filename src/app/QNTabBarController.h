@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
-#include "platform/TabBarController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/TabBarController.h"
 
 struct Notification;
 

@@ -1,7 +1,7 @@
 #include "app/QNAppDelegate.h"
 #include "core/foundation/QNKeyboardStateListener.h"
-#include "platform/Application.h"
-#include "platform/SingleInstance.h"
+#include "platform/system/Application.h"
+#include "platform/system/SingleInstance.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -1,8 +1,8 @@
 #include "live/QNAttributedTextContentView.h"
 
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/RichTextView.h"
+#include "platform/text/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/RichTextView.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "live/QNTextViewingDelegate.h"
-#include "platform/AttributedString.h"
-#include "platform/TextLink.h"
-#include "platform/WeakDelegate.h"
+#include "platform/foundation/WeakDelegate.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/TextLink.h"
 
 #include <QColor>
 #include <QImage>

@@ -5,11 +5,11 @@
 #include "core/foundation/FontHelpers.h"
 #include "live/QNAttributedTextContentView.h"
 #include "live/QNTextViewingDelegate.h"
-#include "platform/Device.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/Label.h"
-#include "platform/Metrics.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/text/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "ui/AttributedStringHelpers.h"
 
 #include <QHash>

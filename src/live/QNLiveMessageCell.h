@@ -1,9 +1,9 @@
 #pragma once
 
-#include "live/QNLiveMessageItem.h"
-#include "platform/AttributedString.h"
-#include "platform/TableViewCell.h"
-#include "platform/WeakDelegate.h"
+#include "live/model/QNLiveMessageItem.h"
+#include "platform/foundation/WeakDelegate.h"
+#include "platform/text/AttributedString.h"
+#include "platform/ui/TableViewCell.h"
 
 #include <QMarginsF>
 #include <QPointer>

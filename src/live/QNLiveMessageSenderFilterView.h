@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live/QNLiveMessageSenderFilterOption.h"
+#include "live/model/QNLiveMessageSenderFilterOption.h"
 
 #include <QColor>
 #include <QList>

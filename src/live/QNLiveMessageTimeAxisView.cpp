@@ -2,13 +2,13 @@
 
 #include "core/foundation/ColorHelpers.h"
 #include "core/foundation/FontHelpers.h"
-#include "platform/Button.h"
-#include "platform/DelayedCall.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/Label.h"
-#include "platform/Metrics.h"
-#include "platform/PanGestureRecognizer.h"
+#include "platform/foundation/DelayedCall.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/text/Images.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "ui/GestureRecognizerHelpers.h"
 
 #include <QHideEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "live/QNLiveMessageTimeAxisCoordinate.h"
 #include "live/QNLiveMessageTimeAxisViewDelegate.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/WeakDelegate.h"
+#include "live/model/QNLiveMessageTimeAxisCoordinate.h"
+#include "platform/foundation/WeakDelegate.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <QList>
 #include <QPointF>

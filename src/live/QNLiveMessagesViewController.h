@@ -1,13 +1,13 @@
 #pragma once
 
-#include "live/QNLiveMessageItem.h"
-#include "live/QNLiveMessageTimeAxisCoordinate.h"
 #include "live/QNLiveMessageTimeAxisViewDelegate.h"
 #include "live/QNTextViewingDelegate.h"
-#include "platform/Application.h"
-#include "platform/RichTextEditorViewDelegate.h"
-#include "platform/TableViewDataSource.h"
-#include "platform/TableViewDelegate.h"
+#include "live/model/QNLiveMessageItem.h"
+#include "live/model/QNLiveMessageTimeAxisCoordinate.h"
+#include "platform/system/Application.h"
+#include "platform/ui/RichTextEditorViewDelegate.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
 #include "ui/QNBaseViewController.h"
 
 #include <QPointer>

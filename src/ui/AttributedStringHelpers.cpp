@@ -1,6 +1,6 @@
 #include "ui/AttributedStringHelpers.h"
 
-#include "platform/RichTextLayout.h"
+#include "platform/text/RichTextLayout.h"
 
 #include <cmath>
 

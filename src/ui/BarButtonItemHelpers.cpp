@@ -1,8 +1,8 @@
 #include "ui/BarButtonItemHelpers.h"
 
-#include "platform/BarButtonItem.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
+#include "platform/text/Fonts.h"
+#include "platform/text/Images.h"
+#include "platform/ui/BarButtonItem.h"
 
 #include <QAbstractButton>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GestureRecognizer.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "ui/ImageViewHelpers.h"
 
-#include "platform/ImageView.h"
+#include "platform/ui/ImageView.h"
 
 #include <QPointer>
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "ui/QNBaseViewController.h"
 
-#include "platform/Fonts.h"
-#include "platform/NavigationBar.h"
-#include "platform/NavigationItem.h"
-#include "platform/ProgressHUD.h"
-#include "platform/SocialService.h"
+#include "platform/system/SocialService.h"
+#include "platform/text/Fonts.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 
 #include <QLabel>
 #include <QWidget>

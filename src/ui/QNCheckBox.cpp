@@ -1,10 +1,10 @@
 #include "ui/QNCheckBox.h"
 
 #include "core/foundation/FontHelpers.h"
-#include "platform/Button.h"
-#include "platform/Images.h"
-#include "platform/Label.h"
-#include "platform/Metrics.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/text/Images.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 
 #include <QMouseEvent>
 #include <QPointer>

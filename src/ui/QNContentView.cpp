@@ -1,9 +1,9 @@
 #include "ui/QNContentView.h"
 
-#include "platform/MemoryWarningNotification.h"
-#include "platform/NotificationCenter.h"
-#include "platform/PagingScrollView.h"
-#include "platform/ViewController.h"
+#include "platform/foundation/MemoryWarningNotification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/PagingScrollView.h"
+#include "platform/ui/ViewController.h"
 #include "ui/QNScrollPageViewChildVcDelegate.h"
 #include "ui/QNScrollPageViewDelegate.h"
 #include "ui/QNScrollSegmentView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WeakDelegate.h"
+#include "platform/foundation/WeakDelegate.h"
 
 #include <QHash>
 #include <QList>

@@ -2,10 +2,10 @@
 
 #include "core/foundation/ColorHelpers.h"
 #include "core/foundation/FontHelpers.h"
-#include "platform/Device.h"
-#include "platform/Metrics.h"
-#include "platform/NavigationBar.h"
-#include "platform/NavigationItem.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "ui/BarButtonItemHelpers.h"
 
 #include <QVersionNumber>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NavigationController.h"
+#include "platform/ui/NavigationController.h"
 
 // The application's navigation stack: the brand-red bar with white titles and
 // buttons, no hairline and no back titles (set once for every bar of the process),

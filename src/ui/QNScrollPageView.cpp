@@ -1,6 +1,6 @@
 #include "ui/QNScrollPageView.h"
 
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 #include "ui/QNCustomLabel.h"
 #include "ui/QNScrollPageViewDelegate.h"
 #include "ui/QNSegmentStyle.h"

@@ -1,11 +1,11 @@
 #include "ui/QNScrollSegmentView.h"
 
 #include "core/foundation/ColorHelpers.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/Images.h"
-#include "platform/ScrollView.h"
-#include "platform/TapGestureRecognizer.h"
+#include "platform/foundation/Device.h"
+#include "platform/text/Images.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "ui/QNCustomLabel.h"
 #include "ui/QNSegmentStyle.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Button.h"
-#include "platform/ScrollView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QPointer>
 #include <QRectF>

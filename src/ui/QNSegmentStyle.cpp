@@ -1,6 +1,6 @@
 #include "ui/QNSegmentStyle.h"
 
-#include "platform/Fonts.h"
+#include "platform/text/Fonts.h"
 
 QNSegmentStyle::QNSegmentStyle()
     : m_scrollLineColor(153, 102, 51)        // the platform's brown

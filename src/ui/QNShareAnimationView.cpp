@@ -1,13 +1,13 @@
 #include "ui/QNShareAnimationView.h"
 
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/Label.h"
-#include "platform/SocialService.h"
-#include "platform/ViewController.h" // Window.h needs the full type
-#include "platform/Window.h"
+#include "platform/foundation/Device.h"
+#include "platform/system/SocialService.h"
+#include "platform/text/Fonts.h"
+#include "platform/text/Images.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h" // Window.h needs the full type
+#include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QMouseEvent>

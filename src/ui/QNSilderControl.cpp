@@ -2,9 +2,9 @@
 
 #include "core/foundation/ColorHelpers.h"
 #include "core/foundation/FontHelpers.h"
-#include "platform/Button.h"
-#include "platform/Label.h"
-#include "platform/Metrics.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 
 #include <QMouseEvent>
 #include <QPainter>

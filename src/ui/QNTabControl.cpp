@@ -2,8 +2,8 @@
 
 #include "core/foundation/ColorHelpers.h"
 #include "core/foundation/FontHelpers.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/Button.h"
 
 #include <QPainter>
 #include <QPointer>

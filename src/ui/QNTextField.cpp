@@ -1,7 +1,7 @@
 #include "ui/QNTextField.h"
 
-#include "platform/Fonts.h"
-#include "platform/Metrics.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/text/Fonts.h"
 
 QNTextField::QNTextField(QWidget *parent) : QLineEdit(parent)
 {

@@ -1,6 +1,6 @@
 #include "ui/QNTextView.h"
 
-#include "platform/Fonts.h"
+#include "platform/text/Fonts.h"
 
 #include <QLabel>
 

@@ -1,17 +1,17 @@
 #include "ui/QNWebViewController.h"
 
 #include "core/net/QNSessionManager.h"
+#include "core/net/WebNavigationPolicy.h"
 #include "core/services/QNStatisticsModel.h"
-#include "platform/DelayedCall.h"
-#include "platform/Images.h"
-#include "platform/Pasteboard.h"
-#include "platform/ProgressHUD.h"
-#include "platform/RefreshHeader.h"
-#include "platform/SocialService.h"
-#include "platform/TabBar.h"
-#include "platform/WebView.h"
+#include "platform/foundation/DelayedCall.h"
+#include "platform/system/SocialService.h"
+#include "platform/text/Images.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/RefreshHeader.h"
+#include "platform/ui/TabBar.h"
+#include "platform/web/WebView.h"
 #include "ui/QNShareAnimationView.h"
-#include "ui/WebNavigationPolicy.h"
 
 #include <QEvent>
 #include <QJsonObject>

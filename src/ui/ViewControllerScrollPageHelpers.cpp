@@ -1,6 +1,6 @@
 #include "ui/ViewControllerScrollPageHelpers.h"
 
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 #include <QPointer>
 #include <QVariant>

@@ -1,15 +1,15 @@
 #include "app/QNTabBarController.h"
 #include "core/services/QNLifeCycleConstants.h"
-#include "platform/Images.h"
-#include "platform/NavigationBar.h"
-#include "platform/NavigationItem.h"
-#include "platform/NotificationCenter.h"
-#include "platform/TabBar.h"
-#include "platform/TabBarItem.h"
-#include "platform/Window.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/text/Images.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarItem.h"
+#include "platform/ui/Window.h"
+#include "support/Screenshot.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
-#include "support/Screenshot.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 #include "live/QNAttributedTextContentView.h"
-#include "live/QNLiveMessageItem.h"
 #include "live/QNTextViewingDelegate.h"
-#include "platform/Device.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/Metrics.h"
-#include "platform/RichTextView.h"
+#include "live/model/QNLiveMessageItem.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/text/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/RichTextView.h"
 #include "support/StandInEnvironment.h"
 
 #include <QBuffer>

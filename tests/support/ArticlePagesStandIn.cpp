@@ -1,6 +1,6 @@
 #include "support/ArticlePagesStandIn.h"
 
-#include "ui/WebNavigationPolicy.h"
+#include "core/net/WebNavigationPolicy.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "platform/HTMLAttributedStringBuilder.h"
+#include "platform/text/HTMLAttributedStringBuilder.h"
 #include "ui/AttributedStringHelpers.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "platform/PanGestureRecognizer.h"
-#include "platform/TapGestureRecognizer.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "ui/GestureRecognizerHelpers.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "platform/Fonts.h"
-#include "platform/NavigationBar.h"
-#include "platform/NavigationItem.h"
-#include "platform/ProgressHUD.h"
-#include "platform/SocialService.h"
+#include "platform/system/SocialService.h"
+#include "platform/text/Fonts.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 

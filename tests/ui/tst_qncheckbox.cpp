@@ -1,7 +1,7 @@
-#include "platform/Button.h"
-#include "platform/Images.h"
-#include "platform/Label.h"
-#include "platform/Metrics.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/text/Images.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "ui/QNCheckBox.h"
 
 #include <QtTest>

@@ -1,11 +1,11 @@
-#include "platform/Images.h"
-#include "platform/NavigationBar.h"
-#include "platform/NavigationItem.h"
-#include "platform/Window.h"
+#include "platform/text/Images.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Window.h"
+#include "support/Screenshot.h"
 #include "ui/BarButtonItemHelpers.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
-#include "support/Screenshot.h"
 
 #include <QtTest>
 

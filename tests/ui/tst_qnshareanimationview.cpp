@@ -1,8 +1,8 @@
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/Images.h"
-#include "platform/Label.h"
-#include "platform/SocialService.h"
+#include "platform/foundation/Device.h"
+#include "platform/system/SocialService.h"
+#include "platform/text/Images.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNShareAnimationView.h"
 

@@ -1,5 +1,5 @@
-#include "platform/Button.h"
-#include "platform/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "ui/QNSilderControl.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 #include "core/foundation/ColorHelpers.h"
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 #include "ui/QNTabControl.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "platform/Metrics.h"
+#include "platform/foundation/Metrics.h"
 #include "ui/QNTextField.h"
 #include "ui/QNTextView.h"
 

@@ -1,8 +1,8 @@
 #include "core/account/QNAuthManagementEngine.h"
 
 #include "core/foundation/QNConfiguration.h"
-#include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 

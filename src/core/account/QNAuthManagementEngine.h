@@ -2,7 +2,7 @@
 
 #include "core/account/QNAccountConstants.h"
 #include "core/account/QNUserInfo.h"
-#include "platform/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/account/QNEncryption.h"
 
-#include "platform/Keychain.h"
+#include "platform/foundation/Keychain.h"
 
 #include <QCryptographicHash>
 #include <QtGlobal>

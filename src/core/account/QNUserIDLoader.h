@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/account/QNUserInfo.h"
-#include "platform/Error.h"
+#include "platform/foundation/Error.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/foundation/FontHelpers.h"
 
-#include "platform/Device.h"
-#include "platform/Fonts.h"
+#include "platform/foundation/Device.h"
+#include "platform/text/Fonts.h"
 
 #include <QVersionNumber>
 

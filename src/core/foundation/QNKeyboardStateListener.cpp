@@ -1,7 +1,7 @@
 #include "core/foundation/QNKeyboardStateListener.h"
 
-#include "platform/KeyboardNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/foundation/KeyboardNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
 
 QNKeyboardStateListener &QNKeyboardStateListener::sharedListener() {
     // Never destroyed, so it outlives every post; its observations would end with it.

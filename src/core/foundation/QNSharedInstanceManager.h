@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DateFormatter.h"
+#include "platform/foundation/DateFormatter.h"
 
 // Process-wide shared objects of the foundation layer.
 class QNSharedInstanceManager {

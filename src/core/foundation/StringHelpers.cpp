@@ -1,6 +1,6 @@
 #include "core/foundation/StringHelpers.h"
 
-#include "platform/DateFormatter.h"
+#include "platform/foundation/DateFormatter.h"
 
 #include <QRegularExpression>
 #include <QStringConverter>

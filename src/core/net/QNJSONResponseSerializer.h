@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/JSONResponseSerializer.h"
+#include "platform/net/JSONResponseSerializer.h"
 
 // The application's reply decoder. The servers often wrap their JSON in stray
 // bytes (debug output before it, a few characters after it) or answer with an

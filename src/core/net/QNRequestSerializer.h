@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RequestSerializer.h"
+#include "platform/net/RequestSerializer.h"
 
 // The application's request builder: URL = base address + "/" + path, optional
 // "User-Agent"/"timestamp" decoration of GET requests, and the session header.

@@ -2,7 +2,7 @@
 
 #include "core/net/QNJSONResponseSerializer.h"
 #include "core/net/QNRequestSerializer.h"
-#include "platform/SessionManager.h"
+#include "platform/net/SessionManager.h"
 
 // One shared HTTP client per server role. Each sends "Content-Encoding: gzip" with
 // every request (the servers expect the header although no body is compressed),

@@ -2,8 +2,8 @@
 
 #include "core/foundation/QNValidator.h"
 #include "core/services/QNServicesConstants.h"
-#include "platform/Device.h"
-#include "platform/UserDefaults.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace qn {
 

@@ -1,7 +1,7 @@
 #include "core/services/PushParameters.h"
 
 #include "core/services/QNServicesConstants.h"
-#include "platform/Device.h"
+#include "platform/foundation/Device.h"
 
 namespace qn {
 

@@ -7,8 +7,8 @@
 #include "core/net/QNSessionManager.h"
 #include "core/services/PushParameters.h"
 #include "core/services/QNServicesConstants.h"
-#include "platform/Keychain.h"
-#include "platform/NotificationCenter.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QJsonArray>
 #include <QPointer>

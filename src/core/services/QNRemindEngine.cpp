@@ -1,9 +1,9 @@
 #include "core/services/QNRemindEngine.h"
 
 #include "core/services/QNLifeCycleConstants.h"
-#include "platform/Application.h"
-#include "platform/LocalNotification.h"
-#include "platform/UserDefaults.h"
+#include "platform/foundation/LocalNotification.h"
+#include "platform/foundation/LocalNotificationScheduler.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QStringList>
 
@@ -50,10 +50,10 @@ void QNRemindEngine::addClock(const QString &time)
     notification.applicationIconBadgeNumber = 1;
     notification.soundName = QString::fromLatin1(kLocalNotificationDefaultSoundName);
     notification.userInfo = {{QString::fromLatin1(kAlartLocalNotificationKey), notification.alertBody}};
-    Application::sharedApplication().scheduleLocalNotification(notification);
+    LocalNotificationScheduler::shared().scheduleLocalNotification(notification);
 }
 
 void QNRemindEngine::shutdownClock()
 {
-    Application::sharedApplication().cancelAllLocalNotifications();
+    LocalNotificationScheduler::shared().cancelAllLocalNotifications();
 }

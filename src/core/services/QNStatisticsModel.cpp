@@ -3,7 +3,7 @@
 #include "core/account/QNAccountConstants.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/StatisticsParameters.h"
-#include "platform/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QPointer>
 

@@ -4,8 +4,8 @@
 #include "core/services/FreshInstallation.h"
 #include "core/services/QNServicesConstants.h"
 #include "core/services/QNStatisticsEnvironment.h"
-#include "platform/Device.h"
-#include "platform/Keychain.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Keychain.h"
 
 #include <QHash>
 #include <QUuid>

@@ -1,5 +1,5 @@
 #include "core/account/QNEncryption.h"
-#include "platform/Keychain.h"
+#include "platform/foundation/Keychain.h"
 #include "support/AccountStandIn.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"

@@ -4,7 +4,7 @@
 #include "core/net/InvalidLoginState.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
-#include "platform/NotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "support/AccountStandIn.h"
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"

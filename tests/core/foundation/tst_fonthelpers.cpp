@@ -1,8 +1,9 @@
 #include "core/foundation/FontHelpers.h"
-#include "platform/Fonts.h"
+#include "platform/text/Fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QtTest>
 
 using FontOperation = QFont (*)(double);

@@ -1,6 +1,6 @@
 #include "core/foundation/QNKeyboardStateListener.h"
-#include "platform/KeyboardNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/foundation/KeyboardNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/net/QNSessionManager.h"
-#include "platform/PersistentCookieJar.h"
+#include "platform/net/PersistentCookieJar.h"
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"

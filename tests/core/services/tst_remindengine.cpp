@@ -1,7 +1,7 @@
 #include "core/services/QNLifeCycleConstants.h"
 #include "core/services/QNRemindEngine.h"
-#include "platform/Application.h"
-#include "platform/UserDefaults.h"
+#include "platform/foundation/LocalNotificationScheduler.h"
+#include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
@@ -26,12 +26,12 @@ private:
 void tst_RemindEngine::init()
 {
     m_home = std::make_unique<TestHome>();
-    Application::resetSharedApplication();
+    LocalNotificationScheduler::resetShared();
 }
 
 void tst_RemindEngine::cleanup()
 {
-    Application::resetSharedApplication();
+    LocalNotificationScheduler::resetShared();
     m_home.reset();
 }
 
@@ -76,7 +76,7 @@ void tst_RemindEngine::startClockFollowsTheSwitch()
     QFETCH(bool, switchOn);
     UserDefaults::standardUserDefaults().setBool(switchOn, QString::fromLatin1(kShouldStartRemind));
     QNRemindEngine::startClock();
-    const QList<LocalNotification> scheduled = Application::sharedApplication().scheduledLocalNotifications();
+    const QList<LocalNotification> scheduled = LocalNotificationScheduler::shared().scheduledLocalNotifications();
     QCOMPARE(scheduled.size(), switchOn ? 1 : 0);
     if (switchOn) {
         QCOMPARE(scheduled.first().fireDate.time(), QTime(10, 30));
@@ -89,20 +89,20 @@ void tst_RemindEngine::startReplacesEverything()
     UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kShouldStartRemind));
     QNRemindEngine::addClock(QStringLiteral("08:00"));
     QNRemindEngine::addClock(QStringLiteral("09:00"));
-    QCOMPARE(Application::sharedApplication().scheduledLocalNotifications().size(), 2);
+    QCOMPARE(LocalNotificationScheduler::shared().scheduledLocalNotifications().size(), 2);
     QNRemindEngine::startClock(QStringLiteral("10:30"));
-    QCOMPARE(Application::sharedApplication().scheduledLocalNotifications().size(), 1);
+    QCOMPARE(LocalNotificationScheduler::shared().scheduledLocalNotifications().size(), 1);
     QNRemindEngine::startClock();
-    QCOMPARE(Application::sharedApplication().scheduledLocalNotifications().size(), 1);
+    QCOMPARE(LocalNotificationScheduler::shared().scheduledLocalNotifications().size(), 1);
     QNRemindEngine::shutdownClock();
-    QVERIFY(Application::sharedApplication().scheduledLocalNotifications().isEmpty());
+    QVERIFY(LocalNotificationScheduler::shared().scheduledLocalNotifications().isEmpty());
 }
 
 void tst_RemindEngine::addClockIgnoresBadText()
 {
     QNRemindEngine::addClock(QStringLiteral("late"));
-    QVERIFY(Application::sharedApplication().scheduledLocalNotifications().isEmpty());
+    QVERIFY(LocalNotificationScheduler::shared().scheduledLocalNotifications().isEmpty());
 }
 
-QTEST_MAIN(tst_RemindEngine)
+QTEST_GUILESS_MAIN(tst_RemindEngine)
 #include "tst_remindengine.moc"

@@ -1,0 +1,322 @@
+#include "live/model/QNLiveMessageListModel.h"
+
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNValidator.h"
+#include "core/net/InvalidLoginState.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "core/net/QNSessionManager.h"
+#include "live/model/QNLiveMessageTimeAxisCoordinate.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+// Questions and editors' messages are numbered in separate series (the time axis
+// tells them apart by "q" and "n"), so an id alone does not name a message.
+QString mergeKey(const QNLiveMessageItem &item)
+{
+    return item.messageKind() + QLatin1Char(':') + item.messageId();
+}
+
+Error invalidCoordinateError(const QString &messageId)
+{
+    return Error(QString::fromLatin1(kQNErrorDomain), 7474,
+                 {{QStringLiteral("reason"), QStringLiteral("invalid time-axis coordinate")},
+                  {QStringLiteral("messageId"), messageId}});
+}
+
+} // namespace
+
+QNLiveMessageListModel::QNLiveMessageListModel(QObject *parent)
+    : QNAuthorFilteredModel(parent)
+{
+}
+
+QNLiveMessageListModel::~QNLiveMessageListModel() = default;
+
+void QNLiveMessageListModel::setMessageItems(const ItemList &items)
+{
+    m_messages = items;
+    syncBaseItems();
+}
+
+void QNLiveMessageListModel::appendMessageItem(const std::shared_ptr<QNLiveMessageItem> &item)
+{
+    if (!item)
+        return;
+    m_messages.append(item);
+    syncBaseItems();
+}
+
+void QNLiveMessageListModel::syncBaseItems()
+{
+    m_items.clear();
+    m_items.reserve(m_messages.size());
+    for (const auto &item : std::as_const(m_messages))
+        m_items.append(QVariant::fromValue(item));
+}
+
+QString QNLiveMessageListModel::requestType() const
+{
+    return QNLiveMessageTypeForAuthorFilter(authorFilter());
+}
+
+QString QNLiveMessageListModel::listPath() const
+{
+    // Logged-in users get their own questions mixed into the feed.
+    return QNAuthManagementEngine::sharedEngine().loginState() == QNLoginStateLoggedIn ? QStringLiteral("index/getList2")
+                                                                                       : QStringLiteral("live/getlist2");
+}
+
+QNLiveMessageListModel::ItemList QNLiveMessageListModel::messageItemsFromResponse(const QJsonValue &response)
+{
+    const QJsonArray data = QNValidator::validArray(QNValidator::validDictionary(response).value(QStringLiteral("data")));
+    ItemList items;
+    items.reserve(data.size());
+    for (const QJsonValue &element : data) {
+        if (element.isObject())
+            items.append(QNLiveMessageItem::messageItemWithDictionary(element.toObject()));
+    }
+    return items;
+}
+
+QNLiveMessageListModel::ItemList QNLiveMessageListModel::merge(const ItemList &incoming, Merge merge,
+                                                               QList<int> *positions)
+{
+    positions->clear();
+    if (merge == Merge::None)
+        return {};
+
+    QSet<QString> seen;
+    if (merge != Merge::Replace) {
+        for (const auto &item : std::as_const(m_messages)) {
+            if (!item->messageId().isEmpty())
+                seen.insert(mergeKey(*item));
+        }
+    }
+    ItemList added;
+    added.reserve(incoming.size());
+    for (const auto &item : incoming) {
+        if (!item->messageId().isEmpty()) {
+            const QString key = mergeKey(*item);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+        }
+        added.append(item);
+    }
+
+    int first = 0;
+    switch (merge) {
+    case Merge::Replace:
+        m_messages = added;
+        break;
+    case Merge::Front:
+        m_messages = added + m_messages;
+        break;
+    case Merge::Back:
+        first = int(m_messages.size());
+        m_messages += added;
+        break;
+    case Merge::None:
+        break;
+    }
+    syncBaseItems();
+    for (int i = 0; i < added.size(); ++i)
+        positions->append(first + i);
+    return added;
+}
+
+void QNLiveMessageListModel::callLater(std::function<void(QNLiveMessageListModel &)> call)
+{
+    // Callers expect their callbacks after the call has returned, as with a reply.
+    QPointer<QNLiveMessageListModel> self(this);
+    QTimer::singleShot(0, this, [self, call] {
+        if (self)
+            call(*self);
+    });
+}
+
+void QNLiveMessageListModel::sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication,
+                                         bool testCode, Merge mergeRule, Completion completion)
+{
+    QPointer<QNLiveMessageListModel> self(this);
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", path, parameters, needAuthentication,
+        [self, testCode, mergeRule, completion](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self)
+                return;
+            if (error) {
+                completion(*self, error, {}, {});
+                return;
+            }
+            if (testCode && !QNReplyEnvelope::fromObject(object).isSuccess()) {
+                completion(*self, qn::invalidLoginStateErrorWithUserInfo(), {}, {});
+                return;
+            }
+            QList<int> positions;
+            const ItemList added = self->merge(messageItemsFromResponse(object), mergeRule, &positions);
+            completion(*self, Error(), added, positions);
+        });
+    task->resume();
+}
+
+void QNLiveMessageListModel::loadOnSuccess(QNBaseListModel::Success success, QNBaseListModel::Failure failure)
+{
+    if (!success)
+        return;
+    const QVariantMap parameters{{QStringLiteral("type"), requestType()}, {QStringLiteral("from"), QStringLiteral("1")}};
+    sendRequest(listPath(), parameters, false, true, Merge::Replace,
+                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &, const QList<int> &) {
+                    if (error) {
+                        if (failure)
+                            failure(model, error);
+                        return;
+                    }
+                    success(model);
+                });
+}
+
+void QNLiveMessageListModel::loadPreviousOnSuccess(PageSuccess success, Failure failure)
+{
+    if (!success)
+        return;
+    QVariantMap parameters{{QStringLiteral("type"), requestType()}, {QStringLiteral("from"), QStringLiteral("1")}};
+    // An empty list asks for the newest page of editors' messages: no "lastid".
+    const std::shared_ptr<QNLiveMessageItem> first = m_messages.value(0);
+    parameters.insert(QStringLiteral("ctype"), first ? first->messageKind() : QStringLiteral("1"));
+    if (first && !first->messageId().isEmpty())
+        parameters.insert(QStringLiteral("lastid"), first->messageId());
+    sendRequest(listPath(), parameters, false, true, Merge::Front,
+                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
+                                   const QList<int> &positions) {
+                    if (error) {
+                        if (failure)
+                            failure(model, error);
+                        return;
+                    }
+                    success(model, added, positions);
+                });
+}
+
+void QNLiveMessageListModel::loadNextOnSuccess(PageSuccess success, Failure failure)
+{
+    if (!success)
+        return;
+    const std::shared_ptr<QNLiveMessageItem> last = m_messages.value(m_messages.size() - 1);
+    if (!last) {
+        callLater([success](QNLiveMessageListModel &model) { success(model, {}, {}); });
+        return;
+    }
+    QVariantMap parameters{{QStringLiteral("type"), requestType()},
+                           {QStringLiteral("from"), QStringLiteral("1")},
+                           {QStringLiteral("ctype"), last->messageKind()}};
+    if (!last->messageId().isEmpty())
+        parameters.insert(QStringLiteral("lastid"), last->messageId());
+    sendRequest(QStringLiteral("index/getLaterList2/"), parameters, true, true, Merge::Back,
+                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
+                                   const QList<int> &positions) {
+                    if (error) {
+                        if (failure)
+                            failure(model, error);
+                        return;
+                    }
+                    success(model, added, positions);
+                });
+}
+
+void QNLiveMessageListModel::loadUpdatesBasedOnLastId(const QString &lastId, PageSuccess success, Failure failure)
+{
+    if (!success || QNValidator::isEmptyString(lastId))
+        return;
+    // A slow server must not get a second poll for the same messages while the
+    // first is still under way.
+    if (m_loadingUpdates)
+        return;
+    m_loadingUpdates = true;
+    const QVariantMap parameters{{QStringLiteral("type"), requestType()},
+                                 {QStringLiteral("from"), QStringLiteral("1")},
+                                 {QStringLiteral("lastid"), lastId}};
+    sendRequest(QStringLiteral("live/getnew2/"), parameters, false, false, Merge::Back,
+                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
+                                   const QList<int> &positions) {
+                    model.m_loadingUpdates = false;
+                    if (error) {
+                        if (failure)
+                            failure(model, error);
+                        return;
+                    }
+                    success(model, added, positions);
+                });
+}
+
+void QNLiveMessageListModel::loadModelWithTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate,
+                                                             Success success, Failure failure)
+{
+    if (!success)
+        return;
+    const QString prefixedId = coordinate.messageId();
+    const QString messageId = prefixedId.mid(1);
+    QString kind;
+    if (prefixedId.startsWith(QLatin1Char('n')))
+        kind = QStringLiteral("1");
+    else if (prefixedId.startsWith(QLatin1Char('q')))
+        kind = QStringLiteral("2");
+    if (kind.isEmpty() || messageId.isEmpty()) {
+        callLater([failure, prefixedId](QNLiveMessageListModel &model) {
+            if (failure)
+                failure(model, invalidCoordinateError(prefixedId));
+        });
+        return;
+    }
+    const QVariantMap parameters{{QStringLiteral("type"), requestType()},
+                                 {QStringLiteral("lastid"), messageId},
+                                 {QStringLiteral("ctype"), kind},
+                                 {QStringLiteral("from"), QStringLiteral("1")}};
+    sendRequest(QStringLiteral("index/getLaterList"), parameters, true, true, Merge::Replace,
+                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &, const QList<int> &) {
+                    if (error) {
+                        if (failure)
+                            failure(model, error);
+                        return;
+                    }
+                    success(model);
+                });
+}
+
+void QNLiveMessageListModel::postMessage(const std::shared_ptr<QNLiveMessageItem> &message, Success success,
+                                         Failure failure)
+{
+    QVariantMap parameters;
+    if (message && !message->content().isNull())
+        parameters.insert(QStringLiteral("con"), message->content());
+    QPointer<QNLiveMessageListModel> self(this);
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("index/ask"), parameters, true,
+        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self)
+                return;
+            if (error) {
+                if (failure)
+                    failure(*self, error);
+                return;
+            }
+            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+            if (!envelope.isSuccess()) {
+                // The user would otherwise believe a question was asked that the
+                // server never took (most often: the session has expired).
+                QVariantMap userInfo{{QStringLiteral("code"), envelope.code}};
+                if (!envelope.msg.isEmpty())
+                    userInfo.insert(QStringLiteral("msg"), envelope.msg);
+                if (failure)
+                    failure(*self, qn::invalidLoginStateErrorWithUserInfo(userInfo));
+                return;
+            }
+            if (success)
+                success(*self);
+        });
+    task->resume();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/services/QNAuthorFilteredModel.h"
+#include "live/model/QNLiveMessageItem.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QNLiveMessageTimeAxisCoordinate;
+
+// The messages the live feed shows, oldest first, and the requests that fetch
+// them from the main application server: the first page, an older page, a newer
+// page, the messages after a known id (the feed's poll), the page at a point of
+// the time axis, and posting the user's question.
+//
+// The records are kept as a typed list of shared records (the screen, the cells
+// and the composer hold the same records); the base model's QVariantList is a
+// read-only mirror of it, refreshed after every change, for code that only knows
+// the base. Change the list through this class, never through the mirror.
+//
+// A message id appears at most once: pages, polls and repeated replies that
+// overlap what is already loaded add only what is new (a question of the user
+// and an editor's message are told apart, as their ids come from separate
+// series). Records without an id (a question not yet on the server) are never
+// merged away.
+//
+// Main thread only; callbacks run on the main thread, and not at all once the
+// model is gone.
+class QNLiveMessageListModel : public QNAuthorFilteredModel
+{
+    Q_OBJECT
+public:
+    using ItemList = QList<std::shared_ptr<QNLiveMessageItem>>;
+    using Success = std::function<void(QNLiveMessageListModel &model)>;
+    // The records that were added and their indexes in the list after the merge.
+    using PageSuccess = std::function<void(QNLiveMessageListModel &model, const ItemList &items,
+                                           const QList<int> &positions)>;
+    using Failure = std::function<void(QNLiveMessageListModel &model, const Error &error)>;
+
+    explicit QNLiveMessageListModel(QObject *parent = nullptr);
+    ~QNLiveMessageListModel() override;
+
+    const ItemList &messageItems() const { return m_messages; }
+    int count() const { return int(m_messages.size()); }
+    std::shared_ptr<QNLiveMessageItem> messageAt(int index) const { return m_messages.value(index); }
+    // Replaces the whole list as it is given (no merging).
+    void setMessageItems(const ItemList &items);
+    // Adds a record at the end: the question the user has just sent.
+    void appendMessageItem(const std::shared_ptr<QNLiveMessageItem> &item);
+
+    // The first page, replacing the list. Logged in it comes from "index/getList2",
+    // otherwise from "live/getlist2". Needs a success callback (else nothing is
+    // sent). It keeps the base model's signature, so the callbacks receive this
+    // model as a QNBaseListModel.
+    void loadOnSuccess(QNBaseListModel::Success success, QNBaseListModel::Failure failure = {}) override;
+    // The page before the first record, put in front. Needs a success callback.
+    void loadPreviousOnSuccess(PageSuccess success, Failure failure = Failure());
+    // The page after the last record, appended. Needs a success callback. With an
+    // empty list there is nothing to be newer than: nothing is sent and the
+    // success callback reports no records.
+    void loadNextOnSuccess(PageSuccess success, Failure failure = Failure());
+    // The messages after `lastId` (the poll), appended. Needs a success callback
+    // and an id. While the previous one is still under way nothing is sent and
+    // nothing is called: the next tick asks again.
+    void loadUpdatesBasedOnLastId(const QString &lastId, PageSuccess success, Failure failure = Failure());
+    bool isLoadingUpdates() const { return m_loadingUpdates; }
+    // The page that starts at a point of the time axis, replacing the list. Needs
+    // a success callback. A coordinate whose id isn't "n" or "q" followed by a
+    // message id gets the failure callback and sends nothing.
+    void loadModelWithTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate, Success success,
+                                         Failure failure = Failure());
+    // Sends a question of the user; the list is not changed. A refusal by the
+    // server is a failure too (its "msg" and "code" in the error's user info).
+    void postMessage(const std::shared_ptr<QNLiveMessageItem> &message, Success success = Success(),
+                     Failure failure = Failure());
+
+    // The records of a reply's "data", in its order; elements that aren't message
+    // objects are left out.
+    static ItemList messageItemsFromResponse(const QJsonValue &response);
+
+private:
+    enum class Merge { Replace, Front, Back, None };
+    using Completion = std::function<void(QNLiveMessageListModel &model, const Error &error, const ItemList &added,
+                                          const QList<int> &positions)>;
+
+    QString requestType() const;
+    QString listPath() const;
+    void sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication, bool testCode,
+                     Merge merge, Completion completion);
+    // Merges by the merge rule and returns the records that were new.
+    ItemList merge(const ItemList &incoming, Merge merge, QList<int> *positions);
+    void callLater(std::function<void(QNLiveMessageListModel &)> call);
+    void syncBaseItems();
+
+    ItemList m_messages;
+    bool m_loadingUpdates = false;
+};

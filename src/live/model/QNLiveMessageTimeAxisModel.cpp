@@ -1,0 +1,82 @@
+#include "live/model/QNLiveMessageTimeAxisModel.h"
+
+#include "core/foundation/QNValidator.h"
+#include "core/net/QNSessionManager.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// A number, or the leading number of a text (" 12.5s" is 12.5).
+double timestampValue(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        static const QRegularExpression real(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
+        const QRegularExpressionMatch match = real.match(value.toString());
+        return match.hasMatch() ? match.captured(1).toDouble() : 0;
+    }
+    if (value.isBool())
+        return value.toBool() ? 1 : 0;
+    return 0;
+}
+
+} // namespace
+
+QNLiveMessageTimeAxisModel::QNLiveMessageTimeAxisModel(QObject *parent)
+    : QNAuthorFilteredModel(parent)
+{
+}
+
+QNLiveMessageTimeAxisModel::~QNLiveMessageTimeAxisModel() = default;
+
+void QNLiveMessageTimeAxisModel::setCoordinates(const QList<QNLiveMessageTimeAxisCoordinate> &coordinates)
+{
+    m_coordinates = coordinates;
+    m_items.clear();
+    m_items.reserve(m_coordinates.size());
+    for (const QNLiveMessageTimeAxisCoordinate &coordinate : m_coordinates)
+        m_items.append(QVariant::fromValue(coordinate));
+}
+
+QList<QNLiveMessageTimeAxisCoordinate> QNLiveMessageTimeAxisModel::timeAxisFromResponse(const QJsonValue &response)
+{
+    const QJsonObject data = QNValidator::validDictionary(QNValidator::validDictionary(response).value(QStringLiteral("data")));
+    QList<QNLiveMessageTimeAxisCoordinate> coordinates;
+    coordinates.reserve(data.size());
+    for (auto it = data.constBegin(); it != data.constEnd(); ++it)
+        coordinates.append(QNLiveMessageTimeAxisCoordinate::coordinateWithMessageId(it.key(), timestampValue(it.value())));
+    std::stable_sort(coordinates.begin(), coordinates.end(),
+                     [](const QNLiveMessageTimeAxisCoordinate &a, const QNLiveMessageTimeAxisCoordinate &b) {
+                         return a.timestamp() < b.timestamp();
+                     });
+    return coordinates;
+}
+
+void QNLiveMessageTimeAxisModel::loadOnSuccess(QNBaseListModel::Success success, QNBaseListModel::Failure failure)
+{
+    // Unlike the live lists ("4" for no sender) the timeline takes the filter
+    // value itself.
+    const QVariantMap parameters{{QStringLiteral("type"), int(authorFilter())}, {QStringLiteral("from"), QStringLiteral("1")}};
+    QPointer<QNLiveMessageTimeAxisModel> self(this);
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("index/getTimeLine"), parameters,
+        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self)
+                return;
+            if (error) {
+                if (failure)
+                    failure(*self, error);
+                return;
+            }
+            if (!success)
+                return;
+            self->setCoordinates(timeAxisFromResponse(object));
+            success(*self);
+        });
+    task->resume();
+}

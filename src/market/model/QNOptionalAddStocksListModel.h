@@ -1,0 +1,64 @@
+#pragma once
+
+#include "market/model/QNOptionalAddStocksItem.h"
+#include "platform/foundation/Error.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
+
+// The list of every stock the user can search for and add: code, name and
+// initials. It is fetched by its own address (the configuration's "stockListUrl"),
+// not through the shared clients, so it carries no decoration and no session
+// header, and it is kept in the shared URL cache across models and launches:
+//
+// - A stored list younger than a day is used at once: the success callback runs
+//   before the load returns and nothing is sent.
+// - Otherwise the list is fetched; only a reply whose "code" is 1 is stored.
+//   Should the fetch fail or be refused while an older stored list exists, that
+//   list is used (success); with nothing stored, a transport failure reaches the
+//   failure callback and a refused or unreadable reply leaves the list as it was
+//   and still reaches the success callback.
+//
+// Main thread only; network completions arrive on the main thread, and not at all
+// once the model is gone.
+class QNOptionalAddStocksListModel : public QObject
+{
+    Q_OBJECT
+public:
+    using Success = std::function<void(QNOptionalAddStocksListModel &model)>;
+    using Failure = std::function<void(QNOptionalAddStocksListModel &model, const Error &error)>;
+
+    // How long a stored list is used without asking the server.
+    static constexpr qint64 kCacheLifetimeSeconds = 24 * 60 * 60;
+
+    explicit QNOptionalAddStocksListModel(QObject *parent = nullptr);
+    ~QNOptionalAddStocksListModel() override;
+
+    void loadOptionalAddStocksOnSuccess(Success success, Failure failure = Failure());
+
+    // In the reply's order; empty until a code-1 reply was parsed.
+    const QNOptionalAddStocksItemList &optionalAddListItem() const { return m_optionalAddListItem; }
+    bool hasLoadedList() const { return m_hasLoaded; }
+
+    static QUrl stockListURL();
+    // The entries of a whole reply body, or nothing when it is not a JSON object
+    // whose "code" is 1. Entries are taken as they come (not checked, sorted or
+    // deduplicated); one without a "data" object has every field null.
+    static std::optional<QNOptionalAddStocksItemList> itemsFromReplyBody(const QByteArray &body);
+
+private:
+    static QNOptionalAddStocksItemList optionalStocksItemsFromResponse(const QJsonValue &data);
+    void finishRequest(QNetworkReply *reply, const QUrl &url, const std::optional<QByteArray> &storedBody,
+                       const Success &success, const Failure &failure);
+    // Replaces the list when the body is a code-1 reply.
+    bool applyBody(const QByteArray &body);
+
+    QNOptionalAddStocksItemList m_optionalAddListItem;
+    bool m_hasLoaded = false;
+};

@@ -1,0 +1,67 @@
+#include "market/model/QNOptionalStocksActionModel.h"
+
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNValidator.h"
+#include "core/net/InvalidLoginState.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "core/net/QNSessionManager.h"
+#include "market/model/QNOptionalStocksListModel.h"
+#include "market/model/StockCodeHelpers.h"
+
+
+QNOptionalStocksActionModel::QNOptionalStocksActionModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QNOptionalStocksActionModel::~QNOptionalStocksActionModel() = default;
+
+void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success success, Failure failure)
+{
+    if (QNValidator::isEmptyString(code)) {
+        if (failure) {
+            failure(Error(QString::fromLatin1(kQNErrorDomain), kQNEmptyStockCodeErrorCode,
+                          {{QStringLiteral("reason"), QStringLiteral("empty stock code")},
+                           {QStringLiteral("status"), QStringLiteral("failed to add optional stock")}}));
+        }
+        return;
+    }
+    const QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    if (engine.loginState() != QNLoginStateLoggedIn || engine.sid().isEmpty()) {
+        if (failure)
+            failure(qn::invalidLoginStateErrorWithUserInfo());
+        return;
+    }
+    const QVariantMap parameters{{QStringLiteral("code"), qn::stockCodeByPrefixedWithExchangeName(code)},
+                                 {QStringLiteral("bus"), 1}};
+    // The model keeps no state, so the answer is delivered even when a caller used
+    // a temporary model that is gone by now.
+    DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("mystock/add"), parameters, true,
+        [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            // The row has already shown the stock as added; a refusal must reach it
+            // so that it can take that back.
+            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+            if (!error && envelope.isSuccess()) {
+                if (success)
+                    success();
+                return;
+            }
+            if (!failure)
+                return;
+            if (!error && envelope.code == -1) {
+                failure(qn::invalidLoginStateErrorWithUserInfo());
+                return;
+            }
+            Error refused(QString::fromLatin1(kQNErrorDomain), kQNOptionalStocksRequestFailedErrorCode);
+            if (error) {
+                refused.setUnderlyingError(error);
+            } else {
+                refused.userInfo.insert(QStringLiteral("code"), envelope.code);
+                if (!envelope.msg.isEmpty())
+                    refused.userInfo.insert(QStringLiteral("msg"), envelope.msg);
+            }
+            failure(refused);
+        });
+    task->resume();
+}

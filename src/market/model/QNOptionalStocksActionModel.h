@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// Adds one stock to the watchlist for the leading-stocks rows' add buttons. It
+// reports what it sees: an empty code (7474), no login (the not-logged-in error),
+// and the server's answer: code 1 reaches the success callback, -1 the
+// not-logged-in error, any other reply or a failed transfer error 747475.
+// The callbacks come on the main thread, also when the model itself is gone by
+// then (it keeps no state); callers guard what their callbacks touch.
+class QNOptionalStocksActionModel : public QObject
+{
+    Q_OBJECT
+public:
+    using Success = std::function<void()>;
+    using Failure = std::function<void(const Error &error)>;
+
+    explicit QNOptionalStocksActionModel(QObject *parent = nullptr);
+    ~QNOptionalStocksActionModel() override;
+
+    void addOptionalStock(const QString &code, Success success = Success(), Failure failure = Failure());
+};

@@ -1,0 +1,293 @@
+#include "market/model/QNOptionalStocksListModel.h"
+
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNValidator.h"
+#include "core/net/InvalidLoginState.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "core/net/QNSessionManager.h"
+#include "market/model/QNStockQuotationsListModel.h"
+#include "market/model/StockCodeHelpers.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+namespace {
+
+Error watchlistError(int code, const QNReplyEnvelope *refusal, const Error &transport)
+{
+    Error error(QString::fromLatin1(kQNErrorDomain), code);
+    if (refusal) {
+        error.userInfo.insert(QStringLiteral("code"), refusal->code);
+        if (!refusal->msg.isEmpty())
+            error.userInfo.insert(QStringLiteral("msg"), refusal->msg);
+    }
+    error.setUnderlyingError(transport);
+    return error;
+}
+
+Error emptyStockCodeError(const QString &status)
+{
+    return Error(QString::fromLatin1(kQNErrorDomain), kQNEmptyStockCodeErrorCode,
+                 {{QStringLiteral("reason"), QStringLiteral("empty stock code")}, {QStringLiteral("status"), status}});
+}
+
+// The esp.php answer as an integer: a number, or the leading integer of a text.
+std::optional<int> suspensionAnswer(const QJsonValue &reply)
+{
+    if (reply.isDouble())
+        return int(reply.toDouble());
+    if (reply.isString()) {
+        const QString text = reply.toString().trimmed();
+        qsizetype i = (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) ? 1 : 0;
+        const qsizetype digitsStart = i;
+        while (i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
+            ++i;
+        if (i == digitsStart)
+            return std::nullopt;
+        return text.left(i).toInt();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QNOptionalStocksListModel::QNOptionalStocksListModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QNOptionalStocksListModel::~QNOptionalStocksListModel() = default;
+
+QNStockQuotationsListModel &QNOptionalStocksListModel::quotationListModel()
+{
+    if (!m_quotationListModel)
+        m_quotationListModel = new QNStockQuotationsListModel(this);
+    return *m_quotationListModel;
+}
+
+bool QNOptionalStocksListModel::checkLoginState(const Failure &failure)
+{
+    const QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    // A logged-in state without a session id cannot name the user to the server.
+    if (engine.loginState() == QNLoginStateLoggedIn && !engine.sid().isEmpty())
+        return true;
+    if (failure)
+        failure(*this, qn::invalidLoginStateErrorWithUserInfo());
+    return false;
+}
+
+void QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const QString &path,
+                                                     const QVariantMap &parameters, Success success, Failure failure)
+{
+    QPointer<QNOptionalStocksListModel> self(this);
+    DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
+        "GET", path, parameters, true,
+        [self, operation, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self)
+                return;
+            const int failedCode = operation == Operation::Delete ? kQNOptionalStocksDeleteFailedErrorCode
+                                                                  : kQNOptionalStocksRequestFailedErrorCode;
+            if (error) {
+                // No answer from the server says nothing about the session.
+                if (failure)
+                    failure(*self, watchlistError(failedCode, nullptr, error));
+                return;
+            }
+            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+            if (envelope.code == 1 && envelope.isEnvelope) {
+                if (operation == Operation::Read) {
+                    self->m_optionalStocks = self->optionalStocksItemsFromResponse(envelope.data);
+                    self->m_hasLoaded = true;
+                }
+                if (success)
+                    success(*self);
+                return;
+            }
+            if (!failure)
+                return;
+            if (operation == Operation::Read) {
+                QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+                if (envelope.code == -1)
+                    engine.setLoginState(QNLoginStateNotLoggedIn);
+                else if (envelope.code == 0)
+                    engine.setLoginState(QNLoginStateLoggedIn);
+                failure(*self, watchlistError(failedCode, &envelope, Error()));
+                return;
+            }
+            if (envelope.code == -1) {
+                failure(*self, qn::invalidLoginStateErrorWithUserInfo());
+                return;
+            }
+            failure(*self, watchlistError(failedCode, &envelope, Error()));
+        });
+    task->resume();
+}
+
+QNStockItemList QNOptionalStocksListModel::optionalStocksItemsFromResponse(const QJsonValue &data)
+{
+    const QJsonArray elements = QNValidator::validArray(data);
+    QNStockItemList stocks;
+    stocks.reserve(elements.size());
+    for (const QJsonValue &element : elements) {
+        if (!element.isObject())
+            continue;
+        QNStockItemPtr stock = QNStockItem::stockItemWithDictionary(element.toObject());
+        stock->setHasAdded(true);
+        stocks << stock;
+    }
+    return stocks;
+}
+
+void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Failure failure)
+{
+    if (!checkLoginState(failure))
+        return;
+    const QVariantMap parameters{{QStringLiteral("bus"), 1},
+                                 {QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()},
+                                 {QStringLiteral("busid"), 1}};
+    sendWatchlistRequest(Operation::Read, QStringLiteral("mystock/get"), parameters, std::move(success),
+                         std::move(failure));
+}
+
+void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotation, Success success, Failure failure)
+{
+    if (!withQuotation) {
+        loadOptionalStocksOnSuccess(std::move(success), std::move(failure));
+        return;
+    }
+    if (!checkLoginState(failure))
+        return;
+    if (!success)
+        return;
+    loadOptionalStocksOnSuccess(
+        [success, failure](QNOptionalStocksListModel &model) { model.joinQuotations(success, failure); }, failure);
+}
+
+void QNOptionalStocksListModel::joinQuotations(Success success, Failure failure)
+{
+    QStringList codes;
+    QSet<QString> seen;
+    for (const QNStockItemPtr &stock : std::as_const(m_optionalStocks)) {
+        if (!seen.contains(stock->code())) {
+            seen.insert(stock->code());
+            codes << stock->code();
+        }
+    }
+    QPointer<QNOptionalStocksListModel> self(this);
+    quotationListModel().loadSimpleQuotations(
+        codes,
+        [self, success](QNStockQuotationsListModel &quotations) {
+            if (!self)
+                return;
+            // Applied to the list as it is now: a caller may have edited it while
+            // the quotes were on their way.
+            QNStockItemList toCheck;
+            for (const QNStockItemPtr &stock : std::as_const(self->m_optionalStocks)) {
+                stock->setQuotation(quotations.quotationForStock(stock->code()));
+                if (stock->quotation() && stock->quotation()->rulingPrice() == QLatin1String("0"))
+                    toCheck << stock;
+            }
+            // One count per question plus one for this loop, so that answers that
+            // come back at once cannot finish the cycle before every question is out.
+            auto pending = std::make_shared<int>(int(toCheck.size()) + 1);
+            const auto leave = [self, success, pending] {
+                if (--*pending == 0 && self)
+                    success(*self);
+            };
+            for (const QNStockItemPtr &stock : std::as_const(toCheck)) {
+                self->judgeStockWhetherSuspended(
+                    stock->code(),
+                    [stock, leave](bool suspended) {
+                        stock->setSuspend(suspended);
+                        leave();
+                    },
+                    [leave](const Error &) { leave(); });
+            }
+            leave();
+        },
+        [self, failure](QNStockQuotationsListModel &, const Error &error) {
+            if (self && failure)
+                failure(*self, error);
+        });
+}
+
+void QNOptionalStocksListModel::judgeStockWhetherSuspended(const QString &code, SuspensionSuccess success,
+                                                           SuspensionFailure failure)
+{
+    if (QNValidator::isEmptyString(code)) {
+        if (failure)
+            failure(emptyStockCodeError(QStringLiteral("failed to judge whether the stock is suspended")));
+        return;
+    }
+    if (!success)
+        return;
+    QPointer<QNOptionalStocksListModel> self(this);
+    const QVariantMap parameters{{QStringLiteral("code"), qn::stockCodeByTrimmingExchangeName(code)}};
+    DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("esp.php"), parameters, true,
+        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self)
+                return;
+            // Not knowing is not the same as "trading normally": a failed question
+            // leaves the caller's flag as it was.
+            if (error) {
+                if (failure)
+                    failure(error);
+                return;
+            }
+            const std::optional<int> answer = suspensionAnswer(object);
+            if (!answer) {
+                if (failure) {
+                    failure(Error(QString::fromLatin1(kURLErrorDomain), URLErrorBadServerResponse,
+                                  {{QString::fromLatin1(kLocalizedDescriptionKey),
+                                    QStringLiteral("The suspension reply could not be read.")}}));
+                }
+                return;
+            }
+            success(*answer != 0);
+        });
+    task->resume();
+}
+
+void QNOptionalStocksListModel::deleteOptionalStock(const QString &code, Success success, Failure failure)
+{
+    deleteOptionalStocks(QStringList{code}, std::move(success), std::move(failure));
+}
+
+void QNOptionalStocksListModel::deleteOptionalStocks(const QStringList &codes, Success success, Failure failure)
+{
+    if (!checkLoginState(failure))
+        return;
+    QStringList prefixed;
+    prefixed.reserve(codes.size());
+    for (const QString &code : codes)
+        prefixed << qn::stockCodeByPrefixedWithExchangeName(code);
+    const QVariantMap parameters{{QStringLiteral("bus"), 1},
+                                 {QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()},
+                                 {QStringLiteral("code"), prefixed.join(QLatin1Char(','))}};
+    sendWatchlistRequest(Operation::Delete, QStringLiteral("mystock/dels"), parameters, std::move(success),
+                         std::move(failure));
+}
+
+void QNOptionalStocksListModel::addOptionalStock(const QString &code, Success success, Failure failure)
+{
+    if (!checkLoginState(failure))
+        return;
+    const QVariantMap parameters{{QStringLiteral("bus"), 1},
+                                 {QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()},
+                                 {QStringLiteral("code"), qn::stockCodeByPrefixedWithExchangeName(code)}};
+    sendWatchlistRequest(Operation::Add, QStringLiteral("mystock/add"), parameters, std::move(success),
+                         std::move(failure));
+}
+
+QNStockItemPtr QNOptionalStocksListModel::stockForCode(const QString &code) const
+{
+    const QString digits = qn::stockCodeByTrimmingExchangeName(code);
+    if (digits.isEmpty())
+        return nullptr;
+    for (const QNStockItemPtr &stock : m_optionalStocks) {
+        if (stock->code().contains(digits, Qt::CaseInsensitive))
+            return stock;
+    }
+    return nullptr;
+}

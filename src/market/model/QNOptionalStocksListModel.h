@@ -1,0 +1,95 @@
+#pragma once
+
+#include "market/model/QNStockItem.h"
+#include "platform/foundation/Error.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QNStockQuotationsListModel;
+
+// Error codes of the watchlist models (domain "com.marlo.finance.tamrin"); the
+// not-logged-in error is kQNInvalidLoginStateErrorCode.
+inline constexpr int kQNOptionalStocksRequestFailedErrorCode = 747475; // read or add refused or failed
+inline constexpr int kQNOptionalStocksDeleteFailedErrorCode = 747473;
+inline constexpr int kQNEmptyStockCodeErrorCode = 7474;
+
+// The user's watchlist on the watchlist server, under the logged-in account's
+// session: read it ("mystock/get"), add one stock ("mystock/add"), delete one or
+// several ("mystock/dels"), join the short quotations of the listed stocks and ask
+// the quotation server whether a stock whose price reads "0" is suspended
+// ("esp.php"). Each screen that needs the watchlist owns one model and reads the
+// server again; nothing is kept between runs.
+//
+// Every operation checks the account engine's login state first: when it is not
+// "logged in" (or no session id is known) nothing is sent and the failure callback
+// gets the not-logged-in error at once. A read refused with -1 marks the engine
+// "not logged in"; one refused with 0 marks it "logged in". A transport failure
+// changes nothing in the engine.
+//
+// Add and delete report every outcome: code 1 reaches the success callback, any
+// other reply or a failed transfer the failure callback (-1 with the not-logged-in
+// error). Neither changes `optionalStocks`: callers read again or edit the list.
+//
+// Main thread only; callbacks run on the main thread, and not at all once the
+// model is gone.
+class QNOptionalStocksListModel : public QObject
+{
+    Q_OBJECT
+public:
+    using Success = std::function<void(QNOptionalStocksListModel &model)>;
+    using Failure = std::function<void(QNOptionalStocksListModel &model, const Error &error)>;
+    using SuspensionSuccess = std::function<void(bool suspended)>;
+    using SuspensionFailure = std::function<void(const Error &error)>;
+
+    explicit QNOptionalStocksListModel(QObject *parent = nullptr);
+    ~QNOptionalStocksListModel() override;
+
+    // The watchlist as read last, in the server's order, every record with
+    // `hasAdded` set. Callers may remove or append records in place between reads.
+    QNStockItemList &optionalStocks() { return m_optionalStocks; }
+    const QNStockItemList &optionalStocks() const { return m_optionalStocks; }
+    void setOptionalStocks(const QNStockItemList &stocks) { m_optionalStocks = stocks; }
+    // False until the first successful read.
+    bool hasLoadedOptionalStocks() const { return m_hasLoaded; }
+
+    // The model's own quotation loader, made on first use.
+    QNStockQuotationsListModel &quotationListModel();
+
+    void loadOptionalStocksOnSuccess(Success success = Success(), Failure failure = Failure());
+    // With true: reads the watchlist, joins the short quotations, asks about every
+    // stock whose price reads "0" whether it is suspended, and calls the success
+    // callback once, after the last answer. Needs a success callback (else only the
+    // login check runs). With false: the plain read.
+    void loadOptionalStocksWithQuotation(bool withQuotation, Success success = Success(), Failure failure = Failure());
+
+    // Codes with or without prefix; sent prefixed, in the given order.
+    void deleteOptionalStock(const QString &code, Success success = Success(), Failure failure = Failure());
+    void deleteOptionalStocks(const QStringList &codes, Success success = Success(), Failure failure = Failure());
+    void addOptionalStock(const QString &code, Success success = Success(), Failure failure = Failure());
+
+    // Whether trading of the stock is suspended (the server's answer read as a
+    // non-zero integer). An empty code, a failed transfer or a reply that is not a
+    // number reach the failure callback. Needs a success callback to send anything.
+    void judgeStockWhetherSuspended(const QString &code, SuspensionSuccess success,
+                                    SuspensionFailure failure = SuspensionFailure());
+
+    // The first record whose code contains the digits of `code` (case-insensitive),
+    // or null.
+    QNStockItemPtr stockForCode(const QString &code) const;
+
+private:
+    enum class Operation { Read, Add, Delete };
+    // False (with the failure called) when no request may be sent.
+    bool checkLoginState(const Failure &failure);
+    void sendWatchlistRequest(Operation operation, const QString &path, const QVariantMap &parameters, Success success,
+                              Failure failure);
+    QNStockItemList optionalStocksItemsFromResponse(const QJsonValue &data);
+    void joinQuotations(Success success, Failure failure);
+
+    QNStockItemList m_optionalStocks;
+    bool m_hasLoaded = false;
+    QPointer<QNStockQuotationsListModel> m_quotationListModel;
+};

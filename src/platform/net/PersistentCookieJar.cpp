@@ -1,0 +1,92 @@
+#include "platform/net/PersistentCookieJar.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkCookie>
+#include <QSaveFile>
+
+PersistentCookieJar::PersistentCookieJar(const QString &fileName, QObject *parent)
+    : QNetworkCookieJar(parent)
+    , m_fileName(fileName)
+{
+    load();
+}
+
+void PersistentCookieJar::load()
+{
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QList<QNetworkCookie> cookies;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.isEmpty())
+            cookies += QNetworkCookie::parseCookies(line);
+    }
+    setAllCookies(cookies);
+    pruneExpired();
+}
+
+void PersistentCookieJar::save() const
+{
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    // Session identifiers live in here: keep the file private to the user.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QNetworkCookie &c : allCookies()) {
+        if (c.isSessionCookie() || c.expirationDate() <= now)
+            continue;
+        file.write(c.toRawForm(QNetworkCookie::Full));
+        file.write("\n");
+    }
+    file.commit();
+}
+
+void PersistentCookieJar::pruneExpired()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QNetworkCookie> kept;
+    for (const QNetworkCookie &c : allCookies()) {
+        if (c.isSessionCookie() || c.expirationDate() > now)
+            kept << c;
+    }
+    if (kept.size() != allCookies().size())
+        setAllCookies(kept);
+}
+
+bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url)
+{
+    const bool changed = QNetworkCookieJar::setCookiesFromUrl(cookieList, url);
+    if (changed) {
+        pruneExpired();
+        save();
+    }
+    return changed;
+}
+
+bool PersistentCookieJar::deleteCookie(const QNetworkCookie &cookie)
+{
+    const bool removed = QNetworkCookieJar::deleteCookie(cookie);
+    if (removed)
+        save();
+    return removed;
+}
+
+QList<QNetworkCookie> PersistentCookieJar::cookiesForUrl(const QUrl &url) const
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QNetworkCookie> out;
+    for (const QNetworkCookie &c : QNetworkCookieJar::cookiesForUrl(url)) {
+        if (c.isSessionCookie() || c.expirationDate() > now)
+            out << c;
+    }
+    return out;
+}
+
+void PersistentCookieJar::removeAllCookies()
+{
+    setAllCookies({});
+    save();
+}

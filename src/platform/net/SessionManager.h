@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/JSONResponseSerializer.h"
+#include "platform/net/RequestSerializer.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class PersistentCookieJar;
+
+// Completion of a data task, on the main thread: the response (null when no reply
+// arrived), the decoded object (undefined when there is none) and an error (null
+// when there is none). Both an object and an error can be present.
+using DataTaskCompletion = std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)>;
+
+// One request in flight. Created suspended; resume() sends it. The completion runs
+// exactly once (also after cancel(), with a cancellation error), and the task
+// deletes itself afterwards.
+class DataTask : public QObject
+{
+    Q_OBJECT
+public:
+    enum State { Suspended, Running, Completed };
+
+    const URLRequest &originalRequest() const { return m_request; }
+    State state() const { return m_state; }
+    void resume();
+    void cancel();
+
+private:
+    friend class SessionManager;
+    DataTask(QNetworkAccessManager *manager, URLRequest request,
+             std::shared_ptr<JSONResponseSerializer> serializer, DataTaskCompletion completion,
+             QByteArray multipartBoundary = {});
+    void finish(QNetworkReply *reply, const Error &transportError);
+    void complete(const HTTPURLResponse &response, const QJsonValue &object, const Error &error);
+
+    QPointer<QNetworkAccessManager> m_manager;
+    URLRequest m_request;
+    std::shared_ptr<JSONResponseSerializer> m_serializer;
+    DataTaskCompletion m_completion;
+    QPointer<QNetworkReply> m_reply;
+    QTimer *m_timer = nullptr;
+    State m_state = Suspended;
+    bool m_timedOut = false;
+};
+
+// One part of a multipart/form-data upload.
+struct MultipartPart {
+    QByteArray name;
+    QByteArray fileName; // empty for a plain field
+    QByteArray mimeType;
+    QByteArray data;
+};
+
+// An HTTP client bound to a base address, with its own request builder and reply
+// decoder. Every client shares one network stack, one cookie store and one URL cache.
+class SessionManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SessionManager(const QUrl &baseURL, QObject *parent = nullptr);
+    ~SessionManager() override;
+
+    QUrl baseURL() const { return m_baseURL; }
+
+    RequestSerializer *requestSerializer() const { return m_requestSerializer.get(); }
+    void setRequestSerializer(std::shared_ptr<RequestSerializer> serializer);
+    JSONResponseSerializer *responseSerializer() const { return m_responseSerializer.get(); }
+    void setResponseSerializer(std::shared_ptr<JSONResponseSerializer> serializer);
+
+    DataTask *dataTaskWithRequest(const URLRequest &request, DataTaskCompletion completion);
+    // multipart/form-data POST: fields and files go in the given order.
+    DataTask *uploadTaskWithRequest(URLRequest request, const QList<MultipartPart> &parts,
+                                    DataTaskCompletion completion);
+
+    // Shared by all clients; created on first use.
+    static QNetworkAccessManager &sharedNetworkAccessManager();
+    static PersistentCookieJar &sharedCookieJar();
+    // Drops the shared stack so the next use reads cookies and cache from the data folder again (tests).
+    static void resetSharedNetworkAccessManager();
+
+private:
+    QUrl m_baseURL;
+    std::shared_ptr<RequestSerializer> m_requestSerializer;
+    std::shared_ptr<JSONResponseSerializer> m_responseSerializer;
+};

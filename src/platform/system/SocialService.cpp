@@ -1,0 +1,145 @@
+#include "platform/system/SocialService.h"
+
+#include "platform/foundation/DelayedCall.h"
+
+SocialService &SocialService::sharedService()
+{
+    static SocialService *service = new SocialService();
+    return *service;
+}
+
+QStringList SocialService::platformNames()
+{
+    return {QString::fromLatin1(kSocialPlatformWechatSession), QString::fromLatin1(kSocialPlatformWechatTimeline),
+            QString::fromLatin1(kSocialPlatformQzone), QString::fromLatin1(kSocialPlatformQQ),
+            QString::fromLatin1(kSocialPlatformSina)};
+}
+
+void SocialService::setUp(const QString &appKey, const SocialServiceKeys &keys)
+{
+    m_appKey = appKey;
+    m_keys = keys;
+    m_setUp = true;
+}
+
+void SocialService::setInstalled(App app, bool installed)
+{
+    if (app == WeChat)
+        m_weChatInstalled = installed;
+    else
+        m_qqInstalled = installed;
+}
+
+void SocialService::scriptShareResult(const QString &platformName, int resultCode)
+{
+    m_shareScripts[platformName].append(resultCode);
+}
+
+void SocialService::scriptLoginAccount(const QString &platformName, const SocialAccount &account)
+{
+    m_loginScripts[platformName].append(account);
+}
+
+namespace {
+bool isWeChatPlatform(const QString &name)
+{
+    return name == QLatin1String(kSocialPlatformWechatSession) || name == QLatin1String(kSocialPlatformWechatTimeline);
+}
+bool isQQPlatform(const QString &name)
+{
+    return name == QLatin1String(kSocialPlatformQQ) || name == QLatin1String(kSocialPlatformQzone);
+}
+} // namespace
+
+void SocialService::setShareTitle(const QString &platformName, const QString &title)
+{
+    m_shareTitles.insert(platformName, title);
+}
+
+void SocialService::share(const QString &platformName, const QString &text, const QImage &image, const QString &url,
+                          ShareCallback callback)
+{
+    int code = ResultSuccess;
+    if (!platformNames().contains(platformName))
+        code = ResultUnknownPlatform;
+    else if (!m_setUp)
+        code = ResultNotSetUp;
+    else if ((isWeChatPlatform(platformName) && !m_weChatInstalled) || (isQQPlatform(platformName) && !m_qqInstalled))
+        code = ResultNotInstalled;
+    else if (!m_shareScripts.value(platformName).isEmpty())
+        code = m_shareScripts[platformName].takeFirst();
+    else if (!m_shareScripts.value(QString()).isEmpty())
+        code = m_shareScripts[QString()].takeFirst();
+
+    const SocialShareRecord record{platformName, text, image, url, code, m_shareTitles.value(platformName)};
+    m_shares.append(record);
+    Q_EMIT shared(record);
+    DelayedCall::onMainQueue(this, [callback = std::move(callback), code] {
+        if (callback)
+            callback(code);
+    });
+}
+
+void SocialService::login(const QString &platformName, LoginCallback callback)
+{
+    m_logins.append(platformName);
+    SocialAccount account;
+    account.platformName = platformName;
+    if (!platformNames().contains(platformName)) {
+        account.responseCode = ResultUnknownPlatform;
+    } else if (!m_setUp) {
+        account.responseCode = ResultNotSetUp;
+    } else if ((isWeChatPlatform(platformName) && !m_weChatInstalled)
+               || (isQQPlatform(platformName) && !m_qqInstalled)) {
+        account.responseCode = ResultNotInstalled;
+    } else if (!m_loginScripts.value(platformName).isEmpty()) {
+        account = m_loginScripts[platformName].takeFirst();
+        account.platformName = platformName;
+        if (account.responseCode == 0)
+            account.responseCode = ResultSuccess;
+    } else {
+        account.responseCode = ResultCancelled;
+    }
+    DelayedCall::onMainQueue(this, [callback = std::move(callback), account] {
+        if (callback)
+            callback(account);
+    });
+}
+
+QStringList SocialService::callbackSchemes() const
+{
+    QStringList schemes;
+    if (!m_keys.weChatAppId.isEmpty())
+        schemes << m_keys.weChatAppId.toLower();
+    if (!m_keys.qqAppId.isEmpty()) {
+        schemes << (QStringLiteral("tencent") + m_keys.qqAppId).toLower();
+        bool ok = false;
+        const qulonglong id = m_keys.qqAppId.toULongLong(&ok);
+        if (ok)
+            schemes << QStringLiteral("qq%1").arg(id, 8, 16, QLatin1Char('0')).toLower();
+    }
+    if (!m_keys.sinaAppKey.isEmpty())
+        schemes << (QStringLiteral("wb") + m_keys.sinaAppKey).toLower();
+    return schemes;
+}
+
+bool SocialService::handleOpenURL(const QUrl &url)
+{
+    if (!m_setUp || !url.isValid() || url.scheme().isEmpty())
+        return false;
+    return callbackSchemes().contains(url.scheme().toLower());
+}
+
+void SocialService::reset()
+{
+    m_setUp = false;
+    m_appKey.clear();
+    m_keys = {};
+    m_weChatInstalled = true;
+    m_qqInstalled = true;
+    m_shareScripts.clear();
+    m_shareTitles.clear();
+    m_loginScripts.clear();
+    m_shares.clear();
+    m_logins.clear();
+}

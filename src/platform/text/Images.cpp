@@ -1,0 +1,99 @@
+#include "platform/text/Images.h"
+
+#include "platform/foundation/Device.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace Images {
+
+namespace {
+struct Store {
+    QHash<QString, QPixmap> byKey;     // "name" or "name@WxH"
+    QHash<qint64, QString> names;      // cacheKey → name
+};
+Store &store()
+{
+    static Store s;
+    return s;
+}
+
+QString resourcePath(const QString &name)
+{
+    return QStringLiteral(":/images/") + name + QStringLiteral(".svg");
+}
+
+QPixmap render(const QString &name, QSize pointSize)
+{
+    if (!QFile::exists(resourcePath(name)))
+        return {};
+    QSvgRenderer renderer(resourcePath(name));
+    if (!renderer.isValid())
+        return {};
+    if (pointSize.isEmpty())
+        pointSize = renderer.defaultSize();
+    if (pointSize.isEmpty())
+        return {};
+    const qreal scale = qMax(1.0, Device::screenScale());
+    QPixmap pixmap(pointSize * scale);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p);
+    }
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
+}
+
+QPixmap lookup(const QString &name, const QSize &size)
+{
+    if (name.isEmpty())
+        return {};
+    const QString key = size.isValid() ? name + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height()) : name;
+    Store &s = store();
+    auto it = s.byKey.constFind(key);
+    if (it != s.byKey.constEnd())
+        return *it;
+    QPixmap pixmap = render(name, size.isValid() ? size : QSize());
+    // Misses are remembered too: screens ask for the same missing name on every layout.
+    s.byKey.insert(key, pixmap);
+    if (!pixmap.isNull())
+        s.names.insert(pixmap.cacheKey(), name);
+    return pixmap;
+}
+} // namespace
+
+QPixmap named(const QString &name)
+{
+    return lookup(name, QSize());
+}
+
+QPixmap named(const QString &name, const QSize &size)
+{
+    return lookup(name, size);
+}
+
+bool exists(const QString &name)
+{
+    return !name.isEmpty() && QFile::exists(resourcePath(name));
+}
+
+QPixmap imageWithColor(const QColor &color, const QSize &size)
+{
+    const QSize s = size.isEmpty() ? QSize(1, 1) : size;
+    QPixmap pixmap(s);
+    pixmap.fill(color.isValid() ? color : QColor(Qt::transparent));
+    return pixmap;
+}
+
+QString nameOf(const QPixmap &pixmap)
+{
+    if (pixmap.isNull())
+        return {};
+    return store().names.value(pixmap.cacheKey());
+}
+
+} // namespace Images

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ui/ModalButtonOverlay.h"
+
+class Label;
+
+// A modal alert over the window: title, message and buttons. Button indexes:
+// the cancel button (when given) is 0, the other buttons follow in order.
+class AlertView : public ModalButtonOverlay
+{
+    Q_OBJECT
+public:
+    AlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
+              const QStringList &otherButtonTitles, Callback callback = {});
+
+    QString title() const { return m_title; }
+    QString message() const { return m_message; }
+
+    // Shows the alert over `window` (default: the active window).
+    void show(QWidget *window = nullptr) { present(window); }
+
+    // Alerts shown and not yet answered, oldest first.
+    static QList<AlertView *> visibleAlerts();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void layoutContents() override;
+
+private:
+    QString m_title;
+    QString m_message;
+    QWidget *m_panel = nullptr;
+    Label *m_titleLabel = nullptr;
+    Label *m_messageLabel = nullptr;
+};

@@ -1,0 +1,269 @@
+#include "platform/ui/Button.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+Button::Button(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover, false);
+    // QAbstractButton's own clicked() stays available; touchUpInside is the name screens use.
+    connect(this, &QAbstractButton::clicked, this, &Button::touchUpInside);
+}
+
+Button::Button(const QString &title, QWidget *parent) : Button(parent)
+{
+    setTitle(title);
+}
+
+template<typename T>
+T Button::valueFor(const QHash<int, T> &values, State s) const
+{
+    auto it = values.constFind(s);
+    if (it != values.constEnd())
+        return *it;
+    // A highlighted selected button shows the selected look when there is no highlighted one.
+    if (s == Highlighted && m_selected) {
+        it = values.constFind(Selected);
+        if (it != values.constEnd())
+            return *it;
+    }
+    return values.value(Normal);
+}
+
+void Button::setTitle(const QString &title, State s)
+{
+    if (title.isNull())
+        m_titles.remove(s);
+    else
+        m_titles.insert(s, title);
+    QAbstractButton::setText(currentTitle());
+    updateGeometry();
+    update();
+}
+
+QString Button::title(State s) const { return valueFor(m_titles, s); }
+
+void Button::setTitleColor(const QColor &color, State s)
+{
+    if (color.isValid())
+        m_titleColors.insert(s, color);
+    else
+        m_titleColors.remove(s);
+    update();
+}
+
+QColor Button::titleColor(State s) const
+{
+    const QColor c = valueFor(m_titleColors, s);
+    return c.isValid() ? c : QColor(Qt::white);
+}
+
+void Button::setImage(const QPixmap &image, State s)
+{
+    if (image.isNull())
+        m_images.remove(s);
+    else
+        m_images.insert(s, image);
+    updateGeometry();
+    update();
+}
+
+QPixmap Button::image(State s) const { return valueFor(m_images, s); }
+
+void Button::setBackgroundImage(const QPixmap &image, State s)
+{
+    if (image.isNull())
+        m_backgrounds.remove(s);
+    else
+        m_backgrounds.insert(s, image);
+    update();
+}
+
+QPixmap Button::backgroundImage(State s) const { return valueFor(m_backgrounds, s); }
+
+Button::State Button::state() const
+{
+    if (!isEnabled())
+        return Disabled;
+    if (isDown())
+        return Highlighted;
+    if (m_selected)
+        return Selected;
+    return Normal;
+}
+
+QString Button::currentTitle() const { return title(state()); }
+QColor Button::currentTitleColor() const { return titleColor(state()); }
+QPixmap Button::currentImage() const { return image(state()); }
+QPixmap Button::currentBackgroundImage() const { return backgroundImage(state()); }
+
+void Button::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    QAbstractButton::setText(currentTitle());
+    update();
+    Q_EMIT selectedChanged(selected);
+}
+
+void Button::setTitleFont(const QFont &f)
+{
+    setFont(f);
+    updateGeometry();
+    update();
+}
+
+void Button::setImageEdgeInsets(const QMargins &insets)
+{
+    m_imageInsets = insets;
+    update();
+}
+
+void Button::setTitleEdgeInsets(const QMargins &insets)
+{
+    m_titleInsets = insets;
+    update();
+}
+
+void Button::setAdjustsImageWhenHighlighted(bool adjusts)
+{
+    m_adjustsImageWhenHighlighted = adjusts;
+    update();
+}
+
+void Button::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = qMax<qreal>(0, radius);
+    update();
+}
+
+void Button::setBackgroundColor(const QColor &color)
+{
+    m_backgroundColor = color;
+    update();
+}
+
+void Button::setContentAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void Button::sendTouchUpInside()
+{
+    if (!isEnabled())
+        return;
+    Q_EMIT touchUpInside();
+}
+
+void Button::sizeToFit()
+{
+    resize(sizeHint());
+}
+
+QSize Button::sizeHint() const
+{
+    const QPixmap img = currentImage();
+    const QSize imgSize = img.isNull() ? QSize() : img.deviceIndependentSize().toSize();
+    const QString t = currentTitle();
+    QSize textSize;
+    if (!t.isEmpty())
+        textSize = fontMetrics().size(Qt::TextShowMnemonic, t);
+    int w = imgSize.width() + textSize.width() + m_titleInsets.left() + m_titleInsets.right();
+    int h = qMax(imgSize.height(), textSize.height());
+    return QSize(qMax(w, 1), qMax(h, 1));
+}
+
+void Button::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect r = rect();
+    QPainterPath clip;
+    if (m_cornerRadius > 0) {
+        clip.addRoundedRect(QRectF(r), m_cornerRadius, m_cornerRadius);
+        p.setClipPath(clip);
+    }
+    if (m_backgroundColor.isValid() && m_backgroundColor.alpha() > 0)
+        p.fillRect(r, m_backgroundColor);
+    const QPixmap bg = currentBackgroundImage();
+    if (!bg.isNull())
+        p.drawPixmap(r, bg);
+
+    const State s = state();
+    QPixmap img = currentImage();
+    const bool dim = (s == Highlighted && m_adjustsImageWhenHighlighted && !m_images.contains(Highlighted))
+                     || (s == Disabled && !m_images.contains(Disabled));
+    const QSizeF imgSize = img.isNull() ? QSizeF() : img.deviceIndependentSize();
+    const QString t = currentTitle();
+    const QSize textSize = t.isEmpty() ? QSize() : fontMetrics().size(0, t);
+    const qreal contentW = imgSize.width() + textSize.width();
+    const qreal contentH = qMax<qreal>(imgSize.height(), textSize.height());
+    qreal x = (r.width() - contentW) / 2.0;
+    if (m_alignment & Qt::AlignLeft)
+        x = 0;
+    else if (m_alignment & Qt::AlignRight)
+        x = r.width() - contentW;
+    Q_UNUSED(contentH)
+
+    if (!img.isNull()) {
+        QRectF ir(QPointF(x, (r.height() - imgSize.height()) / 2.0), imgSize);
+        ir.translate(m_imageInsets.left() - m_imageInsets.right(), m_imageInsets.top() - m_imageInsets.bottom());
+        p.save();
+        if (dim)
+            p.setOpacity(0.5);
+        p.drawPixmap(ir, img, QRectF(QPointF(0, 0), img.size()));
+        p.restore();
+    }
+    if (!t.isEmpty()) {
+        QRectF tr(QPointF(x + imgSize.width(), (r.height() - textSize.height()) / 2.0), QSizeF(textSize));
+        tr.translate(m_titleInsets.left() - m_titleInsets.right(), m_titleInsets.top() - m_titleInsets.bottom());
+        QColor c = currentTitleColor();
+        if (s == Highlighted && !m_titleColors.contains(Highlighted))
+            c.setAlphaF(c.alphaF() * 0.5);
+        p.setPen(c);
+        p.setFont(font());
+        p.drawText(tr, Qt::AlignCenter, t);
+    }
+}
+
+void Button::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
+    m_tracking = true;
+    Q_EMIT touchDown();
+    update();
+}
+
+void Button::mouseMoveEvent(QMouseEvent *event)
+{
+    QAbstractButton::mouseMoveEvent(event);
+    if (event->buttons() & Qt::LeftButton)
+        Q_EMIT touchDragged(event->position().toPoint(), rect().contains(event->position().toPoint()));
+}
+
+void Button::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool inside = rect().contains(event->position().toPoint());
+    const bool wasTracking = m_tracking;
+    m_tracking = false;
+    QAbstractButton::mouseReleaseEvent(event);
+    if (wasTracking && !inside)
+        Q_EMIT touchUpOutside();
+    update();
+}
+
+void Button::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        QAbstractButton::setText(currentTitle());
+    QAbstractButton::changeEvent(event);
+}

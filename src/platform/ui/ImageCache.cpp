@@ -1,0 +1,296 @@
+#include "platform/ui/ImageCache.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/net/SessionManager.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+namespace {
+QString keyFor(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QImage decode(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+Error urlError(int code, const QString &description, const QUrl &url, int status = 0)
+{
+    QVariantMap info{{QString::fromLatin1(kLocalizedDescriptionKey), description},
+                     {QStringLiteral("NSErrorFailingURLKey"), url.toString()}};
+    if (status)
+        info.insert(QStringLiteral("statusCode"), status);
+    return Error(QString::fromLatin1(kURLErrorDomain), code, info);
+}
+
+int urlErrorCode(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError: return URLErrorCannotConnectToHost;
+    case QNetworkReply::HostNotFoundError: return URLErrorCannotFindHost;
+    case QNetworkReply::TimeoutError: return URLErrorTimedOut;
+    case QNetworkReply::OperationCanceledError: return URLErrorCancelled;
+    case QNetworkReply::RemoteHostClosedError: return URLErrorNetworkConnectionLost;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: return URLErrorNotConnectedToInternet;
+    case QNetworkReply::ProtocolUnknownError: return URLErrorBadURL;
+    default: return URLErrorBadServerResponse;
+    }
+}
+} // namespace
+
+ImageCache &ImageCache::sharedCache()
+{
+    static ImageCache *cache = new ImageCache();
+    return *cache;
+}
+
+ImageCache::ImageCache(const QString &diskDirectory, QObject *parent)
+    : QObject(parent), m_directory(diskDirectory.isEmpty() ? Paths::dataFile(QStringLiteral("ImageCache")) : diskDirectory)
+{
+    m_memory.setMaxCost(64 * 1024); // kilobytes
+}
+
+ImageCache::~ImageCache()
+{
+    for (auto it = m_fetches.begin(); it != m_fetches.end(); ++it) {
+        if (it->reply) {
+            it->reply->disconnect(this);
+            it->reply->abort();
+            it->reply->deleteLater();
+        }
+    }
+}
+
+void ImageCache::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    m_manager = manager;
+}
+
+QNetworkAccessManager *ImageCache::networkAccessManager()
+{
+    if (m_manager)
+        return m_manager;
+    // Asked again each time: the shared stack may be rebuilt (a fresh data folder).
+    return &SessionManager::sharedNetworkAccessManager();
+}
+
+void ImageCache::setMemoryLimit(qint64 kilobytes)
+{
+    m_memory.setMaxCost(qMax<qint64>(1, kilobytes));
+}
+
+QString ImageCache::diskPath(const QUrl &url) const
+{
+    const QByteArray hash = QCryptographicHash::hash(keyFor(url).toUtf8(), QCryptographicHash::Md5).toHex();
+    return m_directory + QLatin1Char('/') + QString::fromLatin1(hash);
+}
+
+QImage ImageCache::imageFromMemory(const QUrl &url) const
+{
+    if (const QImage *image = m_memory.object(keyFor(url)))
+        return *image;
+    return {};
+}
+
+QImage ImageCache::imageFromDisk(const QUrl &url) const
+{
+    QFile file(diskPath(url));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decode(file.readAll());
+}
+
+void ImageCache::storeImage(const QImage &image, const QByteArray &data, const QUrl &url, bool toDisk)
+{
+    if (image.isNull())
+        return;
+    const qint64 cost = qMax<qint64>(1, image.sizeInBytes() / 1024);
+    m_memory.insert(keyFor(url), new QImage(image), cost);
+    if (!toDisk || data.isEmpty())
+        return;
+    QDir().mkpath(m_directory);
+    QSaveFile file(diskPath(url));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(data);
+        file.commit();
+    }
+}
+
+void ImageCache::removeImage(const QUrl &url)
+{
+    m_memory.remove(keyFor(url));
+    QFile::remove(diskPath(url));
+}
+
+void ImageCache::clearMemory()
+{
+    m_memory.clear();
+}
+
+void ImageCache::clearDisk()
+{
+    QDir(m_directory).removeRecursively();
+}
+
+bool ImageCache::isFailedURL(const QUrl &url) const
+{
+    return m_failed.contains(keyFor(url));
+}
+
+void ImageCache::complete(const Waiter &waiter, const QImage &image, const Error &error, CacheType type, const QUrl &url)
+{
+    if (waiter.hasContext && !waiter.context)
+        return;
+    if (waiter.completion)
+        waiter.completion(image, error, type, url);
+}
+
+ImageCache::Ticket ImageCache::loadImage(const QUrl &url, Options options, QObject *context, Completion completion)
+{
+    Waiter waiter;
+    waiter.context = context;
+    waiter.hasContext = context != nullptr;
+    waiter.memoryOnly = options.testFlag(CacheMemoryOnly);
+    waiter.completion = std::move(completion);
+
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")
+                                            && scheme != QLatin1String("file") && scheme != QLatin1String("qrc"))) {
+        complete(waiter, QImage(), urlError(URLErrorBadURL, QStringLiteral("unsupported URL"), url), CacheTypeNone, url);
+        return 0;
+    }
+    const QString key = keyFor(url);
+    if (m_failed.contains(key) && !options.testFlag(RetryFailed)) {
+        complete(waiter, QImage(), urlError(URLErrorBadServerResponse, QStringLiteral("the URL failed before"), url),
+                 CacheTypeNone, url);
+        return 0;
+    }
+    const bool refresh = options.testFlag(RefreshCached);
+    if (!refresh) {
+        if (const QImage *image = m_memory.object(key)) {
+            complete(waiter, *image, Error(), CacheTypeMemory, url);
+            return 0;
+        }
+        QFile file(diskPath(url));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray data = file.readAll();
+            const QImage image = decode(data);
+            if (!image.isNull()) {
+                storeImage(image, QByteArray(), url, false);
+                complete(waiter, image, Error(), CacheTypeDisk, url);
+                return 0;
+            }
+            // A damaged file must not hide the image for good.
+            file.remove();
+        }
+    }
+
+    waiter.ticket = m_nextTicket++;
+    const Ticket ticket = waiter.ticket;
+    auto it = m_fetches.find(key);
+    if (it != m_fetches.end()) {
+        it->waiters.append(std::move(waiter));
+        return ticket;
+    }
+    Fetch fetch;
+    fetch.waiters.append(std::move(waiter));
+    m_fetches.insert(key, std::move(fetch));
+    startFetch(key, url, refresh);
+    return ticket;
+}
+
+void ImageCache::startFetch(const QString &key, const QUrl &url, bool refresh)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         refresh ? QNetworkRequest::AlwaysNetwork : QNetworkRequest::PreferNetwork);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Automatic);
+    // Images have their own disk cache; keeping them in the shared URL cache too would store them twice.
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Accept", "image/*;q=0.8");
+    QNetworkReply *reply = networkAccessManager()->get(request);
+    m_fetches[key].reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finishFetch(key, reply); });
+}
+
+void ImageCache::finishFetch(const QString &key, QNetworkReply *reply)
+{
+    reply->disconnect(this);
+    reply->deleteLater();
+    auto it = m_fetches.find(key);
+    if (it == m_fetches.end() || it->reply != reply)
+        return;
+    const Fetch fetch = std::move(*it);
+    m_fetches.erase(it);
+
+    const QUrl url = reply->request().url();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QImage image;
+    QByteArray data;
+    Error error;
+    if (reply->error() != QNetworkReply::NoError || status >= 400) {
+        const int code = reply->error() == QNetworkReply::NoError ? int(URLErrorBadServerResponse)
+                                                                  : urlErrorCode(reply->error());
+        error = urlError(code, reply->errorString(), url, status);
+        // Passing failures (timeouts, lost connections) may be retried; other failures are remembered.
+        if (code != URLErrorCancelled && code != URLErrorTimedOut && code != URLErrorNotConnectedToInternet
+            && code != URLErrorNetworkConnectionLost)
+            m_failed.insert(key);
+    } else {
+        data = reply->readAll();
+        image = decode(data);
+        if (image.isNull()) {
+            error = urlError(URLErrorCannotDecodeContentData, QStringLiteral("the data is not an image"), url, status);
+            m_failed.insert(key);
+        }
+    }
+    if (!image.isNull()) {
+        m_failed.remove(key);
+        bool toDisk = false;
+        for (const Waiter &w : fetch.waiters)
+            toDisk = toDisk || !w.memoryOnly;
+        storeImage(image, data, url, toDisk);
+    }
+    for (const Waiter &w : fetch.waiters)
+        complete(w, image, error, CacheTypeNone, url);
+}
+
+void ImageCache::cancel(Ticket ticket)
+{
+    if (!ticket)
+        return;
+    for (auto it = m_fetches.begin(); it != m_fetches.end(); ++it) {
+        auto &waiters = it->waiters;
+        for (qsizetype i = 0; i < waiters.size(); ++i) {
+            if (waiters.at(i).ticket != ticket)
+                continue;
+            waiters.removeAt(i);
+            if (waiters.isEmpty()) {
+                QNetworkReply *reply = it->reply;
+                m_fetches.erase(it);
+                if (reply) {
+                    reply->disconnect(this);
+                    reply->abort();
+                    reply->deleteLater();
+                }
+            }
+            return;
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Downloads images by URL and keeps them in memory and on disk
+// (Paths::dataFile("ImageCache") unless another folder is given).
+//
+// - Two loads of the same URL while it is being fetched share one request.
+// - A URL that failed is not asked again unless the load passes RetryFailed.
+// - RefreshCached fetches again even when the URL is cached; CacheMemoryOnly
+//   keeps the result out of the disk cache.
+// - Requests go through the clients' shared QNetworkAccessManager
+//   (SessionManager::sharedNetworkAccessManager()), so the cookies of the
+//   shared jar are sent; setNetworkAccessManager() puts another in its place.
+//
+// Cache hits and refusals (bad URL, known failed URL) complete before
+// loadImage() returns; downloads complete later on the main thread. Every load
+// completes exactly once, unless it is cancelled or its context object is gone.
+class ImageCache : public QObject
+{
+    Q_OBJECT
+public:
+    enum Option {
+        NoOptions = 0,
+        RetryFailed = 0x1,
+        RefreshCached = 0x2,
+        CacheMemoryOnly = 0x4,
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+
+    enum CacheType { CacheTypeNone, CacheTypeDisk, CacheTypeMemory };
+
+    using Completion = std::function<void(const QImage &image, const Error &error, ImageCache::CacheType cacheType,
+                                          const QUrl &url)>;
+    using Ticket = quint64;
+
+    // The process-wide cache, on the data folder.
+    static ImageCache &sharedCache();
+
+    // A cache on `diskDirectory` (default: Paths::dataFile("ImageCache")).
+    explicit ImageCache(const QString &diskDirectory = QString(), QObject *parent = nullptr);
+    ~ImageCache() override;
+
+    // Not owned; null goes back to the shared one.
+    void setNetworkAccessManager(QNetworkAccessManager *manager);
+    QNetworkAccessManager *networkAccessManager();
+
+    // Loads `url`; `completion` runs on the main thread unless `context` (when
+    // given) has been destroyed meanwhile. Returns a ticket for cancel(), 0
+    // when the load already completed.
+    Ticket loadImage(const QUrl &url, Options options, QObject *context, Completion completion);
+    // Forgets this load: its completion never runs. The download stops when no
+    // other load waits for it.
+    void cancel(Ticket ticket);
+
+    QImage imageFromMemory(const QUrl &url) const;
+    QImage imageFromDisk(const QUrl &url) const;
+    // Stores encoded bytes (as downloaded) under the URL.
+    void storeImage(const QImage &image, const QByteArray &data, const QUrl &url, bool toDisk);
+    void removeImage(const QUrl &url);
+    void clearMemory();
+    void clearDisk();
+
+    bool isFailedURL(const QUrl &url) const;
+    QString diskDirectory() const { return m_directory; }
+    QString diskPath(const QUrl &url) const;
+    // Downloads under way (after de-duplication).
+    int activeDownloadCount() const { return int(m_fetches.size()); }
+    void setMemoryLimit(qint64 kilobytes);
+
+private:
+    struct Waiter {
+        Ticket ticket = 0;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        bool memoryOnly = false;
+        Completion completion;
+    };
+    struct Fetch {
+        QNetworkReply *reply = nullptr;
+        QList<Waiter> waiters;
+    };
+
+    void startFetch(const QString &key, const QUrl &url, bool refresh);
+    void finishFetch(const QString &key, QNetworkReply *reply);
+    static void complete(const Waiter &waiter, const QImage &image, const Error &error, CacheType type, const QUrl &url);
+
+    QString m_directory;
+    QCache<QString, QImage> m_memory;
+    QHash<QString, Fetch> m_fetches;
+    QSet<QString> m_failed;
+    QPointer<QNetworkAccessManager> m_manager;
+    Ticket m_nextTicket = 1;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ImageCache::Options)

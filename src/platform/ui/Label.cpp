@@ -1,0 +1,94 @@
+#include "platform/ui/Label.h"
+
+#include <QTextDocument>
+
+Label::Label(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    applyPalette();
+}
+
+Label::Label(const QString &text, QWidget *parent) : Label(parent)
+{
+    setText(text);
+}
+
+void Label::setTextColor(const QColor &color)
+{
+    m_textColor = color.isValid() ? color : QColor(Qt::black);
+    applyPalette();
+}
+
+void Label::setBackgroundColor(const QColor &color)
+{
+    m_backgroundColor = color;
+    setAutoFillBackground(color.isValid() && color.alpha() > 0);
+    applyPalette();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    m_numberOfLines = qMax(0, lines);
+    setWordWrap(m_numberOfLines != 1);
+}
+
+void Label::setTextAlignment(Qt::Alignment a)
+{
+    setAlignment(a);
+}
+
+void Label::setAttributedText(const QString &html)
+{
+    setTextFormat(Qt::RichText);
+    QLabel::setText(html);
+}
+
+void Label::setText(const QString &text)
+{
+    // Server text must never be taken for markup.
+    setTextFormat(Qt::PlainText);
+    QLabel::setText(text);
+}
+
+QSize Label::sizeThatFits(int maxWidth) const
+{
+    const QString t = text();
+    if (t.isEmpty())
+        return QSize(0, 0);
+    const QFontMetrics fm(font());
+    if (textFormat() == Qt::RichText) {
+        QTextDocument doc;
+        doc.setDefaultFont(font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(t);
+        if (m_numberOfLines != 1 && maxWidth > 0)
+            doc.setTextWidth(maxWidth);
+        return doc.size().toSize();
+    }
+    if (m_numberOfLines == 1) {
+        const QString oneLine = QString(t).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QSize(fm.horizontalAdvance(oneLine), fm.height());
+    }
+    const int width = maxWidth > 0 ? maxWidth : 16384;
+    QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, t);
+    int height = r.height();
+    if (m_numberOfLines > 0)
+        height = qMin(height, m_numberOfLines * fm.lineSpacing());
+    return QSize(r.width(), height);
+}
+
+void Label::sizeToFit()
+{
+    resize(sizeThatFits(m_numberOfLines == 1 ? 0 : width()));
+}
+
+void Label::applyPalette()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, m_textColor);
+    pal.setColor(QPalette::Text, m_textColor);
+    if (m_backgroundColor.isValid())
+        pal.setColor(QPalette::Window, m_backgroundColor);
+    setPalette(pal);
+}

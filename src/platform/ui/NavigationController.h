@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+#include <QPointer>
+
+class NavigationBar;
+class QAbstractAnimation;
+
+// A stack of screens under a navigation bar. The top screen's view fills the area
+// below the bar; pushing slides the new screen in from the right, popping slides it
+// out again (QPropertyAnimation), with the appearance calls of both screens around
+// the slide. Animations can be switched off process-wide (tests do), and are skipped
+// while the stack is not on screen.
+//
+// The stack owns its screens. A popped screen is deleted once control returns to
+// the event loop, unless it has been pushed elsewhere by then.
+class NavigationController : public ViewController
+{
+    Q_OBJECT
+public:
+    static constexpr int kTransitionMilliseconds = 300;
+
+    explicit NavigationController(QObject *parent = nullptr);
+    explicit NavigationController(ViewController *root, QObject *parent = nullptr);
+    ~NavigationController() override;
+
+    static void setAnimationsEnabled(bool enabled);
+    static bool animationsEnabled();
+
+    // Null, the stack itself and a screen already in the stack are ignored.
+    virtual void pushViewController(ViewController *controller, bool animated);
+    // The popped screen, or null when only the root is left.
+    virtual ViewController *popViewControllerAnimated(bool animated);
+    QList<ViewController *> popToRootViewControllerAnimated(bool animated);
+    // Pops down to `controller` (which stays); nothing happens when it is not in the stack.
+    QList<ViewController *> popToViewController(ViewController *controller, bool animated);
+    // Replaces the whole stack without animation.
+    void setViewControllers(const QList<ViewController *> &controllers);
+
+    QList<ViewController *> viewControllers() const;
+    ViewController *topViewController() const;
+    ViewController *rootViewController() const;
+
+    NavigationBar *navigationBar();
+    bool isNavigationBarHidden() const { return m_barHidden; }
+    void setNavigationBarHidden(bool hidden);
+
+    // True while a push or pop slides; transitionFinished() follows its end.
+    bool isAnimating() const;
+    // Whether the last push or pop slid (false when it was done at once).
+    bool lastTransitionWasAnimated() const { return m_lastAnimated; }
+
+    // Whether a tab bar should hide below this stack: some screen above the root asks for it.
+    bool hidesBottomBar() const;
+
+Q_SIGNALS:
+    void transitionFinished();
+    void stackChanged();
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    QList<ViewController *> appearanceChildren() const override;
+
+private:
+    void transition(ViewController *from, ViewController *to, bool push, bool animated,
+                    const QList<ViewController *> &removed);
+    void finishTransition();
+    void layoutViews();
+    void refreshBar();
+    void placeView(ViewController *controller);
+    void releasePopped(const QList<ViewController *> &removed);
+    void tellTabBar();
+
+    QList<QPointer<ViewController>> m_stack;
+    NavigationBar *m_bar = nullptr;
+    QWidget *m_content = nullptr;
+    bool m_barHidden = false;
+    bool m_lastAnimated = false;
+
+    struct Pending {
+        QPointer<ViewController> from;
+        QPointer<ViewController> to;
+        QList<ViewController *> removed;
+        bool appearanceCalls = false;
+    };
+    Pending m_pending;
+    QPointer<QAbstractAnimation> m_animation;
+};

@@ -1,0 +1,67 @@
+#include "platform/ui/Window.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/ui/ViewController.h"
+
+Window::Window(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Window"));
+    resize(qRound(Device::screenWidth()), qRound(Device::screenHeight()));
+}
+
+Window::~Window()
+{
+    // The root's view is a child of this window; the controller must not outlive it half-dead.
+    delete m_root.data();
+}
+
+void Window::setRootViewController(ViewController *controller)
+{
+    if (m_root == controller)
+        return;
+    if (m_root) {
+        if (isVisible()) {
+            m_root->beginAppearanceTransition(false, false);
+            m_root->endAppearanceTransition();
+        }
+        delete m_root.data();
+    }
+    m_root = controller;
+    if (!controller)
+        return;
+    controller->setParent(this);
+    QWidget *v = controller->view();
+    v->setParent(this);
+    v->setGeometry(rect());
+    v->show();
+    if (isVisible()) {
+        controller->beginAppearanceTransition(true, false);
+        controller->endAppearanceTransition();
+    }
+}
+
+void Window::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_root) {
+        m_root->beginAppearanceTransition(true, false);
+        m_root->endAppearanceTransition();
+    }
+}
+
+void Window::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_root) {
+        m_root->beginAppearanceTransition(false, false);
+        m_root->endAppearanceTransition();
+    }
+}
+
+void Window::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_root && m_root->isViewLoaded())
+        m_root->view()->setGeometry(rect());
+}

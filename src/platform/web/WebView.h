@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/ui/ScrollView.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSizeF>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+
+class QWebChannel;
+class QWebEnginePage;
+class QWebEngineView;
+class WebEnginePage;
+class WebScriptBridge;
+
+// An embedded web page in the manner of a phone's web view, on Qt WebEngine.
+//
+// The view is itself a ScrollView whose content offset follows the page's own
+// scroll position (in CSS pixels at zoom 1, i.e. points): a drag scrolls the
+// page, the wheel and the page's scripts scroll it too, and pulling past the top
+// moves the whole page down so that a pull-to-refresh header placed on this
+// view shows above it. Horizontal drags and taps reach the page.
+//
+// Script objects: addScriptObject() places a plain object under a global name in
+// the pages this view shows, with one function per operation. Calling one
+// returns at once (undefined); the call reaches the handler afterwards, on the
+// main thread, through Qt's web channel. Only pages whose origin is one of
+// scriptObjectOrigins() get the objects, and calls arriving from any other page
+// (through the raw channel transport) are dropped, so a page from elsewhere
+// cannot reach the application.
+//
+// Navigation policy: every navigation (links, form posts, scripts setting the
+// location, reloads, frames) is put to the policy first; a refused one does not
+// load. Addresses the engine cannot load itself (an application's own scheme) are
+// put to the policy too, but never handed on to another application. Links that
+// open a new window load in this view.
+class WebView : public ScrollView
+{
+    Q_OBJECT
+public:
+    enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Redirect, Other };
+    Q_ENUM(NavigationType)
+
+    // False refuses the navigation.
+    using NavigationPolicy = std::function<bool(const QUrl &url, NavigationType type, bool isMainFrame)>;
+    using ScriptHandler = std::function<void(const QString &operation, const QVariant &argument)>;
+
+    explicit WebView(QWidget *parent = nullptr);
+    ~WebView() override;
+
+    void loadRequest(const QUrl &url);
+    // `baseURL` is the document's address: its origin decides what the page may reach.
+    void loadHTMLString(const QString &html, const QUrl &baseURL);
+    void reload();
+    void stopLoading();
+    bool isLoading() const { return m_loading; }
+    // The main frame's address (the base address for an HTML string).
+    QUrl url() const;
+    QString title() const;
+
+    void setNavigationPolicy(NavigationPolicy policy) { m_navigationPolicy = std::move(policy); }
+
+    // Takes effect from the next document on.
+    void addScriptObject(const QString &name, const QStringList &operations, ScriptHandler handler);
+    // Pages of these origins get the script objects: http or https pages of the same host,
+    // and of the same port when the origin names one. Empty: no page does.
+    void setScriptObjectOrigins(const QList<QUrl> &origins);
+    QList<QUrl> scriptObjectOrigins() const { return m_origins; }
+    bool isScriptObjectAvailable(const QUrl &pageURL) const;
+    static bool isPageOfOrigin(const QUrl &pageURL, const QUrl &origin);
+
+    // Runs a script in a world of its own (the page's scripts do not see its variables);
+    // the callback gets the result later.
+    void evaluateJavaScript(const QString &script, std::function<void(const QVariant &)> callback = {});
+
+    // The engine's page and view, for what this class does not wrap.
+    QWebEnginePage *page() const;
+    QWebEngineView *engineView() const { return m_engineView; }
+
+Q_SIGNALS:
+    void didStartLoad();
+    void didFinishLoad();
+    void didFailLoad();
+    void titleChanged(const QString &title);
+    // A navigation was kept from loading: refused by the policy, or of a scheme the view does not load.
+    void navigationRefused(const QUrl &url, bool isMainFrame);
+    // A script object's operation was called and handed to its handler.
+    void scriptObjectCalled(const QString &name, const QString &operation);
+
+protected:
+    void layoutContent() override;
+
+private:
+    friend class WebEnginePage;
+    friend class WebScriptBridge;
+    bool decideNavigation(const QUrl &url, NavigationType type, bool isMainFrame);
+    void scriptPosted(const QString &name, const QString &operation, const QVariant &argument);
+    void pageScrolled(const QPointF &position);
+    void pageContentsResized(const QSizeF &size);
+    void installScripts();
+    QString injectedScript() const;
+
+    struct ScriptObject {
+        QStringList operations;
+        ScriptHandler handler;
+    };
+
+    QWebEngineView *m_engineView = nullptr;
+    WebEnginePage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
+    WebScriptBridge *m_bridge = nullptr;
+    NavigationPolicy m_navigationPolicy;
+    QHash<QString, ScriptObject> m_scriptObjects;
+    QStringList m_scriptObjectOrder;
+    QList<QUrl> m_origins;
+    QSizeF m_pageContentsSize;
+    qreal m_pageScrollY = 0;
+    bool m_loading = false;
+};

@@ -1,0 +1,190 @@
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/net/QNSessionManager.h"
+#include "live/model/QNLiveMessageTimeAxisModel.h"
+#include "support/StandInEnvironment.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+const QString kMain = QStringLiteral("main");
+const QString kSid = QStringLiteral("S3ss10nAxis");
+
+QString described(const QList<QNLiveMessageTimeAxisCoordinate> &coordinates)
+{
+    QStringList out;
+    for (const auto &c : coordinates)
+        out << c.messageId() + QLatin1Char('@') + QString::number(c.timestamp());
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class tst_QNLiveMessageTimeAxisModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void timeAxisFromResponse_data();
+    void timeAxisFromResponse();
+    void request_data();
+    void request();
+    void loadReplacesTheTimeline_data();
+    void loadReplacesTheTimeline();
+    void failureKeepsTheTimeline();
+    void withoutSuccessCallbackTheReplyIsDropped();
+
+private:
+    std::unique_ptr<StandInEnvironment> m_env;
+    StandInServer *m_server = nullptr;
+    std::unique_ptr<QNLiveMessageTimeAxisModel> m_model;
+};
+
+void tst_QNLiveMessageTimeAxisModel::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    m_server = &m_env->server();
+    QVERIFY(m_server->isListening());
+    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    m_model = std::make_unique<QNLiveMessageTimeAxisModel>();
+}
+
+void tst_QNLiveMessageTimeAxisModel::cleanup()
+{
+    m_model.reset();
+    QNAuthManagementEngine::sharedEngine().cleanStoredData();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    m_server = nullptr;
+    m_env.reset();
+}
+
+void tst_QNLiveMessageTimeAxisModel::timeAxisFromResponse_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("three members sorted by time")
+        << QByteArray(R"({"code":1,"data":{"n30":30,"q10":10,"n20":20}})") << "q10@10,n20@20,n30@30";
+    QTest::newRow("decimal text as the same number")
+        << QByteArray(R"({"data":{"n1":"20.5","n2":20.25}})") << "n2@20.25,n1@20.5";
+    QTest::newRow("members named in another order")
+        << QByteArray(R"({"data":{"a":3,"z":1,"m":2}})") << "z@1,m@2,a@3";
+    QTest::newRow("no data") << QByteArray(R"({"code":0,"msg":"x"})") << "";
+    QTest::newRow("data as an array") << QByteArray(R"({"code":1,"data":[{"n1":1}]})") << "";
+    QTest::newRow("data null") << QByteArray(R"({"code":1,"data":null})") << "";
+    QTest::newRow("reply is an array") << QByteArray(R"([1,2])") << "";
+    QTest::newRow("unreadable timestamp counts as 0") << QByteArray(R"({"data":{"n5":5,"n1":"x"}})") << "n1@0,n5@5";
+}
+
+void tst_QNLiveMessageTimeAxisModel::timeAxisFromResponse()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    QCOMPARE(described(QNLiveMessageTimeAxisModel::timeAxisFromResponse(value)), expected);
+}
+
+void tst_QNLiveMessageTimeAxisModel::request_data()
+{
+    QTest::addColumn<unsigned>("filter");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("no sender: 0, not the lists' 4") << 0u << "0";
+    QTest::newRow("both senders") << 1u << "1";
+    QTest::newRow("breaking news only") << 2u << "2";
+    QTest::newRow("unusual moves only") << 3u << "3";
+}
+
+void tst_QNLiveMessageTimeAxisModel::request()
+{
+    QFETCH(unsigned, filter);
+    QFETCH(QString, type);
+    m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::json(R"({"code":1,"data":{}})"));
+    m_model->setAuthorFilter(filter);
+    int calls = 0;
+    m_model->loadOnSuccess([&calls](QNBaseListModel &) { ++calls; });
+    QTRY_COMPARE(calls, 1);
+
+    const QList<RecordedRequest> sent = m_server->requests(kMain);
+    QCOMPARE(sent.size(), 1);
+    const RecordedRequest &r = sent.first();
+    QCOMPARE(r.method, QByteArray("GET"));
+    QCOMPARE(r.path, QByteArray("/index/getTimeLine"));
+    QCOMPARE(r.queryKeys(), (QStringList{"User-Agent", "from", "timestamp", "type"}));
+    QCOMPARE(r.queryValue(QStringLiteral("from")), QStringLiteral("1"));
+    QCOMPARE(r.queryValue(QStringLiteral("type")), type);
+    QVERIFY(!r.hasHeader(kSid.toLatin1()));
+}
+
+void tst_QNLiveMessageTimeAxisModel::loadReplacesTheTimeline_data()
+{
+    QTest::addColumn<ScriptedReply>("serverReply");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("timeline") << ScriptedReply::json(R"({"code":1,"data":{"n3":300,"n1":100}})") << "n1@100,n3@300";
+    QTest::newRow("refusal without data: empty, still success")
+        << ScriptedReply::json(R"({"code":0,"msg":"no"})") << "";
+    QTest::newRow("data as an array: empty") << ScriptedReply::json(R"({"code":1,"data":[]})") << "";
+}
+
+void tst_QNLiveMessageTimeAxisModel::loadReplacesTheTimeline()
+{
+    QFETCH(ScriptedReply, serverReply);
+    QFETCH(QString, expected);
+    m_server->setReply(kMain, "/index/getTimeLine", serverReply);
+    m_model->setCoordinates({QNLiveMessageTimeAxisCoordinate::coordinateWithMessageId(QStringLiteral("n9"), 9)});
+    int successes = 0;
+    int failures = 0;
+    m_model->loadOnSuccess([&successes](QNBaseListModel &) { ++successes; },
+                           [&failures](QNBaseListModel &, const Error &) { ++failures; });
+    QTRY_COMPARE(successes, 1);
+    QCOMPARE(failures, 0);
+    QCOMPARE(described(m_model->coordinates()), expected);
+    QCOMPARE(m_model->items().size(), m_model->coordinates().size());
+    for (int i = 0; i < m_model->coordinates().size(); ++i)
+        QVERIFY(m_model->coordinates().at(i).isEqual(m_model->items().at(i)));
+}
+
+void tst_QNLiveMessageTimeAxisModel::failureKeepsTheTimeline()
+{
+    m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::json(R"({"code":1,"data":{"n1":1}})", 502));
+    m_model->setCoordinates({QNLiveMessageTimeAxisCoordinate::coordinateWithMessageId(QStringLiteral("n9"), 9)});
+    int successes = 0;
+    int failures = 0;
+    Error error;
+    m_model->loadOnSuccess([&successes](QNBaseListModel &) { ++successes; },
+                           [&failures, &error](QNBaseListModel &, const Error &e) {
+                               ++failures;
+                               error = e;
+                           });
+    QTRY_COMPARE(failures, 1);
+    QVERIFY(!error.isNull());
+    QCOMPARE(successes, 0);
+    QCOMPARE(described(m_model->coordinates()), QStringLiteral("n9@9"));
+}
+
+void tst_QNLiveMessageTimeAxisModel::withoutSuccessCallbackTheReplyIsDropped()
+{
+    m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::json(R"({"code":1,"data":{"n1":1}})"));
+    m_model->setCoordinates({QNLiveMessageTimeAxisCoordinate::coordinateWithMessageId(QStringLiteral("n9"), 9)});
+    m_model->loadOnSuccess({});
+    QVERIFY(m_server->waitForRequests(1));
+    // A second load with a callback comes back after the first reply was handled.
+    int successes = 0;
+    m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::json(R"({"code":1,"data":{"n2":2}})"));
+    QNLiveMessageTimeAxisModel other;
+    other.loadOnSuccess([&successes](QNBaseListModel &) { ++successes; });
+    QTRY_COMPARE(successes, 1);
+    QCOMPARE(described(m_model->coordinates()), QStringLiteral("n9@9"));
+    QCOMPARE(m_server->requests(kMain).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(tst_QNLiveMessageTimeAxisModel)
+#include "tst_qnlivemessagetimeaxismodel.moc"

@@ -1,0 +1,102 @@
+#include "platform/foundation/DelayedCall.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/TestHome.h"
+
+#include <QFile>
+#include <QtTest>
+
+class tst_Storage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void userDefaultsSurviveReload();
+    void keychainIsPrivateAndSurvives();
+    void notificationsAreSynchronousAndEndWithContext();
+    void observerRemovedDuringPostIsNotCalled();
+    void delayedCallsCancelByActionAndArgument();
+
+private:
+    TestHome m_home;
+};
+
+void tst_Storage::userDefaultsSurviveReload()
+{
+    auto &d = UserDefaults::standardUserDefaults();
+    d.setObject(QStringLiteral("张三"), QStringLiteral("kUserNameInfoKey"));
+    d.setObject(1, QStringLiteral("kUserSignInfoKey"));
+    d.synchronize();
+    UserDefaults::resetStandardUserDefaults();
+    auto &again = UserDefaults::standardUserDefaults();
+    QCOMPARE(again.stringForKey(QStringLiteral("kUserNameInfoKey")), QStringLiteral("张三"));
+    QCOMPARE(again.integerForKey(QStringLiteral("kUserSignInfoKey")), 1);
+    QVERIFY(again.boolForKey(QStringLiteral("kUserSignInfoKey")));
+    again.setObject(QVariant(), QStringLiteral("kUserNameInfoKey"));
+    QVERIFY(!again.hasKey(QStringLiteral("kUserNameInfoKey")));
+}
+
+void tst_Storage::keychainIsPrivateAndSurvives()
+{
+    QVERIFY(Keychain::setString(QStringLiteral("secret-sid"), QStringLiteral("sid")));
+    QVERIFY(Keychain::setData(QByteArray("\x00\x01\xff", 3), QStringLiteral("blob")));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("sid")), QStringLiteral("secret-sid"));
+    QCOMPARE(Keychain::dataForKey(QStringLiteral("blob")), QByteArray("\x00\x01\xff", 3));
+    QCOMPARE(QFile::permissions(Keychain::fileName()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    QVERIFY(Keychain::removeItemForKey(QStringLiteral("sid")));
+    QVERIFY(Keychain::stringForKey(QStringLiteral("sid")).isEmpty());
+    QVERIFY(!Keychain::contains(QStringLiteral("sid")));
+    QVERIFY(Keychain::contains(QStringLiteral("blob")));
+}
+
+void tst_Storage::notificationsAreSynchronousAndEndWithContext()
+{
+    auto &center = NotificationCenter::defaultCenter();
+    int calls = 0;
+    QVariantMap seen;
+    {
+        QObject context;
+        center.addObserver(QStringLiteral("kTest"), &context, [&](const Notification &n) {
+            ++calls;
+            seen = n.userInfo;
+        });
+        center.post(QStringLiteral("kTest"), nullptr, {{QStringLiteral("a"), 1}});
+        QCOMPARE(calls, 1);
+        QCOMPARE(seen.value(QStringLiteral("a")).toInt(), 1);
+        center.post(QStringLiteral("kOther"));
+        QCOMPARE(calls, 1);
+    }
+    center.post(QStringLiteral("kTest"));
+    QCOMPARE(calls, 1);
+    QCOMPARE(center.observerCount(QStringLiteral("kTest")), 0);
+}
+
+void tst_Storage::observerRemovedDuringPostIsNotCalled()
+{
+    auto &center = NotificationCenter::defaultCenter();
+    QObject context;
+    int second = 0;
+    NotificationCenter::ObserverId secondId = 0;
+    center.addObserver(QStringLiteral("kRemove"), &context, [&](const Notification &) { center.removeObserver(secondId); });
+    secondId = center.addObserver(QStringLiteral("kRemove"), &context, [&](const Notification &) { ++second; });
+    center.post(QStringLiteral("kRemove"));
+    QCOMPARE(second, 0);
+}
+
+void tst_Storage::delayedCallsCancelByActionAndArgument()
+{
+    QObject target;
+    QStringList fired;
+    DelayedCall::performAfterDelay(&target, QStringLiteral("hide"), 1, 10, [&] { fired << QStringLiteral("hide1"); });
+    DelayedCall::performAfterDelay(&target, QStringLiteral("hide"), 2, 10, [&] { fired << QStringLiteral("hide2"); });
+    DelayedCall::performAfterDelay(&target, QStringLiteral("show"), 1, 10, [&] { fired << QStringLiteral("show1"); });
+    DelayedCall::cancelPreviousPerformRequests(&target, QStringLiteral("hide"), 1);
+    QCOMPARE(DelayedCall::pendingCount(&target), 2);
+    QTRY_COMPARE(fired.size(), 2);
+    QVERIFY(fired.contains(QStringLiteral("hide2")));
+    QVERIFY(fired.contains(QStringLiteral("show1")));
+}
+
+QTEST_GUILESS_MAIN(tst_Storage)
+#include "tst_storage.moc"

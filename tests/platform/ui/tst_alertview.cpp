@@ -1,0 +1,230 @@
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+
+#include <QtTest>
+
+class tst_AlertView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void alertIndexes_data();
+    void alertIndexes();
+    void alertShowsOverWindowAndGoesAway();
+    void alertRealTapCallsBack();
+    void alertOutOfRangeIsIgnored_data();
+    void alertOutOfRangeIsIgnored();
+    void alertAnswersOnce();
+    void alertWithoutWindowIsStillTappable();
+    void sheetIndexes_data();
+    void sheetIndexes();
+    void sheetTapCallsBackOnce();
+    void sheetOutsideTapIsCancel();
+    void sheetOutOfRangeIsIgnored();
+
+private:
+    QWidget *m_window = nullptr;
+};
+
+void tst_AlertView::init()
+{
+    m_window = new QWidget;
+    m_window->resize(375, 667);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_AlertView::cleanup()
+{
+    for (AlertView *a : AlertView::visibleAlerts())
+        a->dismissWithoutCallback();
+    for (ActionSheet *s : ActionSheet::visibleSheets())
+        s->dismissWithoutCallback();
+    delete m_window;
+    m_window = nullptr;
+}
+
+void tst_AlertView::alertIndexes_data()
+{
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("cancelIndex");
+    QTest::newRow("cancel and one") << QStringLiteral("取消") << QStringList{QStringLiteral("确定")}
+                                    << QStringList{QStringLiteral("取消"), QStringLiteral("确定")} << 0;
+    QTest::newRow("cancel only") << QStringLiteral("确定") << QStringList() << QStringList{QStringLiteral("确定")} << 0;
+    QTest::newRow("no cancel") << QString() << QStringList{QStringLiteral("现在更新"), QStringLiteral("下次再说")}
+                               << QStringList{QStringLiteral("现在更新"), QStringLiteral("下次再说")} << -1;
+    QTest::newRow("no buttons") << QString() << QStringList() << QStringList() << -1;
+}
+
+void tst_AlertView::alertIndexes()
+{
+    QFETCH(QString, cancel);
+    QFETCH(QStringList, others);
+    QFETCH(QStringList, titles);
+    QFETCH(int, cancelIndex);
+    auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("是否删除选中自选股"), cancel, others);
+    QCOMPARE(alert->buttonTitles(), titles);
+    QCOMPARE(alert->numberOfButtons(), titles.size());
+    QCOMPARE(alert->cancelButtonIndex(), cancelIndex);
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(alert->buttonTitleAtIndex(i), titles.at(i));
+    QVERIFY(alert->buttonTitleAtIndex(titles.size()).isEmpty());
+    QVERIFY(alert->buttonTitleAtIndex(-1).isEmpty());
+    delete alert;
+}
+
+void tst_AlertView::alertShowsOverWindowAndGoesAway()
+{
+    QList<int> taps;
+    auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("是否删除选中自选股"), QStringLiteral("取消"),
+                                {QStringLiteral("确定")}, [&](int i) { taps << i; });
+    QPointer<AlertView> guard(alert);
+    alert->show(m_window);
+    QVERIFY(alert->isShown());
+    QCOMPARE(alert->window(), m_window);
+    QCOMPARE(alert->geometry(), m_window->rect());
+    QVERIFY(alert->isVisible());
+    QCOMPARE(AlertView::visibleAlerts(), QList<AlertView *>{alert});
+    QVERIFY(alert->tapButton(1));
+    QCOMPARE(taps, QList<int>{1});
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
+    QTRY_VERIFY(!guard);
+}
+
+void tst_AlertView::alertRealTapCallsBack()
+{
+    QList<int> taps;
+    auto *alert = new AlertView(QStringLiteral("提示"), QString(), QStringLiteral("取消"),
+                                {QStringLiteral("确定")}, [&](int i) { taps << i; });
+    alert->show(m_window);
+    const QList<Button *> buttons = alert->findChildren<Button *>();
+    QCOMPARE(buttons.size(), 2);
+    Button *ok = nullptr;
+    for (Button *b : buttons)
+        if (b->currentTitle() == QStringLiteral("确定"))
+            ok = b;
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    QCOMPARE(taps, QList<int>{1});
+}
+
+void tst_AlertView::alertOutOfRangeIsIgnored_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("negative") << -1;
+    QTest::newRow("one past the end") << 2;
+    QTest::newRow("far past the end") << 1000;
+}
+
+void tst_AlertView::alertOutOfRangeIsIgnored()
+{
+    QFETCH(int, index);
+    int calls = 0;
+    auto *alert = new AlertView(QStringLiteral("提示"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")},
+                                [&](int) { ++calls; });
+    alert->show(m_window);
+    QVERIFY(!alert->tapButton(index));
+    QCOMPARE(calls, 0);
+    QVERIFY(alert->isVisible());
+    QCOMPARE(AlertView::visibleAlerts().size(), 1);
+}
+
+void tst_AlertView::alertAnswersOnce()
+{
+    int calls = 0;
+    auto *alert = new AlertView(QString(), QStringLiteral("m"), QStringLiteral("好"), {}, [&](int) { ++calls; });
+    alert->show(m_window);
+    QVERIFY(alert->tapButton(0));
+    QVERIFY(!alert->tapButton(0));
+    QCOMPARE(calls, 1);
+}
+
+void tst_AlertView::alertWithoutWindowIsStillTappable()
+{
+    delete m_window;
+    m_window = nullptr;
+    int tapped = -1;
+    auto *alert = new AlertView(QStringLiteral("新版本"), QString(), QStringLiteral("下次再说"),
+                                {QStringLiteral("现在更新")}, [&](int i) { tapped = i; });
+    alert->show();
+    QVERIFY(alert->isShown());
+    QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    QVERIFY(AlertView::visibleAlerts().first()->tapButton(0));
+    QCOMPARE(tapped, 0);
+}
+
+void tst_AlertView::sheetIndexes_data()
+{
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("destructive");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("cancelIndex");
+    QTest::addColumn<int>("destructiveIndex");
+    QTest::newRow("camera or library") << QStringLiteral("取消") << QString()
+                                       << QStringList{QStringLiteral("拍照"), QStringLiteral("从相册选择")}
+                                       << QStringList{QStringLiteral("拍照"), QStringLiteral("从相册选择"), QStringLiteral("取消")}
+                                       << 2 << -1;
+    QTest::newRow("destructive first") << QStringLiteral("取消") << QStringLiteral("退出登录") << QStringList()
+                                       << QStringList{QStringLiteral("退出登录"), QStringLiteral("取消")} << 1 << 0;
+    QTest::newRow("no cancel") << QString() << QString() << QStringList{QStringLiteral("a")}
+                               << QStringList{QStringLiteral("a")} << -1 << -1;
+}
+
+void tst_AlertView::sheetIndexes()
+{
+    QFETCH(QString, cancel);
+    QFETCH(QString, destructive);
+    QFETCH(QStringList, others);
+    QFETCH(QStringList, titles);
+    QFETCH(int, cancelIndex);
+    QFETCH(int, destructiveIndex);
+    ActionSheet sheet(QStringLiteral("更换头像"), cancel, destructive, others);
+    QCOMPARE(sheet.buttonTitles(), titles);
+    QCOMPARE(sheet.cancelButtonIndex(), cancelIndex);
+    QCOMPARE(sheet.destructiveButtonIndex(), destructiveIndex);
+}
+
+void tst_AlertView::sheetTapCallsBackOnce()
+{
+    QList<int> taps;
+    auto *sheet = new ActionSheet(QString(), QStringLiteral("取消"), QString(),
+                                  {QStringLiteral("拍照"), QStringLiteral("从相册选择")}, [&](int i) { taps << i; });
+    QPointer<ActionSheet> guard(sheet);
+    sheet->showInView(m_window);
+    QCOMPARE(sheet->geometry(), m_window->rect());
+    QCOMPARE(ActionSheet::visibleSheets().size(), 1);
+    QVERIFY(sheet->tapButton(1));
+    QVERIFY(!sheet->tapButton(0));
+    QCOMPARE(taps, QList<int>{1});
+    QTRY_VERIFY(!guard);
+}
+
+void tst_AlertView::sheetOutsideTapIsCancel()
+{
+    QList<int> taps;
+    auto *sheet = new ActionSheet(QString(), QStringLiteral("取消"), QString(), {QStringLiteral("拍照")},
+                                  [&](int i) { taps << i; });
+    sheet->showInView(m_window);
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(180, 40));
+    QCOMPARE(taps, QList<int>{1});
+}
+
+void tst_AlertView::sheetOutOfRangeIsIgnored()
+{
+    int calls = 0;
+    auto *sheet = new ActionSheet(QString(), QStringLiteral("取消"), QString(), {QStringLiteral("拍照")},
+                                  [&](int) { ++calls; });
+    sheet->showInView(m_window);
+    QVERIFY(!sheet->tapButton(2));
+    QVERIFY(!sheet->tapButton(-1));
+    QCOMPARE(calls, 0);
+    QVERIFY(sheet->isVisible());
+}
+
+QTEST_MAIN(tst_AlertView)
+#include "tst_alertview.moc"

@@ -1,0 +1,173 @@
+#include "platform/text/Images.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class tst_Button : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void stateFallsBackToNormal_data();
+    void stateFallsBackToNormal();
+    void touchEvents();
+    void disabledSendsNothing();
+    void sendTouchUpInsideActsAsTap();
+    void namedImages_data();
+    void namedImages();
+    void imageWithColor_data();
+    void imageWithColor();
+    void labelSizeToFit();
+};
+
+void tst_Button::stateFallsBackToNormal_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("normal") << false << true << false << QStringLiteral("n") << QStringLiteral("round_checkbox");
+    QTest::newRow("selected") << true << true << false << QStringLiteral("s") << QStringLiteral("round_checkbox_checked");
+    QTest::newRow("disabled has no title of its own") << false << false << false << QStringLiteral("n")
+                                                      << QStringLiteral("round_checkbox");
+    QTest::newRow("highlighted") << false << true << true << QStringLiteral("h") << QStringLiteral("round_checkbox");
+    QTest::newRow("highlighted while selected shows selected image") << true << true << true << QStringLiteral("h")
+                                                                     << QStringLiteral("round_checkbox_checked");
+}
+
+void tst_Button::stateFallsBackToNormal()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, enabled);
+    QFETCH(bool, down);
+    QFETCH(QString, title);
+    QFETCH(QString, image);
+    Button b;
+    b.setTitle(QStringLiteral("n"));
+    b.setTitle(QStringLiteral("s"), Button::Selected);
+    b.setTitle(QStringLiteral("h"), Button::Highlighted);
+    b.setTitleColor(Qt::red);
+    b.setImage(Images::named(QStringLiteral("round_checkbox")));
+    b.setImage(Images::named(QStringLiteral("round_checkbox_checked")), Button::Selected);
+    b.setSelected(selected);
+    b.setEnabled(enabled);
+    b.setDown(down);
+    QCOMPARE(b.currentTitle(), title);
+    QCOMPARE(Images::nameOf(b.currentImage()), image);
+    QCOMPARE(b.currentTitleColor(), QColor(Qt::red));
+}
+
+void tst_Button::touchEvents()
+{
+    QWidget window;
+    window.resize(375, 667);
+    Button b(QStringLiteral("tap"), &window);
+    b.setGeometry(10, 10, 100, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy down(&b, &Button::touchDown);
+    QSignalSpy upInside(&b, &Button::touchUpInside);
+    QSignalSpy upOutside(&b, &Button::touchUpOutside);
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(50, 20));
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(upInside.count(), 1);
+    QCOMPARE(upOutside.count(), 0);
+
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(50, 20));
+    QVERIFY(b.isHighlighted());
+    QCOMPARE(b.state(), Button::Highlighted);
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(300, 300));
+    QCOMPARE(upInside.count(), 1);
+    QCOMPARE(upOutside.count(), 1);
+    QCOMPARE(b.state(), Button::Normal);
+}
+
+void tst_Button::disabledSendsNothing()
+{
+    Button b(QStringLiteral("x"));
+    b.resize(100, 40);
+    b.setEnabled(false);
+    QSignalSpy up(&b, &Button::touchUpInside);
+    b.sendTouchUpInside();
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(50, 20));
+    QCOMPARE(up.count(), 0);
+    QCOMPARE(b.state(), Button::Disabled);
+}
+
+void tst_Button::sendTouchUpInsideActsAsTap()
+{
+    Button b;
+    int taps = 0;
+    QObject::connect(&b, &Button::touchUpInside, [&] { ++taps; });
+    b.sendTouchUpInside();
+    QCOMPARE(taps, 1);
+}
+
+void tst_Button::namedImages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("round_checkbox") << QStringLiteral("round_checkbox") << true;
+    QTest::newRow("round_checkbox_checked") << QStringLiteral("round_checkbox_checked") << true;
+    QTest::newRow("unknown name") << QStringLiteral("no_such_image") << false;
+    QTest::newRow("empty name") << QString() << false;
+    QTest::newRow("path escape") << QStringLiteral("../resources") << false;
+}
+
+void tst_Button::namedImages()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    const QPixmap a = Images::named(name);
+    QCOMPARE(Images::exists(name), exists);
+    QCOMPARE(!a.isNull(), exists);
+    if (!exists)
+        return;
+    // Same pixmap each time; sized in points, drawn at the screen scale.
+    QCOMPARE(Images::named(name).cacheKey(), a.cacheKey());
+    QCOMPARE(a.deviceIndependentSize().toSize(), QSize(14, 14));
+    QCOMPARE(Images::nameOf(a), name);
+    QCOMPARE(Images::named(name, QSize(28, 28)).deviceIndependentSize().toSize(), QSize(28, 28));
+}
+
+void tst_Button::imageWithColor_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("brand red bar") << QColor(0xed, 0x32, 0x32) << QSize(375, 64) << QSize(375, 64);
+    QTest::newRow("empty size gives 1x1") << QColor(Qt::white) << QSize(0, 0) << QSize(1, 1);
+    QTest::newRow("negative size gives 1x1") << QColor(Qt::white) << QSize(-3, 5) << QSize(1, 1);
+    QTest::newRow("clear") << QColor(Qt::transparent) << QSize(2, 2) << QSize(2, 2);
+}
+
+void tst_Button::imageWithColor()
+{
+    QFETCH(QColor, color);
+    QFETCH(QSize, size);
+    QFETCH(QSize, expected);
+    const QImage image = Images::imageWithColor(color, size).toImage();
+    QCOMPARE(image.size(), expected);
+    QCOMPARE(image.pixelColor(expected.width() - 1, expected.height() - 1).rgba(), color.rgba());
+}
+
+void tst_Button::labelSizeToFit()
+{
+    Label label(QStringLiteral("<b>not markup</b>"));
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    label.sizeToFit();
+    const QFontMetrics fm(label.font());
+    QCOMPARE(label.width(), fm.horizontalAdvance(QStringLiteral("<b>not markup</b>")));
+    label.setNumberOfLines(0);
+    label.setText(QStringLiteral("一二三四五六七八九十 一二三四五六七八九十 一二三四五六七八九十"));
+    const QSize wrapped = label.sizeThatFits(60);
+    QVERIFY(wrapped.width() <= 60);
+    QVERIFY(wrapped.height() > fm.height());
+    label.setTextColor(Qt::red);
+    QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+QTEST_MAIN(tst_Button)
+#include "tst_button.moc"

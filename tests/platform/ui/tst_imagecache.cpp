@@ -1,0 +1,373 @@
+#include "platform/net/SessionManager.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageView.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QtTest>
+
+namespace {
+const QString kRole = QStringLiteral("image");
+
+QByteArray png(const QColor &color, const QSize &size = QSize(8, 6))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+ScriptedReply pngReply(const QColor &color, int delayMs = 0)
+{
+    ScriptedReply r = ScriptedReply::text(png(color), "image/png");
+    r.delayMs = delayMs;
+    return r;
+}
+
+struct Result {
+    int calls = 0;
+    QImage image;
+    Error error;
+    ImageCache::CacheType type = ImageCache::CacheTypeNone;
+};
+
+ImageCache::Completion recorder(Result *r)
+{
+    return [r](const QImage &image, const Error &error, ImageCache::CacheType type, const QUrl &) {
+        ++r->calls;
+        r->image = image;
+        r->error = error;
+        r->type = type;
+    };
+}
+} // namespace
+
+class tst_ImageCache : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void downloadThenMemoryHit();
+    void diskHitInNewCacheInstance();
+    void memoryOnlyStaysOffDisk();
+    void refreshCachedFetchesAgain();
+    void sameURLInFlightMakesOneRequest();
+    void cancelDropsCompletionAndKeepsOthers();
+    void cancelLastWaiterStopsDownload();
+    void failedURLNotRetriedUnlessAsked_data();
+    void failedURLNotRetriedUnlessAsked();
+    void badURLsFailAtOnce_data();
+    void badURLsFailAtOnce();
+    void cookiesAreSent();
+    void destroyedContextIsNotCalled();
+    void imageViewShowsPlaceholderThenImage();
+    void imageViewNewLoadReplacesPending();
+    void imageViewCancelKeepsPlaceholder();
+
+private:
+    QUrl url(const QByteArray &path) const { return QUrl(m_server->baseAddress(kRole) + QString::fromLatin1(path)); }
+    int requestsFor(const QByteArray &path) const { return int(m_server->requests(kRole, path).size()); }
+
+    TestHome m_home;
+    StandInServer *m_server = nullptr;
+    ImageCache *m_cache = nullptr;
+};
+
+void tst_ImageCache::init()
+{
+    m_home.reset();
+    m_server = new StandInServer({kRole}, this);
+    QVERIFY(m_server->isListening());
+    m_cache = new ImageCache(m_home.path() + QStringLiteral("/ImageCache"), this);
+}
+
+void tst_ImageCache::cleanup()
+{
+    delete m_cache;
+    m_cache = nullptr;
+    delete m_server;
+    m_server = nullptr;
+}
+
+void tst_ImageCache::downloadThenMemoryHit()
+{
+    m_server->setReply(kRole, "/a.png", pngReply(Qt::red));
+    Result first;
+    const auto ticket = m_cache->loadImage(url("/a.png"), ImageCache::NoOptions, nullptr, recorder(&first));
+    QVERIFY(ticket != 0);
+    QTRY_COMPARE(first.calls, 1);
+    QVERIFY(first.error.isNull());
+    QCOMPARE(first.type, ImageCache::CacheTypeNone);
+    QCOMPARE(first.image.size(), QSize(8, 6));
+    QCOMPARE(first.image.pixelColor(0, 0), QColor(Qt::red));
+
+    Result second;
+    QCOMPARE(m_cache->loadImage(url("/a.png"), ImageCache::NoOptions, nullptr, recorder(&second)), 0u);
+    QCOMPARE(second.calls, 1);
+    QCOMPARE(second.type, ImageCache::CacheTypeMemory);
+    QCOMPARE(second.image.pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(requestsFor("/a.png"), 1);
+}
+
+void tst_ImageCache::diskHitInNewCacheInstance()
+{
+    m_server->setReply(kRole, "/d.png", pngReply(Qt::blue));
+    Result first;
+    m_cache->loadImage(url("/d.png"), ImageCache::NoOptions, nullptr, recorder(&first));
+    QTRY_COMPARE(first.calls, 1);
+    QVERIFY(QFile::exists(m_cache->diskPath(url("/d.png"))));
+
+    ImageCache fresh(m_cache->diskDirectory());
+    QVERIFY(fresh.imageFromMemory(url("/d.png")).isNull());
+    Result second;
+    fresh.loadImage(url("/d.png"), ImageCache::NoOptions, nullptr, recorder(&second));
+    QCOMPARE(second.calls, 1);
+    QCOMPARE(second.type, ImageCache::CacheTypeDisk);
+    QCOMPARE(second.image.pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(requestsFor("/d.png"), 1);
+    // The disk hit is kept in memory from then on.
+    Result third;
+    fresh.loadImage(url("/d.png"), ImageCache::NoOptions, nullptr, recorder(&third));
+    QCOMPARE(third.type, ImageCache::CacheTypeMemory);
+}
+
+void tst_ImageCache::memoryOnlyStaysOffDisk()
+{
+    m_server->setReply(kRole, "/m.png", pngReply(Qt::green));
+    Result r;
+    m_cache->loadImage(url("/m.png"), ImageCache::CacheMemoryOnly, nullptr, recorder(&r));
+    QTRY_COMPARE(r.calls, 1);
+    QVERIFY(!r.image.isNull());
+    QVERIFY(!QFile::exists(m_cache->diskPath(url("/m.png"))));
+    QVERIFY(!m_cache->imageFromMemory(url("/m.png")).isNull());
+}
+
+void tst_ImageCache::refreshCachedFetchesAgain()
+{
+    m_server->setReply(kRole, "/chart.png", pngReply(Qt::red));
+    Result first;
+    m_cache->loadImage(url("/chart.png"), ImageCache::NoOptions, nullptr, recorder(&first));
+    QTRY_COMPARE(first.calls, 1);
+
+    m_server->setReply(kRole, "/chart.png", pngReply(Qt::yellow));
+    Result second;
+    QVERIFY(m_cache->loadImage(url("/chart.png"), ImageCache::RefreshCached, nullptr, recorder(&second)) != 0);
+    QTRY_COMPARE(second.calls, 1);
+    QCOMPARE(second.type, ImageCache::CacheTypeNone);
+    QCOMPARE(second.image.pixelColor(0, 0), QColor(Qt::yellow));
+    QCOMPARE(requestsFor("/chart.png"), 2);
+    QCOMPARE(m_cache->imageFromMemory(url("/chart.png")).pixelColor(0, 0), QColor(Qt::yellow));
+}
+
+void tst_ImageCache::sameURLInFlightMakesOneRequest()
+{
+    m_server->setReply(kRole, "/shared.png", pngReply(Qt::red, 150));
+    Result a, b;
+    m_cache->loadImage(url("/shared.png"), ImageCache::NoOptions, nullptr, recorder(&a));
+    m_cache->loadImage(url("/shared.png"), ImageCache::NoOptions, nullptr, recorder(&b));
+    QCOMPARE(m_cache->activeDownloadCount(), 1);
+    QTRY_COMPARE(a.calls, 1);
+    QTRY_COMPARE(b.calls, 1);
+    QCOMPARE(b.image.pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(requestsFor("/shared.png"), 1);
+
+    // Two image views asking for one URL share the request too.
+    m_cache->clearMemory();
+    m_cache->clearDisk();
+    m_server->clearRequests();
+    ImageView v1, v2;
+    v1.setImageCache(m_cache);
+    v2.setImageCache(m_cache);
+    v1.setImageWithURL(url("/shared.png"));
+    v2.setImageWithURL(url("/shared.png"));
+    QTRY_VERIFY(!v1.image().isNull() && !v2.image().isNull());
+    QCOMPARE(requestsFor("/shared.png"), 1);
+}
+
+void tst_ImageCache::cancelDropsCompletionAndKeepsOthers()
+{
+    m_server->setReply(kRole, "/slow.png", pngReply(Qt::red, 150));
+    Result cancelled, kept;
+    const auto t1 = m_cache->loadImage(url("/slow.png"), ImageCache::NoOptions, nullptr, recorder(&cancelled));
+    m_cache->loadImage(url("/slow.png"), ImageCache::NoOptions, nullptr, recorder(&kept));
+    m_cache->cancel(t1);
+    QTRY_COMPARE(kept.calls, 1);
+    QVERIFY(!kept.image.isNull());
+    QCOMPARE(cancelled.calls, 0);
+    m_cache->cancel(t1); // twice is harmless
+    m_cache->cancel(0);
+}
+
+void tst_ImageCache::cancelLastWaiterStopsDownload()
+{
+    m_server->setReply(kRole, "/never.png", pngReply(Qt::red, 300));
+    Result r;
+    const auto ticket = m_cache->loadImage(url("/never.png"), ImageCache::NoOptions, nullptr, recorder(&r));
+    QVERIFY(m_server->waitForRequests(1));
+    m_cache->cancel(ticket);
+    QCOMPARE(m_cache->activeDownloadCount(), 0);
+    QTest::qWait(500); // the stand-in's delayed answer arrives in this time; nothing may call back
+    QCOMPARE(r.calls, 0);
+    QVERIFY(!m_cache->isFailedURL(url("/never.png")));
+    QVERIFY(m_cache->imageFromMemory(url("/never.png")).isNull());
+}
+
+void tst_ImageCache::failedURLNotRetriedUnlessAsked_data()
+{
+    QTest::addColumn<ScriptedReply>("failure");
+    QTest::newRow("not found") << ScriptedReply::text("missing", "text/plain", 404);
+    QTest::newRow("server error") << ScriptedReply::text("oops", "text/plain", 500);
+    QTest::newRow("not an image") << ScriptedReply::text("<html></html>", "text/html", 200);
+}
+
+void tst_ImageCache::failedURLNotRetriedUnlessAsked()
+{
+    QFETCH(ScriptedReply, failure);
+    m_server->setReply(kRole, "/bad.png", failure);
+    Result first;
+    m_cache->loadImage(url("/bad.png"), ImageCache::NoOptions, nullptr, recorder(&first));
+    QTRY_COMPARE(first.calls, 1);
+    QVERIFY(first.image.isNull());
+    QVERIFY(!first.error.isNull());
+    QVERIFY(m_cache->isFailedURL(url("/bad.png")));
+
+    m_server->setReply(kRole, "/bad.png", pngReply(Qt::red));
+    Result again;
+    QCOMPARE(m_cache->loadImage(url("/bad.png"), ImageCache::NoOptions, nullptr, recorder(&again)), 0u);
+    QCOMPARE(again.calls, 1);
+    QVERIFY(!again.error.isNull());
+    QCOMPARE(requestsFor("/bad.png"), 1);
+
+    Result retried;
+    m_cache->loadImage(url("/bad.png"), ImageCache::RetryFailed, nullptr, recorder(&retried));
+    QTRY_COMPARE(retried.calls, 1);
+    QVERIFY(retried.error.isNull());
+    QVERIFY(!retried.image.isNull());
+    QCOMPARE(requestsFor("/bad.png"), 2);
+    QVERIFY(!m_cache->isFailedURL(url("/bad.png")));
+}
+
+void tst_ImageCache::badURLsFailAtOnce_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("empty") << QUrl();
+    QTest::newRow("no scheme") << QUrl(QStringLiteral("just-a-name.png"));
+    QTest::newRow("mailto") << QUrl(QStringLiteral("mailto:a@b.cn"));
+}
+
+void tst_ImageCache::badURLsFailAtOnce()
+{
+    QFETCH(QUrl, url);
+    Result r;
+    QCOMPARE(m_cache->loadImage(url, ImageCache::NoOptions, nullptr, recorder(&r)), 0u);
+    QCOMPARE(r.calls, 1);
+    QCOMPARE(r.error.code, int(URLErrorBadURL));
+    QCOMPARE(m_cache->activeDownloadCount(), 0);
+}
+
+void tst_ImageCache::cookiesAreSent()
+{
+    QCOMPARE(m_cache->networkAccessManager(), &SessionManager::sharedNetworkAccessManager());
+    QNetworkAccessManager shared;
+    auto *jar = new QNetworkCookieJar(&shared);
+    shared.setCookieJar(jar);
+    QNetworkCookie cookie("PHPSESSID", "abc123");
+    jar->setCookiesFromUrl({cookie}, url("/"));
+    m_cache->setNetworkAccessManager(&shared);
+    QCOMPARE(m_cache->networkAccessManager(), &shared);
+
+    m_server->setReply(kRole, "/avatar.png", pngReply(Qt::red));
+    Result r;
+    m_cache->loadImage(url("/avatar.png"), ImageCache::NoOptions, nullptr, recorder(&r));
+    QTRY_COMPARE(r.calls, 1);
+    QVERIFY(m_server->lastRequest(kRole).header("Cookie").contains("PHPSESSID=abc123"));
+    m_cache->setNetworkAccessManager(nullptr);
+    QCOMPARE(m_cache->networkAccessManager(), &SessionManager::sharedNetworkAccessManager());
+}
+
+void tst_ImageCache::destroyedContextIsNotCalled()
+{
+    m_server->setReply(kRole, "/ctx.png", pngReply(Qt::red, 100));
+    Result gone, alive;
+    auto *context = new QObject;
+    m_cache->loadImage(url("/ctx.png"), ImageCache::NoOptions, context, recorder(&gone));
+    m_cache->loadImage(url("/ctx.png"), ImageCache::NoOptions, this, recorder(&alive));
+    delete context;
+    QTRY_COMPARE(alive.calls, 1);
+    QCOMPARE(gone.calls, 0);
+}
+
+void tst_ImageCache::imageViewShowsPlaceholderThenImage()
+{
+    m_server->setReply(kRole, "/v.png", pngReply(Qt::red, 100));
+    ImageView view;
+    view.setImageCache(m_cache);
+    view.setShowActivityIndicatorView(true);
+    QPixmap placeholder(4, 4);
+    placeholder.fill(Qt::gray);
+    Result r;
+    view.setImageWithURL(url("/v.png"), placeholder, ImageCache::NoOptions, recorder(&r));
+    QCOMPARE(view.image().cacheKey(), placeholder.cacheKey());
+    QVERIFY(view.isLoading());
+    QVERIFY(view.isActivityIndicatorVisible());
+    QCOMPARE(view.imageURL(), url("/v.png"));
+    QTRY_COMPARE(r.calls, 1);
+    QVERIFY(!view.isLoading());
+    QVERIFY(!view.isActivityIndicatorVisible());
+    QCOMPARE(view.image().toImage().pixelColor(0, 0), QColor(Qt::red));
+
+    // A second view gets the cached image before the call returns.
+    ImageView other;
+    other.setImageCache(m_cache);
+    other.setImageWithURL(url("/v.png"), placeholder);
+    QVERIFY(!other.isLoading());
+    QCOMPARE(other.image().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+void tst_ImageCache::imageViewNewLoadReplacesPending()
+{
+    m_server->setReply(kRole, "/old.png", pngReply(Qt::red, 200));
+    m_server->setReply(kRole, "/new.png", pngReply(Qt::blue));
+    ImageView view;
+    view.setImageCache(m_cache);
+    Result oldResult, newResult;
+    view.setImageWithURL(url("/old.png"), QPixmap(), ImageCache::NoOptions, recorder(&oldResult));
+    view.setImageWithURL(url("/new.png"), QPixmap(), ImageCache::NoOptions, recorder(&newResult));
+    QTRY_COMPARE(newResult.calls, 1);
+    QTest::qWait(350); // past the old reply's delay: it must not replace the new image
+    QCOMPARE(oldResult.calls, 0);
+    QCOMPARE(view.image().toImage().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+void tst_ImageCache::imageViewCancelKeepsPlaceholder()
+{
+    m_server->setReply(kRole, "/c.png", pngReply(Qt::red, 150));
+    QPixmap placeholder(4, 4);
+    placeholder.fill(Qt::gray);
+    Result r;
+    {
+        ImageView view;
+        view.setImageCache(m_cache);
+        view.setImageWithURL(url("/c.png"), placeholder, ImageCache::NoOptions, recorder(&r));
+        view.cancelCurrentImageLoad();
+        QVERIFY(!view.isLoading());
+        QTest::qWait(300);
+        QCOMPARE(view.image().cacheKey(), placeholder.cacheKey());
+        // A view destroyed while loading must not be called back either.
+        view.setImageWithURL(url("/c2.png"), placeholder, ImageCache::NoOptions, recorder(&r));
+    }
+    QTest::qWait(100);
+    QCOMPARE(r.calls, 0);
+}
+
+QTEST_MAIN(tst_ImageCache)
+#include "tst_imagecache.moc"

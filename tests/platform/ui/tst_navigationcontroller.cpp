@@ -1,0 +1,373 @@
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TabBarItem.h"
+#include "platform/ui/Window.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// Records every hook it hears as "<name>:<hook>" in a log shared by the test.
+class RecordingController : public ViewController
+{
+public:
+    RecordingController(const QString &name, QStringList *log)
+        : m_name(name)
+        , m_log(log)
+    {
+        setTitle(name);
+    }
+
+protected:
+    void viewDidLoad() override { *m_log << m_name + QStringLiteral(":load"); }
+    void viewWillAppear(bool) override { *m_log << m_name + QStringLiteral(":willAppear"); }
+    void viewDidAppear(bool) override { *m_log << m_name + QStringLiteral(":didAppear"); }
+    void viewWillDisappear(bool) override { *m_log << m_name + QStringLiteral(":willDisappear"); }
+    void viewDidDisappear(bool) override { *m_log << m_name + QStringLiteral(":didDisappear"); }
+
+private:
+    QString m_name;
+    QStringList *m_log;
+};
+} // namespace
+
+class tst_NavigationController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void viewIsMadeOnFirstAccess();
+    void barIs64PointsAndScreensFillTheRest();
+    void pushAndPopCallHooksInPlatformOrder();
+    void popToRootSkipsScreensInPassing();
+    void defaultBackButtonPops();
+    void leftItemReplacesBackButton();
+    void animatedPushSlidesOnlyWhenAllowed_data();
+    void animatedPushSlidesOnlyWhenAllowed();
+    void pushDuringSlideFinishesTheFirst();
+    void badPushesAreIgnored();
+    void poppedScreenIsDeletedUnlessTakenElsewhere();
+    void tabSwitchKeepsStacksAndCallsHooks();
+    void tabBarHidesForPushedScreens();
+    void userTabSelectionAsksDelegate();
+
+private:
+    Window *m_window = nullptr;
+    QStringList m_log;
+};
+
+void tst_NavigationController::init()
+{
+    NavigationController::setAnimationsEnabled(false);
+    m_log.clear();
+    m_window = new Window;
+    m_window->resize(375, 667);
+}
+
+void tst_NavigationController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void tst_NavigationController::viewIsMadeOnFirstAccess()
+{
+    auto *vc = new RecordingController(QStringLiteral("a"), &m_log);
+    QVERIFY(!vc->isViewLoaded());
+    QWidget *v = vc->view();
+    QVERIFY(v);
+    QCOMPARE(vc->view(), v);
+    QCOMPARE(m_log, QStringList{QStringLiteral("a:load")});
+    delete vc;
+}
+
+void tst_NavigationController::barIs64PointsAndScreensFillTheRest()
+{
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    auto *nav = new NavigationController(root);
+    m_window->setRootViewController(nav);
+    m_window->show();
+    QCOMPARE(nav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
+    QCOMPARE(root->view()->mapTo(m_window, QPoint(0, 0)), QPoint(0, 64));
+    QCOMPARE(root->view()->size(), QSize(375, 667 - 64));
+    QCOMPARE(nav->navigationBar()->titleLabel()->text(), QStringLiteral("root"));
+    QCOMPARE(root->navigationController(), nav);
+}
+
+void tst_NavigationController::pushAndPopCallHooksInPlatformOrder()
+{
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    auto *nav = new NavigationController(root);
+    m_window->setRootViewController(nav);
+    m_window->show();
+    QCOMPARE(m_log, (QStringList{"root:load", "root:willAppear", "root:didAppear"}));
+
+    m_log.clear();
+    auto *second = new RecordingController(QStringLiteral("second"), &m_log);
+    nav->pushViewController(second, true);
+    QCOMPARE(m_log, (QStringList{"root:willDisappear", "second:load", "second:willAppear", "root:didDisappear",
+                                 "second:didAppear"}));
+    QCOMPARE(nav->topViewController(), second);
+    QVERIFY(!root->view()->isVisible());
+    QVERIFY(second->view()->isVisible());
+
+    m_log.clear();
+    QCOMPARE(nav->popViewControllerAnimated(true), second);
+    QCOMPARE(m_log, (QStringList{"second:willDisappear", "root:willAppear", "second:didDisappear", "root:didAppear"}));
+    QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+    QVERIFY(root->view()->isVisible());
+
+    m_log.clear();
+    QCOMPARE(nav->popViewControllerAnimated(true), nullptr);
+    QVERIFY(m_log.isEmpty());
+}
+
+void tst_NavigationController::popToRootSkipsScreensInPassing()
+{
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    auto *nav = new NavigationController(root);
+    m_window->setRootViewController(nav);
+    m_window->show();
+    nav->pushViewController(new RecordingController(QStringLiteral("b"), &m_log), false);
+    nav->pushViewController(new RecordingController(QStringLiteral("c"), &m_log), false);
+    m_log.clear();
+    const auto popped = nav->popToRootViewControllerAnimated(true);
+    QCOMPARE(popped.size(), 2);
+    QCOMPARE(m_log, (QStringList{"c:willDisappear", "root:willAppear", "c:didDisappear", "root:didAppear"}));
+    QCOMPARE(nav->topViewController(), root);
+}
+
+void tst_NavigationController::defaultBackButtonPops()
+{
+    auto *nav = new NavigationController(new RecordingController(QStringLiteral("root"), &m_log));
+    m_window->setRootViewController(nav);
+    m_window->show();
+    QCOMPARE(nav->navigationBar()->leftWidget(), nullptr);
+    nav->pushViewController(new RecordingController(QStringLiteral("b"), &m_log), false);
+    QToolButton *back = nav->navigationBar()->backButton();
+    QCOMPARE(nav->navigationBar()->leftWidget(), back);
+    QVERIFY(back->isVisible());
+    QTest::mouseClick(back, Qt::LeftButton);
+    QCOMPARE(nav->viewControllers().size(), 1);
+    QVERIFY(!back->isVisible());
+}
+
+void tst_NavigationController::leftItemReplacesBackButton()
+{
+    auto *nav = new NavigationController(new RecordingController(QStringLiteral("root"), &m_log));
+    m_window->setRootViewController(nav);
+    m_window->show();
+    auto *b = new RecordingController(QStringLiteral("b"), &m_log);
+    int closes = 0;
+    b->navigationItem()->setLeftBarButtonItem(new BarButtonItem(QStringLiteral("关闭"), [&closes] { ++closes; }));
+    auto *titleView = new QLabel(QStringLiteral("custom"));
+    b->navigationItem()->setTitleView(titleView);
+    nav->pushViewController(b, false);
+    QWidget *left = nav->navigationBar()->leftWidget();
+    QVERIFY(left);
+    QVERIFY(left != nav->navigationBar()->backButton());
+    QTest::mouseClick(left, Qt::LeftButton);
+    QCOMPARE(closes, 1);
+    QCOMPARE(nav->navigationBar()->titleView(), titleView);
+    QVERIFY(titleView->isVisible());
+    nav->popViewControllerAnimated(false);
+    // The popped screen's title view leaves the bar with it.
+    QVERIFY(nav->navigationBar()->titleLabel());
+}
+
+void tst_NavigationController::animatedPushSlidesOnlyWhenAllowed_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("animatedArgument");
+    QTest::addColumn<bool>("slides");
+    QTest::newRow("animations on, animated push") << true << true << true;
+    QTest::newRow("animations on, push without animation") << true << false << false;
+    QTest::newRow("animations off, animated push") << false << true << false;
+}
+
+void tst_NavigationController::animatedPushSlidesOnlyWhenAllowed()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, animatedArgument);
+    QFETCH(bool, slides);
+    NavigationController::setAnimationsEnabled(enabled);
+    auto *nav = new NavigationController(new RecordingController(QStringLiteral("root"), &m_log));
+    m_window->setRootViewController(nav);
+    m_window->show();
+    auto *b = new RecordingController(QStringLiteral("b"), &m_log);
+    m_log.clear();
+    QSignalSpy finished(nav, &NavigationController::transitionFinished);
+    nav->pushViewController(b, animatedArgument);
+    QCOMPARE(nav->isAnimating(), slides);
+    QCOMPARE(nav->lastTransitionWasAnimated(), slides);
+    if (slides) {
+        // Mid-slide the new screen is still partly off to the right, and has not appeared yet.
+        QVERIFY(b->view()->x() > 0);
+        QCOMPARE(m_log.last(), QStringLiteral("b:willAppear"));
+        QVERIFY(finished.wait(2000));
+    }
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(b->view()->pos(), QPoint(0, 0));
+    QCOMPARE(m_log.last(), QStringLiteral("b:didAppear"));
+}
+
+void tst_NavigationController::pushDuringSlideFinishesTheFirst()
+{
+    NavigationController::setAnimationsEnabled(true);
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    auto *nav = new NavigationController(root);
+    m_window->setRootViewController(nav);
+    m_window->show();
+    m_log.clear();
+    auto *b = new RecordingController(QStringLiteral("b"), &m_log);
+    auto *c = new RecordingController(QStringLiteral("c"), &m_log);
+    nav->pushViewController(b, true);
+    nav->pushViewController(c, true);
+    QCOMPARE(m_log, (QStringList{"root:willDisappear", "b:load", "b:willAppear", "root:didDisappear", "b:didAppear",
+                                 "b:willDisappear", "c:load", "c:willAppear"}));
+    QTRY_VERIFY(!nav->isAnimating());
+    QCOMPARE(m_log.last(), QStringLiteral("c:didAppear"));
+    QVERIFY(!b->view()->isVisible());
+}
+
+void tst_NavigationController::badPushesAreIgnored()
+{
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    auto *nav = new NavigationController(root);
+    nav->pushViewController(nullptr, false);
+    nav->pushViewController(root, false);
+    nav->pushViewController(nav, false);
+    QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+    QCOMPARE(nav->popToViewController(new RecordingController(QStringLiteral("stranger"), &m_log), false).size(), 0);
+    delete nav;
+}
+
+void tst_NavigationController::poppedScreenIsDeletedUnlessTakenElsewhere()
+{
+    auto *nav = new NavigationController(new RecordingController(QStringLiteral("root"), &m_log));
+    auto *other = new NavigationController(new RecordingController(QStringLiteral("root2"), &m_log));
+    QPointer<ViewController> dropped = new RecordingController(QStringLiteral("dropped"), &m_log);
+    QPointer<ViewController> moved = new RecordingController(QStringLiteral("moved"), &m_log);
+    nav->pushViewController(dropped, false);
+    QCOMPARE(nav->popViewControllerAnimated(false), dropped.data());
+    nav->pushViewController(moved, false);
+    nav->popViewControllerAnimated(false);
+    other->pushViewController(moved, false);
+    QTRY_VERIFY(dropped.isNull());
+    QCoreApplication::processEvents();
+    QVERIFY(!moved.isNull());
+    QCOMPARE(moved->navigationController(), other);
+    delete nav;
+    delete other;
+}
+
+void tst_NavigationController::tabSwitchKeepsStacksAndCallsHooks()
+{
+    auto *tabs = new TabBarController;
+    auto *navA = new NavigationController(new RecordingController(QStringLiteral("a"), &m_log));
+    auto *navB = new NavigationController(new RecordingController(QStringLiteral("b"), &m_log));
+    tabs->setViewControllers({navA, navB});
+    m_window->setRootViewController(tabs);
+    m_window->show();
+    QCOMPARE(m_log, (QStringList{"a:load", "a:willAppear", "a:didAppear"}));
+    auto *a2 = new RecordingController(QStringLiteral("a2"), &m_log);
+    navA->pushViewController(a2, false);
+    QCOMPARE(a2->tabBarController(), tabs);
+
+    m_log.clear();
+    tabs->setSelectedIndex(1);
+    QCOMPARE(m_log, (QStringList{"a2:willDisappear", "b:load", "b:willAppear", "a2:didDisappear", "b:didAppear"}));
+    m_log.clear();
+    tabs->setSelectedIndex(7);
+    tabs->setSelectedIndex(-1);
+    QCOMPARE(tabs->selectedIndex(), 1);
+    QVERIFY(m_log.isEmpty());
+
+    tabs->setSelectedIndex(0);
+    QCOMPARE(m_log, (QStringList{"b:willDisappear", "a2:willAppear", "b:didDisappear", "a2:didAppear"}));
+    QCOMPARE(navA->topViewController(), a2);
+    QVERIFY(a2->view()->isVisible());
+    QVERIFY(!navB->view()->isVisible());
+}
+
+void tst_NavigationController::tabBarHidesForPushedScreens()
+{
+    auto *tabs = new TabBarController;
+    auto *root = new RecordingController(QStringLiteral("a"), &m_log);
+    auto *nav = new NavigationController(root);
+    tabs->setViewControllers({nav, new NavigationController(new RecordingController(QStringLiteral("b"), &m_log))});
+    m_window->setRootViewController(tabs);
+    m_window->show();
+    QVERIFY(tabs->tabBar()->isVisible());
+    QCOMPARE(tabs->tabBar()->geometry(), QRect(0, 667 - 49, 375, 49));
+    QCOMPARE(root->view()->height(), 667 - 64 - 49);
+
+    auto *plain = new RecordingController(QStringLiteral("plain"), &m_log);
+    nav->pushViewController(plain, false);
+    QVERIFY(tabs->tabBar()->isVisible());
+    auto *full = new RecordingController(QStringLiteral("full"), &m_log);
+    full->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(full, false);
+    QVERIFY(!tabs->tabBar()->isVisible());
+    QCOMPARE(full->view()->height(), 667 - 64);
+    nav->popViewControllerAnimated(false);
+    QVERIFY(tabs->tabBar()->isVisible());
+}
+
+namespace {
+class Refuser : public QObject, public TabBarControllerDelegate
+{
+public:
+    int refused = -1;
+    QList<ViewController *> selected;
+    bool shouldSelectViewController(TabBarController *tabs, ViewController *c) override
+    {
+        return tabs->viewControllers().indexOf(c) != refused;
+    }
+    void didSelectViewController(TabBarController *, ViewController *c) override { selected << c; }
+};
+} // namespace
+
+void tst_NavigationController::userTabSelectionAsksDelegate()
+{
+    auto *tabs = new TabBarController;
+    QList<ViewController *> pages;
+    for (const char *name : {"a", "b", "c"}) {
+        auto *page = new RecordingController(QString::fromLatin1(name), &m_log);
+        page->tabBarItem()->setTitleColor(QColor(0xed, 0x32, 0x32), true);
+        pages << page;
+    }
+    tabs->setViewControllers(pages);
+    m_window->setRootViewController(tabs);
+    m_window->show();
+    auto *delegate = new Refuser;
+    delegate->refused = 2;
+    tabs->setDelegate(delegate);
+    QList<int> handled;
+    tabs->setDidSelectHandler([&handled](int index) { handled << index; });
+    TabBar *bar = tabs->tabBar();
+    QCOMPARE(bar->titleColorFor(1, true), QColor(0xed, 0x32, 0x32));
+    QCOMPARE(bar->titleColorFor(1, false), TabBar::appearance().normalTitleColor);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(1).center());
+    QCOMPARE(tabs->selectedIndex(), 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(2).center());
+    QCOMPARE(tabs->selectedIndex(), 1);
+    QCOMPARE(delegate->selected, QList<ViewController *>{pages.at(1)});
+    QCOMPARE(handled, QList<int>{1});
+
+    // A delegate that goes away is no longer called.
+    delete delegate;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(2).center());
+    QCOMPARE(tabs->selectedIndex(), 2);
+    QCOMPARE(handled, (QList<int>{1, 2}));
+}
+
+QTEST_MAIN(tst_NavigationController)
+#include "tst_navigationcontroller.moc"

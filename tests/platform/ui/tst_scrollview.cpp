@@ -1,0 +1,199 @@
+#include "platform/ui/ScrollView.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+class tst_ScrollView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void offsetRangeFollowsSizeAndInsets_data();
+    void offsetRangeFollowsSizeAndInsets();
+    void codeScrollsWithAndWithoutAnimation();
+    void dragEventsInOrder_data();
+    void dragEventsInOrder();
+    void pullPastTheTopBouncesBack_data();
+    void pullPastTheTopBouncesBack();
+    void wheelStaysInRange();
+    void dragOverButtonDoesNotClickIt();
+    void shortContentDoesNotDrag();
+
+private:
+    void drag(QPoint from, QPoint to, int restBeforeRelease);
+    ScrollView *m_view = nullptr;
+    QWidget *m_window = nullptr;
+};
+
+void tst_ScrollView::init()
+{
+    m_window = new QWidget;
+    m_window->resize(375, 667);
+    m_view = new ScrollView(m_window);
+    m_view->setGeometry(0, 0, 375, 667);
+    m_view->setContentSize(QSizeF(375, 2000));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_ScrollView::cleanup()
+{
+    delete m_window;
+}
+
+void tst_ScrollView::drag(QPoint from, QPoint to, int restBeforeRelease)
+{
+    QTest::mousePress(m_view, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(m_view, from + (to - from) * step / 10, 10);
+    QTest::mouseRelease(m_view, Qt::LeftButton, {}, to, restBeforeRelease);
+}
+
+void tst_ScrollView::offsetRangeFollowsSizeAndInsets_data()
+{
+    QTest::addColumn<QSizeF>("content");
+    QTest::addColumn<QMargins>("inset");
+    QTest::addColumn<QPointF>("min");
+    QTest::addColumn<QPointF>("max");
+    QTest::newRow("tall content") << QSizeF(375, 2000) << QMargins() << QPointF(0, 0) << QPointF(0, 1333);
+    QTest::newRow("bar and tab insets") << QSizeF(375, 2000) << QMargins(0, 64, 0, 49) << QPointF(0, -64)
+                                        << QPointF(0, 1382);
+    QTest::newRow("short content rests at the top") << QSizeF(375, 100) << QMargins(0, 64, 0, 0) << QPointF(0, -64)
+                                                    << QPointF(0, -64);
+    QTest::newRow("empty content") << QSizeF() << QMargins() << QPointF(0, 0) << QPointF(0, 0);
+}
+
+void tst_ScrollView::offsetRangeFollowsSizeAndInsets()
+{
+    QFETCH(QSizeF, content);
+    QFETCH(QMargins, inset);
+    QFETCH(QPointF, min);
+    QFETCH(QPointF, max);
+    m_view->setContentSize(content);
+    m_view->setContentInset(inset);
+    QCOMPARE(m_view->minimumContentOffset(), min);
+    QCOMPARE(m_view->maximumContentOffset(), max);
+}
+
+void tst_ScrollView::codeScrollsWithAndWithoutAnimation()
+{
+    QSignalSpy scrolled(m_view, &ScrollView::didScroll);
+    QSignalSpy ended(m_view, &ScrollView::didEndScrollingAnimation);
+    m_view->setContentOffset(QPointF(0, 300));
+    QCOMPARE(scrolled.size(), 1);
+    QCOMPARE(m_view->contentView()->pos(), QPoint(0, -300));
+    m_view->setContentOffset(QPointF(0, 300));
+    QCOMPARE(scrolled.size(), 1);
+
+    m_view->setContentOffset(QPointF(0, 900), true);
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 300));
+    QVERIFY(ended.wait(2000));
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 900));
+    QVERIFY(scrolled.size() > 2);
+    QCOMPARE(ended.size(), 1);
+}
+
+void tst_ScrollView::dragEventsInOrder_data()
+{
+    QTest::addColumn<int>("rest");
+    QTest::addColumn<bool>("glides");
+    QTest::newRow("quick release glides on") << 0 << true;
+    QTest::newRow("release after resting stops") << 300 << false;
+}
+
+void tst_ScrollView::dragEventsInOrder()
+{
+    QFETCH(int, rest);
+    QFETCH(bool, glides);
+    QStringList events;
+    connect(m_view, &ScrollView::willBeginDragging, this, [&] { events << QStringLiteral("begin"); });
+    connect(m_view, &ScrollView::didEndDragging, this,
+            [&](bool decelerate) { events << (decelerate ? QStringLiteral("end+glide") : QStringLiteral("end")); });
+    connect(m_view, &ScrollView::didEndDecelerating, this, [&] { events << QStringLiteral("stopped"); });
+    QSignalSpy scrolled(m_view, &ScrollView::didScroll);
+    drag(QPoint(200, 500), QPoint(200, 300), rest);
+    QVERIFY(scrolled.size() > 1);
+    QVERIFY(!m_view->isDragging());
+    if (glides) {
+        QTRY_COMPARE(events, (QStringList{"begin", "end+glide", "stopped"}));
+        QVERIFY(m_view->contentOffset().y() > 200);
+    } else {
+        QCOMPARE(events, (QStringList{"begin", "end"}));
+        QCOMPARE(m_view->contentOffset(), QPointF(0, 200));
+    }
+    QVERIFY(m_view->contentOffset().y() <= m_view->maximumContentOffset().y());
+}
+
+void tst_ScrollView::pullPastTheTopBouncesBack_data()
+{
+    QTest::addColumn<bool>("bounces");
+    QTest::newRow("bouncing") << true;
+    QTest::newRow("no bounce") << false;
+}
+
+void tst_ScrollView::pullPastTheTopBouncesBack()
+{
+    QFETCH(bool, bounces);
+    m_view->setBounces(bounces);
+    qreal lowest = 0;
+    connect(m_view, &ScrollView::didScroll, this, [&] { lowest = qMin(lowest, m_view->contentOffset().y()); });
+    QSignalSpy stopped(m_view, &ScrollView::didEndDecelerating);
+    drag(QPoint(200, 100), QPoint(200, 300), 300);
+    if (bounces) {
+        // Past the end the content follows at half the pointer's distance, then springs back.
+        QCOMPARE(lowest, -100.0);
+        QVERIFY(stopped.wait(2000));
+    } else {
+        QCOMPARE(lowest, 0.0);
+        QCOMPARE(stopped.size(), 0);
+    }
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 0));
+}
+
+void tst_ScrollView::wheelStaysInRange()
+{
+    auto wheel = [this](int notches) {
+        QWheelEvent e(QPointF(100, 100), m_view->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view, &e);
+    };
+    wheel(-2);
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 2 * ScrollView::kWheelStep));
+    wheel(5);
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 0));
+    wheel(-1000);
+    QCOMPARE(m_view->contentOffset(), m_view->maximumContentOffset());
+}
+
+void tst_ScrollView::dragOverButtonDoesNotClickIt()
+{
+    auto *button = new QPushButton(QStringLiteral("按钮"), m_view->contentView());
+    button->setGeometry(0, 200, 375, 200);
+    button->show();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QSignalSpy began(m_view, &ScrollView::willBeginDragging);
+    drag(QPoint(100, 350), QPoint(100, 250), 300);
+    QCOMPARE(began.size(), 1);
+    QCOMPARE(clicked.size(), 0);
+    QVERIFY(!button->isDown());
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 100));
+    // A press that stays put is still a click.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+}
+
+void tst_ScrollView::shortContentDoesNotDrag()
+{
+    m_view->setContentSize(QSizeF(375, 300));
+    QSignalSpy began(m_view, &ScrollView::willBeginDragging);
+    drag(QPoint(200, 500), QPoint(200, 300), 300);
+    QCOMPARE(began.size(), 0);
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 0));
+    m_view->setAlwaysBounceVertical(true);
+    drag(QPoint(200, 500), QPoint(200, 300), 300);
+    QCOMPARE(began.size(), 1);
+}
+
+QTEST_MAIN(tst_ScrollView)
+#include "tst_scrollview.moc"

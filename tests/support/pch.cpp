@@ -1,0 +1,1 @@
+// Compiled only to build the precompiled header that a group of tests shares.
