@@ -41,6 +41,18 @@ struct TextStyle
     double lineSpacing = 0;        // extra space between the lines of a paragraph
     double paragraphSpacing = 0;   // extra space after the paragraph
 
+    // The character attributes of `font` (its pixel size, else its point size) in `color`.
+    static TextStyle withFont(const QFont &font, const QColor &color)
+    {
+        TextStyle style;
+        style.fontFamily = font.family();
+        style.fontSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+        style.fontWeight = font.weight();
+        style.italic = font.italic();
+        style.color = color;
+        return style;
+    }
+
     bool isBold() const { return fontWeight >= QFont::DemiBold; }
     bool isLink() const { return linkId != 0; }
 

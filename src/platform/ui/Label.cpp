@@ -42,6 +42,41 @@ void Label::setAttributedText(const QString &html)
 {
     setTextFormat(Qt::RichText);
     QLabel::setText(html);
+    m_attributedText = AttributedString();
+}
+
+void Label::setAttributedText(const AttributedString &text)
+{
+    QString html;
+    const QString content = text.text();
+    for (const TextRun &run : text.runs()) {
+        if (run.attachment >= 0)
+            continue;
+        const TextStyle &style = run.style;
+        QString css = QStringLiteral("font-size:%1px; font-weight:%2; font-style:%3; color:%4;")
+                          .arg(style.fontSize)
+                          .arg(style.fontWeight)
+                          .arg(style.italic ? QStringLiteral("italic") : QStringLiteral("normal"),
+                               style.color.name(QColor::HexRgb));
+        if (!style.fontFamily.isEmpty())
+            css += QStringLiteral(" font-family:'%1';").arg(QString(style.fontFamily).remove(QLatin1Char('\'')).toHtmlEscaped());
+        if (style.backgroundColor.isValid())
+            css += QStringLiteral(" background-color:%1;").arg(style.backgroundColor.name(QColor::HexRgb));
+        QStringList decorations;
+        if (style.underline)
+            decorations << QStringLiteral("underline");
+        if (style.strikeOut)
+            decorations << QStringLiteral("line-through");
+        if (!decorations.isEmpty())
+            css += QStringLiteral(" text-decoration:%1;").arg(decorations.join(QLatin1Char(' ')));
+        QString piece = content.mid(run.start, run.length).toHtmlEscaped();
+        piece.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        piece.replace(AttributedString::kLineSeparator, QStringLiteral("<br>"));
+        html += QStringLiteral("<span style=\"%1\">%2</span>").arg(css, piece);
+    }
+    setTextFormat(Qt::RichText);
+    QLabel::setText(html);
+    m_attributedText = text;
 }
 
 void Label::setText(const QString &text)
@@ -49,6 +84,7 @@ void Label::setText(const QString &text)
     // Server text must never be taken for markup.
     setTextFormat(Qt::PlainText);
     QLabel::setText(text);
+    m_attributedText = AttributedString();
 }
 
 QSize Label::sizeThatFits(int maxWidth) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AttributedString.h"
+
 #include <QColor>
 #include <QLabel>
 
@@ -22,6 +24,11 @@ public:
     void setTextAlignment(Qt::Alignment alignment);
     // Rich text (HTML as Qt understands it); setText goes back to plain text.
     void setAttributedText(const QString &html);
+    // Styled text: each run in its font, weight, slant and colours (links are not
+    // followed). The text is escaped, never taken for markup.
+    void setAttributedText(const AttributedString &text);
+    // What the last setAttributedText(AttributedString) gave; empty after setText.
+    AttributedString attributedText() const { return m_attributedText; }
     void setText(const QString &text);
 
     // The size the text needs; with a line limit of 1, one line as wide as the
@@ -35,4 +42,5 @@ private:
     QColor m_textColor = QColor(Qt::black);
     QColor m_backgroundColor;
     int m_numberOfLines = 1;
+    AttributedString m_attributedText;
 };
