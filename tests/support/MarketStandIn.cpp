@@ -2,7 +2,9 @@
 
 #include "support/AccountStandIn.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
+#include <QTimeZone>
 #include <QJsonObject>
 #include <QPointer>
 #include <QtMath>
@@ -259,6 +261,9 @@ void MarketStandIn::install(StandInServer &server, AccountStandIn *accounts)
     add(QStringLiteral("watchlist"), "/mystock/dels", &MarketStandIn::watchlistDelete);
     add(QStringLiteral("main"), "/stock/list", &MarketStandIn::stockList);
     add(QStringLiteral("main"), "/bk/get", &MarketStandIn::concepts);
+    server.setDefaultHandler(QStringLiteral("chart"), [self](const RecordedRequest &request) {
+        return self ? self->chart(request) : ScriptedReply::text("unavailable", "text/plain", 503);
+    });
 }
 
 void MarketStandIn::addSession(const QString &sid, const QString &accountPhone)
@@ -357,7 +362,8 @@ QJsonArray MarketStandIn::quoteArray(Stock &stock, bool fullForm)
         const double limit = stock.lastClose * 0.1;
         stock.price = std::clamp(stock.price * (1.0 + step), stock.lastClose - limit, stock.lastClose + limit);
     }
-    const double price = suspended ? 0.0 : std::round(stock.price * 100.0) / 100.0;
+    const MarketCharts::DayQuote day = dayQuoteOf(stock);
+    const double price = day.price;
     const double change = suspended ? 0.0 : price - stock.lastClose;
     const double ratio = suspended ? 0.0 : change / stock.lastClose * 100.0;
     // A halted stock reports a price of plain "0".
@@ -366,11 +372,10 @@ QJsonArray MarketStandIn::quoteArray(Stock &stock, bool fullForm)
         return values;
 
     const bool isIndex = m_index.value(stock.code) >= m_listedCount;
-    // Fixed per stock, so that the day's figures stay put between requests.
     const int seed = int(qHash(stock.code, 0) % 1000000);
-    const double open = std::round(stock.lastClose * (1.0 + (seed % 200 - 100) / 10000.0) * 100.0) / 100.0;
-    const double high = suspended ? 0.0 : std::max({open, price, stock.lastClose}) + 0.01 * (seed % 7);
-    const double low = suspended ? 0.0 : std::max(0.01, std::min({open, price, stock.lastClose}) - 0.01 * (seed % 5));
+    const double open = day.open;
+    const double high = day.high;
+    const double low = day.low;
     const qint64 volume = suspended ? 0 : qint64(100) * (10000 + seed % 900000) * (isIndex ? 1000 : 1);
     const double turnover = double(volume) * (price > 0 ? price : stock.lastClose);
     values << (suspended ? QStringLiteral("0") : money(open)) << money(high) << money(low)
@@ -385,6 +390,51 @@ QJsonArray MarketStandIn::quoteArray(Stock &stock, bool fullForm)
     for (int level = 0; level < 5; ++level)
         values << (suspended || isIndex ? QStringLiteral("0") : QString::number(100 * (3 + m_random.bounded(400))));
     return values;
+}
+
+MarketCharts::DayQuote MarketStandIn::dayQuoteOf(const Stock &stock) const
+{
+    MarketCharts::DayQuote day;
+    day.code = stock.code;
+    day.lastClose = stock.lastClose;
+    day.suspended = m_suspended.contains(stock.code);
+    day.price = day.suspended ? 0.0 : std::round(stock.price * 100.0) / 100.0;
+    // Fixed per stock, so that the day's figures stay put between requests.
+    const int seed = int(qHash(stock.code, 0) % 1000000);
+    day.open = std::round(stock.lastClose * (1.0 + (seed % 200 - 100) / 10000.0) * 100.0) / 100.0;
+    day.high = day.suspended ? 0.0 : std::max({day.open, day.price, stock.lastClose}) + 0.01 * (seed % 7);
+    day.low = day.suspended ? 0.0 : std::max(0.01, std::min({day.open, day.price, stock.lastClose}) - 0.01 * (seed % 5));
+    return day;
+}
+
+std::optional<MarketCharts::DayQuote> MarketStandIn::dayQuote(const QString &prefixedCode) const
+{
+    const qsizetype index = m_index.value(prefixedCode, -1);
+    if (index < 0)
+        return std::nullopt;
+    return dayQuoteOf(m_stocks.at(index));
+}
+
+ScriptedReply MarketStandIn::chart(const RecordedRequest &request)
+{
+    ++m_chartRequests;
+    // "/appnews/astock_d/<kind>/<prefixed code>.gif"; the time after "?" only defeats caches.
+    const QStringList parts = QString::fromLatin1(request.path).split(QLatin1Char('/'));
+    const auto notFound = [] { return ScriptedReply::text("no such chart", "text/plain; charset=utf-8", 404); };
+    if (parts.size() != 5 || !parts.at(0).isEmpty() || parts.at(1) != u"appnews" || parts.at(2) != u"astock_d"
+        || !parts.at(4).endsWith(QLatin1String(".gif")))
+        return notFound();
+    const std::optional<MarketCharts::Kind> kind = MarketCharts::kindForPathSegment(parts.at(3));
+    const QString code = parts.at(4).chopped(4);
+    const std::optional<MarketCharts::DayQuote> quote = isPrefixedCode(code) ? dayQuote(code) : std::nullopt;
+    if (!kind || !quote)
+        return notFound();
+    QTimeZone beijing(QByteArrayLiteral("Asia/Shanghai"));
+    if (!beijing.isValid())
+        beijing = QTimeZone(8 * 3600);
+    const QDateTime now = m_chartMoment.isValid() ? m_chartMoment : QDateTime::currentDateTimeUtc().toTimeZone(beijing);
+    const int minuteOfDay = now.time().hour() * 60 + now.time().minute();
+    return ScriptedReply::text(MarketCharts::png(*kind, *quote, now.date(), minuteOfDay), "image/png");
 }
 
 ScriptedReply MarketStandIn::quotes(const RecordedRequest &request)

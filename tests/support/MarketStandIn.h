@@ -1,7 +1,9 @@
 #pragma once
 
+#include "support/MarketCharts.h"
 #include "support/StandInServer.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
@@ -23,7 +25,10 @@ class AccountStandIn;
 //   account, found through the session ("sid" parameter, the session header or
 //   the session cookie);
 // - main role: "stock/list" (every listed stock with code, name and initials) and
-//   "bk/get" (today's and earlier concept sectors with their leading stocks).
+//   "bk/get" (today's and earlier concept sectors with their leading stocks);
+// - chart role: "/appnews/astock_d/{min|kline|wkline|mkline}/<prefixed code>.gif",
+//   the intraday line and the daily, weekly and monthly candlesticks of any stock
+//   or index, drawn from its current quote (PNG bytes; see MarketCharts).
 // The stock list holds a core of well-known companies and a few thousand more
 // generated from a fixed seed, so every run serves the same list.
 class MarketStandIn : public QObject
@@ -69,6 +74,13 @@ public:
     // own logic, until cleared.
     void setScriptedCode(const QByteArray &path, int code, const QString &msg = QString());
     void clearScriptedCode(const QByteArray &path) { m_scripted.remove(path); }
+    // The day so far of a stock as its quotes show it (price as last served).
+    std::optional<MarketCharts::DayQuote> dayQuote(const QString &prefixedCode) const;
+    int chartRequestCount() const { return m_chartRequests; }
+    // Draws the charts as at this Beijing date and time instead of now (tests that
+    // compare pictures); an invalid moment goes back to the clock.
+    void setChartMoment(const QDateTime &beijingTime) { m_chartMoment = beijingTime; }
+
     // "code" of the "stock/list" reply (1 delivers the list; anything else none).
     void setStockListCode(int code) { m_stockListCode = code; }
     // The reply body "stock/list" sends with code 1.
@@ -83,10 +95,12 @@ private:
     ScriptedReply watchlistDelete(const RecordedRequest &request);
     ScriptedReply stockList(const RecordedRequest &request);
     ScriptedReply concepts(const RecordedRequest &request);
+    ScriptedReply chart(const RecordedRequest &request);
 
     QString accountOf(const RecordedRequest &request) const;
     QStringList &watchlistOf(const QString &accountPhone);
     QJsonArray quoteArray(Stock &stock, bool fullForm);
+    MarketCharts::DayQuote dayQuoteOf(const Stock &stock) const;
     void buildStocks();
 
     AccountStandIn *m_accounts = nullptr;
@@ -101,6 +115,8 @@ private:
     bool m_quotesMove = true;
     int m_stockListCode = 1;
     int m_stockListRequests = 0;
+    int m_chartRequests = 0;
+    QDateTime m_chartMoment;
     mutable QByteArray m_stockListBody;
     QRandomGenerator m_random;
 };

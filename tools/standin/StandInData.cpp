@@ -42,7 +42,7 @@ void StandInData::install()
     (new LiveFeedData(m_server, this))->install();
     // The live tab's three article pages, which share through the page's script object.
     (new ArticlePagesStandIn(m_server, this))->install();
-    // Quotes, watchlists per account, the stock list and the concept sectors.
+    // Quotes, watchlists per account, the stock list, the concept sectors and the stock charts.
     (new MarketStandIn(this))->install(*m_server, account);
 
     connect(m_server, &StandInServer::requestReceived, this, [](const RecordedRequest &r) {

@@ -4,12 +4,16 @@
 #include "support/StandInServer.h"
 #include "StandInData.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The chart images carry price labels, and fonts need a GUI application; the
+    // servers show no window, so they never need a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko-standin"));
 
     QList<int> ports;

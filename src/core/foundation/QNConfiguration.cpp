@@ -12,7 +12,7 @@ std::unique_ptr<QNConfiguration> &instance()
 
 const QStringList kRoles = {QStringLiteral("account"),   QStringLiteral("main"),  QStringLiteral("points"),
                             QStringLiteral("watchlist"), QStringLiteral("image"), QStringLiteral("quotation"),
-                            QStringLiteral("push"),      QStringLiteral("statistics")};
+                            QStringLiteral("push"),      QStringLiteral("statistics"), QStringLiteral("chart")};
 
 // Values the application ships with; a deployment replaces them in [keys].
 const QHash<QString, QString> kBuiltInKeys = {

@@ -4,8 +4,9 @@
 #include <QString>
 
 // Built-in configuration, overridden by the INI file named by $VELKO_CONFIG:
-//   [servers] account, main, points, watchlist, image, quotation, push, statistics
-//             (base addresses without a trailing "/")
+//   [servers] account, main, points, watchlist, image, quotation, push, statistics,
+//             chart (the stock charts' image server, reached by full address outside
+//             the shared clients) (base addresses without a trailing "/")
 //   [keys]    storeId, shareAppKey, qqAppId, qqAppKey, wechatAppId, wechatAppSecret,
 //             weiboAppKey, weiboAppSecret, weiboRedirectUrl, signSalt, storeLookupUrl
 //             (the application store's version look-up; default: the main server's "/lookup"),

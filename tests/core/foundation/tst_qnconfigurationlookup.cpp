@@ -3,7 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The store look-up address: configurable, and by default the main server's "/lookup".
+// Addresses with defaults of their own: the store look-up (by default the main
+// server's "/lookup") and the chart image server (by default its stand-in port).
 class tst_QNConfigurationLookup : public QObject
 {
     Q_OBJECT
@@ -11,6 +12,11 @@ private Q_SLOTS:
     void cleanup();
     void storeLookupUrl_data();
     void storeLookupUrl();
+    void chartServer_data();
+    void chartServer();
+
+private:
+    static void useIni(QTemporaryDir &dir, const QByteArray &ini);
 };
 
 void tst_QNConfigurationLookup::cleanup()
@@ -38,6 +44,33 @@ void tst_QNConfigurationLookup::storeLookupUrl()
     QFETCH(QByteArray, ini);
     QFETCH(QString, expected);
     QTemporaryDir dir;
+    useIni(dir, ini);
+    QCOMPARE(QNConfiguration::sharedConfiguration().key(QStringLiteral("storeLookupUrl")), expected);
+}
+
+void tst_QNConfigurationLookup::chartServer_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("expected");
+    const QString standIn = QStringLiteral("http://127.0.0.1:18809");
+    QTest::newRow("no config file: the stand-in chart server") << QByteArray() << standIn;
+    QTest::newRow("other servers moved: charts stay") << QByteArray("[servers]\nmain=https://www.example.com\n") << standIn;
+    QTest::newRow("configured, trailing slash dropped")
+        << QByteArray("[servers]\nchart=http://charts.example.com/\n") << QStringLiteral("http://charts.example.com");
+}
+
+void tst_QNConfigurationLookup::chartServer()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    useIni(dir, ini);
+    QVERIFY(QNConfiguration::serverRoles().contains(QStringLiteral("chart")));
+    QCOMPARE(QNConfiguration::sharedConfiguration().serverAddress(QStringLiteral("chart")), expected);
+}
+
+void tst_QNConfigurationLookup::useIni(QTemporaryDir &dir, const QByteArray &ini)
+{
     if (!ini.isEmpty()) {
         const QString file = dir.filePath(QStringLiteral("velko.ini"));
         QFile f(file);
@@ -49,7 +82,6 @@ void tst_QNConfigurationLookup::storeLookupUrl()
         qunsetenv("VELKO_CONFIG");
     }
     QNConfiguration::reload();
-    QCOMPARE(QNConfiguration::sharedConfiguration().key(QStringLiteral("storeLookupUrl")), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_QNConfigurationLookup)
