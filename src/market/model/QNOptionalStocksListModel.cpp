@@ -291,3 +291,15 @@ QNStockItemPtr QNOptionalStocksListModel::stockForCode(const QString &code) cons
     }
     return nullptr;
 }
+
+QNStockItemPtr QNOptionalStocksListModel::stockWithPrefixedCode(const QString &code) const
+{
+    if (code.isEmpty())
+        return nullptr;
+    const QString prefixed = qn::stockCodeByPrefixedWithExchangeName(code);
+    for (const QNStockItemPtr &stock : m_optionalStocks) {
+        if (qn::stockCodeByPrefixedWithExchangeName(stock->code()) == prefixed)
+            return stock;
+    }
+    return nullptr;
+}

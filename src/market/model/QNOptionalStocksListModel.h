@@ -79,6 +79,9 @@ public:
     // The first record whose code contains the digits of `code` (case-insensitive),
     // or null.
     QNStockItemPtr stockForCode(const QString &code) const;
+    // The first record whose prefixed code equals the prefixed form of `code`: the
+    // index sh000001 never stands for the stock sz000001. Null when there is none.
+    QNStockItemPtr stockWithPrefixedCode(const QString &code) const;
 
 private:
     enum class Operation { Read, Add, Delete };

@@ -70,6 +70,28 @@ float quotationFloatValue(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0f;
 }
 
+qint64 quotationInteger64Value(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t') || text.at(i) == QLatin1Char('\n')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    qint64 value = 0;
+    for (; i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
+        const int digit = text.at(i).unicode() - '0';
+        if (value > (kMax - digit) / 10)
+            return negative ? std::numeric_limits<qint64>::min() : kMax;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
 float changeRatioRoundedToTwoDecimals(float changeRatio)
 {
     const float hundredfold = changeRatio * 100.0f;
@@ -87,6 +109,18 @@ float priceRoundedToCents(float price)
     const double clamped = std::isfinite(shifted) ? std::clamp(shifted, -limit, limit) : 0.0;
     const qint32 cents = qint32(std::trunc(clamped));
     return float(cents) / 100.0f;
+}
+
+float priceRaisedToCents(float price)
+{
+    const float thousandfold = price * 1000.0f;
+    constexpr double kLimit = double(std::numeric_limits<qint32>::max());
+    const double clamped = std::isfinite(thousandfold) ? std::clamp(double(thousandfold), -kLimit, kLimit) : 0.0;
+    const qint32 t = qint32(std::trunc(clamped));
+    qint32 q = t / 10;
+    if (t - 10 * q > 0 && q < std::numeric_limits<qint32>::max())
+        ++q;
+    return float(q) / 100.0f;
 }
 
 } // namespace qn

@@ -561,6 +561,13 @@ void tst_QNOptionalStocksListModel::stockForCode()
     QCOMPARE(m_model->stockForCode(QStringLiteral("sz000001")), m_model->optionalStocks().at(1));
     QVERIFY(!m_model->stockForCode(QStringLiteral("300750")));
     QVERIFY(!m_model->stockForCode(QString()));
+    // By prefixed code, the index and the stock of the same digits stay apart.
+    QCOMPARE(m_model->stockWithPrefixedCode(QStringLiteral("sz000001")), m_model->optionalStocks().at(2));
+    QCOMPARE(m_model->stockWithPrefixedCode(QStringLiteral("000001")), m_model->optionalStocks().at(2));
+    QCOMPARE(m_model->stockWithPrefixedCode(QStringLiteral("sh000001")), m_model->optionalStocks().at(1));
+    QCOMPARE(m_model->stockWithPrefixedCode(QStringLiteral("600519")), m_model->optionalStocks().at(0));
+    QVERIFY(!m_model->stockWithPrefixedCode(QStringLiteral("sz600519")));
+    QVERIFY(!m_model->stockWithPrefixedCode(QString()));
 
     // The empty code of the suspension check is refused at once.
     Error error;

@@ -12,6 +12,10 @@ private Q_SLOTS:
     void changeRatioRounding();
     void priceRounding_data();
     void priceRounding();
+    void summaryPriceRule_data();
+    void summaryPriceRule();
+    void integerReading_data();
+    void integerReading();
 };
 
 void tst_QuotationNumbers::reading_data()
@@ -81,6 +85,54 @@ void tst_QuotationNumbers::priceRounding()
     QFETCH(QString, price);
     QFETCH(QString, shown);
     QCOMPARE(QString::asprintf("%.2f", double(qn::priceRoundedToCents(qn::quotationFloatValue(price)))), shown);
+}
+
+void tst_QuotationNumbers::summaryPriceRule_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("shown"); // "%.2f"
+
+    QTest::newRow("1.231 goes up") << "1.231" << "1.24";
+    QTest::newRow("1.239 goes up") << "1.239" << "1.24";
+    QTest::newRow("-1.231 is cut") << "-1.231" << "-1.23";
+    QTest::newRow("-1.239 is cut") << "-1.239" << "-1.23";
+    QTest::newRow("10.005") << "10.005" << "10.01";
+    QTest::newRow("5.996") << "5.996" << "6.00";
+    QTest::newRow("30.86 stays") << "30.86" << "30.86";
+    QTest::newRow("-0.001 is zero") << "-0.001" << "0.00";
+    QTest::newRow("absent") << QString() << "0.00";
+    QTest::newRow("index level") << "3054.30" << "3054.30";
+    QTest::newRow("huge value is held") << "1e30" << QString::asprintf("%.2f", double(float(214748365) / 100.0f));
+    QTest::newRow("huge negative value is held") << "-1e30" << QString::asprintf("%.2f", double(float(-214748364) / 100.0f));
+}
+
+void tst_QuotationNumbers::summaryPriceRule()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::asprintf("%.2f", double(qn::priceRaisedToCents(qn::quotationFloatValue(price)))), shown);
+}
+
+void tst_QuotationNumbers::integerReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("value");
+
+    QTest::newRow("volume") << "1234567" << qint64(1234567);
+    QTest::newRow("decimals are cut") << "1234.9" << qint64(1234);
+    QTest::newRow("blanks and sign") << "  -42x" << qint64(-42);
+    QTest::newRow("beyond 32 bits") << "98765432109" << qint64(98765432109);
+    QTest::newRow("beyond 64 bits") << "99999999999999999999" << std::numeric_limits<qint64>::max();
+    QTest::newRow("exponent is not read") << "1e3" << qint64(1);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("not a number") << "--" << qint64(0);
+}
+
+void tst_QuotationNumbers::integerReading()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, value);
+    QCOMPARE(qn::quotationInteger64Value(text), value);
 }
 
 QTEST_GUILESS_MAIN(tst_QuotationNumbers)

@@ -1,0 +1,620 @@
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/QNSessionManager.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "market/QNOptionalStocksListModel.h"
+#include "market/QNStockDetailViewController.h"
+#include "market/QNStockSummaryView.h"
+#include "platform/BarButtonItem.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "platform/NavigationItem.h"
+#include "platform/RepeatingTimer.h"
+#include "platform/ScrollView.h"
+#include "platform/TabBar.h"
+#include "platform/TabBarController.h"
+#include "platform/Window.h"
+#include "support/MarketStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "ui/BarButtonItemHelpers.h"
+#include "ui/ImageViewHelpers.h"
+#include "ui/QNNavigationController.h"
+#include "ui/QNTabControl.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(QNRecordingStatusHUD::Call)
+
+namespace {
+
+const QString kQuotation = QStringLiteral("quotation");
+const QString kChart = QStringLiteral("chart");
+const QString kWatchlist = QStringLiteral("watchlist");
+const QString kSid = QStringLiteral("d3ta1lSess10n");
+const QString kPhone = QStringLiteral("13800138000");
+
+QJsonArray fullQuote(const QString &price, const QString &lastClose, const QString &change, const QString &ratio)
+{
+    QJsonArray values{price, lastClose, change, ratio, lastClose, price, lastClose, price, price, "123400", "2034000"};
+    while (values.size() < 31)
+        values.append(QStringLiteral("0"));
+    return values;
+}
+
+QString imageNameOfRightItem(QNStockDetailViewController *detail)
+{
+    BarButtonItem *item = detail->navigationItem()->rightBarButtonItem();
+    return item ? qn::imageNameOfBarButton(item->customView()) : QString();
+}
+
+} // namespace
+
+class tst_QNStockDetailViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void titleAndLayout();
+    void chartURLs_data();
+    void chartURLs();
+    void tabsLoadTheirCharts();
+    void refreshRhythmOnTheWire();
+    void quoteFillsThePreviewStock();
+    void quotationIsThisStocksEntry();
+    void watchlistButton_data();
+    void watchlistButton();
+    void addAndRemove_data();
+    void addAndRemove();
+    void secondTapWhileChangingSendsNothing();
+    void malformedCodeSendsNothing_data();
+    void malformedCodeSendsNothing();
+    void replyAfterTheScreenIsGone();
+    void screenshot();
+
+private:
+    QNStockDetailViewController *showDetail(const QString &code, const QString &title = QStringLiteral("浦发银行\nSH:600000"),
+                                            const QNStockItemPtr &preview = nullptr);
+    QList<RecordedRequest> requests(const QString &role, const QByteArray &pathPrefix = QByteArray()) const;
+    // Waits until a request sent now through the shared clients has been answered:
+    // whatever was sent before it has reached the server by then.
+    void flush();
+    void logIn(const QStringList &watchlist = MarketStandIn::defaultWatchlist());
+    void waitForChart(int index);
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    std::unique_ptr<MarketStandIn> m_market;
+    Window *m_window = nullptr;
+    QNNavigationController *m_navigation = nullptr;
+    QPointer<QNStockDetailViewController> m_detail;
+};
+
+void tst_QNStockDetailViewController::initTestCase()
+{
+    RepeatingTimer::setManualClock(true);
+    NavigationController::setAnimationsEnabled(false);
+}
+
+void tst_QNStockDetailViewController::cleanupTestCase()
+{
+    RepeatingTimer::setManualClock(false);
+}
+
+void tst_QNStockDetailViewController::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    m_env->server().setReply(QStringLiteral("main"), "/flush", ScriptedReply::json(R"({"code":1})"));
+    m_market = std::make_unique<MarketStandIn>();
+    m_market->install(m_env->server());
+    m_market->setQuotesMove(false);
+    QNRecordingStatusHUD::processRecorder().clear();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNStockDetailViewController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_navigation = nullptr;
+    m_market.reset();
+    m_env.reset();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+QNStockDetailViewController *tst_QNStockDetailViewController::showDetail(const QString &code, const QString &title,
+                                                                         const QNStockItemPtr &preview)
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    auto *root = new QNBaseViewController;
+    root->setTitle(QStringLiteral("自选股"));
+    m_navigation = new QNNavigationController(root);
+    auto *tabs = new TabBarController;
+    tabs->setViewControllers({m_navigation});
+    m_window->setRootViewController(tabs);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return nullptr;
+
+    // As every caller opens it.
+    auto *detail = new QNStockDetailViewController(code);
+    if (preview)
+        detail->setPreviewStock(preview);
+    detail->setTitle(title);
+    m_navigation->pushViewController(detail, true);
+    m_detail = detail;
+    return detail;
+}
+
+QList<RecordedRequest> tst_QNStockDetailViewController::requests(const QString &role, const QByteArray &pathPrefix) const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : m_env->server().requests(role)) {
+        if (request.path.startsWith(pathPrefix) && request.path != "/flush")
+            found << request;
+    }
+    return found;
+}
+
+void tst_QNStockDetailViewController::flush()
+{
+    bool done = false;
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("flush"), {},
+        [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; });
+    task->resume();
+    QTRY_VERIFY(done);
+}
+
+void tst_QNStockDetailViewController::logIn(const QStringList &watchlist)
+{
+    m_market->addSession(kSid, kPhone);
+    m_market->setWatchlist(kPhone, watchlist);
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+}
+
+void tst_QNStockDetailViewController::waitForChart(int index)
+{
+    ImageView *chart = m_detail->compoundImageView();
+    QTRY_VERIFY_WITH_TIMEOUT(qn::imageCache(chart).value(index).width() > 0, 20000);
+    QTRY_VERIFY(!chart->isLoading());
+}
+
+void tst_QNStockDetailViewController::titleAndLayout()
+{
+    QNStockDetailViewController *detail = showDetail(QStringLiteral("sh600000"));
+    QVERIFY(detail);
+    QVERIFY(detail->isOnScreen());
+    QVERIFY(!detail->hidesBottomBarWhenPushed());
+    auto *title = qobject_cast<QLabel *>(detail->navigationItem()->titleView());
+    QVERIFY(title);
+    QVERIFY(title->text().contains(QStringLiteral("浦发银行")));
+    QVERIFY(title->text().contains(QStringLiteral("SH:600000")));
+
+    // The scroll view is the screen; the tab bar stays visible under it.
+    QCOMPARE(detail->view(), static_cast<QWidget *>(detail->scrollView()));
+    QCOMPARE(detail->scrollView()->palette().color(QPalette::Window), QColor(QStringLiteral("#ececec")));
+    const int viewHeight = 667 - 64 - TabBar::kHeight;
+    QCOMPARE(detail->view()->height(), viewHeight);
+    QCOMPARE(detail->summaryView()->geometry(), QRect(0, 0, 375, 200));
+    QNTabControl *tabs = detail->tabControl();
+    QCOMPARE(tabs->geometry().top(), 211); // under the 10-point band and its two hairlines
+    QCOMPARE(tabs->height(), 45);
+    QStringList titles;
+    for (const QNTabControlItem &item : tabs->items())
+        titles << item.title();
+    QCOMPARE(titles, (QStringList{"分时", "日K", "周K", "月K"}));
+    QCOMPARE(tabs->selectedIndex(), quint64(0));
+    QCOMPARE(tabs->sliderColor(), QColor(QStringLiteral("#ed3232")));
+    QCOMPARE(tabs->sliderHeight(), 3.0);
+    QCOMPARE(tabs->textColor(), QColor(QStringLiteral("#353535")));
+    QCOMPARE(tabs->palette().color(QPalette::Window), QColor(QStringLiteral("#f7f7f7")));
+
+    const QRect panel = detail->imageBackgroundView()->geometry();
+    QCOMPARE(panel.top(), tabs->geometry().bottom() + 1);
+    QCOMPARE(panel.bottom() + 1, viewHeight - 50); // 50 points above the tab bar
+    QCOMPARE(detail->compoundImageView()->geometry(), QRect(12, 5, 351, panel.height() - 5));
+    QCOMPARE(detail->scrollView()->contentSize().height(), double(panel.bottom() + 1 + 10));
+}
+
+void tst_QNStockDetailViewController::chartURLs_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("prefixed");
+    QTest::newRow("bare Shanghai code") << "600000" << "sh600000";
+    QTest::newRow("bare Shenzhen code is a stock") << "000001" << "sz000001";
+    QTest::newRow("prefixed code") << "sz300750" << "sz300750";
+    QTest::newRow("index") << "sh000001" << "sh000001";
+    QTest::newRow("not a code") << "sh60000" << "";
+}
+
+void tst_QNStockDetailViewController::chartURLs()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, prefixed);
+    QNConfiguration::sharedConfiguration().setServerAddress(kChart, QStringLiteral("http://charts.example.com"));
+    const QStringList urls = QNStockDetailViewController::chartURLStrings(code);
+    m_env->server().applyToConfiguration();
+    if (prefixed.isEmpty()) {
+        QVERIFY(urls.isEmpty());
+        return;
+    }
+    QCOMPARE(urls, (QStringList{"http://charts.example.com/appnews/astock_d/min/" + prefixed + ".gif",
+                                "http://charts.example.com/appnews/astock_d/kline/" + prefixed + ".gif",
+                                "http://charts.example.com/appnews/astock_d/wkline/" + prefixed + ".gif",
+                                "http://charts.example.com/appnews/astock_d/mkline/" + prefixed + ".gif"}));
+}
+
+void tst_QNStockDetailViewController::tabsLoadTheirCharts()
+{
+    QVERIFY(showDetail(QStringLiteral("600000")));
+    waitForChart(0);
+    const QRegularExpression cacheBuster(QStringLiteral("^\\d+\\.\\d{6}$"));
+    QVERIFY(!requests(kChart, "/appnews/astock_d/min/sh600000.gif").isEmpty());
+    QVERIFY(cacheBuster.match(QString::fromLatin1(requests(kChart).last().query)).hasMatch());
+
+    const QStringList kinds{"min", "kline", "wkline", "mkline"};
+    for (int tab : {2, 1, 3, 0}) {
+        m_env->server().clearRequests();
+        m_detail->tabControl()->performSelection(tab);
+        // The chart follows once the slider has arrived.
+        QTRY_COMPARE(qn::imageIndex(m_detail->compoundImageView()), tab);
+        waitForChart(tab);
+        const QList<RecordedRequest> sent = requests(kChart);
+        QVERIFY(!sent.isEmpty());
+        for (const RecordedRequest &request : sent)
+            QCOMPARE(request.path, QByteArray("/appnews/astock_d/" + kinds.at(tab).toLatin1() + "/sh600000.gif"));
+        QCOMPARE(m_detail->compoundImageView()->image(), qn::imageCache(m_detail->compoundImageView()).at(tab));
+    }
+}
+
+void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
+{
+    // Not logged in: no watchlist, but quote and chart refresh all the same.
+    QVERIFY(showDetail(QStringLiteral("sh600000")));
+    // The first showing asks twice: once as the view loads, once as it appears.
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
+    for (const RecordedRequest &request : requests(kQuotation, "/q.php")) {
+        QCOMPARE(request.queryValue(QStringLiteral("l")), QStringLiteral("sh600000"));
+        QCOMPARE(request.queryValue(QStringLiteral("f")), QStringLiteral("json"));
+    }
+    waitForChart(0);
+    QVERIFY(requests(kWatchlist).isEmpty());
+    QVERIFY(m_detail->updateTimer());
+    QCOMPARE(m_detail->updateTimer()->interval(), 5000ms);
+
+    // Every 5 seconds while shown: one quote and the selected chart.
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(4999ms);
+    flush();
+    QVERIFY(requests(kQuotation).isEmpty());
+    QVERIFY(requests(kChart).isEmpty());
+    RepeatingTimer::advanceManualClock(1ms);
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(requests(kChart).size(), 1);
+    QCOMPARE(requests(kChart).first().path, QByteArray("/appnews/astock_d/min/sh600000.gif"));
+    waitForChart(0);
+
+    // Covered by another screen: nothing more.
+    m_navigation->pushViewController(new QNBaseViewController, true);
+    QVERIFY(!m_detail->updateTimer());
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(20s);
+    flush();
+    QVERIFY(requests(kQuotation).isEmpty());
+    QVERIFY(requests(kChart).isEmpty());
+
+    // Uncovered: one refresh at once, then the rhythm again.
+    m_navigation->popViewControllerAnimated(true);
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(requests(kChart).size(), 1);
+    QVERIFY(m_detail->updateTimer());
+    waitForChart(0);
+
+    // A tab change loads that chart; later refreshes reload only it.
+    m_detail->tabControl()->performSelection(2);
+    QTRY_COMPARE(qn::imageIndex(m_detail->compoundImageView()), 2);
+    waitForChart(2);
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(requests(kChart).size(), 1);
+    QCOMPARE(requests(kChart).first().path, QByteArray("/appnews/astock_d/wkline/sh600000.gif"));
+    waitForChart(2);
+
+    // The tab survives leaving and coming back.
+    m_navigation->pushViewController(new QNBaseViewController, true);
+    m_env->server().clearRequests();
+    m_navigation->popViewControllerAnimated(true);
+    QCOMPARE(m_detail->tabControl()->selectedIndex(), quint64(2));
+    QTRY_COMPARE(requests(kChart).size(), 1);
+    QCOMPARE(requests(kChart).first().path, QByteArray("/appnews/astock_d/wkline/sh600000.gif"));
+
+    // Left for good: the timer goes with the screen.
+    m_navigation->popViewControllerAnimated(true);
+    QTRY_VERIFY(!m_detail || !m_detail->updateTimer());
+    QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+}
+
+void tst_QNStockDetailViewController::quoteFillsThePreviewStock()
+{
+    // Without a preview the summary shows zeros until the first reply.
+    QVERIFY(showDetail(QStringLiteral("sh600519"), QStringLiteral("贵州茅台\nSH:600519")));
+    QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("0.00"));
+    QVERIFY(!m_detail->previewStock());
+    m_market->setQuoteOverride(QStringLiteral("sh600519"), fullQuote("305.12", "301.50", "3.62", "1.20"));
+    QTRY_COMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("305.12"));
+    QVERIFY(m_detail->previewStock());
+    QCOMPARE(m_detail->previewStock()->code(), QStringLiteral("sh600519"));
+    delete m_window;
+    m_window = nullptr;
+
+    // A caller's record shows at once and receives every newer quotation.
+    auto row = std::make_shared<QNStockItem>();
+    row->setCode(QStringLiteral("sh600519"));
+    row->setName(QStringLiteral("贵州茅台"));
+    row->setQuotation(std::make_shared<const QNStockQuotation>(
+        QNStockQuotation::quotationWithCode(QStringLiteral("600519"), {"300.01", "301.50", "-1.49", "-0.49"})));
+    m_env->server().clearRequests();
+    QVERIFY(showDetail(QStringLiteral("sh600519"), QStringLiteral("贵州茅台\nSH:600519"), row));
+    QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("300.01"));
+    QTRY_COMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("305.12"));
+    QCOMPARE(m_detail->previewStock(), row);
+    QCOMPARE(row->quotation()->rulingPrice(), QStringLiteral("305.12"));
+    QCOMPARE(row->quotation()->openingPrice(), QStringLiteral("301.50"));
+
+    // A failed quote keeps the figures shown.
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
+    m_env->server().setReply(kQuotation, "/q.php", ScriptedReply::json(R"({"code":0})", 500));
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
+    flush();
+    QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("305.12"));
+    QCOMPARE(row->quotation()->rulingPrice(), QStringLiteral("305.12"));
+}
+
+void tst_QNStockDetailViewController::quotationIsThisStocksEntry()
+{
+    // The index sh000001 shares its digits with the stock sz000001 and comes first.
+    const QJsonObject reply{{QStringLiteral("sh000001"), fullQuote("3054.30", "3050.00", "4.30", "0.14")},
+                            {QStringLiteral("sz000001"), fullQuote("9.02", "9.12", "-0.10", "-1.10")}};
+    m_env->server().setReply(kQuotation, "/q.php", ScriptedReply::json(QJsonDocument(reply).toJson()));
+    QVERIFY(showDetail(QStringLiteral("000001"), QStringLiteral("平安银行\nSZ:000001")));
+    QTRY_COMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("9.02"));
+    QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->textColor(), QColor(QStringLiteral("#37ba4a")));
+
+    // A reply without this stock's entry: no quotation, zero figures.
+    m_env->server().setReply(kQuotation, "/q.php",
+                             ScriptedReply::json(QJsonDocument(QJsonObject{{QStringLiteral("sh000001"),
+                                                                            fullQuote("3054.30", "3050.00", "4.30", "0.14")}})
+                                                     .toJson()));
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("0.00"));
+    QVERIFY(m_detail->previewStock());
+    QVERIFY(!m_detail->previewStock()->quotation());
+}
+
+void tst_QNStockDetailViewController::watchlistButton_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QStringList>("watchlist");
+    QTest::addColumn<QString>("readFailure"); // "", "refused", "failed"
+    QTest::addColumn<QString>("button");      // image name, or empty for none
+    QTest::addColumn<int>("reads");
+
+    const QStringList list = MarketStandIn::defaultWatchlist(); // holds sh600519, not sh600000
+    const QString add = QStringLiteral("optional_circle_add");
+    const QString remove = QStringLiteral("optional_circle_reduce");
+    QTest::newRow("Shanghai index") << "sh000001" << true << list << "" << "" << 0;
+    QTest::newRow("Shenzhen index") << "sz399001" << true << list << "" << "" << 0;
+    QTest::newRow("growth index by its digits") << "399006" << true << list << "" << "" << 0;
+    QTest::newRow("logged out") << "sh600519" << false << list << "" << "" << 0;
+    QTest::newRow("on the list") << "sh600519" << true << list << "" << remove << 1;
+    QTest::newRow("bare code on the list") << "600519" << true << list << "" << remove << 1;
+    QTest::newRow("not on the list") << "sh600000" << true << list << "" << add << 1;
+    QTest::newRow("index of the same digits on the list")
+        << "sz000001" << true << QStringList{"sh000001"} << "" << add << 1;
+    QTest::newRow("read refused") << "sh600519" << true << list << "refused" << "" << 1;
+    QTest::newRow("read failed") << "sh600519" << true << list << "failed" << "" << 1;
+}
+
+void tst_QNStockDetailViewController::watchlistButton()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, loggedIn);
+    QFETCH(QStringList, watchlist);
+    QFETCH(QString, readFailure);
+    QFETCH(QString, button);
+    QFETCH(int, reads);
+
+    if (loggedIn)
+        logIn(watchlist);
+    if (readFailure == QLatin1String("refused"))
+        m_market->setScriptedCode("/mystock/get", 0, QStringLiteral("参数错误"));
+    else if (readFailure == QLatin1String("failed"))
+        m_env->server().setReply(kWatchlist, "/mystock/get", ScriptedReply::json(R"({"code":1,"data":[]})", 500));
+
+    QVERIFY(showDetail(code));
+    QTRY_COMPARE(requests(kWatchlist).size(), reads);
+    if (button.isEmpty()) {
+        // Let the read's answer arrive before looking.
+        flush();
+        QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
+        flush();
+        QCOMPARE(imageNameOfRightItem(m_detail), QString());
+    } else {
+        QTRY_COMPARE(imageNameOfRightItem(m_detail), button);
+        QCOMPARE(requests(kWatchlist).first().path, QByteArray("/mystock/get"));
+    }
+    QCOMPARE(requests(kWatchlist).size(), reads);
+}
+
+void tst_QNStockDetailViewController::addAndRemove_data()
+{
+    QTest::addColumn<bool>("onList");
+    QTest::addColumn<QString>("answer"); // "accepted", "refused", "failed"
+    QTest::addColumn<QList<QNRecordingStatusHUD::Call>>("hud");
+    QTest::addColumn<bool>("onListAfter");
+
+    using Call = QNRecordingStatusHUD::Call;
+    const auto said = [](QNRecordingStatusHUD::Kind kind, const QString &text, double delay) {
+        return QList<Call>{{kind, text, 0}, {QNRecordingStatusHUD::DismissWithDelay, QString(), delay}};
+    };
+    QTest::newRow("add accepted") << false << "accepted" << said(QNRecordingStatusHUD::Success, "添加成功", 1.0) << true;
+    QTest::newRow("add refused") << false << "refused" << said(QNRecordingStatusHUD::Failure, "添加失败", 2.0) << false;
+    QTest::newRow("add failed") << false << "failed" << said(QNRecordingStatusHUD::Failure, "添加失败", 2.0) << false;
+    QTest::newRow("remove accepted") << true << "accepted" << said(QNRecordingStatusHUD::Success, "删除成功", 1.0) << false;
+    QTest::newRow("remove refused") << true << "refused" << said(QNRecordingStatusHUD::Failure, "删除失败", 2.0) << true;
+    QTest::newRow("remove failed") << true << "failed" << said(QNRecordingStatusHUD::Failure, "删除失败", 2.0) << true;
+}
+
+void tst_QNStockDetailViewController::addAndRemove()
+{
+    QFETCH(bool, onList);
+    QFETCH(QString, answer);
+    QFETCH(QList<QNRecordingStatusHUD::Call>, hud);
+    QFETCH(bool, onListAfter);
+
+    const QString code = QStringLiteral("sh600000");
+    const QByteArray path = onList ? "/mystock/dels" : "/mystock/add";
+    logIn(onList ? QStringList{"sh600519", code} : QStringList{"sh600519"});
+    if (answer == QLatin1String("refused"))
+        m_market->setScriptedCode(path, 0, QStringLiteral("操作失败"));
+    else if (answer == QLatin1String("failed"))
+        m_env->server().setReply(kWatchlist, path, ScriptedReply::json(R"({"code":1})", 500));
+
+    QVERIFY(showDetail(code));
+    const QString add = QStringLiteral("optional_circle_add");
+    const QString remove = QStringLiteral("optional_circle_reduce");
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), onList ? remove : add);
+
+    auto *button = qobject_cast<QAbstractButton *>(m_detail->navigationItem()->rightBarButtonItem()->customView());
+    QVERIFY(button);
+    button->click();
+    // Nothing is said before the server has answered.
+    QVERIFY(QNRecordingStatusHUD::processRecorder().calls().isEmpty());
+    QVERIFY(m_detail->isWatchlistChangePending());
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), hud);
+    QVERIFY(!m_detail->isWatchlistChangePending());
+
+    const QList<RecordedRequest> sent = requests(kWatchlist, path);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().queryValue(QStringLiteral("code")), code);
+    QCOMPARE(sent.first().queryValue(QStringLiteral("sid")), kSid);
+    QCOMPARE(m_market->watchlist(kPhone).contains(code), onListAfter);
+    QCOMPARE(imageNameOfRightItem(m_detail), onListAfter ? remove : add);
+}
+
+void tst_QNStockDetailViewController::secondTapWhileChangingSendsNothing()
+{
+    logIn({"sh600519"});
+    QVERIFY(showDetail(QStringLiteral("sh600000")));
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_add"));
+    auto *button = qobject_cast<QAbstractButton *>(m_detail->navigationItem()->rightBarButtonItem()->customView());
+    // The second tap comes before the event loop can deliver any answer.
+    button->click();
+    button->click();
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_reduce"));
+    flush();
+    QCOMPARE(requests(kWatchlist, "/mystock/add").size(), 1);
+    QCOMPARE(QNRecordingStatusHUD::processRecorder().calls().size(), 2);
+
+    // Once answered, the new button works.
+    button = qobject_cast<QAbstractButton *>(m_detail->navigationItem()->rightBarButtonItem()->customView());
+    button->click();
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_add"));
+    QCOMPARE(requests(kWatchlist, "/mystock/dels").size(), 1);
+    QCOMPARE(m_market->watchlist(kPhone), QStringList{"sh600519"});
+}
+
+void tst_QNStockDetailViewController::malformedCodeSendsNothing_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("five digits") << "sh60000";
+    QTest::newRow("seven digits") << "sh6000001";
+    QTest::newRow("upper-case prefix") << "SH600000";
+    QTest::newRow("other exchange") << "hk600000";
+    QTest::newRow("letters") << "60000a";
+    QTest::newRow("full-width digits") << QString::fromUtf8("６０００００");
+    QTest::newRow("path in the code") << "sh600000/../../x";
+    QTest::newRow("query in the code") << "sh600000?sid=1";
+    QTest::newRow("line break after the code") << "sh600000\n";
+    QTest::newRow("empty") << "";
+}
+
+void tst_QNStockDetailViewController::malformedCodeSendsNothing()
+{
+    QFETCH(QString, code);
+    QVERIFY(!QNStockDetailViewController::isValidStockCode(code));
+    logIn();
+    QVERIFY(showDetail(code, QStringLiteral("\nSH:") + code));
+    QVERIFY(m_detail->isOnScreen());
+    RepeatingTimer::advanceManualClock(20s);
+    flush();
+    QVERIFY(requests(kQuotation).isEmpty());
+    QVERIFY(requests(kChart).isEmpty());
+    QVERIFY(requests(kWatchlist).isEmpty());
+    QVERIFY(!m_detail->updateTimer());
+    QVERIFY(!m_detail->navigationItem()->rightBarButtonItem());
+    QVERIFY(qn::imageURLStrings(m_detail->compoundImageView()).isEmpty());
+    QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("0.00"));
+    // Tapping a tab loads nothing either.
+    m_detail->tabControl()->performSelection(1);
+    QTRY_COMPARE(m_detail->tabControl()->selectedIndex(), quint64(1));
+    QTRY_VERIFY(!m_detail->tabControl()->isAnimating());
+    flush();
+    QVERIFY(requests(kChart).isEmpty());
+}
+
+void tst_QNStockDetailViewController::replyAfterTheScreenIsGone()
+{
+    logIn();
+    ScriptedReply slow = ScriptedReply::json(R"({"sh600519":["305.12","301.50","3.62","1.20"]})");
+    slow.delayMs = 100;
+    m_env->server().setReply(kQuotation, "/q.php", slow);
+    QVERIFY(showDetail(QStringLiteral("sh600519")));
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
+    QTRY_COMPARE(requests(kWatchlist).size(), 1);
+    m_navigation->popViewControllerAnimated(true);
+    QTRY_VERIFY(m_detail.isNull());
+    // The answers arrive and find nobody; the next answer shows they have been handled.
+    ScriptedReply later = ScriptedReply::json(R"({"code":1})");
+    later.delayMs = 200;
+    m_env->server().setReply(QStringLiteral("main"), "/flush", later);
+    flush();
+    QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+}
+
+void tst_QNStockDetailViewController::screenshot()
+{
+    logIn();
+    QVERIFY(showDetail(QStringLiteral("sh600000")));
+    QTRY_VERIFY(m_detail->summaryView()->rulingPriceLabel()->text() != QStringLiteral("0.00"));
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_add"));
+    waitForChart(0);
+    Screenshot::save(m_window, QStringLiteral("stock_detail_intraday"));
+    m_detail->tabControl()->performSelection(1);
+    QTRY_COMPARE(qn::imageIndex(m_detail->compoundImageView()), 1);
+    waitForChart(1);
+    QTRY_VERIFY(!m_detail->tabControl()->isAnimating());
+    Screenshot::save(m_window, QStringLiteral("stock_detail_daily"));
+}
+
+QTEST_MAIN(tst_QNStockDetailViewController)
+#include "tst_qnstockdetailviewcontroller.moc"
