@@ -2,8 +2,8 @@
 
 #include "core/foundation/ColorHelpers.h"
 #include "core/foundation/FontHelpers.h"
-#include "platform/Label.h"
-#include "platform/Metrics.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/ui/Label.h"
 
 #include <QResizeEvent>
 

@@ -4,9 +4,9 @@
 #include "core/foundation/FontHelpers.h"
 #include "core/foundation/QNSharedInstanceManager.h"
 #include "market/QNStampInfoView.h"
-#include "market/QuotationNumbers.h"
-#include "platform/Label.h"
-#include "platform/Metrics.h"
+#include "market/model/QuotationNumbers.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/ui/Label.h"
 
 #include <QDateTime>
 #include <QResizeEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "market/QNStockItem.h"
+#include "market/model/QNStockItem.h"
 
 #include <QColor>
 #include <QTimeZone>

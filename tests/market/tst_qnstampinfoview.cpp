@@ -1,5 +1,5 @@
 #include "market/QNStampInfoView.h"
-#include "platform/Label.h"
+#include "platform/ui/Label.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "market/QNStampInfoView.h"
 #include "market/QNStockSummaryView.h"
-#include "platform/Label.h"
+#include "platform/ui/Label.h"
 #include "support/Screenshot.h"
 
 #include <QRegularExpression>

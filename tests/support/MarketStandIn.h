@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/MarketCharts.h"
+#include "support/MarketChartsStandIn.h"
 #include "support/StandInServer.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // The stand-in servers for running the application on one machine: every server
 // role on its fixed loopback port, answering with sample data.
+#include "StandInData.h"
 #include "core/foundation/QNConfiguration.h"
 #include "support/StandInServer.h"
-#include "StandInData.h"
 
 #include <QGuiApplication>
 #include <QTextStream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 
 #include <QColor>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "support/MarketCharts.h"
+#include "support/MarketChartsStandIn.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

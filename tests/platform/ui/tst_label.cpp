@@ -1,4 +1,4 @@
-#include "platform/Label.h"
+#include "platform/ui/Label.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "platform/RepeatingTimer.h"
+#include "platform/foundation/RepeatingTimer.h"
 
 #include <QPointer>
 #include <QtTest>
