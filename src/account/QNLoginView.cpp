@@ -1,5 +1,6 @@
 #include "account/QNLoginView.h"
 
+#include "account/AccountScreenHelpers.h"
 #include "core/foundation/ColorHelpers.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/text/Fonts.h"
@@ -18,7 +19,6 @@ constexpr int kFieldHeight = 34;
 constexpr int kLinkWidth = 100;
 constexpr int kLinkHeight = 20;
 constexpr int kLoginButtonHeight = 40;
-constexpr double kCornerRatio = 0.15;
 
 QColor captionColor()
 {
@@ -49,27 +49,12 @@ QNLoginView::~QNLoginView() = default;
 
 Label *QNLoginView::makeCaption(const QString &text, const char *name)
 {
-    auto *label = new Label(text, this);
-    label->setObjectName(QLatin1String(name));
-    label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setTextColor(captionColor());
-    label->setFont(Fonts::systemFontOfSize(17));
-    label->setNumberOfLines(1);
-    label->show();
-    return label;
+    return qn::makeAccountCaption(text, name, 17, this);
 }
 
 QNTextField *QNLoginView::makeField(const char *name)
 {
-    auto *field = new QNTextField(this);
-    field->setObjectName(QLatin1String(name));
-    field->setFontSize(0.04 * Device::screenWidth());
-    // A line edit has no corner radius of its own; the style sheet rounds the white
-    // background and leaves the font and the text margins alone.
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: white; border-radius: %1px; }")
-                             .arg(kCornerRatio * kFieldHeight));
-    field->show();
-    return field;
+    return qn::makeAccountField(name, 0.04 * Device::screenWidth(), kFieldHeight, this);
 }
 
 Label *QNLoginView::userLabel()
@@ -97,11 +82,7 @@ QNTextField *QNLoginView::passwordTextField()
 {
     if (!m_passwordTextField) {
         QNTextField *field = makeField("passwordTextField");
-        // Password echo also keeps the text out of the clipboard and the input
-        // method's predictions.
-        field->setEchoMode(QLineEdit::Password);
-        field->setInputMethodHints(field->inputMethodHints() | Qt::ImhHiddenText | Qt::ImhSensitiveData
-                                   | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+        qn::makeSecureEntry(field);
         field->installEventFilter(this);
         m_passwordTextField = field;
     }
@@ -121,18 +102,8 @@ Button *QNLoginView::forgetPasswordButton()
 Button *QNLoginView::loginButton()
 {
     if (!m_loginButton) {
-        auto *button = new Button(this);
-        button->setObjectName(QStringLiteral("loginButton"));
-        button->setBackgroundColor(qn::colorWithHexString(QStringLiteral("00a0e9")));
-        button->setTitle(QStringLiteral("登录"));
-        button->setTitleColor(Qt::white);
-        button->setTitleFont(Fonts::systemFontOfSize(18));
-        button->setContentAlignment(Qt::AlignCenter);
-        button->setCornerRadius(kCornerRatio * kLoginButtonHeight);
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &Button::touchUpInside, this, &QNLoginView::loginButtonTouched);
-        button->show();
-        m_loginButton = button;
+        m_loginButton = qn::makeAccountButton(QStringLiteral("登录"), "loginButton", 18, kLoginButtonHeight, this);
+        connect(m_loginButton, &Button::touchUpInside, this, &QNLoginView::loginButtonTouched);
     }
     return m_loginButton;
 }

@@ -1,9 +1,11 @@
 #include "account/QNLoginViewController.h"
 
+#include "account/AccountScreenHelpers.h"
 #include "account/QNLoginView.h"
+#include "account/QNRegisterViewController.h"
+#include "account/QNThirdPartyLoginViewController.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/account/QNUserIDLoader.h"
-#include "core/foundation/ColorHelpers.h"
 #include "core/foundation/QNValidator.h"
 #include "core/services/QNStatusHUD.h"
 #include "platform/foundation/Device.h"
@@ -17,50 +19,11 @@
 #include <QVersionNumber>
 
 namespace {
-constexpr double kMessageDelay = 2.0;
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 // Systems up to 8.0 laid screens under an opaque bar differently; the form then
 // starts below the bar itself.
 bool isSystemUpTo8()
 {
     return QVersionNumber::fromString(Device::systemVersion()) <= QVersionNumber(8, 0);
-}
-
-void showError(const QString &text)
-{
-    QNStatusHUD &hud = QNStatusHUD::shared();
-    hud.showErrorWithStatus(text);
-    hud.dismissWithDelay(kMessageDelay);
-}
-
-void refuseLogin(const QString &text)
-{
-    showError(text);
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateRefused);
-}
-
-// The login result the account engine completes a pending login with.
-QVariantMap loginResult(const QNUserInfo &userInfo, const QString &sid)
-{
-    QVariantMap result{
-        {key(kUserNameInfoKey), userInfo.nickName()},
-        {key(kUserScoreInfoKey), userInfo.score()},
-        {key(kUserLevelInfoKey), userInfo.level()},
-        {key(kUserAvatarURLStringInfoKey), userInfo.avatarUrl()},
-        {key(kUserSidInfoKey), sid},
-        {key(kUserSourceTypeKey), int(QNUserSourceTypeOwnApp)},
-    };
-    // A profile without a numeric "sign" has no signed-today flag to pass on; the
-    // entry is left out rather than filled with a guess.
-    const QJsonValue sign = userInfo.sign();
-    if (sign.isDouble() || sign.isBool())
-        result.insert(key(kUserSignInfoKey), sign.toVariant());
-    return result;
 }
 } // namespace
 
@@ -90,10 +53,7 @@ void QNLoginViewController::viewWillAppear(bool animated)
 void QNLoginViewController::configureNavigationBar()
 {
     setTitle(QStringLiteral("登录"));
-    QWidget *v = view();
-    QPalette pal = v->palette();
-    pal.setColor(QPalette::Window, qn::colorWithHexString(QStringLiteral("ececec")));
-    v->setPalette(pal);
+    qn::setAccountBackground(view());
     // A title item is drawn in the bars' tint, as the stack's back button is.
     navigationItem()->setRightBarButtonItem(qn::barButtonItemWithTitle(
         QStringLiteral("注册"), this, [this] { registerClick(); }, NavigationBar::appearance().tintColor));
@@ -129,11 +89,11 @@ bool QNLoginViewController::validateInput()
 {
     // Only emptiness is checked: blanks are text, and the server judges the rest.
     if (!m_userTextField || QNValidator::isEmptyString(m_userTextField->text())) {
-        showError(QStringLiteral("请您输入帐号"));
+        qn::showAccountError(QStringLiteral("请您输入帐号"));
         return false;
     }
     if (!m_passwordTextField || QNValidator::isEmptyString(m_passwordTextField->text())) {
-        showError(QStringLiteral("请您输入密码"));
+        qn::showAccountError(QStringLiteral("请您输入密码"));
         return false;
     }
     return true;
@@ -159,37 +119,32 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
             // Without a session id nothing was signed in: announcing success would
             // leave the user logged out behind a "登录成功".
             if (sid.isEmpty()) {
-                refuseLogin(QStringLiteral("密码或用户名错误"));
+                qn::refuseLogin(QStringLiteral("密码或用户名错误"));
                 return;
             }
             QNUserIDLoader::achieveUserInformation(
                 [self, sid](const QNUserInfo &userInfo) {
-                    const QVariantMap result = loginResult(userInfo, sid);
-                    QNStatusHUD &hud = QNStatusHUD::shared();
-                    hud.showSuccessWithStatus(QStringLiteral("登录成功"));
-                    hud.dismissWithDelay(kMessageDelay);
-                    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
-                    NotificationCenter::defaultCenter().post(key(kAchieveUserInfoNotification), nullptr, result);
-                    if (self) {
-                        if (NavigationController *navigation = self->navigationController())
-                            navigation->popToRootViewControllerAnimated(true);
-                    }
+                    qn::completeLogin(qn::loginResult(userInfo, sid, QNUserSourceTypeOwnApp, false), self);
                 },
-                [](const Error &) { refuseLogin(QStringLiteral("获取用户信息失败")); });
+                [](const Error &) { qn::refuseLogin(QStringLiteral("获取用户信息失败")); });
         },
-        [](const Error &) { refuseLogin(QStringLiteral("密码或用户名错误")); });
+        [](const Error &) { qn::refuseLogin(QStringLiteral("密码或用户名错误")); });
 }
 
-// The sign-up, password-recovery and outside-account screens are not part of the
-// application yet; their buttons stay and these are the places that will open them.
 void QNLoginViewController::registerClick()
 {
+    if (NavigationController *navigation = navigationController())
+        navigation->pushViewController(new QNRegisterViewController, true);
 }
 
+// Password recovery is not part of the application yet; its entry stays and this
+// is the place that will open it.
 void QNLoginViewController::forgetPasswordClick()
 {
 }
 
 void QNLoginViewController::otherLoginClick()
 {
+    if (NavigationController *navigation = navigationController())
+        navigation->pushViewController(new QNThirdPartyLoginViewController, true);
 }

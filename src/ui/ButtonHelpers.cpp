@@ -1,5 +1,8 @@
 #include "ui/ButtonHelpers.h"
 
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/Button.h"
+
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPointer>
@@ -10,6 +13,7 @@ constexpr char kAttributesName[] = "qn_attributes";
 constexpr char kEnlargeName[] = "qn_enlargeEdge";
 // The holders carry no meta-object of their own, so they are found by name, never by type.
 constexpr char kFilterName[] = "qn_enlargedAreaFilter";
+constexpr char kCountDownName[] = "qn_countDown";
 
 class AttributesHolder : public QObject
 {
@@ -167,3 +171,86 @@ QWidget *hitTest(QAbstractButton *button, const QPointF &point)
 }
 
 } // namespace qn
+
+namespace {
+// One running countdown, a child of its button so that it ends with it.
+class CountDown : public QObject
+{
+public:
+    CountDown(Button *button, int timeLine, const QString &title, const QString &countDownTitle,
+              const QColor &mainColor, const QColor &countDownColor)
+        : QObject(button)
+        , m_button(button)
+        , m_remaining(timeLine)
+        , m_title(title)
+        , m_countDownTitle(countDownTitle)
+        , m_mainColor(mainColor)
+        , m_countDownColor(countDownColor)
+    {
+        setObjectName(QLatin1String(kCountDownName));
+    }
+
+    void start()
+    {
+        if (tick())
+            m_timer = new RepeatingTimer(std::chrono::seconds(1), [this] { tick(); }, this);
+    }
+
+private:
+    // False once the countdown has ended.
+    bool tick()
+    {
+        if (m_remaining <= 0) {
+            if (m_timer)
+                m_timer->invalidate();
+            if (m_button) {
+                m_button->setBackgroundColor(m_mainColor);
+                m_button->setTitleColor(Qt::white);
+                m_button->setTitle(m_title);
+                m_button->setUserInteractionEnabled(true);
+            }
+            // Named away at once, so that the button no longer counts as counting.
+            setObjectName(QString());
+            deleteLater();
+            return false;
+        }
+        if (m_button) {
+            m_button->setTitleColor(m_countDownColor);
+            m_button->setTitle(QStringLiteral("%1").arg(m_remaining, 2, 10, QLatin1Char('0')) + m_countDownTitle);
+            m_button->setUserInteractionEnabled(false);
+        }
+        --m_remaining;
+        return true;
+    }
+
+    QPointer<Button> m_button;
+    int m_remaining;
+    QString m_title;
+    QString m_countDownTitle;
+    QColor m_mainColor;
+    QColor m_countDownColor;
+    RepeatingTimer *m_timer = nullptr;
+};
+
+CountDown *countDownOf(const Button *button)
+{
+    return button ? button->findChild<CountDown *>(QLatin1String(kCountDownName), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+} // namespace
+
+void qn::startWithTime(Button *button, int timeLine, const QString &title, const QString &countDownTitle,
+                       const QColor &mainColor, const QColor &countDownColor)
+{
+    if (!button)
+        return;
+    // Two countdowns on one button would write their seconds over each other.
+    delete countDownOf(button);
+    auto *countDown = new CountDown(button, timeLine, title, countDownTitle, mainColor, countDownColor);
+    countDown->start();
+}
+
+bool qn::isCountingDown(const Button *button)
+{
+    return countDownOf(button) != nullptr;
+}

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
+#include <QString>
 #include <QVariantMap>
 
+class Button;
 class QAbstractButton;
 class QWidget;
 
@@ -24,5 +27,19 @@ QRectF enlargedRect(const QAbstractButton *button);
 // button itself inside it and nothing outside; otherwise the ordinary answer (the button
 // or a child of it inside the bounds, nothing outside).
 QWidget *hitTest(QAbstractButton *button, const QPointF &point);
+
+// The verification-code countdown: returns at once and counts `timeLine` seconds on
+// the button, one tick a second (a RepeatingTimer, so tests step it on the manual
+// clock), the first tick at once. While
+// counting, each tick shows the remaining seconds with at least two digits and
+// `countDownTitle` appended ("60s" … "01s") in `countDownColor` and keeps touches
+// off; the tick after the last second (at once for 0 or less) shows `title` in
+// white on `mainColor` and takes touches again. The background set before the start
+// stays while counting. A countdown ends with its button; a new one started on the
+// same button replaces the running one.
+void startWithTime(Button *button, int timeLine, const QString &title, const QString &countDownTitle,
+                   const QColor &mainColor, const QColor &countDownColor);
+// Whether a countdown is running on the button.
+bool isCountingDown(const Button *button);
 
 } // namespace qn

@@ -1,8 +1,8 @@
 #include "account/QNLoginView.h"
 #include "account/QNLoginViewController.h"
+#include "account/QNRegisterViewController.h"
+#include "account/QNThirdPartyLoginViewController.h"
 #include "core/account/QNAuthManagementEngine.h"
-#include "core/foundation/QNConfiguration.h"
-#include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
@@ -22,7 +23,6 @@
 #include <QtTest>
 
 namespace {
-const QString kTestSalt = QStringLiteral("TestSalt0123ab");
 const QString kAccountRole = QStringLiteral("account");
 
 using HUD = QNRecordingStatusHUD;
@@ -33,21 +33,9 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-QList<Call> errorShown(const QString &text)
-{
-    return {{HUD::Failure, text, 0.0}, {HUD::DismissWithDelay, QString(), 2.0}};
-}
-
 QList<Call> attemptEndingWith(HUD::Kind kind, const QString &text)
 {
     return {{HUD::Show, QStringLiteral("登录中..."), 0.0}, {kind, text, 0.0}, {HUD::DismissWithDelay, QString(), 2.0}};
-}
-
-ScriptedReply connectionReset()
-{
-    ScriptedReply reply;
-    reply.closeWithoutReply = true;
-    return reply;
 }
 } // namespace
 
@@ -55,7 +43,6 @@ class tst_QNLoginViewController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -71,7 +58,7 @@ private Q_SLOTS:
     void screenLeftDuringSignInStillFinishes();
     void passwordReturnKey();
     void tapOutsideFieldsTakesFocus();
-    void laterScreensOpenNothingYet();
+    void entriesOpenTheirScreens();
 
 private:
     // Root, a screen above it, and the sign-in screen on top, in tab 0 of a tab bar.
@@ -84,57 +71,22 @@ private:
     // Waits until a request sent now has completed, so anything the screen would still send has arrived.
     void settle();
 
-    std::unique_ptr<StandInEnvironment> m_env;
-    AccountStandIn *m_account = nullptr;
-    QNRecordingStatusHUD m_hud;
-    Window *m_window = nullptr;
-    TabBarController *m_tabs = nullptr;
-    QNNavigationController *m_nav = nullptr;
-    ViewController *m_root = nullptr;
+    AccountScreenFixture m_f;
     ViewController *m_middle = nullptr;
     QPointer<QNLoginViewController> m_login;
 };
 
-void tst_QNLoginViewController::initTestCase()
-{
-    NavigationController::setAnimationsEnabled(false);
-}
-
 void tst_QNLoginViewController::init()
 {
-    m_env = std::make_unique<StandInEnvironment>();
-    QVERIFY(m_env->isListening());
-    m_env->acceptEverything();
-    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("signSalt"), kTestSalt);
-    m_account = new AccountStandIn(&m_env->server(), kTestSalt);
-    m_account->addAccount(AccountStandIn::demoAccount());
-
-    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-    engine.cleanStoredData();
-    engine.setLoginState(QNLoginStateNotLoggedIn);
-    m_hud.clear();
-    QNStatusHUD::setShared(&m_hud);
-
-    m_window = new Window;
-    m_window->resize(375, 667);
-    m_tabs = new TabBarController;
-    m_root = new QNBaseViewController;
-    m_root->setTitle(QStringLiteral("直播池"));
-    m_nav = new QNNavigationController(m_root);
-    m_tabs->setViewControllers({m_nav, new QNNavigationController(new QNBaseViewController)});
-    m_window->setRootViewController(m_tabs);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_f.setUp(QStringLiteral("直播池"));
+    if (QTest::currentTestFailed())
+        return;
     pushLoginOverDeepStack();
 }
 
 void tst_QNLoginViewController::cleanup()
 {
-    delete m_window;
-    m_window = nullptr;
-    QNStatusHUD::setShared(nullptr);
-    m_account = nullptr;
-    m_env.reset();
+    m_f.tearDown();
 }
 
 void tst_QNLoginViewController::pushLoginOverDeepStack()
@@ -142,15 +94,15 @@ void tst_QNLoginViewController::pushLoginOverDeepStack()
     m_middle = new QNBaseViewController;
     m_middle->setTitle(QStringLiteral("风口板块"));
     m_middle->setHidesBottomBarWhenPushed(true);
-    m_nav->pushViewController(m_middle, true);
+    m_f.nav()->pushViewController(m_middle, true);
 
     // As the screens that need an account open it.
     auto *login = new QNLoginViewController();
     login->setHidesBottomBarWhenPushed(true);
     m_middle->navigationController()->pushViewController(login, true);
     m_login = login;
-    QTRY_COMPARE(m_nav->topViewController(), m_login.data());
-    QVERIFY(m_tabs->isTabBarHidden());
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+    QVERIFY(m_f.tabs()->isTabBarHidden());
     QVERIFY(form());
     QTRY_VERIFY(form()->isVisible());
 }
@@ -174,17 +126,12 @@ void tst_QNLoginViewController::tapLogin()
 
 bool tst_QNLoginViewController::waitForOutcome(int calls)
 {
-    return QTest::qWaitFor([&] { return m_hud.calls().size() >= calls; }, 10000);
+    return QTest::qWaitFor([&] { return m_f.hud().calls().size() >= calls; }, 10000);
 }
 
 void tst_QNLoginViewController::settle()
 {
-    bool done = false;
-    QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
-                            [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; })
-        ->resume();
-    QTRY_VERIFY(done);
+    QVERIFY(StandInEnvironment::settleAccountClient());
 }
 
 void tst_QNLoginViewController::screenLook()
@@ -229,7 +176,7 @@ void tst_QNLoginViewController::screenLook()
         QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
 
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
-    Screenshot::save(m_window, QStringLiteral("login_screen"));
+    Screenshot::save(m_f.window(), QStringLiteral("login_screen"));
 }
 
 void tst_QNLoginViewController::emptyFieldsStopBeforeAnyRequest_data()
@@ -249,10 +196,10 @@ void tst_QNLoginViewController::emptyFieldsStopBeforeAnyRequest()
     QFETCH(QString, message);
     fill(account, password);
     tapLogin();
-    QCOMPARE(m_hud.calls(), errorShown(message));
+    QCOMPARE(m_f.hud().calls(), AccountScreenFixture::errorShown(message));
     settle();
-    QCOMPARE(m_env->server().requests(kAccountRole, "/mobile/prepare").size(), 0);
-    QCOMPARE(m_env->server().requests(kAccountRole, "/user/dologin").size(), 0);
+    QCOMPARE(m_f.server().requests(kAccountRole, "/mobile/prepare").size(), 0);
+    QCOMPARE(m_f.server().requests(kAccountRole, "/user/dologin").size(), 0);
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateNotLoggedIn);
     QCOMPARE(m_login->userTextField(), form()->userTextField());
     QCOMPARE(m_login->passwordTextField(), form()->passwordTextField());
@@ -263,8 +210,8 @@ void tst_QNLoginViewController::blankAccountIsSentUnchanged()
     fill(QStringLiteral("   "), QStringLiteral("velko2016"));
     tapLogin();
     QVERIFY(waitForOutcome());
-    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("loginname")), QStringLiteral("   "));
-    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Failure, QStringLiteral("密码或用户名错误")));
+    QCOMPARE(m_f.account()->decryptedValue("/user/dologin", QStringLiteral("loginname")), QStringLiteral("   "));
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Failure, QStringLiteral("密码或用户名错误")));
 }
 
 void tst_QNLoginViewController::refusedLoginKeepsTheScreen_data()
@@ -287,9 +234,9 @@ void tst_QNLoginViewController::refusedLoginKeepsTheScreen()
     QFETCH(QString, password);
     QFETCH(int, fault);
     switch (fault) {
-    case 1: m_account->setScriptedCode("/mobile/prepare", 0, QStringLiteral("sign error")); break;
-    case 2: m_env->server().setReply(kAccountRole, "/user/dologin", connectionReset()); break;
-    case 3: m_account->setScriptedCode("/user/dologin", 1); break;
+    case 1: m_f.account()->setScriptedCode("/mobile/prepare", 0, QStringLiteral("sign error")); break;
+    case 2: m_f.server().setReply(kAccountRole, "/user/dologin", AccountScreenFixture::connectionReset()); break;
+    case 3: m_f.account()->setScriptedCode("/user/dologin", 1); break;
     default: break;
     }
     int loginPosts = 0;
@@ -301,36 +248,36 @@ void tst_QNLoginViewController::refusedLoginKeepsTheScreen()
     tapLogin();
     QVERIFY(waitForOutcome());
     settle();
-    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Failure, QStringLiteral("密码或用户名错误")));
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Failure, QStringLiteral("密码或用户名错误")));
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
     QCOMPARE(loginPosts, 0);
-    QCOMPARE(m_env->server().requests(QStringLiteral("main"), "/profile").size(), 0);
+    QCOMPARE(m_f.server().requests(QStringLiteral("main"), "/profile").size(), 0);
     QCOMPARE(form()->userTextField()->text(), account);
     QCOMPARE(form()->passwordTextField()->text(), password);
-    QCOMPARE(m_nav->topViewController(), m_login.data());
-    QCOMPARE(m_nav->viewControllers().size(), 3);
+    QCOMPARE(m_f.nav()->topViewController(), m_login.data());
+    QCOMPARE(m_f.nav()->viewControllers().size(), 3);
 
     // Another attempt may follow at once and succeeds with the right account.
     if (fault == 2)
         return; // the stand-in's sign-in was replaced for this row
-    m_account->clearScriptedCode("/mobile/prepare");
-    m_account->clearScriptedCode("/user/dologin");
-    m_hud.clear();
+    m_f.account()->clearScriptedCode("/mobile/prepare");
+    m_f.account()->clearScriptedCode("/user/dologin");
+    m_f.hud().clear();
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
     tapLogin();
     QVERIFY(waitForOutcome());
-    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
 }
 
 void tst_QNLoginViewController::profileFailureRefuses()
 {
-    m_account->setScriptedCode("/profile", -1, QStringLiteral("请先登录"));
+    m_f.account()->setScriptedCode("/profile", -1, QStringLiteral("请先登录"));
     fill(QStringLiteral("velko演示"), QStringLiteral("velko2016"));
     tapLogin();
     QVERIFY(waitForOutcome());
-    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Failure, QStringLiteral("获取用户信息失败")));
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Failure, QStringLiteral("获取用户信息失败")));
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
-    QCOMPARE(m_nav->topViewController(), m_login.data());
+    QCOMPARE(m_f.nav()->topViewController(), m_login.data());
 }
 
 void tst_QNLoginViewController::successCompletesLoginAndReturnsToRoot()
@@ -354,12 +301,12 @@ void tst_QNLoginViewController::successCompletesLoginAndReturnsToRoot()
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
     tapLogin();
     QVERIFY(waitForOutcome());
-    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
 
     // What went to the server: the secrets as typed, decrypted on the other side.
-    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("loginname")), QStringLiteral("13800138000"));
-    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("password")), QStringLiteral("velko2016"));
-    const RecordedRequest dologin = m_env->server().lastRequest(kAccountRole);
+    QCOMPARE(m_f.account()->decryptedValue("/user/dologin", QStringLiteral("loginname")), QStringLiteral("13800138000"));
+    QCOMPARE(m_f.account()->decryptedValue("/user/dologin", QStringLiteral("password")), QStringLiteral("velko2016"));
+    const RecordedRequest dologin = m_f.server().lastRequest(kAccountRole);
     QCOMPARE(dologin.path, QByteArray("/user/dologin"));
     QCOMPARE(dologin.queryValue(QStringLiteral("remember")), QStringLiteral("1"));
     QVERIFY(!dologin.query.contains("velko2016"));
@@ -376,8 +323,8 @@ void tst_QNLoginViewController::successCompletesLoginAndReturnsToRoot()
     QVERIFY(posted.value(key(kUserAvatarURLStringInfoKey)).toString().endsWith(QStringLiteral("/default_1.jpg")));
     QCOMPARE(posted.value(key(kUserSignInfoKey)).toInt(), 0);
     QVERIFY(posted.value(key(kUserSignInfoKey)).canConvert<double>());
-    QCOMPARE(posted.value(key(kUserSidInfoKey)).toString(), m_account->lastSid());
-    QVERIFY(!m_account->lastSid().isEmpty());
+    QCOMPARE(posted.value(key(kUserSidInfoKey)).toString(), m_f.account()->lastSid());
+    QVERIFY(!m_f.account()->lastSid().isEmpty());
     QCOMPARE(posted.value(key(kUserSourceTypeKey)).toInt(), 3);
     QCOMPARE(posted.value(key(kUserSourceTypeKey)).typeId(), QMetaType::Int);
 
@@ -385,16 +332,16 @@ void tst_QNLoginViewController::successCompletesLoginAndReturnsToRoot()
     QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
     QCOMPARE(engine.userSourceType(), QNUserSourceTypeOwnApp);
     QCOMPARE(engine.username(), QStringLiteral("velko演示"));
-    QCOMPARE(engine.sid(), m_account->lastSid());
+    QCOMPARE(engine.sid(), m_f.account()->lastSid());
     QVERIFY(!engine.isWaitingForLoginResult());
     QVERIFY(engine.isDefaultfAvatar());
 
     // Back on the stack's root, not on the screen that asked, with the tab bar shown.
-    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
-    QCOMPARE(m_nav->topViewController(), m_root);
-    QTRY_VERIFY(!m_tabs->isTabBarHidden());
+    QTRY_COMPARE(m_f.nav()->viewControllers().size(), 1);
+    QCOMPARE(m_f.nav()->topViewController(), m_f.root());
+    QTRY_VERIFY(!m_f.tabs()->isTabBarHidden());
     QTRY_VERIFY(m_login.isNull());
-    Screenshot::save(m_window, QStringLiteral("login_success_root"));
+    Screenshot::save(m_f.window(), QStringLiteral("login_success_root"));
 }
 
 void tst_QNLoginViewController::profileWithoutSignLeavesItsEntryOut()
@@ -403,13 +350,13 @@ void tst_QNLoginViewController::profileWithoutSignLeavesItsEntryOut()
     QObject context;
     NotificationCenter::defaultCenter().addObserver(key(kAchieveUserInfoNotification), &context,
                                                     [&](const Notification &n) { posted = n.userInfo; });
-    m_env->server().setReply(QStringLiteral("main"), "/profile",
+    m_f.server().setReply(QStringLiteral("main"), "/profile",
                              ScriptedReply::json(R"({"code":1,"data":{"username":"无签到","score":5,"level":null,)"
                                                  R"("photo":"http://img.example/u/a_2.jpg"}})"));
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
     tapLogin();
     QVERIFY(waitForOutcome());
-    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
     QCOMPARE(posted.size(), 6);
     QVERIFY(!posted.contains(key(kUserSignInfoKey)));
     QCOMPARE(posted.value(key(kUserScoreInfoKey)).toString(), QStringLiteral("5"));
@@ -425,16 +372,16 @@ void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
 {
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
     tapLogin();
-    QCOMPARE(m_hud.calls().value(0), (Call{HUD::Show, QStringLiteral("登录中..."), 0.0}));
+    QCOMPARE(m_f.hud().calls().value(0), (Call{HUD::Show, QStringLiteral("登录中..."), 0.0}));
     // The user goes back before the server answers.
-    m_nav->popViewControllerAnimated(false);
+    m_f.nav()->popViewControllerAnimated(false);
     QTRY_VERIFY(m_login.isNull());
 
     QVERIFY(waitForOutcome());
     // The spinner is replaced and the sign-in completes; the user stays where they went.
-    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
-    QCOMPARE(m_nav->topViewController(), m_middle);
+    QCOMPARE(m_f.nav()->topViewController(), m_middle);
 }
 
 void tst_QNLoginViewController::passwordReturnKey()
@@ -449,23 +396,23 @@ void tst_QNLoginViewController::passwordReturnKey()
     QVERIFY(!f->isPasswordReturnKeyEnabled());
     QTest::keyClick(password, Qt::Key_Return);
     QTest::keyClick(password, Qt::Key_Enter);
-    QVERIFY(m_hud.calls().isEmpty());
+    QVERIFY(m_f.hud().calls().isEmpty());
 
     // The account field's return key starts nothing either.
     f->userTextField()->setFocus();
     QTest::keyClick(f->userTextField(), Qt::Key_Return);
-    QVERIFY(m_hud.calls().isEmpty());
+    QVERIFY(m_f.hud().calls().isEmpty());
 
     password->setFocus();
     QTest::keyClicks(password, QStringLiteral("velko2016"));
     QVERIFY(f->isPasswordReturnKeyEnabled());
     QTest::keyClick(password, Qt::Key_Return);
-    QCOMPARE(m_hud.calls().value(0), (Call{HUD::Show, QStringLiteral("登录中..."), 0.0}));
+    QCOMPARE(m_f.hud().calls().value(0), (Call{HUD::Show, QStringLiteral("登录中..."), 0.0}));
     // The keyboard stays up while the sign-in runs.
     QVERIFY(password->hasFocus());
     QVERIFY(waitForOutcome());
-    QCOMPARE(m_hud.calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
-    QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("password")), QStringLiteral("velko2016"));
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(m_f.account()->decryptedValue("/user/dologin", QStringLiteral("password")), QStringLiteral("velko2016"));
 }
 
 void tst_QNLoginViewController::tapOutsideFieldsTakesFocus()
@@ -482,17 +429,29 @@ void tst_QNLoginViewController::tapOutsideFieldsTakesFocus()
     QVERIFY(!f->passwordTextField()->hasFocus());
 }
 
-void tst_QNLoginViewController::laterScreensOpenNothingYet()
+void tst_QNLoginViewController::entriesOpenTheirScreens()
 {
     QNLoginView *f = form();
-    QTest::mouseClick(f->forgetPasswordButton(), Qt::LeftButton, {}, f->forgetPasswordButton()->rect().center());
-    QTest::mouseClick(f->otherLoginButton(), Qt::LeftButton, {}, f->otherLoginButton()->rect().center());
     auto *registerButton = qobject_cast<QAbstractButton *>(m_login->navigationItem()->rightBarButtonItem()->customView());
     QTest::mouseClick(registerButton, Qt::LeftButton, {}, registerButton->rect().center());
+    QTRY_VERIFY(qobject_cast<QNRegisterViewController *>(m_f.nav()->topViewController()));
+    QCOMPARE(m_f.nav()->viewControllers().size(), 4);
+    QVERIFY(m_f.tabs()->isTabBarHidden());
+    m_f.nav()->popViewControllerAnimated(false);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+
+    QTest::mouseClick(f->otherLoginButton(), Qt::LeftButton, {}, f->otherLoginButton()->rect().center());
+    QTRY_VERIFY(qobject_cast<QNThirdPartyLoginViewController *>(m_f.nav()->topViewController()));
+    QCOMPARE(m_f.nav()->viewControllers().size(), 4);
+    m_f.nav()->popViewControllerAnimated(false);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+
+    // Password recovery is not part of the application yet.
+    QTest::mouseClick(f->forgetPasswordButton(), Qt::LeftButton, {}, f->forgetPasswordButton()->rect().center());
     QCoreApplication::processEvents();
-    QCOMPARE(m_nav->topViewController(), m_login.data());
-    QCOMPARE(m_nav->viewControllers().size(), 3);
-    QVERIFY(m_hud.calls().isEmpty());
+    QCOMPARE(m_f.nav()->topViewController(), m_login.data());
+    QCOMPARE(m_f.nav()->viewControllers().size(), 3);
+    QVERIFY(m_f.hud().calls().isEmpty());
 }
 
 QTEST_MAIN(tst_QNLoginViewController)

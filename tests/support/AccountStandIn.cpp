@@ -317,6 +317,8 @@ ScriptedReply AccountStandIn::getmobilecode(const RecordedRequest &request)
     } else if (registered) {
         return envelope(-4, u("该手机号已注册"));
     }
+    m_sentCodes.insert(phone, m_verificationCode);
+    Q_EMIT verificationCodeSent(phone, m_verificationCode);
     return envelope(1, u("验证码已发送"));
 }
 
@@ -326,12 +328,14 @@ ScriptedReply AccountStandIn::doregisterphone(const RecordedRequest &request)
         return envelope(-2, u("token无效"));
     const QString name = decryptedValue(request.path, QStringLiteral("username"));
     const QString phone = decryptedValue(request.path, QStringLiteral("phone"));
-    if (decryptedValue(request.path, QStringLiteral("verima")) != m_verificationCode)
+    const QString sent = m_sentCodes.value(phone);
+    if (sent.isEmpty() || decryptedValue(request.path, QStringLiteral("verima")) != sent)
         return envelope(-3, u("验证码错误"));
     if (name.isEmpty() || isNameTaken(name))
         return envelope(-6, u("用户名已存在"));
     if (phone.isEmpty() || findAccount(phone) >= 0)
         return envelope(-4, u("该手机号已注册"));
+    m_sentCodes.remove(phone);
     Account account;
     account.phone = phone;
     account.username = name;
@@ -340,16 +344,28 @@ ScriptedReply AccountStandIn::doregisterphone(const RecordedRequest &request)
     return envelope(1, u("注册成功"));
 }
 
+namespace {
+// 0 QQ, 1 Weibo, 2 WeChat; -1 for anything else.
+int outsideTypeOf(const RecordedRequest &request)
+{
+    bool ok = false;
+    const int type = request.queryValue(QStringLiteral("type")).toInt(&ok);
+    return ok && type >= 0 && type <= 2 ? type : -1;
+}
+} // namespace
+
 ScriptedReply AccountStandIn::callbackLogin(const RecordedRequest &request)
 {
-    const int type = request.queryValue(QStringLiteral("type")).toInt();
+    const int type = outsideTypeOf(request);
     const QString openid = request.queryValue(QStringLiteral("openid"));
+    if (type < 0 || openid.isEmpty())
+        return envelope(-1, u("参数错误"));
     for (qsizetype i = 0; i < m_accounts.size(); ++i) {
         const Account &a = m_accounts.at(i);
-        if (!openid.isEmpty() && a.openid == openid && a.outsideType == type)
+        if (a.openid == openid && a.outsideType == type)
             return signedIn(i, u("登录成功"));
     }
-    return envelope(-1, u("该账号未绑定"));
+    return envelope(0, u("该账号未绑定"));
 }
 
 ScriptedReply AccountStandIn::callbackName(const RecordedRequest &request)
@@ -373,11 +389,16 @@ ScriptedReply AccountStandIn::callbackReg(const RecordedRequest &request)
     const QString openid = request.queryValue(QStringLiteral("openid"));
     if (name.isEmpty() || isNameTaken(name))
         return envelope(-6, u("用户名已存在"));
-    if (openid.isEmpty())
-        return envelope(-1, u("缺少openid"));
+    const int type = outsideTypeOf(request);
+    if (openid.isEmpty() || type < 0)
+        return envelope(-1, u("参数错误"));
+    for (const Account &a : std::as_const(m_accounts)) {
+        if (a.openid == openid && a.outsideType == type)
+            return envelope(-5, u("该账号已绑定"));
+    }
     Account account;
     account.username = name;
-    account.outsideType = request.queryValue(QStringLiteral("type")).toInt();
+    account.outsideType = type;
     account.openid = openid;
     m_accounts.append(account);
     return signedIn(m_accounts.size() - 1, u("注册成功"));

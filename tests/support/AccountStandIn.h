@@ -20,7 +20,9 @@ struct evp_pkey_st;
 // key), "user/dologin", "user/getmobilecode", "user/doregisterphone",
 // "callback/login", "callback/name", "callback/reg" and "user/logout" on the
 // "account" role, and "profile" on the "main" role for the user of the session
-// cookie. It decrypts every encrypted parameter ("loginname", "password", "phone",
+// cookie. Outside accounts are known by type and open id: "callback/login" answers
+// code 0 ("not bound yet") for one it does not know, and "callback/reg" binds it
+// to a new account under the chosen name. It decrypts every encrypted parameter ("loginname", "password", "phone",
 // "verima", "username") with its private key and keeps the plain values of the
 // last request to each path for assertions. The stand-in server program installs
 // the same handlers with the demo account.
@@ -50,9 +52,13 @@ public:
     void addAccount(const Account &account);
     QList<Account> accounts() const { return m_accounts; }
 
-    // The code every "user/getmobilecode" pretends to have sent by SMS.
+    // The code every "user/getmobilecode" sends by SMS (123456 unless set). Sending
+    // one is announced with verificationCodeSent; the registration of a phone takes
+    // only the code last sent to it.
     QString verificationCode() const { return m_verificationCode; }
     void setVerificationCode(const QString &code) { m_verificationCode = code; }
+    // The code last sent to `phone`; a null QString when none was.
+    QString sentCode(const QString &phone) const { return m_sentCodes.value(phone); }
 
     // Answers `path` ("/user/dologin") with {"code": code, "msg": msg} instead of its
     // own logic (after the request was checked and decrypted).
@@ -81,6 +87,10 @@ public:
         return m_sessions.contains(sid) ? m_accounts.value(m_sessions.value(sid)).phone : QString();
     }
     int rejectedSignCount() const { return m_rejectedSigns; }
+
+Q_SIGNALS:
+    // An SMS with `code` went to `phone` (the stand-in program prints it).
+    void verificationCodeSent(const QString &phone, const QString &code);
 
 private:
     using Handler = std::function<ScriptedReply(AccountStandIn *, const RecordedRequest &)>;
@@ -121,6 +131,7 @@ private:
     QHash<QByteArray, bool> m_decryptionFailed;
     QHash<QByteArray, QPair<int, QString>> m_scripted;
     QString m_verificationCode = QStringLiteral("123456");
+    QHash<QString, QString> m_sentCodes; // phone → code
     QString m_lastToken;
     QString m_lastSid;
     int m_rejectedSigns = 0;

@@ -2,6 +2,8 @@
 
 #include "core/net/QNSessionManager.h"
 
+#include <QTest>
+
 StandInEnvironment::StandInEnvironment(const QStringList &roles)
     : m_home(std::make_unique<TestHome>())
 {
@@ -27,4 +29,14 @@ void StandInEnvironment::restartNetwork()
 {
     QNSessionManager::resetSharedSessionManagers();
     SessionManager::resetSharedNetworkAccessManager();
+}
+
+bool StandInEnvironment::settleAccountClient(int timeoutMs)
+{
+    bool done = false;
+    QNSessionManager::sharedIDSessionManager()
+        .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+                            [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; })
+        ->resume();
+    return QTest::qWaitFor([&done] { return done; }, timeoutMs);
 }

@@ -22,6 +22,10 @@ public:
     // As after a restart of the process: the shared clients and the network stack
     // are made again from the data folder.
     static void restartNetwork();
+    // Sends a request through the account server's shared client and waits for its
+    // answer, so that whatever was sent on that client before has been answered too.
+    // False when no answer came in time.
+    static bool settleAccountClient(int timeoutMs = 10000);
 
 private:
     std::unique_ptr<TestHome> m_home;

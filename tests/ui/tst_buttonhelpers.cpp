@@ -1,5 +1,8 @@
 #include "ui/ButtonHelpers.h"
 
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/Button.h"
+
 #include <QPushButton>
 #include <QtTest>
 
@@ -12,7 +15,28 @@ private Q_SLOTS:
     void hitTest();
     void containerForwardsPressesInTheGrownArea_data();
     void containerForwardsPressesInTheGrownArea();
+    void init();
+    void cleanup();
+    void countDownShowsEverySecond();
+    void countDownIgnoresTaps();
+    void countDownEdgeCases();
 };
+
+namespace {
+const QColor kMain(0x00, 0xa0, 0xe9);
+const QColor kCounting(0x8b, 0x8a, 0x8a);
+const QColor kWaiting(0xbf, 0xbf, 0xbf);
+
+void advance(int milliseconds)
+{
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(milliseconds));
+}
+
+void startSixty(Button *button)
+{
+    qn::startWithTime(button, 60, QStringLiteral("点击获取"), QStringLiteral("s"), kMain, kCounting);
+}
+} // namespace
 
 void tst_ButtonHelpers::attributesAreKeptWithTheButton()
 {
@@ -79,6 +103,118 @@ void tst_ButtonHelpers::containerForwardsPressesInTheGrownArea()
     QTest::mouseClick(&container, Qt::LeftButton, {}, click);
     QCOMPARE(spy.size(), clicked ? 1 : 0);
     QVERIFY(!button->isDown());
+}
+
+void tst_ButtonHelpers::init()
+{
+    // Countdowns tick only when a test moves the clock.
+    RepeatingTimer::setManualClock(true);
+}
+
+void tst_ButtonHelpers::cleanup()
+{
+    RepeatingTimer::setManualClock(false);
+}
+
+void tst_ButtonHelpers::countDownShowsEverySecond()
+{
+    Button button(QStringLiteral("点击获取"));
+    button.setBackgroundColor(kWaiting);
+    startSixty(&button);
+    // The first tick comes at once.
+    QCOMPARE(button.title(), QStringLiteral("60s"));
+    QCOMPARE(button.titleColor(), kCounting);
+    QVERIFY(!button.isUserInteractionEnabled());
+    QVERIFY(qn::isCountingDown(&button));
+
+    QStringList seen{button.title()};
+    for (int second = 1; second < 60; ++second) {
+        advance(1000);
+        seen << button.title();
+        // The grey set before the start stays while counting.
+        QCOMPARE(button.backgroundColor(), kWaiting);
+        QVERIFY(!button.isUserInteractionEnabled());
+    }
+    QCOMPARE(seen.first(), QStringLiteral("60s"));
+    QCOMPARE(seen.at(51), QStringLiteral("09s"));
+    QCOMPARE(seen.last(), QStringLiteral("01s"));
+    QCOMPARE(seen.size(), 60);
+    QCOMPARE(seen.removeDuplicates(), 0);
+
+    advance(999);
+    QCOMPARE(button.title(), QStringLiteral("01s"));
+    advance(1);
+    // 60 seconds after the start: the done look, touches back on, the timer gone.
+    QCOMPARE(button.title(), QStringLiteral("点击获取"));
+    QCOMPARE(button.titleColor(), QColor(Qt::white));
+    QCOMPARE(button.backgroundColor(), kMain);
+    QVERIFY(button.isUserInteractionEnabled());
+    QVERIFY(!qn::isCountingDown(&button));
+    QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+    advance(5000);
+    QCOMPARE(button.title(), QStringLiteral("点击获取"));
+}
+
+void tst_ButtonHelpers::countDownIgnoresTaps()
+{
+    QWidget window;
+    window.resize(375, 667);
+    auto *button = new Button(QStringLiteral("点击获取"), &window);
+    button->setGeometry(200, 100, 100, 34);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int taps = 0;
+    connect(button, &Button::touchUpInside, this, [&] { ++taps; });
+
+    startSixty(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(50, 17));
+    advance(30000);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(250, 117));
+    button->sendTouchUpInside();
+    QCOMPARE(taps, 0);
+    QCOMPARE(button->title(), QStringLiteral("30s"));
+
+    advance(30000);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(250, 117));
+    QCOMPARE(taps, 1);
+}
+
+void tst_ButtonHelpers::countDownEdgeCases()
+{
+    {
+        // Zero restores the done look on its first tick.
+        Button button(QStringLiteral("x"));
+        qn::startWithTime(&button, 0, QStringLiteral("点击获取"), QStringLiteral("s"), kMain, kCounting);
+        QCOMPARE(button.title(), QStringLiteral("点击获取"));
+        QCOMPARE(button.backgroundColor(), kMain);
+        QVERIFY(button.isUserInteractionEnabled());
+        QVERIFY(!qn::isCountingDown(&button));
+        QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+    }
+    {
+        // A second countdown on the same button replaces the first.
+        Button button;
+        startSixty(&button);
+        advance(20000);
+        qn::startWithTime(&button, 5, QStringLiteral("重新获取"), QStringLiteral("秒"), kMain, kCounting);
+        QCOMPARE(button.title(), QStringLiteral("05秒"));
+        QCOMPARE(RepeatingTimer::manualTimerCount(), 1);
+        advance(5000);
+        QCOMPARE(button.title(), QStringLiteral("重新获取"));
+        advance(60000);
+        QCOMPARE(button.title(), QStringLiteral("重新获取"));
+    }
+    {
+        // The button goes away mid-count (its screen was closed): nothing is left ticking.
+        auto *button = new Button;
+        startSixty(button);
+        advance(3000);
+        delete button;
+        QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+        advance(60000);
+    }
+    qn::startWithTime(nullptr, 60, QStringLiteral("点击获取"), QStringLiteral("s"), kMain, kCounting);
+    QVERIFY(!qn::isCountingDown(nullptr));
 }
 
 QTEST_MAIN(tst_ButtonHelpers)

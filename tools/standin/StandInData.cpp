@@ -30,6 +30,10 @@ void StandInData::install()
     // Sign-in, registration and profile for the demo account; push and statistics only record.
     auto *account = new AccountStandIn(m_server, QNConfiguration::sharedConfiguration().key(QStringLiteral("signSalt")), this);
     account->addAccount(AccountStandIn::demoAccount());
+    // No SMS leaves the machine: whoever signs up reads the code here.
+    connect(account, &AccountStandIn::verificationCodeSent, this, [](const QString &phone, const QString &code) {
+        QTextStream(stdout) << "code for " << phone << ": " << code << Qt::endl;
+    });
     auto *pushStats = new PushStatsStandIn(this);
     pushStats->install(*m_server);
 

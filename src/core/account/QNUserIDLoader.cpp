@@ -66,6 +66,14 @@ Error QNUserIDLoader::encryptionError()
                    QStringLiteral("The account server's key could not be used; nothing was sent.")}});
 }
 
+Error QNUserIDLoader::prepareRefusedError()
+{
+    return Error(QString::fromLatin1(kQNErrorDomain), kQNPrepareRefusedErrorCode,
+                 {{QStringLiteral("name"), QStringLiteral("prepare refused")},
+                  {QString::fromLatin1(kLocalizedDescriptionKey),
+                   QStringLiteral("The account server gave no one-time token; nothing was sent.")}});
+}
+
 QString QNUserIDLoader::sessionIdFromResponse(const HTTPURLResponse &response)
 {
     const QString cookie = response.valueForHTTPHeaderField("Set-Cookie");
@@ -89,7 +97,7 @@ QVariantMap QNUserIDLoader::preparedParameters()
     };
 }
 
-void QNUserIDLoader::sendPrepare(std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)> completion)
+void QNUserIDLoader::sendPrepare(Completion completion)
 {
     QNSessionManager::sharedIDSessionManager()
         .dataTaskWithMethod(kGet, QStringLiteral("mobile/prepare"), preparedParameters(), std::move(completion))
@@ -241,7 +249,8 @@ void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find
                         }
                         const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
                         if (!envelope.isSuccess()) {
-                            showHUDError(envelope.msg);
+                            // An empty error HUD would tell the user nothing.
+                            showHUDError(envelope.msg.isEmpty() ? text("获取验证码失败") : envelope.msg);
                             fail(failure, Error());
                             return;
                         }
@@ -250,7 +259,23 @@ void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find
                     })
                 ->resume();
         },
-        failure);
+        [failure](const Error &error) {
+            // A refused prepare must not look like a refused code request, whose
+            // message the user has already seen.
+            fail(failure, error ? error : prepareRefusedError());
+        });
+}
+
+QNUserIDLoader::Completion QNUserIDLoader::replyWithSession(ReplySessionSuccess success, Failure failure)
+{
+    return [success, failure](const HTTPURLResponse &response, const QJsonValue &object, const Error &error) {
+        if (error) {
+            fail(failure, error);
+            return;
+        }
+        if (success)
+            success(object, sessionIdFromResponse(response));
+    };
 }
 
 void QNUserIDLoader::thirdLogin(int type, const QString &openid, ReplySessionSuccess success, Failure failure)
@@ -260,16 +285,7 @@ void QNUserIDLoader::thirdLogin(int type, const QString &openid, ReplySessionSuc
         {QStringLiteral("openid"), openid},
     };
     QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod(kGet, QStringLiteral("callback/login"), parameters,
-                            [success, failure](const HTTPURLResponse &response, const QJsonValue &object,
-                                               const Error &error) {
-                                if (error) {
-                                    fail(failure, error);
-                                    return;
-                                }
-                                if (success)
-                                    success(object, sessionIdFromResponse(response));
-                            })
+        .dataTaskWithMethod(kGet, QStringLiteral("callback/login"), parameters, replyWithSession(success, failure))
         ->resume();
 }
 
@@ -292,33 +308,25 @@ void QNUserIDLoader::thirdRegister(const QString &name, const QString &token, in
                                    ReplySessionSuccess success, Failure failure)
 {
     Q_UNUSED(token); // a token handed in may be spent already; a fresh one is fetched
-    sendPrepare([name, channel, openid, success, failure](const HTTPURLResponse &, const QJsonValue &prepareObject,
-                                                          const Error &) {
-        // A failed prepare does not stop the registration: the server then refuses
-        // the missing token itself and its answer reaches the screen.
-        QVariantMap parameters = {
-            {QStringLiteral("name"), name},
-            {QStringLiteral("type"), channel},
-            {QStringLiteral("openid"), openid},
-        };
-        const QJsonValue freshToken =
-            QNValidator::validDictionary(QNValidator::validDictionary(prepareObject).value(QStringLiteral("data")))
-                .value(QStringLiteral("token"));
-        if (!freshToken.isUndefined() && !freshToken.isNull())
-            parameters.insert(QStringLiteral("token"), QNValidator::validString(freshToken));
-        QNSessionManager::sharedIDSessionManager()
-            .dataTaskWithMethod(kGet, QStringLiteral("callback/reg"), parameters,
-                                [success, failure](const HTTPURLResponse &response, const QJsonValue &object,
-                                                   const Error &error) {
-                                    if (error) {
-                                        fail(failure, error);
-                                        return;
-                                    }
-                                    if (success)
-                                        success(object, sessionIdFromResponse(response));
-                                })
-            ->resume();
-    });
+    prepareLoginOnSuccess(
+        [name, channel, openid, success, failure](const QString &freshToken, const QString &) {
+            // Without a token the server could only refuse; nothing is sent then.
+            if (freshToken.isEmpty()) {
+                fail(failure, prepareRefusedError());
+                return;
+            }
+            const QVariantMap parameters = {
+                {QStringLiteral("name"), name},
+                {QStringLiteral("token"), freshToken},
+                {QStringLiteral("type"), channel},
+                {QStringLiteral("openid"), openid},
+            };
+            QNSessionManager::sharedIDSessionManager()
+                .dataTaskWithMethod(kGet, QStringLiteral("callback/reg"), parameters,
+                                    replyWithSession(success, failure))
+                ->resume();
+        },
+        [failure](const Error &error) { fail(failure, error ? error : prepareRefusedError()); });
 }
 
 void QNUserIDLoader::logoutOnSuccess(Success success, Failure failure)

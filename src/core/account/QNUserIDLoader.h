@@ -13,6 +13,9 @@ struct HTTPURLResponse;
 // An encrypted parameter could not be made (the server's key is unusable, or the
 // secret is empty): nothing was sent. Domain kQNErrorDomain.
 inline constexpr int kQNEncryptionFailedErrorCode = 747476;
+// The signed "mobile/prepare" was refused or gave no token, so the request that
+// needed it was not sent. Domain kQNErrorDomain.
+inline constexpr int kQNPrepareRefusedErrorCode = 747477;
 
 // The account-server calls of the sign-in, sign-up, outside-account and logout
 // screens, and the profile read (main server). Class operations only; the loader
@@ -52,15 +55,20 @@ public:
                                     Success success, Failure faliure);
     // Prepare, then "user/getmobilecode" with the encrypted phone and, when `find`
     // is not null, "find". success(token, public key) of the prepare, which the
-    // registration then uses. A refusal shows the server's "msg" and reaches
-    // `failure` with a null Error.
+    // registration then uses. When no code could be asked for (the prepare failed
+    // or was refused: kQNPrepareRefusedErrorCode) or the transfer failed, `failure`
+    // gets that error and the screen says so; a refusal of the code request itself
+    // shows the server's "msg" (or "获取验证码失败" without one) and reaches `failure`
+    // with a null Error, so the screen adds nothing.
     static void achieveVerifyCode(const QString &phone, const QString &find, TokenSuccess success, Failure failure);
     // "callback/login": success(reply, session id) whatever the reply's code.
     static void thirdLogin(int type, const QString &openid, ReplySessionSuccess success, Failure failure);
     // "callback/name": success(reply) whatever the reply's code.
     static void thirdValidate(const QString &name, ReplySuccess success, Failure failure);
     // A fresh signed prepare (the given token is not sent), then "callback/reg"
-    // with that prepare's token: success(reply, session id) whatever the code.
+    // with that prepare's token: success(reply, session id) whatever the code. A
+    // prepare that fails, is refused or gives no token ends in `failure` (its
+    // transfer error, else kQNPrepareRefusedErrorCode) and nothing is registered.
     static void thirdRegister(const QString &name, const QString &token, int channel, const QString &openid,
                               ReplySessionSuccess success, Failure failure);
     // "user/logout" with the engine's "sid"; on acceptance the engine logs out first.
@@ -69,11 +77,15 @@ public:
     QNUserIDLoader() = delete;
 
 private:
+    using Completion = std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)>;
     // "timestamp", "rand" and "sign" of a prepare request.
     static QVariantMap preparedParameters();
-    static void sendPrepare(std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)> completion);
+    static void sendPrepare(Completion completion);
+    // The outside-account requests' end: the whole reply and the session id, or the transfer's error.
+    static Completion replyWithSession(ReplySessionSuccess success, Failure failure);
     // The session cookie's value in "Set-Cookie"; null without the header.
     static QString sessionIdFromResponse(const HTTPURLResponse &response);
     static Error encryptionError();
+    static Error prepareRefusedError();
     static void fail(const Failure &failure, const Error &error);
 };

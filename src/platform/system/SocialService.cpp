@@ -35,9 +35,45 @@ void SocialService::scriptShareResult(const QString &platformName, int resultCod
     m_shareScripts[platformName].append(resultCode);
 }
 
-void SocialService::scriptLoginAccount(const QString &platformName, const SocialAccount &account)
+QStringList SocialService::loginPlatformNames()
 {
-    m_loginScripts[platformName].append(account);
+    return {QString::fromLatin1(kSocialPlatformWechatSession), QString::fromLatin1(kSocialPlatformQQ),
+            QString::fromLatin1(kSocialPlatformSina)};
+}
+
+SocialAccount SocialService::demoAccount(const QString &platformName)
+{
+    SocialAccount account;
+    if (!loginPlatformNames().contains(platformName))
+        return account;
+    account.platformName = platformName;
+    // Ids in each platform's own shape: WeChat's 28-character open and union ids, QQ's
+    // 32 hexadecimal digits, Weibo's 10-digit user number.
+    if (platformName == QLatin1String(kSocialPlatformWechatSession)) {
+        account.usid = QStringLiteral("oVk3x0DemoWeChatOpen00000001");
+        account.unionId = QStringLiteral("oUn1x0DemoWeChatUnion0000001");
+        account.userName = QStringLiteral("微信演示用户");
+    } else if (platformName == QLatin1String(kSocialPlatformQQ)) {
+        account.usid = QStringLiteral("0F3A4B5C6D7E8F90A1B2C3D4E5F60718");
+        account.userName = QStringLiteral("QQ演示用户");
+    } else {
+        account.usid = QStringLiteral("5528491037");
+        account.userName = QStringLiteral("微博演示用户");
+    }
+    account.iconURL = QStringLiteral("https://social.example/avatar/%1_demo.png").arg(platformName);
+    account.accessToken = QStringLiteral("demo-access-token-") + platformName;
+    account.expirationDate = QDateTime::currentDateTimeUtc().addDays(90);
+    return account;
+}
+
+void SocialService::setAccount(const QString &platformName, const SocialAccount &account)
+{
+    m_accounts.insert(platformName, account);
+}
+
+void SocialService::scriptLoginResult(const QString &platformName, int resultCode)
+{
+    m_loginScripts[platformName].append(resultCode);
 }
 
 namespace {
@@ -85,21 +121,24 @@ void SocialService::login(const QString &platformName, LoginCallback callback)
     m_logins.append(platformName);
     SocialAccount account;
     account.platformName = platformName;
-    if (!platformNames().contains(platformName)) {
+    if (!loginPlatformNames().contains(platformName)) {
         account.responseCode = ResultUnknownPlatform;
     } else if (!m_setUp) {
         account.responseCode = ResultNotSetUp;
-    } else if ((isWeChatPlatform(platformName) && !m_weChatInstalled)
-               || (isQQPlatform(platformName) && !m_qqInstalled)) {
+    } else if (isWeChatPlatform(platformName) && !m_weChatInstalled) {
+        // QQ and Weibo fall back to their web page; WeChat signs in only through its application.
         account.responseCode = ResultNotInstalled;
     } else if (!m_loginScripts.value(platformName).isEmpty()) {
-        account = m_loginScripts[platformName].takeFirst();
-        account.platformName = platformName;
-        if (account.responseCode == 0)
-            account.responseCode = ResultSuccess;
+        account.responseCode = m_loginScripts[platformName].takeFirst();
+    } else if (!m_loginScripts.value(QString()).isEmpty()) {
+        account.responseCode = m_loginScripts[QString()].takeFirst();
     } else {
-        account.responseCode = ResultCancelled;
+        account = m_accounts.contains(platformName) ? m_accounts.value(platformName) : demoAccount(platformName);
+        account.platformName = platformName;
+        account.responseCode = ResultSuccess;
     }
+    if (account.responseCode == ResultSuccess)
+        m_heldAccounts.insert(platformName, account);
     DelayedCall::onMainQueue(this, [callback = std::move(callback), account] {
         if (callback)
             callback(account);
@@ -140,6 +179,8 @@ void SocialService::reset()
     m_shareScripts.clear();
     m_shareTitles.clear();
     m_loginScripts.clear();
+    m_accounts.clear();
+    m_heldAccounts.clear();
     m_shares.clear();
     m_logins.clear();
 }

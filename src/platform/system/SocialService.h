@@ -35,7 +35,7 @@ struct SocialAccount {
     QString unionId;     // WeChat union id
     QString userName;
     QString iconURL;
-    QString accessToken;
+    QString accessToken; // a secret: never printed
     QDateTime expirationDate;
     bool isValid() const { return responseCode == 200 && !usid.isEmpty(); }
 };
@@ -51,8 +51,10 @@ struct SocialShareRecord {
 };
 
 // Stand-in for the social share and outside-login service (QQ, QQ Zone,
-// WeChat chat and timeline, Sina Weibo). Nothing leaves the machine: results
-// are scripted (tests, demo runs) and every share and login is logged.
+// WeChat chat and timeline, Sina Weibo). Nothing leaves the machine: shares
+// succeed and logins answer with a configured account (a demo account per
+// platform by default) unless a result is scripted (tests), and every share and
+// login is logged.
 // Callbacks run later on the main thread, as when the other application
 // returns; each share and login calls back exactly once.
 class SocialService : public QObject
@@ -99,17 +101,38 @@ public:
     QString shareTitle(const QString &platformName) const { return m_shareTitles.value(platformName); }
     QList<SocialShareRecord> shareLog() const { return m_shares; }
 
-    // Logs in with an outside account. Without a scripted account the login
-    // reports ResultCancelled.
+    // The platforms an outside account can sign in with: "wxsession", "qq", "sina".
+    static QStringList loginPlatformNames();
+    // The fixed account a platform's authorisation answers with unless setAccount()
+    // gave another: its ids, name and avatar address never change; it expires 90
+    // days from now. Empty for other platform names.
+    static SocialAccount demoAccount(const QString &platformName);
+
+    // Signs in with the outside account of a login platform, as when the platform's
+    // own application (WeChat) or its web page (QQ, Weibo) asks the user to
+    // authorise. The callback gets the result code and, on success, the account,
+    // which the service then holds for that platform (account()). Other platform
+    // names, a service not set up and WeChat not installed fail with their code; a
+    // scripted result (cancel, failure) is used once and leaves the held account
+    // as it was.
     void login(const QString &platformName, LoginCallback callback);
-    void scriptLoginAccount(const QString &platformName, const SocialAccount &account);
+    // The account the platform's authorisation answers with from now on; its
+    // response code and platform name are filled in by login().
+    void setAccount(const QString &platformName, const SocialAccount &account);
+    // The next login on `platformName` (or on any platform, with an empty name)
+    // answers `resultCode` without an account: ResultCancelled as when the user
+    // declines, ResultFailed as when the platform fails.
+    void scriptLoginResult(const QString &platformName, int resultCode);
+    // The account held since the last successful login on that platform; an empty
+    // account (response code 0) before one.
+    SocialAccount account(const QString &platformName) const { return m_heldAccounts.value(platformName); }
     QStringList loginLog() const { return m_logins; }
 
     // Takes the URLs the outside applications send back (their schemes are
     // derived from the keys: "wx<id>", "tencent<id>", "QQ<hex id>", "wb<key>").
     bool handleOpenURL(const QUrl &url);
 
-    // Forgets scripts, logs, keys and installed answers (tests).
+    // Forgets scripts, logs, keys, installed answers, configured and held accounts (tests).
     void reset();
 
 Q_SIGNALS:
@@ -126,7 +149,9 @@ private:
     bool m_qqInstalled = true;
     QHash<QString, QList<int>> m_shareScripts;
     QHash<QString, QString> m_shareTitles;
-    QHash<QString, QList<SocialAccount>> m_loginScripts;
+    QHash<QString, QList<int>> m_loginScripts;
+    QHash<QString, SocialAccount> m_accounts;
+    QHash<QString, SocialAccount> m_heldAccounts;
     QList<SocialShareRecord> m_shares;
     QStringList m_logins;
 };

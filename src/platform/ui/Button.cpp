@@ -152,9 +152,22 @@ void Button::setContentAlignment(Qt::Alignment alignment)
     update();
 }
 
+void Button::setUserInteractionEnabled(bool enabled)
+{
+    if (m_userInteractionEnabled == enabled)
+        return;
+    m_userInteractionEnabled = enabled;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    if (!enabled && isDown()) {
+        m_tracking = false;
+        setDown(false);
+    }
+    update();
+}
+
 void Button::sendTouchUpInside()
 {
-    if (!isEnabled())
+    if (!isEnabled() || !m_userInteractionEnabled)
         return;
     Q_EMIT touchUpInside();
 }
@@ -233,7 +246,7 @@ void Button::paintEvent(QPaintEvent *)
 
 void Button::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || !m_userInteractionEnabled) {
         event->ignore();
         return;
     }
@@ -245,6 +258,10 @@ void Button::mousePressEvent(QMouseEvent *event)
 
 void Button::mouseMoveEvent(QMouseEvent *event)
 {
+    if (!m_userInteractionEnabled) {
+        event->ignore();
+        return;
+    }
     QAbstractButton::mouseMoveEvent(event);
     if (event->buttons() & Qt::LeftButton)
         Q_EMIT touchDragged(event->position().toPoint(), rect().contains(event->position().toPoint()));
@@ -252,6 +269,10 @@ void Button::mouseMoveEvent(QMouseEvent *event)
 
 void Button::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (!m_userInteractionEnabled) {
+        event->ignore();
+        return;
+    }
     const bool inside = rect().contains(event->position().toPoint());
     const bool wasTracking = m_tracking;
     m_tracking = false;

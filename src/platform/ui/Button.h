@@ -40,6 +40,10 @@ public:
     void setSelected(bool selected);
     bool isHighlighted() const { return isDown(); }
     bool isEnabledState() const { return isEnabled(); }
+    // Whether the button takes touches. Unlike a disabled button it keeps its look;
+    // touches on it go to the view beneath, as on a phone. A press under way is dropped.
+    void setUserInteractionEnabled(bool enabled);
+    bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
 
     QFont titleFont() const { return font(); }
     void setTitleFont(const QFont &font);
@@ -57,7 +61,7 @@ public:
     Qt::Alignment contentAlignment() const { return m_alignment; }
     void setContentAlignment(Qt::Alignment alignment);
 
-    // Sends the touch-up-inside event as a tap would (no-op when disabled).
+    // Sends the touch-up-inside event as a tap would (no-op when disabled or not taking touches).
     void sendTouchUpInside();
     void sizeToFit();
 
@@ -93,4 +97,5 @@ private:
     bool m_selected = false;
     bool m_adjustsImageWhenHighlighted = true;
     bool m_tracking = false;
+    bool m_userInteractionEnabled = true;
 };

@@ -135,7 +135,8 @@ private Q_SLOTS:
     void registrationTimeoutIsItsOwn();
     void thirdLoginHandsOverAnyReply();
     void thirdRegisterFetchesFreshToken();
-    void thirdRegisterWithoutPrepareStillRegisters();
+    void thirdRegisterStopsWithoutFreshToken_data();
+    void thirdRegisterStopsWithoutFreshToken();
     void thirdValidate_data();
     void thirdValidate();
     void outsideTransportErrors_data();
@@ -183,12 +184,7 @@ void tst_QNUserIDLoader::cleanup()
 
 void tst_QNUserIDLoader::settle()
 {
-    bool done = false;
-    QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
-                            [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; })
-        ->resume();
-    QTRY_VERIFY(done);
+    QVERIFY(StandInEnvironment::settleAccountClient());
 }
 
 OutcomePtr tst_QNUserIDLoader::loginAndWait(const QString &name, const QString &password)
@@ -435,7 +431,9 @@ void tst_QNUserIDLoader::verifyCodeFailures_data()
     QTest::newRow("refused with a message") << "refused" << true << 0 << QStringLiteral("手机号格式不正确");
     QTest::newRow("phone already registered") << "registered" << true << 0 << QStringLiteral("该手机号已注册");
     QTest::newRow("connection reset") << "reset" << true << int(URLErrorNetworkConnectionLost) << QString();
-    QTest::newRow("prepare refused") << "prepare refused" << false << 0 << QString();
+    QTest::newRow("refused without a message") << "silent" << true << 0 << QStringLiteral("获取验证码失败");
+    // Not the code request's refusal: the screen says so itself.
+    QTest::newRow("prepare refused") << "prepare refused" << false << kQNPrepareRefusedErrorCode << QString();
     QTest::newRow("unusable key") << "bad key" << false << kQNEncryptionFailedErrorCode << QString();
 }
 
@@ -452,6 +450,8 @@ void tst_QNUserIDLoader::verifyCodeFailures()
         phone = AccountStandIn::demoAccount().phone;
     else if (mode == QLatin1String("reset"))
         m_server->setReply(kAccount, "/user/getmobilecode", connectionReset());
+    else if (mode == QLatin1String("silent"))
+        m_account->setScriptedCode("/user/getmobilecode", -1, QString());
     else if (mode == QLatin1String("prepare refused"))
         m_account->setScriptedCode("/mobile/prepare", 0);
     else if (mode == QLatin1String("bad key"))
@@ -604,7 +604,7 @@ void tst_QNUserIDLoader::thirdLoginHandsOverAnyReply()
     QNUserIDLoader::thirdLogin(2, QStringLiteral("wx-open/id+1"), replyInto(o), failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     QCOMPARE(o->success, 1);
-    QCOMPARE(codeOf(o->object), -1); // not bound: the screen decides
+    QCOMPARE(codeOf(o->object), 0); // not bound yet: the screen decides
     QVERIFY(o->sid.isNull());
     const RecordedRequest r = m_server->lastRequest(kAccount);
     QCOMPARE(r.path, QByteArray("/callback/login"));
@@ -644,19 +644,34 @@ void tst_QNUserIDLoader::thirdRegisterFetchesFreshToken()
     QCOMPARE(again->sid, m_account->lastSid());
 }
 
-void tst_QNUserIDLoader::thirdRegisterWithoutPrepareStillRegisters()
+void tst_QNUserIDLoader::thirdRegisterStopsWithoutFreshToken_data()
 {
-    m_server->setReply(kAccount, "/mobile/prepare", connectionReset());
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("errorCode");
+    QTest::newRow("token request dropped") << "reset" << int(URLErrorNetworkConnectionLost);
+    QTest::newRow("token request refused") << "refused" << kQNPrepareRefusedErrorCode;
+    QTest::newRow("accepted without a token") << "empty" << kQNPrepareRefusedErrorCode;
+}
+
+void tst_QNUserIDLoader::thirdRegisterStopsWithoutFreshToken()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, errorCode);
+    if (fault == QLatin1String("reset"))
+        m_server->setReply(kAccount, "/mobile/prepare", connectionReset());
+    else if (fault == QLatin1String("refused"))
+        m_account->setScriptedCode("/mobile/prepare", -1, QStringLiteral("签名错误"));
+    else
+        m_server->setReply(kAccount, "/mobile/prepare", ScriptedReply::json(R"({"code":1,"data":{"pub_key":"k"}})"));
     auto o = std::make_shared<Outcome>();
     QNUserIDLoader::thirdRegister(QStringLiteral("qq用户"), QString(), 0, QStringLiteral("qq-1"), replyInto(o),
                                   failureInto(o));
     QTRY_COMPARE(o->total(), 1);
-    QCOMPARE(o->success, 1);
-    QCOMPARE(codeOf(o->object), -2); // the server's answer to the missing token decides
-    QVERIFY(o->sid.isNull());
-    const RecordedRequest reg = m_server->lastRequest(kAccount);
-    QCOMPARE(reg.path, QByteArray("/callback/reg"));
-    QVERIFY(!reg.queryKeys().contains(QStringLiteral("token")));
+    settle();
+    QCOMPARE(o->failure, 1);
+    QCOMPARE(o->error.code, errorCode);
+    // Nothing registered with a missing token.
+    QVERIFY(m_server->requests(kAccount, "/callback/reg").isEmpty());
 }
 
 void tst_QNUserIDLoader::thirdValidate_data()

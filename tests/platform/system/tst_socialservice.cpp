@@ -12,14 +12,21 @@ private Q_SLOTS:
     void shareResults();
     void sharesAreLoggedAndCallBackLater();
     void scriptedResultsAreUsedInOrder();
-    void loginReturnsScriptedAccount();
-    void loginWithoutScriptIsCancelled();
+    void loginAnswersWithDemoAccounts_data();
+    void loginAnswersWithDemoAccounts();
+    void configuredAccountAndScriptedResults();
+    void loginFailures_data();
+    void loginFailures();
     void handleOpenURL_data();
     void handleOpenURL();
 
 private:
     SocialService &service() { return SocialService::sharedService(); }
     void setUpKeys();
+    // Rows of a service state: set up or not, WeChat and QQ installed or not, the
+    // platform asked and the result code expected.
+    static void addServiceColumns();
+    void applyServiceRow();
 };
 
 void tst_SocialService::init()
@@ -40,6 +47,26 @@ void tst_SocialService::setUpKeys()
     service().setUp(QStringLiteral("507fcab25270157b37000010"), keys);
 }
 
+void tst_SocialService::addServiceColumns()
+{
+    QTest::addColumn<bool>("setUp");
+    QTest::addColumn<bool>("weChat");
+    QTest::addColumn<bool>("qq");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<int>("code");
+}
+
+void tst_SocialService::applyServiceRow()
+{
+    QFETCH(bool, setUp);
+    QFETCH(bool, weChat);
+    QFETCH(bool, qq);
+    if (setUp)
+        setUpKeys();
+    service().setInstalled(SocialService::WeChat, weChat);
+    service().setInstalled(SocialService::QQ, qq);
+}
+
 void tst_SocialService::installedAppsDefaultToTrue()
 {
     QVERIFY(service().isWeChatInstalled());
@@ -53,11 +80,7 @@ void tst_SocialService::installedAppsDefaultToTrue()
 
 void tst_SocialService::shareResults_data()
 {
-    QTest::addColumn<bool>("setUp");
-    QTest::addColumn<bool>("weChat");
-    QTest::addColumn<bool>("qq");
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<int>("code");
+    addServiceColumns();
     QTest::newRow("wechat session") << true << true << true << QStringLiteral("wxsession") << 200;
     QTest::newRow("wechat timeline") << true << true << true << QStringLiteral("wxtimeline") << 200;
     QTest::newRow("qzone") << true << true << true << QStringLiteral("qzone") << 200;
@@ -74,15 +97,9 @@ void tst_SocialService::shareResults_data()
 
 void tst_SocialService::shareResults()
 {
-    QFETCH(bool, setUp);
-    QFETCH(bool, weChat);
-    QFETCH(bool, qq);
+    applyServiceRow();
     QFETCH(QString, platform);
     QFETCH(int, code);
-    if (setUp)
-        setUpKeys();
-    service().setInstalled(SocialService::WeChat, weChat);
-    service().setInstalled(SocialService::QQ, qq);
     QList<int> results;
     service().share(platform, QStringLiteral("text"), QImage(), QStringLiteral("http://x/y"), [&](int c) { results << c; });
     QTRY_COMPARE(results, QList<int>{code});
@@ -125,38 +142,113 @@ void tst_SocialService::scriptedResultsAreUsedInOrder()
     QCOMPARE(results, (QList<int>{SocialService::ResultCancelled, SocialService::ResultFailed, 200}));
 }
 
-void tst_SocialService::loginReturnsScriptedAccount()
+void tst_SocialService::loginAnswersWithDemoAccounts_data()
 {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("usid");
+    QTest::addColumn<QString>("unionId");
+    QTest::newRow("wechat") << QStringLiteral("wxsession") << QStringLiteral("oVk3x0DemoWeChatOpen00000001")
+                            << QStringLiteral("oUn1x0DemoWeChatUnion0000001");
+    QTest::newRow("qq") << QStringLiteral("qq") << QStringLiteral("0F3A4B5C6D7E8F90A1B2C3D4E5F60718") << QString();
+    QTest::newRow("weibo") << QStringLiteral("sina") << QStringLiteral("5528491037") << QString();
+}
+
+void tst_SocialService::loginAnswersWithDemoAccounts()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, usid);
+    QFETCH(QString, unionId);
     setUpKeys();
-    SocialAccount scripted;
-    scripted.usid = QStringLiteral("oA1b2C3");
-    scripted.unionId = QStringLiteral("union-9");
-    scripted.userName = QStringLiteral("小明");
-    scripted.accessToken = QStringLiteral("token");
-    service().scriptLoginAccount(QStringLiteral("wxsession"), scripted);
+    QVERIFY(service().account(platform).usid.isEmpty()); // nothing held before a login
     SocialAccount got;
     int calls = 0;
-    service().login(QStringLiteral("wxsession"), [&](const SocialAccount &a) {
+    service().login(platform, [&](const SocialAccount &a) {
         got = a;
         ++calls;
     });
+    // The answer comes back as the platform's application or page returning.
+    QCOMPARE(calls, 0);
     QTRY_COMPARE(calls, 1);
     QCOMPARE(got.responseCode, 200);
     QVERIFY(got.isValid());
-    QCOMPARE(got.platformName, QStringLiteral("wxsession"));
-    QCOMPARE(got.unionId, QStringLiteral("union-9"));
-    QCOMPARE(service().loginLog(), QStringList{QStringLiteral("wxsession")});
+    QCOMPARE(got.platformName, platform);
+    QCOMPARE(got.usid, usid);
+    QCOMPARE(got.unionId, unionId);
+    QVERIFY(got.iconURL.startsWith(QStringLiteral("https://")));
+    QVERIFY(got.expirationDate > QDateTime::currentDateTimeUtc().addDays(89));
+    // The same account every time, and held for the platform afterwards.
+    QCOMPARE(SocialService::demoAccount(platform).usid, usid);
+    QCOMPARE(service().account(platform).usid, usid);
+    QCOMPARE(service().account(platform).unionId, unionId);
+    QCOMPARE(service().loginLog(), QStringList{platform});
 }
 
-void tst_SocialService::loginWithoutScriptIsCancelled()
+void tst_SocialService::configuredAccountAndScriptedResults()
 {
     setUpKeys();
-    service().setInstalled(SocialService::QQ, false);
+    SocialAccount configured;
+    configured.usid = QStringLiteral("oA1b2C3");
+    configured.unionId = QStringLiteral("union-9");
+    configured.userName = QStringLiteral("小明");
+    configured.iconURL = QStringLiteral("http://img.example/a.png");
+    configured.expirationDate = QDateTime(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC);
+    service().setAccount(QStringLiteral("wxsession"), configured);
+    service().scriptLoginResult(QStringLiteral("wxsession"), SocialService::ResultCancelled);
+    service().scriptLoginResult(QString(), SocialService::ResultFailed);
+
+    QList<SocialAccount> got;
+    auto record = [&](const SocialAccount &a) { got << a; };
+    service().login(QStringLiteral("wxsession"), record); // the platform's script: cancelled
+    service().login(QStringLiteral("wxsession"), record); // the any-platform script: failed
+    QTRY_COMPARE(got.size(), 2);
+    QCOMPARE(got.at(0).responseCode, int(SocialService::ResultCancelled));
+    QCOMPARE(got.at(1).responseCode, int(SocialService::ResultFailed));
+    for (const SocialAccount &a : std::as_const(got)) {
+        QVERIFY(!a.isValid());
+        QVERIFY(a.usid.isEmpty());
+    }
+    QCOMPARE(service().account(QStringLiteral("wxsession")).responseCode, 0);
+
+    service().login(QStringLiteral("wxsession"), record); // scripts used up: the configured account
+    QTRY_COMPARE(got.size(), 3);
+    QCOMPARE(got.at(2).responseCode, 200);
+    QCOMPARE(got.at(2).platformName, QStringLiteral("wxsession"));
+    QCOMPARE(got.at(2).unionId, QStringLiteral("union-9"));
+    QCOMPARE(got.at(2).expirationDate, configured.expirationDate);
+
+    // A later cancel keeps the account held from the earlier success.
+    service().scriptLoginResult(QStringLiteral("wxsession"), SocialService::ResultCancelled);
+    service().login(QStringLiteral("wxsession"), record);
+    QTRY_COMPARE(got.size(), 4);
+    QCOMPARE(service().account(QStringLiteral("wxsession")).usid, QStringLiteral("oA1b2C3"));
+    // Other platforms keep their demo accounts.
+    service().login(QStringLiteral("qq"), record);
+    QTRY_COMPARE(got.size(), 5);
+    QCOMPARE(got.at(4).usid, SocialService::demoAccount(QStringLiteral("qq")).usid);
+}
+
+void tst_SocialService::loginFailures_data()
+{
+    addServiceColumns();
+    QTest::newRow("not set up") << false << true << true << QStringLiteral("qq") << int(SocialService::ResultNotSetUp);
+    QTest::newRow("wechat not installed") << true << false << true << QStringLiteral("wxsession")
+                                          << int(SocialService::ResultNotInstalled);
+    QTest::newRow("qq signs in on its web page") << true << true << false << QStringLiteral("qq") << 200;
+    QTest::newRow("share-only platform") << true << true << true << QStringLiteral("qzone")
+                                         << int(SocialService::ResultUnknownPlatform);
+    QTest::newRow("unknown platform") << true << true << true << QStringLiteral("facebook")
+                                      << int(SocialService::ResultUnknownPlatform);
+}
+
+void tst_SocialService::loginFailures()
+{
+    applyServiceRow();
+    QFETCH(QString, platform);
+    QFETCH(int, code);
     QList<int> codes;
-    service().login(QStringLiteral("sina"), [&](const SocialAccount &a) { codes << a.responseCode; });
-    service().login(QStringLiteral("qq"), [&](const SocialAccount &a) { codes << a.responseCode; });
-    QTRY_COMPARE(codes.size(), 2);
-    QCOMPARE(codes, (QList<int>{SocialService::ResultCancelled, SocialService::ResultNotInstalled}));
+    service().login(platform, [&](const SocialAccount &a) { codes << a.responseCode; });
+    QTRY_COMPARE(codes, QList<int>{code});
+    QCOMPARE(!service().account(platform).usid.isEmpty(), code == 200);
 }
 
 void tst_SocialService::handleOpenURL_data()

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void stateFallsBackToNormal();
     void touchEvents();
     void disabledSendsNothing();
+    void withoutUserInteractionTouchesPassThrough();
     void sendTouchUpInsideActsAsTap();
     void namedImages_data();
     void namedImages();
@@ -94,6 +95,51 @@ void tst_Button::disabledSendsNothing()
     QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(50, 20));
     QCOMPARE(up.count(), 0);
     QCOMPARE(b.state(), Button::Disabled);
+}
+
+void tst_Button::withoutUserInteractionTouchesPassThrough()
+{
+    // A parent that counts the presses reaching it.
+    class Parent : public QWidget
+    {
+    public:
+        int presses = 0;
+
+    protected:
+        void mousePressEvent(QMouseEvent *) override { ++presses; }
+    } window;
+    window.resize(375, 667);
+    Button b(QStringLiteral("60s"), &window);
+    b.setGeometry(10, 10, 100, 40);
+    b.setBackgroundColor(Qt::blue);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy up(&b, &Button::touchUpInside);
+
+    // Pressed, then touches go off before the release: the tap is dropped.
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(50, 20));
+    QVERIFY(b.isHighlighted());
+    b.setUserInteractionEnabled(false);
+    QVERIFY(!b.isHighlighted());
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(50, 20));
+    QCOMPARE(up.count(), 0);
+
+    // Taps on the button itself, through the window and by code do nothing; the
+    // presses reach the parent beneath, and the look is the normal one.
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(50, 20));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(60, 30));
+    b.sendTouchUpInside();
+    QCOMPARE(up.count(), 0);
+    QCOMPARE(window.presses, 2);
+    QVERIFY(!b.isUserInteractionEnabled());
+    QVERIFY(b.isEnabled());
+    QCOMPARE(b.state(), Button::Normal);
+    QCOMPARE(b.backgroundColor(), QColor(Qt::blue));
+
+    b.setUserInteractionEnabled(true);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(60, 30));
+    QCOMPARE(up.count(), 1);
+    QCOMPARE(window.presses, 2);
 }
 
 void tst_Button::sendTouchUpInsideActsAsTap()

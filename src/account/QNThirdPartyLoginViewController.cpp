@@ -1,0 +1,131 @@
+#include "account/QNThirdPartyLoginViewController.h"
+
+#include "account/AccountScreenHelpers.h"
+#include "account/QNAddUserNameViewController.h"
+#include "account/QNThirdPartyView.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNUserIDLoader.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "platform/system/SocialService.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QJsonObject>
+#include <QVBoxLayout>
+
+namespace {
+const QString kLoginFailed = QStringLiteral("登录失败");
+
+// The account server's answer for a platform account it has no own account for:
+// code 0 exactly. Anything else that is not a success (another code, no code, no
+// object) is a refusal or a broken reply, never a reason to create an account.
+bool isNotBoundYet(const QJsonValue &reply)
+{
+    const QJsonValue code = reply.toObject().value(QStringLiteral("code"));
+    if (code.isDouble())
+        return code.toDouble() == 0;
+    if (code.isString())
+        return code.toString().trimmed() == QLatin1String("0");
+    return false;
+}
+} // namespace
+
+const QNThirdPartyLoginViewController::Platform *QNThirdPartyLoginViewController::platformAt(int index)
+{
+    static const Platform kPlatforms[] = {
+        {QNUserSourceTypeWeixin, kSocialPlatformWechatSession, true},
+        {QNUserSourceTypeQQ, kSocialPlatformQQ, false},
+        {QNUserSourceTypeWeibo, kSocialPlatformSina, false},
+    };
+    return index >= 0 && index < int(std::size(kPlatforms)) ? &kPlatforms[index] : nullptr;
+}
+
+QNThirdPartyLoginViewController::QNThirdPartyLoginViewController(QObject *parent)
+    : QNBaseViewController(parent)
+{
+}
+
+QNThirdPartyLoginViewController::~QNThirdPartyLoginViewController() = default;
+
+void QNThirdPartyLoginViewController::viewDidLoad()
+{
+    QNBaseViewController::viewDidLoad();
+    configureNavigationBar();
+    setupUI();
+}
+
+void QNThirdPartyLoginViewController::configureNavigationBar()
+{
+    setTitle(QStringLiteral("登录"));
+    qn::setAccountBackground(view());
+}
+
+void QNThirdPartyLoginViewController::setupUI()
+{
+    auto *thirdPartyView = new QNThirdPartyView;
+    thirdPartyView->setObjectName(QStringLiteral("thirdPartyView"));
+    QPointer<QNThirdPartyLoginViewController> self(this);
+    thirdPartyView->setDidSelectLoginAgent([self](int index) {
+        if (self)
+            self->loginTypeWithThird(index);
+    });
+    auto *layout = new QVBoxLayout(view());
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(thirdPartyView);
+    m_thirdPartyView = thirdPartyView;
+}
+
+void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
+{
+    const Platform *platform = platformAt(index);
+    if (!platform)
+        return;
+    const int sourceType = platform->sourceType;
+    const QString serviceName = QString::fromLatin1(platform->serviceName);
+    const bool openidIsUnionId = platform->openidIsUnionId;
+    QNAuthManagementEngine::sharedEngine().loginWithType(sourceType);
+
+    QPointer<QNThirdPartyLoginViewController> self(this);
+    SocialService &service = SocialService::sharedService();
+    service.login(serviceName, [self, sourceType, serviceName, openidIsUnionId](const SocialAccount &response) {
+        // Declined or failed on the platform's side: the user knows; nothing to say.
+        if (response.responseCode != SocialService::ResultSuccess)
+            return;
+        const SocialAccount account = SocialService::sharedService().account(serviceName);
+        const QString openid = openidIsUnionId ? account.unionId : account.usid;
+        // The account server knows a platform account only by this id.
+        if (openid.isEmpty()) {
+            qn::refuseLogin(kLoginFailed);
+            return;
+        }
+        // The server takes the id as it is, in plain: it has no means to check that
+        // the platform really signed this user in.
+        QNUserIDLoader::thirdLogin(
+            sourceType, openid,
+            [self, sourceType, account, openid](const QJsonValue &reply, const QString &sid) {
+                if (isNotBoundYet(reply)) {
+                    if (!self)
+                        return;
+                    auto *addUserName = new QNAddUserNameViewController(sid, account.iconURL, openid, sourceType,
+                                                                        account.expirationDate);
+                    addUserName->setTitle(QStringLiteral("补充用户名"));
+                    if (NavigationController *navigation = self->navigationController())
+                        navigation->pushViewController(addUserName, true);
+                    else
+                        delete addUserName;
+                    return;
+                }
+                // Only a success with a session signs in; a refusal creates nothing.
+                if (!QNReplyEnvelope::fromObject(reply).isSuccess() || sid.isEmpty()) {
+                    qn::refuseLogin(kLoginFailed);
+                    return;
+                }
+                QNUserIDLoader::achieveUserInformation(
+                    [self, sid, sourceType](const QNUserInfo &userInfo) {
+                        qn::completeLogin(qn::loginResult(userInfo, sid, sourceType, true), self);
+                    },
+                    [](const Error &) { qn::refuseLogin(QStringLiteral("获取用户信息失败")); });
+            },
+            [](const Error &) { qn::refuseLogin(kLoginFailed); });
+    });
+}
