@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 const QString kImageRole = QStringLiteral("image");
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void bubbleGeometry();
     void rowHeightAgreesWithLayout_data();
     void rowHeightAgreesWithLayout();
+    void linesAreTwentyHighAndTwentyApart_data();
+    void linesAreTwentyHighAndTwentyApart();
     void lineThatOnlyFitsAWiderMeasureIsNotCut();
     void heightsComeFromTheCacheUntilContentOrScreenChanges();
     void recordAtAReusedAddressIsRenderedAnew();
@@ -317,6 +321,39 @@ void tst_QNLiveMessageCell::rowHeightAgreesWithLayout()
     QVERIFY(text->sizeThatFits(text->width()).height() <= text->height());
     const QRectF bubble = inRow(cell, cell->bubbleImageView());
     QVERIFY(std::abs(height - (bubble.bottom() + H(4))) <= 1.0);
+}
+
+// Every line of a message is 20/667 H high and the next one starts 20/667 H below it,
+// whatever the font would take by itself.
+void tst_QNLiveMessageCell::linesAreTwentyHighAndTwentyApart_data()
+{
+    QTest::addColumn<double>("screenWidth");
+    QTest::addColumn<double>("screenHeight");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<int>("lines");
+
+    for (const auto &[w, h] : {std::pair{375.0, 667.0}, std::pair{320.0, 568.0}}) {
+        const QByteArray at = " at " + QByteArray::number(int(h));
+        QTest::newRow("one line" + at) << w << h << QStringLiteral("快讯") << 1;
+        QTest::newRow("two lines" + at) << w << h << QStringLiteral("沪指翻红<br>创业板指跌0.3%") << 2;
+        QTest::newRow("five paragraphs" + at)
+            << w << h << QStringLiteral("<p>券商</p><p>银行</p><p>保险</p><p>地产</p><p>煤炭</p>") << 5;
+    }
+}
+
+void tst_QNLiveMessageCell::linesAreTwentyHighAndTwentyApart()
+{
+    QFETCH(double, screenWidth);
+    QFETCH(double, screenHeight);
+    QFETCH(QString, html);
+    QFETCH(int, lines);
+
+    Device::setScreenSize(screenWidth, screenHeight);
+    auto item = message(1, html);
+    // On the 667-point screen: 20, 60 and 180 points of text; rows of 88, 128 and 248.
+    const double text = std::ceil(lines * H(20) + (lines - 1) * H(20) - 1e-9);
+    QCOMPARE(QNLiveMessageCell::textHeight(item), text);
+    QCOMPARE(QNLiveMessageCell::tableView(nullptr, item), text + 38 + H(30));
 }
 
 // Lines are laid out at the rich-text view's own width; a height measured any wider

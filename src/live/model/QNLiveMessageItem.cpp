@@ -232,7 +232,8 @@ AttributedString QNLiveMessageItem::attributedContentWithOptions(const OptionsAd
         style.italic = false;
         style.alignment = Qt::AlignJustify;
         style.headIndent = 0;
-        style.lineHeight = lineHeight;
+        style.minimumLineHeight = lineHeight;
+        style.maximumLineHeight = lineHeight;
         style.lineSpacing = lineHeight;
         style.paragraphSpacing = 0;
     });

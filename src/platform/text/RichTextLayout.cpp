@@ -218,6 +218,10 @@ void RichTextLayout::layoutParagraphs()
 {
     qreal y = 0;
     qreal widest = 0;
+    // Line spacing follows every line but the last, paragraph ends included; it is
+    // the spacing of the paragraph the line above belongs to.
+    bool firstLine = true;
+    qreal previousLineSpacing = 0;
     for (size_t i = 0; i < m_paragraphs.size(); ++i) {
         Paragraph &p = m_paragraphs[i];
         p.lines.clear();
@@ -234,19 +238,31 @@ void RichTextLayout::layoutParagraphs()
             const int lineEnd = lineStart + line.textLength();
             qreal ascent = line.ascent();
             const qreal descent = line.descent();
+            bool holdsAttachment = false;
             for (int index : std::as_const(p.attachments)) {
                 const TextAttachment &a = m_text.attachments().at(index);
-                if (a.position >= lineStart && a.position < lineEnd)
+                if (a.position >= lineStart && a.position < lineEnd) {
                     ascent = std::max(ascent, a.displaySize.height());
+                    holdsAttachment = true;
+                }
             }
             qreal boxHeight = ascent + descent;
             qreal baseline = ascent;
-            if (p.style.lineHeight > boxHeight) {
-                baseline += (p.style.lineHeight - boxHeight) / 2;
-                boxHeight = p.style.lineHeight;
+            // The glyphs stay centred in a box that the limits make taller or shorter.
+            // A picture is never squeezed: its line would run over the neighbouring ones.
+            const qreal minimum = p.style.minimumLineHeight;
+            const qreal maximum = p.style.maximumLineHeight;
+            if (minimum > boxHeight) {
+                baseline += (minimum - boxHeight) / 2;
+                boxHeight = minimum;
+            } else if (maximum > 0 && boxHeight > maximum && !holdsAttachment) {
+                baseline -= (boxHeight - maximum) / 2;
+                boxHeight = maximum;
             }
-            if (!p.lines.empty())
-                y += p.style.lineSpacing;
+            if (!firstLine)
+                y += previousLineSpacing;
+            firstLine = false;
+            previousLineSpacing = p.style.lineSpacing;
             line.setPosition(QPointF(indent, y + baseline - line.ascent()));
             p.lines.push_back({y, boxHeight});
             y += boxHeight;

@@ -37,8 +37,12 @@ struct TextStyle
     // Paragraph attributes; a paragraph takes them from its first run.
     Qt::Alignment alignment = Qt::AlignLeft;
     double headIndent = 0;         // left indent of every line (lists, quotes)
-    double lineHeight = 0;         // fixed height of each line box; 0 = the fonts' own
-    double lineSpacing = 0;        // extra space between the lines of a paragraph
+    // Each line box is as high as its fonts (and attachments) need, but at least
+    // the minimum and, for lines of text alone, at most the maximum (0 = no limit).
+    // Equal limits give every line of text one fixed height.
+    double minimumLineHeight = 0;
+    double maximumLineHeight = 0;
+    double lineSpacing = 0;        // extra space between one line box and the next
     double paragraphSpacing = 0;   // extra space after the paragraph
 
     // The character attributes of `font` (its pixel size, else its point size) in `color`.

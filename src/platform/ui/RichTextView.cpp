@@ -48,7 +48,8 @@ void RichTextView::setImageProvider(const RichTextLayout::ImageProvider &provide
 
 QSizeF RichTextView::sizeThatFits(qreal width)
 {
-    const QSizeF text = m_layout.sizeThatFits(width - m_insets.left() - m_insets.right());
+    // An empty text measures as an invalid size: it needs only the insets.
+    const QSizeF text = m_layout.sizeThatFits(width - m_insets.left() - m_insets.right()).expandedTo(QSizeF(0, 0));
     const QSizeF size(text.width() + m_insets.left() + m_insets.right(), text.height() + m_insets.top() + m_insets.bottom());
     ensureLayout();   // measuring must not leave the shown text laid out at another width
     return size;
@@ -57,8 +58,8 @@ QSizeF RichTextView::sizeThatFits(qreal width)
 int RichTextView::heightForWidth(int width) const
 {
     const qreal shown = m_layout.width();
-    const int height = int(std::ceil(m_layout.sizeThatFits(width - m_insets.left() - m_insets.right()).height()
-                                     + m_insets.top() + m_insets.bottom()));
+    const qreal text = qMax<qreal>(0, m_layout.sizeThatFits(width - m_insets.left() - m_insets.right()).height());
+    const int height = int(std::ceil(text + m_insets.top() + m_insets.bottom()));
     if (shown >= 0)
         m_layout.setWidth(shown);
     return height;

@@ -208,7 +208,8 @@ void tst_QNLiveMessageItem::plainTextTakesTheFeedsLook()
         QCOMPARE(run.style.fontSize, 16.0);
         QCOMPARE(run.style.fontWeight, light.weight());
         QCOMPARE(run.style.alignment, Qt::Alignment(Qt::AlignJustify));
-        QCOMPARE(run.style.lineHeight, H(20));
+        QCOMPARE(run.style.minimumLineHeight, H(20));
+        QCOMPARE(run.style.maximumLineHeight, H(20));
         QCOMPARE(run.style.lineSpacing, H(20));
         QCOMPARE(run.style.color, QColor(Qt::black));
     }
@@ -226,7 +227,8 @@ void tst_QNLiveMessageItem::htmlFontsGiveWayToTheSingleLightFont()
         QCOMPARE(run.style.fontWeight, light.weight());
         QCOMPARE(run.style.italic, false);
         QCOMPARE(run.style.alignment, Qt::Alignment(Qt::AlignJustify));
-        QCOMPARE(run.style.lineHeight, H(20));
+        QCOMPARE(run.style.minimumLineHeight, H(20));
+        QCOMPARE(run.style.maximumLineHeight, H(20));
     }
 }
 

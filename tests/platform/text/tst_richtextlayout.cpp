@@ -45,7 +45,8 @@ private Q_SLOTS:
     void sameWidthGivesSameSize();
     void lineCount_data();
     void lineCount();
-    void fixedLineHeightAndSpacing();
+    void lineHeightLimitsAndSpacing_data();
+    void lineHeightLimitsAndSpacing();
     void linkHitTest();
     void multiLineLinkHasOneRectanglePerLine();
     void attachmentTakesItsSizeAndIsHit();
@@ -133,15 +134,46 @@ void tst_RichTextLayout::lineCount()
     QCOMPARE(layout.lineCount(), lines);
 }
 
-void tst_RichTextLayout::fixedLineHeightAndSpacing()
+void tst_RichTextLayout::lineHeightLimitsAndSpacing_data()
 {
-    AttributedString text = build("a<br>b<br>c");
-    text.applyStyle(0, text.length(), [](TextStyle &s) {
-        s.lineHeight = 30;
-        s.lineSpacing = 10;
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<double>("height");
+
+    // The 16-pixel font needs more than 15 and less than 30 pixels a line.
+    QTest::newRow("minimum raises every line") << QByteArray("a<br>b<br>c") << 30.0 << 0.0 << 10.0 << 3 * 30.0 + 2 * 10.0;
+    QTest::newRow("maximum lowers every line") << QByteArray("a<br>b<br>c") << 0.0 << 15.0 << 0.0 << 3 * 15.0;
+    QTest::newRow("equal limits fix the line") << QByteArray("a<br>b") << 20.0 << 20.0 << 20.0 << 2 * 20.0 + 20.0;
+    QTest::newRow("spacing between paragraphs too")
+        << QByteArray("<p>a</p><p>b</p><p>c</p>") << 20.0 << 20.0 << 20.0 << 3 * 20.0 + 2 * 20.0;
+    // Negative: the line must stand taller than the picture, whatever the limits say.
+    QTest::newRow("a picture's line is not squeezed")
+        << QByteArray("<img src=\"x.png\" width=\"100\" height=\"80\">") << 20.0 << 20.0 << 20.0 << -80.0;
+}
+
+void tst_RichTextLayout::lineHeightLimitsAndSpacing()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, spacing);
+    QFETCH(double, height);
+
+    AttributedString text = build(html);
+    text.applyStyle(0, text.length(), [&](TextStyle &s) {
+        s.minimumLineHeight = minimum;
+        s.maximumLineHeight = maximum;
+        s.lineSpacing = spacing;
+        s.paragraphSpacing = 0;
     });
     RichTextLayout layout(text);
-    QCOMPARE(layout.sizeThatFits(236).height(), 3 * 30.0 + 2 * 10.0);
+    const qreal measured = layout.sizeThatFits(236).height();
+    if (height >= 0)
+        QCOMPARE(measured, height);
+    else
+        QVERIFY2(measured > -height, qPrintable(QString::number(measured))); // at least the picture
 }
 
 void tst_RichTextLayout::linkHitTest()
