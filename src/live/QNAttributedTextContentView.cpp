@@ -148,9 +148,8 @@ void QNAttributedTextContentView::buildOverlays()
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_overlays.append(ImageOverlay{i, view, QImage()});
         const QPointer<QNAttributedTextContentView> self(this);
-        // The image cache sends the shared cookies with every request and keeps
-        // those the image server sets, as the editors' image host expects.
-        view->setImageWithURL(attachments.at(i).source, placeholder, ImageCache::NoOptions,
+        // The editors' image host gets the shared cookies and may set its own.
+        view->setImageWithURL(attachments.at(i).source, placeholder, ImageCache::HandleCookies,
                               [self, view = QPointer<ImageView>(view)](const QImage &image, const Error &,
                                                                         ImageCache::CacheType, const QUrl &) {
                                   if (!self || !view)

@@ -109,8 +109,11 @@ QNOptionalAddStocksItemList QNOptionalAddStocksListModel::optionalStocksItemsFro
     return items;
 }
 
-std::optional<QNOptionalAddStocksItemList> QNOptionalAddStocksListModel::itemsFromReplyBody(const QByteArray &body)
+std::optional<QNOptionalAddStocksItemList> QNOptionalAddStocksListModel::itemsFromReplyBody(const QByteArray &body,
+                                                                                          bool *isList)
 {
+    if (isList)
+        *isList = false;
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
@@ -118,12 +121,14 @@ std::optional<QNOptionalAddStocksItemList> QNOptionalAddStocksListModel::itemsFr
     const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
     if (!envelope.isSuccess())
         return std::nullopt;
+    if (isList)
+        *isList = envelope.data.isArray();
     return optionalStocksItemsFromResponse(envelope.data);
 }
 
-bool QNOptionalAddStocksListModel::applyBody(const QByteArray &body)
+bool QNOptionalAddStocksListModel::applyBody(const QByteArray &body, bool *isList)
 {
-    std::optional<QNOptionalAddStocksItemList> items = itemsFromReplyBody(body);
+    std::optional<QNOptionalAddStocksItemList> items = itemsFromReplyBody(body, isList);
     if (!items)
         return false;
     m_optionalAddListItem = std::move(*items);
@@ -137,12 +142,17 @@ void QNOptionalAddStocksListModel::loadOptionalAddStocksOnSuccess(Success succes
     bool fresh = false;
     std::optional<QByteArray> stored = url.isValid() ? storedBody(url, &fresh) : std::nullopt;
     if (stored && fresh) {
-        if (applyBody(*stored)) {
+        bool isList = false;
+        std::optional<QNOptionalAddStocksItemList> items = itemsFromReplyBody(*stored, &isList);
+        if (items && isList) {
+            m_optionalAddListItem = std::move(*items);
+            m_hasLoaded = true;
             if (success)
                 success(*this);
             return;
         }
-        // Not a list after all (written by something else): forget it and ask.
+        // Not a list after all (written by something else, or before lists were
+        // checked): forget it and ask.
         sharedURLCache()->remove(url);
         stored.reset();
     }
@@ -177,8 +187,12 @@ void QNOptionalAddStocksListModel::finishRequest(QNetworkReply *reply, const QUr
     }
     const QByteArray body = reply->readAll();
     const int code = status.toInt();
-    if (code >= 200 && code < 300 && applyBody(body)) {
-        storeBody(url, body);
+    bool isList = false;
+    if (code >= 200 && code < 300 && applyBody(body, &isList)) {
+        // A reply without an array shows as an empty list this time; kept, it would
+        // leave the search empty for a day.
+        if (isList)
+            storeBody(url, body);
     } else if (stored) {
         applyBody(*stored);
     }

@@ -19,7 +19,8 @@ class QNetworkReply;
 //
 // - A stored list younger than a day is used at once: the success callback runs
 //   before the load returns and nothing is sent.
-// - Otherwise the list is fetched; only a reply whose "code" is 1 is stored.
+// - Otherwise the list is fetched; only a reply whose "code" is 1 and whose "data"
+//   is an array is stored (a code-1 reply without one gives an empty list).
 //   Should the fetch fail or be refused while an older stored list exists, that
 //   list is used (success); with nothing stored, a transport failure reaches the
 //   failure callback and a refused or unreadable reply leaves the list as it was
@@ -48,16 +49,19 @@ public:
 
     static QUrl stockListURL();
     // The entries of a whole reply body, or nothing when it is not a JSON object
-    // whose "code" is 1. Entries are taken as they come (not checked, sorted or
-    // deduplicated); one without a "data" object has every field null.
-    static std::optional<QNOptionalAddStocksItemList> itemsFromReplyBody(const QByteArray &body);
+    // whose "code" is 1; a "data" that is not an array gives no entries, and
+    // `isList` (when given) tells whether it was one. Entries are taken as they come
+    // (not checked, sorted or deduplicated); one without a "data" object has every
+    // field null.
+    static std::optional<QNOptionalAddStocksItemList> itemsFromReplyBody(const QByteArray &body,
+                                                                         bool *isList = nullptr);
 
 private:
     static QNOptionalAddStocksItemList optionalStocksItemsFromResponse(const QJsonValue &data);
     void finishRequest(QNetworkReply *reply, const QUrl &url, const std::optional<QByteArray> &storedBody,
                        const Success &success, const Failure &failure);
     // Replaces the list when the body is a code-1 reply.
-    bool applyBody(const QByteArray &body);
+    bool applyBody(const QByteArray &body, bool *isList = nullptr);
 
     QNOptionalAddStocksItemList m_optionalAddListItem;
     bool m_hasLoaded = false;

@@ -8,6 +8,8 @@
 #include "market/model/QNOptionalStocksListModel.h"
 #include "market/model/StockCodeHelpers.h"
 
+#include <QPointer>
+
 
 QNOptionalStocksActionModel::QNOptionalStocksActionModel(QObject *parent)
     : QObject(parent)
@@ -34,11 +36,13 @@ void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success 
     }
     const QVariantMap parameters{{QStringLiteral("code"), qn::stockCodeByPrefixedWithExchangeName(code)},
                                  {QStringLiteral("bus"), 1}};
-    // The model keeps no state, so the answer is delivered even when a caller used
-    // a temporary model that is gone by now.
+    QPointer<QNOptionalStocksActionModel> self(this);
     DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("mystock/add"), parameters, true,
-        [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            // Gone with its screen: whatever the callbacks would touch is gone too.
+            if (!self)
+                return;
             // The row has already shown the stock as added; a refusal must reach it
             // so that it can take that back.
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);

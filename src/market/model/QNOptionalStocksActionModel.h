@@ -10,8 +10,7 @@
 // reports what it sees: an empty code (7474), no login (the not-logged-in error),
 // and the server's answer: code 1 reaches the success callback, -1 the
 // not-logged-in error, any other reply or a failed transfer error 747475.
-// The callbacks come on the main thread, also when the model itself is gone by
-// then (it keeps no state); callers guard what their callbacks touch.
+// The callbacks come on the main thread, and not at all once the model is gone.
 class QNOptionalStocksActionModel : public QObject
 {
     Q_OBJECT

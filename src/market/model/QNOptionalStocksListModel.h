@@ -34,7 +34,11 @@ inline constexpr int kQNEmptyStockCodeErrorCode = 7474;
 // error). Neither changes `optionalStocks`: callers read again or edit the list.
 //
 // Main thread only; callbacks run on the main thread, and not at all once the
-// model is gone.
+// model is gone. A screen whose message must still show after it has been popped
+// (the add-stock screen's "添加成功") keeps the model in a std::shared_ptr rather
+// than as a child and lets the callbacks of that request hold a copy: the model
+// then lives until the reply has been handled, while the callbacks hold the
+// screen weakly and skip what needs the screen.
 class QNOptionalStocksListModel : public QObject
 {
     Q_OBJECT

@@ -85,6 +85,11 @@ void DataTask::resume()
         request.setRawHeader(h.first, h.second);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Replies of the clients are never kept on disk: every poll has a URL of its own
+    // (the timestamp), so each would write a new file that carries the session id of
+    // its query and pushes out what is kept on purpose (the stock list).
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
     QNetworkReply *reply = nullptr;
     if (m_request.method == "GET")

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
@@ -88,6 +90,29 @@ QNetworkAccessManager *ImageCache::networkAccessManager()
         return m_manager;
     // Asked again each time: the shared stack may be rebuilt (a fresh data folder).
     return &SessionManager::sharedNetworkAccessManager();
+}
+
+namespace {
+// Gives no cookie and keeps none.
+class NoCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+} // namespace
+
+QNetworkAccessManager *ImageCache::cookielessNetworkAccessManager()
+{
+    // A request's cookie attributes do not keep the jar's cookies out of it, so loads
+    // that must not carry them go through a stack of their own.
+    if (!m_cookielessManager) {
+        m_cookielessManager = new QNetworkAccessManager(this);
+        m_cookielessManager->setCookieJar(new NoCookieJar(m_cookielessManager));
+        m_cookielessManager->setAutoDeleteReplies(false);
+    }
+    return m_cookielessManager;
 }
 
 void ImageCache::setMemoryLimit(qint64 kilobytes)
@@ -203,43 +228,48 @@ ImageCache::Ticket ImageCache::loadImage(const QUrl &url, Options options, QObje
 
     waiter.ticket = m_nextTicket++;
     const Ticket ticket = waiter.ticket;
-    auto it = m_fetches.find(key);
+    // A load with cookies never shares the request of one without, nor the reverse.
+    const bool cookies = options.testFlag(HandleCookies);
+    const QString fetchKey = cookies ? key + QStringLiteral(" with cookies") : key;
+    auto it = m_fetches.find(fetchKey);
     if (it != m_fetches.end()) {
         it->waiters.append(std::move(waiter));
         return ticket;
     }
     Fetch fetch;
     fetch.waiters.append(std::move(waiter));
-    m_fetches.insert(key, std::move(fetch));
-    startFetch(key, url, refresh);
+    m_fetches.insert(fetchKey, std::move(fetch));
+    startFetch(fetchKey, url, refresh, cookies);
     return ticket;
 }
 
-void ImageCache::startFetch(const QString &key, const QUrl &url, bool refresh)
+void ImageCache::startFetch(const QString &fetchKey, const QUrl &url, bool refresh, bool cookies)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          refresh ? QNetworkRequest::AlwaysNetwork : QNetworkRequest::PreferNetwork);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Automatic);
     // Images have their own disk cache; keeping them in the shared URL cache too would store them twice.
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Accept", "image/*;q=0.8");
-    QNetworkReply *reply = networkAccessManager()->get(request);
-    m_fetches[key].reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finishFetch(key, reply); });
+    // The shared jar holds the session cookie: an image host gets it only where asked.
+    QNetworkAccessManager *manager = cookies ? networkAccessManager() : cookielessNetworkAccessManager();
+    QNetworkReply *reply = manager->get(request);
+    m_fetches[fetchKey].reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, fetchKey, reply] { finishFetch(fetchKey, reply); });
 }
 
-void ImageCache::finishFetch(const QString &key, QNetworkReply *reply)
+void ImageCache::finishFetch(const QString &fetchKey, QNetworkReply *reply)
 {
     reply->disconnect(this);
     reply->deleteLater();
-    auto it = m_fetches.find(key);
+    auto it = m_fetches.find(fetchKey);
     if (it == m_fetches.end() || it->reply != reply)
         return;
     const Fetch fetch = std::move(*it);
     m_fetches.erase(it);
 
     const QUrl url = reply->request().url();
+    const QString key = keyFor(url);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QImage image;
     QByteArray data;

@@ -21,9 +21,10 @@ class QNetworkReply;
 // - A URL that failed is not asked again unless the load passes RetryFailed.
 // - RefreshCached fetches again even when the URL is cached; CacheMemoryOnly
 //   keeps the result out of the disk cache.
-// - Requests go through the clients' shared QNetworkAccessManager
-//   (SessionManager::sharedNetworkAccessManager()), so the cookies of the
-//   shared jar are sent; setNetworkAccessManager() puts another in its place.
+// - Loads with HandleCookies go through the clients' shared QNetworkAccessManager
+//   (SessionManager::sharedNetworkAccessManager(), or the one given to
+//   setNetworkAccessManager()), so they send the shared jar's cookies and keep
+//   those the reply sets; other loads go through a stack without cookies.
 //
 // Cache hits and refusals (bad URL, known failed URL) complete before
 // loadImage() returns; downloads complete later on the main thread. Every load
@@ -37,6 +38,7 @@ public:
         RetryFailed = 0x1,
         RefreshCached = 0x2,
         CacheMemoryOnly = 0x4,
+        HandleCookies = 0x8,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -53,7 +55,7 @@ public:
     explicit ImageCache(const QString &diskDirectory = QString(), QObject *parent = nullptr);
     ~ImageCache() override;
 
-    // Not owned; null goes back to the shared one.
+    // For loads with HandleCookies. Not owned; null goes back to the shared one.
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     QNetworkAccessManager *networkAccessManager();
 
@@ -93,15 +95,18 @@ private:
         QList<Waiter> waiters;
     };
 
-    void startFetch(const QString &key, const QUrl &url, bool refresh);
-    void finishFetch(const QString &key, QNetworkReply *reply);
+    void startFetch(const QString &fetchKey, const QUrl &url, bool refresh, bool cookies);
+    void finishFetch(const QString &fetchKey, QNetworkReply *reply);
     static void complete(const Waiter &waiter, const QImage &image, const Error &error, CacheType type, const QUrl &url);
 
     QString m_directory;
     QCache<QString, QImage> m_memory;
     QHash<QString, Fetch> m_fetches;
     QSet<QString> m_failed;
+    QNetworkAccessManager *cookielessNetworkAccessManager();
+
     QPointer<QNetworkAccessManager> m_manager;
+    QNetworkAccessManager *m_cookielessManager = nullptr;
     Ticket m_nextTicket = 1;
 };
 

@@ -116,6 +116,9 @@ WebView::WebView(QWidget *parent)
     m_page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     // A phone's page shows no desktop scroll bar; the scroll view is the page's scroller.
     m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    // No icon is shown anywhere, and a page must cause no request it does not name
+    // itself (the engine would ask every site for "/favicon.ico").
+    m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     m_engineView->setPage(m_page);
 
     m_bridge = new WebScriptBridge(this);

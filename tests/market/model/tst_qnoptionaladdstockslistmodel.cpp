@@ -70,6 +70,8 @@ private Q_SLOTS:
     void parsesEntries();
     void keepsOnlyDeliveredLists_data();
     void keepsOnlyDeliveredLists();
+    void replyWithoutAnArrayIsNotStored_data();
+    void replyWithoutAnArrayIsNotStored();
     void revalidatesAfterADay();
     void staleListCoversAFailedFetch();
     void transportFailureReachesFailure();
@@ -218,6 +220,41 @@ void tst_QNOptionalAddStocksListModel::keepsOnlyDeliveredLists()
     QTRY_COMPARE(second->successes, 1);
     QCOMPARE(listRequests(), 2);
     QVERIFY(model.hasLoadedList());
+}
+
+void tst_QNOptionalAddStocksListModel::replyWithoutAnArrayIsNotStored_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("object") << QByteArray(R"({"c":"600519"})");
+    QTest::newRow("text") << QByteArray(R"("maintenance")");
+    QTest::newRow("null") << QByteArray("null");
+}
+
+// A code-1 reply without a list shows as an empty list, but is not kept: stored, it
+// would leave the search empty for a day.
+void tst_QNOptionalAddStocksListModel::replyWithoutAnArrayIsNotStored()
+{
+    QFETCH(QByteArray, data);
+
+    m_env->server().setReply(kMain, "/stock/list", ScriptedReply::json(listReply(data)));
+    QNOptionalAddStocksListModel model;
+    auto outcome = load(model);
+    QTRY_COMPARE(outcome->successes, 1);
+    QVERIFY(model.optionalAddListItem().isEmpty());
+    QVERIFY(!SessionManager::sharedNetworkAccessManager().cache()->metaData(
+                                                                   QNOptionalAddStocksListModel::stockListURL())
+                 .isValid());
+
+    // The next screen asks again and gets the list.
+    m_env->server().setHandler(kMain, "/stock/list", [this](const RecordedRequest &) {
+        return ScriptedReply::json(m_market->stockListBody());
+    });
+    QNOptionalAddStocksListModel next;
+    auto second = load(next);
+    QCOMPARE(second->calls(), 0);
+    QTRY_COMPARE(second->successes, 1);
+    QCOMPARE(listRequests(), 2);
+    QCOMPARE(next.optionalAddListItem().size(), m_market->stockCount() + 3);
 }
 
 void tst_QNOptionalAddStocksListModel::revalidatesAfterADay()

@@ -34,7 +34,7 @@ private Q_SLOTS:
     void requestQuery();
     void readsItsReply_data();
     void readsItsReply();
-    void answerOutlivesTheModel();
+    void replyAfterTheModelIsGoneIsDropped();
 
 private:
     std::shared_ptr<Outcome> add(QNOptionalStocksActionModel &model, const QString &code);
@@ -152,22 +152,20 @@ void tst_QNOptionalStocksActionModel::readsItsReply()
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
 }
 
-void tst_QNOptionalStocksActionModel::answerOutlivesTheModel()
+void tst_QNOptionalStocksActionModel::replyAfterTheModelIsGoneIsDropped()
 {
-    // A row may fire and forget with a temporary model; the refusal still reaches it.
-    Outcome outcome;
-    {
-        QNOptionalStocksActionModel temporary;
-        temporary.addOptionalStock(QStringLiteral("sh600519"), [&outcome] { ++outcome.successes; },
-                                   [&outcome](const Error &error) {
-                                       ++outcome.failures;
-                                       outcome.error = error;
-                                   });
-    }
-    QTRY_COMPARE(outcome.calls(), 1);
-    // The demo watchlist already holds it.
-    QCOMPARE(outcome.failures, 1);
-    QCOMPARE(outcome.error.code, 747475);
+    ScriptedReply slow = ScriptedReply::json(R"({"code":1,"data":[],"msg":""})");
+    slow.delayMs = 200;
+    m_env->server().setReply(kWatchlist, "/mystock/add", slow);
+    auto model = std::make_unique<QNOptionalStocksActionModel>();
+    auto outcome = add(*model, QStringLiteral("sh600000"));
+    QVERIFY(m_env->server().waitForRequests(1));
+    model.reset();
+    // A request sent later with the same delay is answered after the first one.
+    QNOptionalStocksActionModel other;
+    auto later = add(other, QStringLiteral("sz000001"));
+    QTRY_COMPARE(later->calls(), 1);
+    QCOMPARE(outcome->calls(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_QNOptionalStocksActionModel)

@@ -1,13 +1,19 @@
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
 #include "core/net/InvalidLoginState.h"
 #include "core/net/QNSessionManager.h"
+#include "market/model/QNOptionalAddStocksListModel.h"
 #include "market/model/QNOptionalStocksListModel.h"
 #include "market/model/QNStockQuotationsListModel.h"
 #include "market/model/StockCodeHelpers.h"
+#include "platform/net/SessionManager.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ScriptedReply)
@@ -80,7 +86,9 @@ private Q_SLOTS:
     void suspensionCheck();
     void stockForCode();
     void modelGoneBeforeReply();
+    void flowHoldingTheModelHearsTheAddAfterItsScreenIsGone();
     void demoAccountWatchlistThroughStandIn();
+    void pollsLeaveOnlyTheStockListOnDisk();
 
 private:
     // Runs one operation and, unless it is expected to answer at once, waits for it.
@@ -112,6 +120,7 @@ void tst_QNOptionalStocksListModel::cleanup()
     m_model.reset();
     m_market.reset();
     m_env.reset();
+    QNConfiguration::reload();
     QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
     QNAuthManagementEngine::sharedEngine().setSid(QString());
 }
@@ -595,6 +604,40 @@ void tst_QNOptionalStocksListModel::modelGoneBeforeReply()
     QCOMPARE(calls, 0);
 }
 
+// How the add-stock screen keeps its "添加成功" after being popped: the add's callbacks
+// hold the model strongly and the screen weakly.
+void tst_QNOptionalStocksListModel::flowHoldingTheModelHearsTheAddAfterItsScreenIsGone()
+{
+    auto screen = std::make_unique<QObject>();
+    auto model = std::make_shared<QNOptionalStocksListModel>();
+    const QPointer<QObject> weakScreen(screen.get());
+    const QPointer<QNOptionalStocksListModel> watched(model.get());
+    QStringList messages;
+    int secondReads = 0;
+    model->addOptionalStock(
+        QStringLiteral("sz000651"),
+        [model, weakScreen, &messages, &secondReads](QNOptionalStocksListModel &) {
+            messages << QStringLiteral("添加成功");
+            if (!weakScreen)
+                return;
+            ++secondReads;
+            model->loadOptionalStocksOnSuccess([](QNOptionalStocksListModel &) {});
+        },
+        [model, &messages](QNOptionalStocksListModel &, const Error &) {
+            messages << QStringLiteral("请您先登录，再进行添加哦");
+        });
+    // The pop: the screen goes, and with it its own hold on the model.
+    screen.reset();
+    model.reset();
+    QVERIFY(watched);
+
+    QTRY_COMPARE(messages, QStringList{QStringLiteral("添加成功")});
+    QCOMPARE(secondReads, 0);
+    QVERIFY(m_market->watchlist(kPhone).contains(QStringLiteral("sz000651")));
+    // Once the reply has been handled nothing holds the model any more.
+    QTRY_VERIFY(watched.isNull());
+}
+
 void tst_QNOptionalStocksListModel::demoAccountWatchlistThroughStandIn()
 {
     // Sessions the stand-in does not know are told to log in.
@@ -612,6 +655,36 @@ void tst_QNOptionalStocksListModel::demoAccountWatchlistThroughStandIn()
         QVERIFY(stock->quotation());
         QCOMPARE(stock->isSuspend(), m_market->suspendedCodes().contains(stock->code()));
     }
+}
+
+// The watchlist screen reads the watchlist, its quotes and suspensions every five
+// seconds, each time under a new URL (the timestamp) that carries the session id.
+// None of that may reach the disk; the stock list is kept there on purpose.
+void tst_QNOptionalStocksListModel::pollsLeaveOnlyTheStockListOnDisk()
+{
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("stockListUrl"),
+                                                  m_env->server().baseAddress(QStringLiteral("main"))
+                                                      + QStringLiteral("/stock/list"));
+    m_market->setQuoteOverride(QStringLiteral("sh600519"), QJsonArray{0, "1688.00", "0", "0"}); // asks esp.php
+    QNOptionalAddStocksListModel stockList;
+    bool listed = false;
+    stockList.loadOptionalAddStocksOnSuccess([&](QNOptionalAddStocksListModel &) { listed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(listed, 10000);
+    for (int poll = 0; poll < 3; ++poll) {
+        auto outcome = run("readWithQuotation", {});
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->successes, 1, 10000);
+    }
+    QVERIFY(m_env->server().requests(kWatchlist, "/mystock/get").size() >= 3);
+    QVERIFY(!m_env->server().requests(kQuotation, "/q.php").isEmpty());
+    QVERIFY(!m_env->server().requests(kQuotation, "/esp.php").isEmpty());
+
+    auto *cache = qobject_cast<QNetworkDiskCache *>(SessionManager::sharedNetworkAccessManager().cache());
+    QVERIFY(cache);
+    QStringList stored;
+    QDirIterator files(cache->cacheDirectory(), {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        stored << cache->fileMetaData(files.next()).url().toString();
+    QCOMPARE(stored, QStringList{QNOptionalAddStocksListModel::stockListURL().toString()});
 }
 
 QTEST_GUILESS_MAIN(tst_QNOptionalStocksListModel)

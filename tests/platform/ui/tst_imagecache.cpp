@@ -67,7 +67,8 @@ private Q_SLOTS:
     void failedURLNotRetriedUnlessAsked();
     void badURLsFailAtOnce_data();
     void badURLsFailAtOnce();
-    void cookiesAreSent();
+    void cookiesOnlyWhereAsked_data();
+    void cookiesOnlyWhereAsked();
     void destroyedContextIsNotCalled();
     void imageViewShowsPlaceholderThenImage();
     void imageViewNewLoadReplacesPending();
@@ -274,22 +275,41 @@ void tst_ImageCache::badURLsFailAtOnce()
     QCOMPARE(m_cache->activeDownloadCount(), 0);
 }
 
-void tst_ImageCache::cookiesAreSent()
+void tst_ImageCache::cookiesOnlyWhereAsked_data()
 {
+    QTest::addColumn<bool>("handleCookies");
+    QTest::newRow("without the option") << false;
+    QTest::newRow("handling cookies") << true;
+}
+
+// The shared jar holds the session cookie: only loads that ask for it send the jar's
+// cookies, and only they keep what the image server sets.
+void tst_ImageCache::cookiesOnlyWhereAsked()
+{
+    QFETCH(bool, handleCookies);
+
     QCOMPARE(m_cache->networkAccessManager(), &SessionManager::sharedNetworkAccessManager());
     QNetworkAccessManager shared;
     auto *jar = new QNetworkCookieJar(&shared);
     shared.setCookieJar(jar);
-    QNetworkCookie cookie("PHPSESSID", "abc123");
-    jar->setCookiesFromUrl({cookie}, url("/"));
+    jar->setCookiesFromUrl({QNetworkCookie("PHPSESSID", "abc123")}, url("/"));
     m_cache->setNetworkAccessManager(&shared);
     QCOMPARE(m_cache->networkAccessManager(), &shared);
 
-    m_server->setReply(kRole, "/avatar.png", pngReply(Qt::red));
+    ScriptedReply reply = pngReply(Qt::red);
+    reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("imagehost=seen; Path=/")));
+    m_server->setReply(kRole, "/picture.png", reply);
     Result r;
-    m_cache->loadImage(url("/avatar.png"), ImageCache::NoOptions, nullptr, recorder(&r));
+    m_cache->loadImage(url("/picture.png"), handleCookies ? ImageCache::HandleCookies : ImageCache::NoOptions,
+                       nullptr, recorder(&r));
     QTRY_COMPARE(r.calls, 1);
-    QVERIFY(m_server->lastRequest(kRole).header("Cookie").contains("PHPSESSID=abc123"));
+    QVERIFY(!r.image.isNull());
+    QCOMPARE(m_server->lastRequest(kRole).header("Cookie").contains("PHPSESSID=abc123"), handleCookies);
+    QStringList names;
+    for (const QNetworkCookie &cookie : jar->cookiesForUrl(url("/")))
+        names << QString::fromLatin1(cookie.name());
+    QCOMPARE(names.contains(QStringLiteral("imagehost")), handleCookies);
+
     m_cache->setNetworkAccessManager(nullptr);
     QCOMPARE(m_cache->networkAccessManager(), &SessionManager::sharedNetworkAccessManager());
 }

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void refusedNavigationsDoNotLoad();
     void contentOffsetFollowsThePage();
     void pullPastTheTopRefreshes();
+    void asksForNothingThePageDoesNotName();
 
 private:
     bool load(const QUrl &url);
@@ -300,6 +301,22 @@ void tst_WebView::pullPastTheTopRefreshes()
     QCOMPARE(header->geometry().bottom() + 1, RefreshHeader::kHeight);
     header->endRefreshing();
     QTRY_COMPARE(m_view->engineView()->y(), 0);
+}
+
+void tst_WebView::asksForNothingThePageDoesNotName()
+{
+    m_server->setReply(QStringLiteral("main"), "/styled",
+                       html("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>styled</title>"
+                            "<link rel=\"stylesheet\" href=\"/page.css\"></head><body><p>page</p></body></html>"));
+    m_server->setReply(QStringLiteral("main"), "/page.css", ScriptedReply::text("p{color:red}", "text/css"));
+    QVERIFY(load(address(QStringLiteral("main"), QStringLiteral("/styled"))));
+    // A second page: whatever the engine asks for after the first load has been
+    // asked for by the time the second one has finished.
+    QVERIFY(load(address(QStringLiteral("main"), QStringLiteral("/other"))));
+    QStringList paths;
+    for (const RecordedRequest &request : m_server->requests(QStringLiteral("main")))
+        paths << QString::fromLatin1(request.path);
+    QCOMPARE(paths, (QStringList{"/styled", "/page.css", "/other"}));
 }
 
 VELKO_WEBENGINE_TEST_MAIN(tst_WebView)
