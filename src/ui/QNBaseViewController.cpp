@@ -102,3 +102,12 @@ QStringList QNBaseViewController::shareTypeImages() const
     images << QStringLiteral("personal_center_sina") << QStringLiteral("personal_center_copy");
     return images;
 }
+
+void QNBaseViewController::setShareContent(const QString &cardTitle, const QString &cardLink, const QString &weiboURL)
+{
+    SocialService &service = SocialService::sharedService();
+    for (const char *platform : {kSocialPlatformWechatSession, kSocialPlatformWechatTimeline, kSocialPlatformQzone,
+                                 kSocialPlatformQQ})
+        service.setShareContent(QString::fromLatin1(platform), {cardTitle, cardLink});
+    service.setShareContent(QString::fromLatin1(kSocialPlatformSina), {QString(), weiboURL});
+}

@@ -29,6 +29,13 @@ public:
     QStringList shareTypeTitles() const;
     QStringList shareTypeImages() const;
 
+    // Sets what every share target shows beside the posted text, all of it at once:
+    // the social service keeps this content for the whole run, so a share that set
+    // only part of it would carry what an earlier screen left there. WeChat (chat and
+    // moments) and QQ (friends and Zone) show a card titled `cardTitle` that opens
+    // `cardLink`; Weibo attaches `weiboURL` and shows no title.
+    static void setShareContent(const QString &cardTitle, const QString &cardLink, const QString &weiboURL);
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

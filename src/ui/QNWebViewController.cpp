@@ -285,14 +285,8 @@ void QNWebViewController::shareAnimationView(QNShareAnimationView *, const QStri
     const QString shareText = QStringLiteral("%1 %2").arg(desc, shareUrl);
     const QImage image = Images::named(QStringLiteral("share_icon")).toImage();
 
-    // WeChat and QQ show a card with the title that opens the link; Weibo posts the text
-    // with the page attached.
-    SocialService &service = SocialService::sharedService();
-    for (const char *platform : {kSocialPlatformWechatSession, kSocialPlatformWechatTimeline, kSocialPlatformQzone,
-                                 kSocialPlatformQQ})
-        service.setShareTitle(QString::fromLatin1(platform), title);
-    const QString url = shareType == QLatin1String(kSocialPlatformSina) ? shareUrl : link;
-    service.share(shareType, shareText, image, url, [shareType](int resultCode) {
+    setShareContent(title, link, shareUrl);
+    SocialService::sharedService().share(shareType, shareText, image, [shareType](int resultCode) {
         if (resultCode != SocialService::ResultSuccess)
             return;
         const int index = sharingIndexForShareType(shareType);

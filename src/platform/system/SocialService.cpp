@@ -87,13 +87,12 @@ bool isQQPlatform(const QString &name)
 }
 } // namespace
 
-void SocialService::setShareTitle(const QString &platformName, const QString &title)
+void SocialService::setShareContent(const QString &platformName, const SocialShareContent &content)
 {
-    m_shareTitles.insert(platformName, title);
+    m_shareContents.insert(platformName, content);
 }
 
-void SocialService::share(const QString &platformName, const QString &text, const QImage &image, const QString &url,
-                          ShareCallback callback)
+void SocialService::share(const QString &platformName, const QString &text, const QImage &image, ShareCallback callback)
 {
     int code = ResultSuccess;
     if (!platformNames().contains(platformName))
@@ -107,7 +106,8 @@ void SocialService::share(const QString &platformName, const QString &text, cons
     else if (!m_shareScripts.value(QString()).isEmpty())
         code = m_shareScripts[QString()].takeFirst();
 
-    const SocialShareRecord record{platformName, text, image, url, code, m_shareTitles.value(platformName)};
+    const SocialShareContent content = m_shareContents.value(platformName);
+    const SocialShareRecord record{platformName, text, image, content.url, code, content.title};
     m_shares.append(record);
     Q_EMIT shared(record);
     DelayedCall::onMainQueue(this, [callback = std::move(callback), code] {
@@ -177,7 +177,7 @@ void SocialService::reset()
     m_weChatInstalled = true;
     m_qqInstalled = true;
     m_shareScripts.clear();
-    m_shareTitles.clear();
+    m_shareContents.clear();
     m_loginScripts.clear();
     m_accounts.clear();
     m_heldAccounts.clear();

@@ -40,14 +40,22 @@ struct SocialAccount {
     bool isValid() const { return responseCode == 200 && !usid.isEmpty(); }
 };
 
-// One share as the service received it.
+// What a platform shows beside the posted text: WeChat and QQ a card with a title
+// that opens the link, Weibo the link attached as a web-page resource (no title).
+struct SocialShareContent {
+    QString title;
+    QString url;
+    bool operator==(const SocialShareContent &) const = default;
+};
+
+// One share as the service received it, with the platform's content at the time.
 struct SocialShareRecord {
     QString platformName;
     QString text;
     QImage image;
     QString url;
     int resultCode = 0;
-    QString title; // the platform's share title at the time (see setShareTitle)
+    QString title;
 };
 
 // Stand-in for the social share and outside-login service (QQ, QQ Zone,
@@ -88,17 +96,17 @@ public:
     bool isQQInstalled() const { return m_qqInstalled; }
     void setInstalled(App app, bool installed);
 
-    // Shares to one platform. Unknown platforms, platforms whose application
-    // is not installed and a service not set up fail with their code.
-    void share(const QString &platformName, const QString &text, const QImage &image, const QString &url,
-               ShareCallback callback);
+    // Shares `text` and `image` to one platform, with the content last set for it.
+    // Unknown platforms, platforms whose application is not installed and a service
+    // not set up fail with their code.
+    void share(const QString &platformName, const QString &text, const QImage &image, ShareCallback callback);
     // The next share to `platformName` (or to any platform, with an empty
     // name) reports `resultCode`; without a script a share succeeds.
     void scriptShareResult(const QString &platformName, int resultCode);
-    // The title a platform's share card shows (WeChat, QQ), kept for the whole process
-    // like the other per-platform content, and sent with every later share to it.
-    void setShareTitle(const QString &platformName, const QString &title);
-    QString shareTitle(const QString &platformName) const { return m_shareTitles.value(platformName); }
+    // A platform's content replaces the whole earlier one and is kept for the whole
+    // process: every later share to that platform carries it until it is set again.
+    void setShareContent(const QString &platformName, const SocialShareContent &content);
+    SocialShareContent shareContent(const QString &platformName) const { return m_shareContents.value(platformName); }
     QList<SocialShareRecord> shareLog() const { return m_shares; }
 
     // The platforms an outside account can sign in with: "wxsession", "qq", "sina".
@@ -148,7 +156,7 @@ private:
     bool m_weChatInstalled = true;
     bool m_qqInstalled = true;
     QHash<QString, QList<int>> m_shareScripts;
-    QHash<QString, QString> m_shareTitles;
+    QHash<QString, SocialShareContent> m_shareContents;
     QHash<QString, QList<int>> m_loginScripts;
     QHash<QString, SocialAccount> m_accounts;
     QHash<QString, SocialAccount> m_heldAccounts;

@@ -101,7 +101,7 @@ void tst_SocialService::shareResults()
     QFETCH(QString, platform);
     QFETCH(int, code);
     QList<int> results;
-    service().share(platform, QStringLiteral("text"), QImage(), QStringLiteral("http://x/y"), [&](int c) { results << c; });
+    service().share(platform, QStringLiteral("text"), QImage(), [&](int c) { results << c; });
     QTRY_COMPARE(results, QList<int>{code});
 }
 
@@ -111,8 +111,8 @@ void tst_SocialService::sharesAreLoggedAndCallBackLater()
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     int calls = 0;
-    service().share(QStringLiteral("wxsession"), QStringLiteral("涨停了"), image, QStringLiteral("https://a/b"),
-                    [&](int) { ++calls; });
+    service().setShareContent(QStringLiteral("wxsession"), {QStringLiteral("盘前"), QStringLiteral("https://a/b")});
+    service().share(QStringLiteral("wxsession"), QStringLiteral("涨停了"), image, [&](int) { ++calls; });
     // The result comes back as another application returning, not inside the call.
     QCOMPARE(calls, 0);
     QTRY_COMPARE(calls, 1);
@@ -121,11 +121,15 @@ void tst_SocialService::sharesAreLoggedAndCallBackLater()
     QCOMPARE(log.first().platformName, QStringLiteral("wxsession"));
     QCOMPARE(log.first().text, QStringLiteral("涨停了"));
     QCOMPARE(log.first().url, QStringLiteral("https://a/b"));
+    QCOMPARE(log.first().title, QStringLiteral("盘前"));
     QCOMPARE(log.first().image, image);
     QCOMPARE(log.first().resultCode, 200);
     // A share without a callback is fine.
-    service().share(QStringLiteral("sina"), QString(), QImage(), QString(), {});
+    service().share(QStringLiteral("sina"), QString(), QImage(), {});
     QCOMPARE(service().shareLog().size(), 2);
+    // Content is kept per platform: Weibo has none of WeChat's.
+    QCOMPARE(service().shareLog().last().url, QString());
+    QCOMPARE(service().shareLog().last().title, QString());
 }
 
 void tst_SocialService::scriptedResultsAreUsedInOrder()
@@ -135,9 +139,9 @@ void tst_SocialService::scriptedResultsAreUsedInOrder()
     service().scriptShareResult(QString(), SocialService::ResultFailed);
     QList<int> results;
     auto record = [&](int c) { results << c; };
-    service().share(QStringLiteral("qq"), {}, {}, {}, record);
-    service().share(QStringLiteral("qq"), {}, {}, {}, record);   // the any-platform script
-    service().share(QStringLiteral("qq"), {}, {}, {}, record);   // scripts used up: success
+    service().share(QStringLiteral("qq"), {}, {}, record);
+    service().share(QStringLiteral("qq"), {}, {}, record);   // the any-platform script
+    service().share(QStringLiteral("qq"), {}, {}, record);   // scripts used up: success
     QTRY_COMPARE(results.size(), 3);
     QCOMPARE(results, (QList<int>{SocialService::ResultCancelled, SocialService::ResultFailed, 200}));
 }
