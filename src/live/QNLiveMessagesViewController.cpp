@@ -67,6 +67,7 @@ const QString kCopiedText = QStringLiteral("复制完成");
 const QString kShareSlogan = QStringLiteral("盘面异动直播 只做龙头狙击涨停股");
 const QString kDefaultFinanceWebHost = QStringLiteral("finance.velko.example");
 const QString kStoreHost = QStringLiteral("apps.apple.com");
+int s_updateInterval = QNLiveMessagesViewController::kUpdateIntervalMilliseconds;
 
 // A page that starts fewer than this many points before the end of the timeline
 // reaches the newest messages, so it needs no footer.
@@ -427,11 +428,25 @@ void QNLiveMessagesViewController::viewDidDisappear(bool animated)
 
 bool QNLiveMessagesViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize) {
+    switch (event->type()) {
+    case QEvent::Resize:
         if (watched == view())
             layoutViews();
         else if (watched == m_bottomView)
             placeEditor(); // the editor resizes with its bar
+        else if (watched == m_watchedTabBar)
+            layoutViews();
+        break;
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The tab bar may be placed or shown after this screen's first layout pass,
+        // and this view may be put under it only when it is shown.
+        if (watched == m_watchedTabBar || (watched == view() && event->type() == QEvent::Show))
+            layoutViews();
+        break;
+    default:
+        break;
     }
     return QNBaseViewController::eventFilter(watched, event);
 }
@@ -442,17 +457,34 @@ QRect QNLiveMessagesViewController::bottomViewRestingFrame() const
 {
     QWidget *root = const_cast<QNLiveMessagesViewController *>(this)->view();
     // On a phone the screen runs on under the tab bar; where this screen's view
-    // ends above the bar already, nothing of it is covered.
+    // ends above the bar already, nothing of it is covered. Positions are taken in
+    // the tab bar's parent and the bar counts unless it was hidden on purpose, so the
+    // answer holds before the window is shown and whatever was laid out first; the
+    // tab bar's moves and this view's showing lay the screen out again.
     int covered = 0;
-    if (TabBarController *tabs = tabBarController(); tabs && tabs->isViewLoaded()) {
-        if (auto *bar = tabs->view()->findChild<TabBar *>(); bar && bar->isVisible()) {
-            const int barTop = bar->mapTo(root->window(), QPoint(0, 0)).y();
-            const int viewBottom = root->mapTo(root->window(), QPoint(0, root->height())).y();
-            covered = qBound(0, viewBottom - barTop, TabBar::kHeight);
+    if (TabBar *bar = m_watchedTabBar.data(); bar && !bar->isHidden()) {
+        QWidget *common = bar->parentWidget();
+        if (common && common->isAncestorOf(root)) {
+            const int viewBottom = root->mapTo(common, QPoint(0, root->height())).y();
+            covered = qBound(0, viewBottom - bar->y(), TabBar::kHeight);
         }
     }
     const double height = H(40);
     return roundedRect(0, root->height() - covered - height, root->width(), height);
+}
+
+void QNLiveMessagesViewController::watchTabBar()
+{
+    TabBar *bar = nullptr;
+    if (TabBarController *tabs = tabBarController(); tabs && tabs->isViewLoaded())
+        bar = tabs->tabBar();
+    if (bar == m_watchedTabBar)
+        return;
+    if (m_watchedTabBar)
+        m_watchedTabBar->removeEventFilter(this);
+    m_watchedTabBar = bar;
+    if (bar)
+        bar->installEventFilter(this);
 }
 
 void QNLiveMessagesViewController::layoutViews()
@@ -461,6 +493,7 @@ void QNLiveMessagesViewController::layoutViews()
         return;
     QWidget *root = view();
     const int width = root->width();
+    watchTabBar();
 
     const QRect filterFrame = roundedRect(0, 0, width, H(32));
     m_senderFilterView->setGeometry(filterFrame);
@@ -634,11 +667,21 @@ void QNLiveMessagesViewController::loadFirstPage(std::function<void()> then)
         });
 }
 
+int QNLiveMessagesViewController::updateInterval()
+{
+    return s_updateInterval;
+}
+
+void QNLiveMessagesViewController::setUpdateInterval(int milliseconds)
+{
+    s_updateInterval = qMax(1, milliseconds);
+}
+
 QTimer *QNLiveMessagesViewController::startUpdateTimer()
 {
     stopUpdateTimer();
     auto *timer = new QTimer(this);
-    timer->setInterval(kUpdateIntervalMilliseconds);
+    timer->setInterval(s_updateInterval);
     timer->setSingleShot(false);
     connect(timer, &QTimer::timeout, this, &QNLiveMessagesViewController::loadModelUpdates);
     timer->start();
@@ -1138,16 +1181,9 @@ void QNLiveMessagesViewController::adjustViewForKeyboardNotification(const Notif
     if (show) {
         QNAttributedTextContentView measure(QRect(QPoint(0, 0), editor->size()));
         measure.setEdgeInsets(editor->textContentViewEdgeInsets());
-        AttributedString text = editor->attributedText();
-        if (text.isEmpty()) {
-            // The keyboard comes up over an empty editor: the bar gets room for the
-            // line about to be typed instead of clipping it.
-            TextStyle style;
-            style.fontFamily = editor->defaultFontFamily();
-            style.fontSize = editor->defaultFontSize();
-            text = AttributedString(QStringLiteral(" "), style);
-        }
-        measure.setAttributedString(text);
+        // An empty editor measures as its insets alone: the bar comes up low and takes
+        // its height for the text only when the keyboard comes up again.
+        measure.setAttributedString(editor->attributedText());
         height = measure.sizeThatFits(editor->width()).height() + kQuestionBarTextPadding;
         height = qBound(kQuestionBarMinimumHeight, height, kQuestionBarMaximumHeight);
     }
@@ -1288,8 +1324,14 @@ void QNLiveMessagesViewController::shareAnimationViewDidSelectShareType(QNShareA
     }
     if (shareType.isEmpty())
         return;
+    // The service keeps every platform's content for the whole run: all of it is set
+    // here, so nothing an article page shared before comes along.
+    const QString storeLink = storeLinkString();
+    QString cardLink = storeLink;
+    cardLink.remove(QStringLiteral("http://"));
+    setShareContent(shareText(), cardLink, storeLink);
     const QImage image = Images::named(QStringLiteral("share_icon")).toImage();
-    SocialService::sharedService().share(shareType, shareText(), image, storeLinkString(), [shareType](int resultCode) {
+    SocialService::sharedService().share(shareType, shareText(), image, [shareType](int resultCode) {
         if (resultCode != SocialService::ResultSuccess)
             return;
         const int index = sharingActionIndex(shareType);

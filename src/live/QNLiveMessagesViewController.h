@@ -31,6 +31,7 @@ class QVariantAnimation;
 class RefreshFooter;
 class RefreshHeader;
 class RichTextEditorView;
+class TabBar;
 class TableView;
 struct Notification;
 
@@ -86,6 +87,10 @@ public:
     void setLatestId(const QString &latestId) { m_latestId = latestId; }
     // The poll's timer; present only while the screen is shown.
     QTimer *updateTimer() const;
+    // The poll's interval, kUpdateIntervalMilliseconds unless a test that drives the
+    // ticks itself moves the real ones out of its way; read when a timer starts.
+    static int updateInterval();
+    static void setUpdateInterval(int milliseconds);
     bool shouldScollToNewestMessageBecauseAppHasGoneToBackground() const
     {
         return m_shouldScollToNewestMessageBecauseAppHasGoneToBackground;
@@ -173,6 +178,8 @@ private:
     void endHeaderRefreshing();
     // Where the bottom bar rests: the view's bottom less what the tab bar covers of it.
     QRect bottomViewRestingFrame() const;
+    // Follows the tab bar of the tab bar controller this screen is in, if any.
+    void watchTabBar();
     void layoutViews();
     void placeEditor();
     void reloadTable();
@@ -190,6 +197,7 @@ private:
     QPointer<QNLiveMessageTimeAxisView> m_timeAxisView;
     QNLiveMessageTimeAxisModel *m_timeAxisModel = nullptr;
     QPointer<QWidget> m_bottomView;
+    QPointer<TabBar> m_watchedTabBar;
     QPointer<Button> m_bottomViewOverlay;
     QPointer<Button> m_messageBannarBar;
     QPointer<Button> m_shareButton;

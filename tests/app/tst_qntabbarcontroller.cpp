@@ -1,16 +1,25 @@
 #include "app/QNTabBarController.h"
 #include "core/services/QNLifeCycleConstants.h"
+#include "live/QNLiveMessagesViewController.h"
+#include "live/QNLiveViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/text/Images.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 class tst_QNTabBarController : public QObject
@@ -27,6 +36,8 @@ private Q_SLOTS:
     void notificationSelectsTabAndKeepsStacks();
     void unrelatedNotificationChangesNothing();
     void destroyedControllerStopsObserving();
+    void questionBarStandsOnTheTabBar_data();
+    void questionBarStandsOnTheTabBar();
     void screenshot();
 
 private:
@@ -185,6 +196,90 @@ void tst_QNTabBarController::destroyedControllerStopsObserving()
         QCOMPARE(NotificationCenter::defaultCenter().observerCount(name), 0);
         NotificationCenter::defaultCenter().post(name);
     }
+}
+
+void tst_QNTabBarController::questionBarStandsOnTheTabBar_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("shell set, then the window shown") << "shell first";
+    QTest::newRow("window shown, then the shell set") << "window first";
+    QTest::newRow("window shown smaller, then resized") << "resized";
+}
+
+// The only way into the question composer (and the sign-in screen) from the first tab
+// is the "提问" prompt: in the window as the application builds it, the bar must stand
+// on the tab bar and nothing may cover the prompt, whatever is laid out first.
+void tst_QNTabBarController::questionBarStandsOnTheTabBar()
+{
+    QFETCH(QString, order);
+    delete m_window;
+    m_window = nullptr;
+    m_tabs = nullptr;
+
+    StandInEnvironment env;
+    QVERIFY(env.isListening());
+    QJsonArray messages;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QStringList texts{QStringLiteral("沪指早盘震荡走高，券商板块集体拉升，成交额较昨日同期明显放大。"),
+                            QStringLiteral("北向资金净流入超30亿元。"),
+                            QStringLiteral("半导体板块午后异动，多只个股快速冲高，板块指数涨超3%。")};
+    for (int i = 0; i < 12; ++i) {
+        const qint64 time = now - 3600 + i * 60;
+        messages.append(QJsonObject{
+            {QStringLiteral("nid"), QString::number(2001 + i)},
+            {QStringLiteral("content"), texts.at(i % texts.size())},
+            {QStringLiteral("pub_time"), QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {QStringLiteral("time"), time},
+            {QStringLiteral("editor"), 1 + i % 2}});
+    }
+    const QByteArray page = QJsonDocument(QJsonObject{{QStringLiteral("code"), 1}, {QStringLiteral("data"), messages},
+                                                      {QStringLiteral("msg"), QString()}})
+                                .toJson(QJsonDocument::Compact);
+    for (const QByteArray path : {QByteArray("/live/getlist2"), QByteArray("/index/getList2")})
+        env.server().setHandler(QStringLiteral("main"), path, [page](const RecordedRequest &) { return ScriptedReply::json(page); });
+
+    m_window = new Window;
+    m_tabs = new QNTabBarController;
+    if (order == QLatin1String("shell first")) {
+        m_window->resize(375, 667);
+        m_window->setRootViewController(m_tabs);
+        m_window->show();
+    } else if (order == QLatin1String("window first")) {
+        m_window->resize(375, 667);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->setRootViewController(m_tabs);
+    } else {
+        m_window->resize(375, 480);
+        m_window->setRootViewController(m_tabs);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->resize(375, 667);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto *live = qobject_cast<QNLiveViewController *>(stack(0)->rootViewController());
+    QVERIFY(live);
+    QTRY_VERIFY(live->messagesViewController());
+    QNLiveMessagesViewController *feed = live->messagesViewController();
+    QTRY_COMPARE_WITH_TIMEOUT(feed->tableView()->numberOfRows(0), 12, 10000);
+
+    QWidget *bar = feed->bottomView();
+    Button *prompt = feed->bottomViewOverlay();
+    const int tabBarTop = 667 - 49;
+    QTRY_COMPARE(m_tabs->tabBar()->mapTo(m_window, QPoint(0, 0)).y(), tabBarTop);
+    QTRY_COMPARE(bar->mapTo(m_window, QPoint(0, bar->height())).y(), tabBarTop);
+    QCOMPARE(bar->size(), QSize(375, 40));
+    QCOMPARE(feed->tableView()->geometry().bottom() + 1, bar->geometry().top());
+    QVERIFY(prompt->isVisible());
+    QCOMPARE(prompt->currentTitle(), QStringLiteral("提问"));
+    // What the user would tap there is the prompt, not the tab bar or anything else.
+    const QRect promptRect = prompt->rect();
+    for (const QPoint &point : {promptRect.center(), promptRect.topLeft() + QPoint(2, 2),
+                                promptRect.bottomRight() - QPoint(2, 2)}) {
+        QWidget *hit = m_window->childAt(prompt->mapTo(m_window, point));
+        QVERIFY2(hit == prompt || prompt->isAncestorOf(hit), hit ? hit->metaObject()->className() : "nothing");
+    }
+    Screenshot::save(m_window, QStringLiteral("live_tab_question_bar_") + order.replace(QLatin1Char(' '), QLatin1Char('_')));
 }
 
 void tst_QNTabBarController::screenshot()

@@ -30,6 +30,7 @@
 #include "support/StandInEnvironment.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNShareAnimationView.h"
+#include "ui/QNWebViewController.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void shareToEachTarget_data();
     void shareToEachTarget();
     void copyLink();
+    void feedShareAfterAnArticleShareCarriesTheFeedsContent_data();
+    void feedShareAfterAnArticleShareCarriesTheFeedsContent();
     void shareLinksAreEncoded();
     void composerScreenshot();
 
@@ -128,6 +131,8 @@ private:
 
 void tst_QNLiveMessagesComposer::initTestCase()
 {
+    // No poll of the screen's own timer comes between a test's steps.
+    QNLiveMessagesViewController::setUpdateInterval(24 * 60 * 60 * 1000);
     NavigationController::setAnimationsEnabled(false);
     QNShareAnimationView::setAnimationsEnabled(false);
     ImageBrowser::setAnimationsEnabled(false);
@@ -203,7 +208,6 @@ void tst_QNLiveMessagesComposer::showFeed()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    delete m_feed->updateTimer();
     QTRY_COMPARE_WITH_TIMEOUT(m_feed->tableView()->numberOfRows(0), 3, 10000);
 }
 
@@ -407,8 +411,8 @@ void tst_QNLiveMessagesComposer::barFollowsTheKeyboard_data()
     QTest::addColumn<int>("minimum");
     QTest::addColumn<int>("maximum");
 
-    // An empty editor gets the room of one line.
-    QTest::newRow("empty") << "" << 40 << 59;
+    // An empty editor measures its insets alone (8 + 8), plus the bar's 18 points.
+    QTest::newRow("empty") << "" << 34 << 34;
     QTest::newRow("short question") << "还能追吗" << 40 << 59;
     QTest::newRow("long question")
         << QStringLiteral("请问今天半导体板块的异动是资金推动还是消息推动？后市还能继续关注哪些龙头个股，"
@@ -609,6 +613,52 @@ void tst_QNLiveMessagesComposer::copyLink()
     QCOMPARE(QNRecordingStatusHUD::processRecorder().calls(), expected);
     QTRY_VERIFY(hasEvent(m_stats->events(), QStringLiteral("share_CopyLink")));
     QVERIFY(SocialService::sharedService().shareLog().isEmpty());
+}
+
+void tst_QNLiveMessagesComposer::feedShareAfterAnArticleShareCarriesTheFeedsContent_data()
+{
+    QTest::addColumn<QString>("shareType");
+    QTest::newRow("WeChat friends") << "wxsession";
+    QTest::newRow("WeChat moments") << "wxtimeline";
+    QTest::newRow("QQ Zone") << "qzone";
+    QTest::newRow("QQ friends") << "qq";
+    QTest::newRow("Weibo") << "sina";
+}
+
+// The share service keeps each platform's content for the whole run: a feed share
+// after an article's must not carry the article's title or link.
+void tst_QNLiveMessagesComposer::feedShareAfterAnArticleShareCarriesTheFeedsContent()
+{
+    QFETCH(QString, shareType);
+    SocialService &service = SocialService::sharedService();
+    service.setUp(QStringLiteral("57a1b2c3d4e5f60718293a4b"), SocialServiceKeys{});
+    showFeed();
+
+    const auto choose = [this](const QString &type) {
+        QNShareAnimationView *sheet = m_window->findChild<QNShareAnimationView *>();
+        QVERIFY(sheet);
+        const int index = int(sheet->shareTypes().indexOf(type));
+        QVERIFY(index >= 0);
+        sheet->buttons().at(index)->sendTouchUpInside();
+        QTRY_VERIFY(!m_window->findChild<QNShareAnimationView *>());
+    };
+    QNWebViewController article(QStringLiteral("http://www.velko.example/article?type=1&from=1"));
+    article.shareByApp({{QStringLiteral("title"), QStringLiteral("盘前新闻：外围普涨")},
+                        {QStringLiteral("desc"), QStringLiteral("早盘提示")},
+                        {QStringLiteral("shareUrl"), QStringLiteral("http://www.velko.example/article?type=1")}});
+    choose(shareType);
+    QTRY_COMPARE(service.shareLog().size(), 1);
+
+    m_feed->shareButton()->sendTouchUpInside();
+    choose(shareType);
+    QTRY_COMPARE(service.shareLog().size(), 2);
+    const SocialShareRecord record = service.shareLog().at(1);
+    const QString storeLink = QNLiveMessagesViewController::storeLinkString();
+    QCOMPARE(record.platformName, shareType);
+    QCOMPARE(record.text, QNLiveMessagesViewController::shareText());
+    QCOMPARE(record.url, storeLink);
+    // WeChat and QQ cards are titled with the share text; a Weibo post has no title.
+    QCOMPARE(record.title, shareType == QLatin1String("sina") ? QString() : QNLiveMessagesViewController::shareText());
 }
 
 void tst_QNLiveMessagesComposer::shareLinksAreEncoded()

@@ -11,6 +11,7 @@
 #include "live/model/QNLiveMessageTimeAxisModel.h"
 #include "platform/foundation/DelayedCall.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -148,9 +149,8 @@ private Q_SLOTS:
 
 private:
     // The feed in a phone window, its view loaded and shown.
-    // Unless `realPolls`, the screen's own poll timer is stopped: the test drives the ticks.
-    void showFeed(bool realPolls = false);
-    // Runs the poll tick by hand (the 5-second timer is stopped for determinism).
+    void showFeed();
+    // Runs the poll tick by hand; the screen's own timer never fires during a test.
     void tick();
     void waitForRows(int rows);
     QJsonArray page(qint64 firstId, int count, int editorMix = 0) const;
@@ -176,6 +176,10 @@ private:
 
 void tst_QNLiveMessagesViewController::initTestCase()
 {
+    QCOMPARE(QNLiveMessagesViewController::updateInterval(), 5000);
+    // The tests drive the ticks: a tick of the screen's own timer, which a busy
+    // machine may bring at any moment of a slow test, would interleave with theirs.
+    QNLiveMessagesViewController::setUpdateInterval(24 * 60 * 60 * 1000);
     NavigationController::setAnimationsEnabled(false);
     QNLiveMessageTimeAxisView::setAnimationsEnabled(false);
 }
@@ -228,6 +232,7 @@ void tst_QNLiveMessagesViewController::init()
 
 void tst_QNLiveMessagesViewController::cleanup()
 {
+    RepeatingTimer::setManualClock(false);
     delete m_window;
     m_window = nullptr;
     QTRY_VERIFY(m_feed.isNull());
@@ -261,7 +266,7 @@ QJsonObject tst_QNLiveMessagesViewController::timelineFor(const QJsonArray &mess
     return timeline;
 }
 
-void tst_QNLiveMessagesViewController::showFeed(bool realPolls)
+void tst_QNLiveMessagesViewController::showFeed()
 {
     m_window = new Window;
     m_window->resize(375, 667);
@@ -272,15 +277,10 @@ void tst_QNLiveMessagesViewController::showFeed(bool realPolls)
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(feed->isViewLoaded());
-    // A slow first load would otherwise meet a tick of the timer and load twice.
-    if (!realPolls)
-        delete feed->updateTimer();
 }
 
 void tst_QNLiveMessagesViewController::tick()
 {
-    // The timer's own ticks would interleave with the test's.
-    delete m_feed->updateTimer();
     QVERIFY(QMetaObject::invokeMethod(m_feed, "loadModelUpdates"));
 }
 
@@ -352,11 +352,11 @@ void tst_QNLiveMessagesViewController::failedFirstLoadShowsTheHud()
 
 void tst_QNLiveMessagesViewController::timerRunsOnlyWhileShown()
 {
-    showFeed(true);
+    showFeed();
     QPointer<QTimer> timer = m_feed->updateTimer();
     QVERIFY(timer);
     QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 5000);
+    QCOMPARE(timer->interval(), QNLiveMessagesViewController::updateInterval());
     QVERIFY(!timer->isSingleShot());
 
     m_window->hide();
@@ -376,8 +376,16 @@ void tst_QNLiveMessagesViewController::tickAsksTimelineThenUpdates()
     m_server->clearRequests();
 
     tick();
-    QVERIFY(m_server->waitForRequests(2));
-    const QList<RecordedRequest> sent = m_server->requests(kMain);
+    // The rows load their pictures whenever they are laid out: only the feed's own
+    // requests count here.
+    const auto feedRequests = [this] {
+        QList<RecordedRequest> sent = m_server->requests(kMain);
+        sent.removeIf([](const RecordedRequest &r) { return r.path == "/chart.png"; });
+        return sent;
+    };
+    QTRY_COMPARE(feedRequests().size(), 2);
+    QTRY_VERIFY(!m_feed->listModel()->isLoadingUpdates());
+    const QList<RecordedRequest> sent = feedRequests();
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0).path, QByteArray("/index/getTimeLine"));
     QCOMPARE(sent.at(0).queryValue(QStringLiteral("type")), QStringLiteral("1"));
@@ -505,9 +513,15 @@ void tst_QNLiveMessagesViewController::bannerShownAgainStaysItsFullTime()
     QCOMPARE(m_feed->messageBannarBar()->height(), 0);
 
     // Left alone, it goes 5 seconds after it came.
+    RepeatingTimer::setManualClock(true);
     QVERIFY(QMetaObject::invokeMethod(m_feed, "showMessageBannar"));
     QVERIFY(m_feed->messageBannarBar()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_feed->messageBannarBar()->isVisible(), 8000);
+    RepeatingTimer::advanceManualClock(
+        std::chrono::milliseconds(QNLiveMessagesViewController::kBannerVisibleMilliseconds - 1));
+    QTRY_COMPARE(m_feed->messageBannarBar()->height(), 32);
+    QVERIFY(m_feed->messageBannarBar()->isVisible());
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(1));
+    QTRY_VERIFY(!m_feed->messageBannarBar()->isVisible());
 }
 
 void tst_QNLiveMessagesViewController::bannerTap_data()
@@ -582,7 +596,7 @@ void tst_QNLiveMessagesViewController::senderSwitchReloadsWithItsType()
         // Give a report the chance to arrive before saying there was none.
         m_server->clearRequests();
         tick();
-        QVERIFY(m_server->waitForRequests(2));
+        QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
         QVERIFY(!endsWithEvent(m_stats->events(), QStringLiteral("PushOff")));
     } else {
         QTRY_VERIFY(endsWithEvent(m_stats->events(), QStringLiteral("#action#type=") + event));
@@ -627,7 +641,7 @@ void tst_QNLiveMessagesViewController::pushReloadsAroundTheMessage()
 
     if (lastid.isEmpty()) {
         tick();
-        QVERIFY(m_server->waitForRequests(2));
+        QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
         QVERIFY(requests("/index/getLaterList").isEmpty());
         QCOMPARE(m_feed->listModel()->count(), 20);
         return;

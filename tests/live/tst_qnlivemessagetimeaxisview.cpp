@@ -2,6 +2,7 @@
 #include "platform/foundation/DelayedCall.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Metrics.h"
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -9,10 +10,11 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "support/Screenshot.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using Coordinate = QNLiveMessageTimeAxisCoordinate;
+using namespace std::chrono_literals;
+constexpr std::chrono::milliseconds kReportDelay(QNLiveMessageTimeAxisView::kDelayedReportMilliseconds);
 using Coordinates = QList<Coordinate>;
 
 namespace {
@@ -122,6 +124,7 @@ void tst_QNLiveMessageTimeAxisView::cleanup()
     m_view = nullptr;
     m_delegate = nullptr;
     QNLiveMessageTimeAxisView::setAnimationsEnabled(true);
+    RepeatingTimer::setManualClock(false);
 }
 
 void tst_QNLiveMessageTimeAxisView::drag(const QList<double> &ys)
@@ -298,16 +301,15 @@ void tst_QNLiveMessageTimeAxisView::dragReportsAtBeginAndEndOnly()
 void tst_QNLiveMessageTimeAxisView::restingFingerReportsAfterTwoSeconds()
 {
     const Coordinates ten = tenCoordinates();
+    RepeatingTimer::setManualClock(true);
     drag({slotMiddle(2), slotMiddle(3), slotMiddle(5)});
-    QElapsedTimer sinceLastMove;
-    sinceLastMove.start();
     QCOMPARE(m_delegate->reports, Coordinates{ten.at(2)});
     QCOMPARE(DelayedCall::pendingCount(m_view), 1);
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->reports.size(), 2, 6000);
-    // Qt's coarse timers may fire up to 5 % early.
-    QVERIFY2(sinceLastMove.elapsed() >= 1900, qPrintable(QString::number(sinceLastMove.elapsed())));
-    QCOMPARE(m_delegate->reports.last(), ten.at(5));
+    RepeatingTimer::advanceManualClock(kReportDelay - 1ms);
+    QCOMPARE(m_delegate->reports.size(), 1);
+    RepeatingTimer::advanceManualClock(1ms);
+    QCOMPARE(m_delegate->reports, (Coordinates{ten.at(2), ten.at(5)}));
     QCOMPARE(*m_view->currentCoordinate(), ten.at(5));
     QVERIFY(m_view->cursorLabel()->isVisible());
 
@@ -319,17 +321,17 @@ void tst_QNLiveMessageTimeAxisView::restingFingerReportsAfterTwoSeconds()
 void tst_QNLiveMessageTimeAxisView::everyMoveRestartsTheWait()
 {
     const Coordinates ten = tenCoordinates();
+    RepeatingTimer::setManualClock(true);
     drag({slotMiddle(2), slotMiddle(3)});
-    QTest::qWait(1200);
+    RepeatingTimer::advanceManualClock(1200ms);
     QTest::mouseMove(m_view, point(slotMiddle(7)));
-    QElapsedTimer sinceLastMove;
-    sinceLastMove.start();
     QCOMPARE(DelayedCall::pendingCount(m_view), 1);
     // The report for the first rest would have come 2.0 s after its move; only the
     // last move's report arrives, 2.0 s after that move.
-    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->reports.size(), 2, 6000);
-    QVERIFY2(sinceLastMove.elapsed() >= 1900, qPrintable(QString::number(sinceLastMove.elapsed())));
-    QCOMPARE(m_delegate->reports.last(), ten.at(7));
+    RepeatingTimer::advanceManualClock(kReportDelay - 1ms);
+    QCOMPARE(m_delegate->reports, Coordinates{ten.at(2)});
+    RepeatingTimer::advanceManualClock(1ms);
+    QCOMPARE(m_delegate->reports, (Coordinates{ten.at(2), ten.at(7)}));
     lift(slotMiddle(7));
     QCOMPARE(m_delegate->reports.size(), 3);
 }

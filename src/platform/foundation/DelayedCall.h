@@ -6,7 +6,8 @@
 
 // Delayed calls on the main thread that can be cancelled by (target, action,
 // argument), like a phone platform's "perform after delay". A pending call dies
-// with its target.
+// with its target. Calls made while RepeatingTimer's manual clock is on wait for
+// that clock (RepeatingTimer::advanceManualClock), as the repeating timers do.
 namespace DelayedCall {
 
 void performAfterDelay(QObject *target, const QString &action, const QVariant &argument, int milliseconds,

@@ -1,6 +1,7 @@
 #include "platform/foundation/DelayedCall.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
 
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void notificationsAreSynchronousAndEndWithContext();
     void observerRemovedDuringPostIsNotCalled();
     void delayedCallsCancelByActionAndArgument();
+    void delayedCallsWaitForTheManualClock();
 
 private:
     TestHome m_home;
@@ -96,6 +98,38 @@ void tst_Storage::delayedCallsCancelByActionAndArgument()
     QTRY_COMPARE(fired.size(), 2);
     QVERIFY(fired.contains(QStringLiteral("hide2")));
     QVERIFY(fired.contains(QStringLiteral("show1")));
+}
+
+void tst_Storage::delayedCallsWaitForTheManualClock()
+{
+    using namespace std::chrono_literals;
+    RepeatingTimer::setManualClock(true);
+    QObject target;
+    QStringList fired;
+    DelayedCall::performAfterDelay(&target, QStringLiteral("hide"), 1, 100, [&] { fired << QStringLiteral("hide"); });
+    DelayedCall::performAfterDelay(&target, QStringLiteral("report"), 1, 50, [&] {
+        fired << QStringLiteral("report");
+        // Scheduled from a call: due within the same advance, so it runs in it too.
+        DelayedCall::performAfterDelay(&target, QStringLiteral("follow"), 1, 20, [&] { fired << QStringLiteral("follow"); });
+    });
+    DelayedCall::performAfterDelay(&target, QStringLiteral("gone"), 1, 10, [&] { fired << QStringLiteral("gone"); });
+    DelayedCall::cancelPreviousPerformRequests(&target, QStringLiteral("gone"), 1);
+    QCOMPARE(DelayedCall::pendingCount(&target), 2);
+    // A repeating timer on the same clock ticks in time order with the calls.
+    RepeatingTimer poll(60ms, [&] { fired << QStringLiteral("poll"); });
+
+    // However long the machine takes, nothing fires until the clock is moved.
+    QCoreApplication::processEvents();
+    QVERIFY(fired.isEmpty());
+    RepeatingTimer::advanceManualClock(49ms);
+    QVERIFY(fired.isEmpty());
+    RepeatingTimer::advanceManualClock(30ms);
+    QCOMPARE(fired, (QStringList{"report", "poll", "follow"}));
+    QCOMPARE(DelayedCall::pendingCount(&target), 1);
+    RepeatingTimer::advanceManualClock(21ms);
+    QCOMPARE(fired, (QStringList{"report", "poll", "follow", "hide"}));
+    QCOMPARE(DelayedCall::pendingCount(&target), 0);
+    RepeatingTimer::setManualClock(false);
 }
 
 QTEST_GUILESS_MAIN(tst_Storage)
