@@ -16,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewBackground.h"
 #include "ui/BarButtonItemHelpers.h"
 #include "ui/ImageViewHelpers.h"
 #include "ui/QNTabControl.h"
@@ -26,18 +27,6 @@
 namespace {
 
 QColor hex(const char *text) { return qn::colorWithHexString(QString::fromLatin1(text)); }
-
-QWidget *filledView(QWidget *parent, const QColor &color)
-{
-    auto *view = new QWidget(parent);
-    QPalette pal = view->palette();
-    pal.setColor(QPalette::Window, color);
-    view->setPalette(pal);
-    view->setAutoFillBackground(true);
-    view->show();
-    return view;
-}
-
 
 } // namespace
 
@@ -175,21 +164,18 @@ void QNStockDetailViewController::viewDidLoad()
     configureNavigationBar();
 
     ScrollView *scroll = m_scrollView;
-    QPalette pal = scroll->palette();
-    pal.setColor(QPalette::Window, hex("ececec"));
-    scroll->setPalette(pal);
-    scroll->setAutoFillBackground(true);
+    setViewBackgroundColor(scroll, hex("ececec"));
     QWidget *content = scroll->contentView();
 
     m_summaryView = new QNStockSummaryView(content);
     m_summaryView->setStockItem(m_previewStock);
     m_summaryView->show();
 
-    m_imageBackgroundView = filledView(content, Qt::white);
+    m_imageBackgroundView = makeFilledView(content, Qt::white);
     m_compoundImageView = new ImageView(m_imageBackgroundView);
     m_compoundImageView->show();
-    m_topHairline = filledView(content, hex("dddddd"));
-    m_bottomHairline = filledView(content, hex("dddddd"));
+    m_topHairline = makeFilledView(content, hex("dddddd"));
+    m_bottomHairline = makeFilledView(content, hex("dddddd"));
 
     if (m_validCode) {
         qn::setImageURLStrings(m_compoundImageView, chartURLStrings(m_stockCode));

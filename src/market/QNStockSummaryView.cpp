@@ -7,6 +7,7 @@
 #include "market/model/QuotationNumbers.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewBackground.h"
 
 #include <QDateTime>
 #include <QResizeEvent>
@@ -14,14 +15,6 @@
 namespace {
 
 QColor hex(const char *text) { return qn::colorWithHexString(QString::fromLatin1(text)); }
-
-void fillBackground(QWidget *widget, const QColor &color)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, color);
-    widget->setPalette(pal);
-    widget->setAutoFillBackground(true);
-}
 
 QString priceText(const QString &field)
 {
@@ -90,7 +83,7 @@ QWidget *QNStockSummaryView::topContatinerView()
 {
     if (!m_topContatinerView) {
         m_topContatinerView = new QWidget(this);
-        fillBackground(m_topContatinerView, Qt::white);
+        setViewBackgroundColor(m_topContatinerView, Qt::white);
         m_topContatinerView->show();
     }
     return m_topContatinerView;
@@ -101,7 +94,7 @@ QNStampInfoView *QNStockSummaryView::makeStamp(QNStampInfoView *&slot, const QSt
     if (!slot) {
         slot = new QNStampInfoView(this);
         slot->setTitle(title);
-        fillBackground(slot, Qt::white);
+        setViewBackgroundColor(slot, Qt::white);
         slot->show();
     }
     return slot;
@@ -176,7 +169,7 @@ void QNStockSummaryView::setStockItem(const QNStockItemPtr &stockItem)
     stamp(moneyVolumeLabel(),
           QString::number(qn::quotationInteger64Value(field(&QNStockQuotation::moneyVulume)) / 1000) + QStringLiteral("万"));
 
-    fillBackground(this, hex("dddddd"));
+    setViewBackgroundColor(this, hex("dddddd"));
     layoutSubviews();
 }
 

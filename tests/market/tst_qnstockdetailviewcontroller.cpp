@@ -87,9 +87,6 @@ private:
     QNStockDetailViewController *showDetail(const QString &code, const QString &title = QStringLiteral("浦发银行\nSH:600000"),
                                             const QNStockItemPtr &preview = nullptr);
     QList<RecordedRequest> requests(const QString &role, const QByteArray &pathPrefix = QByteArray()) const;
-    // Waits until a request sent now through the shared clients has been answered:
-    // whatever was sent before it has reached the server by then.
-    void flush();
     void logIn(const QStringList &watchlist = MarketStandIn::defaultWatchlist());
     void waitForChart(int index);
 
@@ -114,7 +111,6 @@ void tst_QNStockDetailViewController::cleanupTestCase()
 void tst_QNStockDetailViewController::init()
 {
     m_env = std::make_unique<StandInEnvironment>();
-    m_env->server().setReply(QStringLiteral("main"), "/flush", ScriptedReply::json(R"({"code":1})"));
     m_market = std::make_unique<MarketStandIn>();
     m_market->install(m_env->server());
     m_market->setQuotesMove(false);
@@ -167,16 +163,6 @@ QList<RecordedRequest> tst_QNStockDetailViewController::requests(const QString &
             found << request;
     }
     return found;
-}
-
-void tst_QNStockDetailViewController::flush()
-{
-    bool done = false;
-    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("flush"), {},
-        [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; });
-    task->resume();
-    QTRY_VERIFY(done);
 }
 
 void tst_QNStockDetailViewController::logIn(const QStringList &watchlist)
@@ -300,7 +286,7 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
     // Every 5 seconds while shown: one quote and the selected chart.
     m_env->server().clearRequests();
     RepeatingTimer::advanceManualClock(4999ms);
-    flush();
+    QVERIFY(m_env->flush());
     QVERIFY(requests(kQuotation).isEmpty());
     QVERIFY(requests(kChart).isEmpty());
     RepeatingTimer::advanceManualClock(1ms);
@@ -314,7 +300,7 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
     QVERIFY(!m_detail->updateTimer());
     m_env->server().clearRequests();
     RepeatingTimer::advanceManualClock(20s);
-    flush();
+    QVERIFY(m_env->flush());
     QVERIFY(requests(kQuotation).isEmpty());
     QVERIFY(requests(kChart).isEmpty());
 
@@ -383,7 +369,7 @@ void tst_QNStockDetailViewController::quoteFillsThePreviewStock()
     m_env->server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
-    flush();
+    QVERIFY(m_env->flush());
     QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("305.12"));
     QCOMPARE(row->quotation()->rulingPrice(), QStringLiteral("305.12"));
 }
@@ -454,9 +440,9 @@ void tst_QNStockDetailViewController::watchlistButton()
     QTRY_COMPARE(requests(kWatchlist).size(), reads);
     if (button.isEmpty()) {
         // Let the read's answer arrive before looking.
-        flush();
+        QVERIFY(m_env->flush());
         QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
-        flush();
+        QVERIFY(m_env->flush());
         QCOMPARE(imageNameOfRightItem(m_detail), QString());
     } else {
         QTRY_COMPARE(imageNameOfRightItem(m_detail), button);
@@ -531,7 +517,7 @@ void tst_QNStockDetailViewController::secondTapWhileChangingSendsNothing()
     button->click();
     button->click();
     QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_reduce"));
-    flush();
+    QVERIFY(m_env->flush());
     QCOMPARE(requests(kWatchlist, "/mystock/add").size(), 1);
     QCOMPARE(QNRecordingStatusHUD::processRecorder().calls().size(), 2);
 
@@ -566,7 +552,7 @@ void tst_QNStockDetailViewController::malformedCodeSendsNothing()
     QVERIFY(showDetail(code, QStringLiteral("\nSH:") + code));
     QVERIFY(m_detail->isOnScreen());
     RepeatingTimer::advanceManualClock(20s);
-    flush();
+    QVERIFY(m_env->flush());
     QVERIFY(requests(kQuotation).isEmpty());
     QVERIFY(requests(kChart).isEmpty());
     QVERIFY(requests(kWatchlist).isEmpty());
@@ -578,7 +564,7 @@ void tst_QNStockDetailViewController::malformedCodeSendsNothing()
     m_detail->tabControl()->performSelection(1);
     QTRY_COMPARE(m_detail->tabControl()->selectedIndex(), quint64(1));
     QTRY_VERIFY(!m_detail->tabControl()->isAnimating());
-    flush();
+    QVERIFY(m_env->flush());
     QVERIFY(requests(kChart).isEmpty());
 }
 
@@ -597,7 +583,7 @@ void tst_QNStockDetailViewController::replyAfterTheScreenIsGone()
     ScriptedReply later = ScriptedReply::json(R"({"code":1})");
     later.delayMs = 200;
     m_env->server().setReply(QStringLiteral("main"), "/flush", later);
-    flush();
+    QVERIFY(m_env->flush());
     QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
 }
 

@@ -10,6 +10,8 @@ StandInEnvironment::StandInEnvironment(const QStringList &roles)
     restartNetwork();
     m_server = std::make_unique<StandInServer>(roles);
     m_server->applyToConfiguration();
+    if (roles.contains(QStringLiteral("main")))
+        m_server->setReply(QStringLiteral("main"), "/flush", ScriptedReply::json(R"({"code":1})"));
 }
 
 StandInEnvironment::~StandInEnvironment()
@@ -23,6 +25,15 @@ void StandInEnvironment::acceptEverything()
 {
     for (const QString &role : StandInServer::allRoles())
         m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+}
+
+bool StandInEnvironment::flush()
+{
+    auto done = std::make_shared<bool>(false);
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("flush"), {}, [done](const HTTPURLResponse &, const QJsonValue &, const Error &) { *done = true; });
+    task->resume();
+    return QTest::qWaitFor([done] { return *done; });
 }
 
 void StandInEnvironment::restartNetwork()

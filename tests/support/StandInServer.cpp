@@ -167,6 +167,9 @@ void StandInServer::applyToConfiguration() const
 {
     for (const QString &role : m_servers.keys())
         QNConfiguration::sharedConfiguration().setServerAddress(role, baseAddress(role));
+    // The stock list has an address of its own, on the main server unless configured.
+    if (m_servers.contains(QStringLiteral("main")))
+        QNConfiguration::sharedConfiguration().setKey(QStringLiteral("stockListUrl"), baseAddress(QStringLiteral("main")) + QStringLiteral("/stock/list"));
 }
 
 void StandInServer::setReply(const QString &role, const QByteArray &path, const ScriptedReply &reply)
@@ -315,8 +318,23 @@ void StandInServer::respond(QTcpSocket *socket, const RecordedRequest &request)
             guard->disconnectFromHost();
         }
     };
-    if (reply.delayMs > 0)
+    if (m_held.contains({request.role, request.path}))
+        m_heldReplies.append(send);
+    else if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);
     else
+        send();
+}
+
+void StandInServer::holdReplies(const QString &role, const QByteArray &path)
+{
+    m_held.insert({role, path});
+}
+
+void StandInServer::releaseHeldReplies()
+{
+    m_held.clear();
+    const QList<std::function<void()>> replies = std::exchange(m_heldReplies, {});
+    for (const auto &send : replies)
         send();
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -77,6 +78,13 @@ public:
     // Used when no path matches (default: 404 JSON).
     void setDefaultHandler(const QString &role, Handler handler);
 
+    // Replies for that role and path are made as usual but kept back until released,
+    // so a test can act while a request is on its way (in the order they were held).
+    void holdReplies(const QString &role, const QByteArray &path);
+    int heldReplyCount() const { return int(m_heldReplies.size()); }
+    // Sends every kept reply and stops holding.
+    void releaseHeldReplies();
+
     QList<RecordedRequest> requests(const QString &role = QString()) const;
     QList<RecordedRequest> requests(const QString &role, const QByteArray &path) const;
     RecordedRequest lastRequest(const QString &role = QString()) const;
@@ -99,4 +107,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QTcpSocket *, QString> m_roles;
     QList<RecordedRequest> m_requests;
+    QSet<QPair<QString, QByteArray>> m_held;
+    QList<std::function<void()>> m_heldReplies;
 };

@@ -333,26 +333,20 @@ void TableView::tile()
     for (const IndexPath &p : current) {
         if (!wanted.contains(p)) {
             TableViewCell *cell = m_visible.take(p);
-            if (m_swipeRow == p)
-                m_swipeRow = {};
             enqueue(cell);
+            if (m_swipeRow == p) {
+                m_swipeRow = {};
+                notifyActionsHidden(p);
+            }
         }
     }
     QList<IndexPath> order(wanted.begin(), wanted.end());
     std::sort(order.begin(), order.end());
     for (const IndexPath &p : order) {
-        TableViewCell *cell = m_visible.value(p);
-        if (!cell) {
-            cell = makeCell(p);
-            m_visible.insert(p, cell);
-            m_indexOfCell.insert(cell, p);
+        if (TableViewCell *cell = m_visible.value(p))
             configureCell(cell, p);
-            if (TableViewDelegate *d = m_delegate.get())
-                d->willDisplayCell(this, cell, p);
-            cell->show();
-        } else {
-            configureCell(cell, p);
-        }
+        else
+            displayNewCell(p);
     }
     placeHeaders(y0, y1);
     if (m_tableHeaderView)
@@ -364,6 +358,58 @@ void TableView::tile()
         m_reloadAgain = false;
         reloadData();
     }
+}
+
+void TableView::displayNewCell(const IndexPath &indexPath)
+{
+    TableViewCell *cell = makeCell(indexPath);
+    m_visible.insert(indexPath, cell);
+    m_indexOfCell.insert(cell, indexPath);
+    configureCell(cell, indexPath);
+    if (TableViewDelegate *d = m_delegate.get())
+        d->willDisplayCell(this, cell, indexPath);
+    cell->show();
+}
+
+bool TableView::countsMatchDataSource()
+{
+    TableViewDataSource *ds = m_dataSource.get();
+    if (!ds || qBound(0, ds->numberOfSections(this), kMaxSections) != int(m_sections.size()))
+        return false;
+    for (int s = 0; s < int(m_sections.size()); ++s) {
+        ds = m_dataSource.get();
+        if (!ds || qBound(0, ds->numberOfRows(this, s), kMaxRowsPerSection) != m_sections[s].rows())
+            return false;
+    }
+    return true;
+}
+
+void TableView::reloadRows(const QList<IndexPath> &indexPaths)
+{
+    if (m_tiling || m_needsReload || !countsMatchDataSource()) {
+        reloadData();
+        return;
+    }
+    m_tiling = true;
+    for (const IndexPath &p : indexPaths) {
+        TableViewCell *old = m_visible.value(p);
+        if (!old || p == m_swipeRow)
+            continue;
+        m_visible.remove(p);
+        enqueue(old);
+        displayNewCell(p);
+    }
+    m_tiling = false;
+    if (m_reloadAgain) {
+        m_reloadAgain = false;
+        reloadData();
+    }
+}
+
+void TableView::notifyActionsHidden(const IndexPath &indexPath)
+{
+    if (TableViewDelegate *d = m_delegate.get())
+        d->didHideEditActions(this, indexPath);
 }
 
 void TableView::placeHeaders(qreal y0, qreal y1)
@@ -528,9 +574,12 @@ void TableView::cellActionTriggered(TableViewCell *cell, int index)
     if (!isValidRow(p) || index < 0 || index >= actions.size())
         return;
     const auto handler = actions.at(index).handler;
-    closeSwipedRow();
+    QPointer<TableView> self(this);
     if (handler)
         handler(p);
+    // The row slides back once its button has done its work.
+    if (self && m_swipeRow == p)
+        closeSwipedRow();
 }
 
 bool TableView::setRowSwipedOpen(const IndexPath &indexPath, bool open)
@@ -552,6 +601,8 @@ bool TableView::setRowSwipedOpen(const IndexPath &indexPath, bool open)
     cell->setActions(actions);
     cell->setSwipeOffset(-cell->actionsWidth());
     m_swipeRow = indexPath;
+    if (TableViewDelegate *delegate = m_delegate.get())
+        delegate->willShowEditActions(this, indexPath);
     return true;
 }
 
@@ -563,7 +614,9 @@ void TableView::closeSwipedRow()
         cell->setSwipeOffset(0);
         cell->setActions({});
     }
+    const IndexPath closed = m_swipeRow;
     m_swipeRow = {};
+    notifyActionsHidden(closed);
 }
 
 void TableView::pressed(const QPointF &position)
@@ -619,17 +672,27 @@ void TableView::horizontalSwipeEnded(qreal dx, qreal velocity)
     TableViewCell *cell = cellForRow(m_swipeCandidate);
     const IndexPath p = m_swipeCandidate;
     m_swipeCandidate = {};
-    if (!cell)
+    if (!p.isValid())
         return;
+    if (!cell) {
+        // The row went away under the finger.
+        if (m_swipeRow == p)
+            m_swipeRow = {};
+        notifyActionsHidden(p);
+        return;
+    }
     // Past half the buttons, or a quick flick to the left, leaves the row open.
     const bool open = cell->swipeOffset() < -cell->actionsWidth() / 2.0 || velocity < -600;
     if (open) {
         cell->setSwipeOffset(-cell->actionsWidth());
         m_swipeRow = p;
+        if (TableViewDelegate *d = m_delegate.get())
+            d->willShowEditActions(this, p);
     } else {
         cell->setSwipeOffset(0);
         cell->setActions({});
         if (m_swipeRow == p)
             m_swipeRow = {};
+        notifyActionsHidden(p);
     }
 }

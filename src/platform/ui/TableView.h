@@ -63,6 +63,11 @@ public:
     // Changes to rows are shown by reloading.
     void insertRows(const QList<IndexPath> &indexPaths) { Q_UNUSED(indexPaths) reloadData(); }
     void deleteRows(const QList<IndexPath> &indexPaths) { Q_UNUSED(indexPaths) reloadData(); }
+    // Asks the data source again for those rows that are on screen, keeping the
+    // offset, the selection and a row swiped open (which keeps its cell). Meant for
+    // rows whose content changed: when the data source's counts differ from the
+    // table's, the whole table is reloaded instead.
+    void reloadRows(const QList<IndexPath> &indexPaths);
 
     int numberOfSections() const { return int(m_sections.size()); }
     int numberOfRows(int section) const;
@@ -124,11 +129,15 @@ private:
     void computeGeometry();
     void tile();
     TableViewCell *makeCell(const IndexPath &indexPath);
+    // A fresh cell for a visible row that has none: configured, announced, shown.
+    void displayNewCell(const IndexPath &indexPath);
     void enqueue(TableViewCell *cell);
     void configureCell(TableViewCell *cell, const IndexPath &indexPath);
     void cellTapped(TableViewCell *cell);
     void cellActionTriggered(TableViewCell *cell, int index);
     void placeHeaders(qreal y0, qreal y1);
+    bool countsMatchDataSource();
+    void notifyActionsHidden(const IndexPath &indexPath);
     void dropHeaders();
     qreal tableHeaderHeight() const;
     qreal tableFooterHeight() const;

@@ -64,6 +64,27 @@ void TableViewCell::setSeparatorColor(const QColor &color)
     m_separator->setPalette(pal);
 }
 
+void TableViewCell::setSeparatorInset(int inset)
+{
+    m_separatorInset = qMax(0, inset);
+    layoutParts();
+}
+
+namespace {
+int widthOf(const TableViewRowAction &action)
+{
+    return action.width > 0 ? action.width : TableViewCell::kActionButtonWidth;
+}
+} // namespace
+
+int TableViewCell::actionsWidth() const
+{
+    int width = 0;
+    for (const TableViewRowAction &action : m_actions)
+        width += widthOf(action);
+    return width;
+}
+
 void TableViewCell::setActions(const QList<TableViewRowAction> &actions)
 {
     for (const auto &b : m_actionButtons)
@@ -74,8 +95,8 @@ void TableViewCell::setActions(const QList<TableViewRowAction> &actions)
         auto *button = new QPushButton(actions.at(i).title, this);
         button->setObjectName(QStringLiteral("rowAction"));
         button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: white; background: %1; font-size: 15px; }")
-                                  .arg(actions.at(i).backgroundColor.name()));
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; background: %2; font-size: 15px; }")
+                                  .arg(actions.at(i).titleColor.name(), actions.at(i).backgroundColor.name()));
         connect(button, &QPushButton::clicked, this, [this, i] { Q_EMIT actionTriggered(i); });
         m_actionButtons << button;
     }
@@ -119,12 +140,13 @@ void TableViewCell::layoutParts()
     m_contentView->setGeometry(indent + qRound(m_swipeOffset), 0, width() - indent, height());
     const auto buttons = actionButtons();
     int x = width() - actionsWidth();
-    for (QPushButton *b : buttons) {
-        b->setGeometry(x, 0, kActionButtonWidth, height());
-        b->setVisible(m_swipeOffset < 0);
-        x += kActionButtonWidth;
+    for (int i = 0; i < buttons.size() && i < m_actions.size(); ++i) {
+        const int w = widthOf(m_actions.at(i));
+        buttons.at(i)->setGeometry(x, 0, w, height());
+        buttons.at(i)->setVisible(m_swipeOffset < 0);
+        x += w;
     }
-    m_separator->setGeometry(indent + kSeparatorInset, height() - 1, qMax(0, width() - indent - kSeparatorInset), 1);
+    m_separator->setGeometry(indent + m_separatorInset, height() - 1, qMax(0, width() - indent - m_separatorInset), 1);
     m_separator->raise();
     update();
 }

@@ -44,12 +44,15 @@ public:
     void setShowsSeparator(bool shows);
     QColor separatorColor() const { return m_separatorColor; }
     void setSeparatorColor(const QColor &color);
+    // Where the separator starts, from the left edge (kSeparatorInset unless set).
+    int separatorInset() const { return m_separatorInset; }
+    void setSeparatorInset(int inset);
 
     // Swipe state, driven by the table: actions shown behind the content, and how far the
     // content is moved left (0 closed, -actionsWidth() fully open).
     void setActions(const QList<TableViewRowAction> &actions);
     QList<TableViewRowAction> actions() const { return m_actions; }
-    int actionsWidth() const { return int(m_actions.size()) * kActionButtonWidth; }
+    int actionsWidth() const;
     qreal swipeOffset() const { return m_swipeOffset; }
     void setSwipeOffset(qreal offset);
     QList<QPushButton *> actionButtons() const;
@@ -80,6 +83,7 @@ private:
     bool m_highlighted = false;
     bool m_editing = false;
     bool m_showsSeparator = true;
+    int m_separatorInset = kSeparatorInset;
     QList<TableViewRowAction> m_actions;
     QList<QPointer<QPushButton>> m_actionButtons;
     qreal m_swipeOffset = 0;

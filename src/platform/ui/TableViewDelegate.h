@@ -52,10 +52,24 @@ public:
         (void)indexPath;
     }
     // The buttons a left swipe reveals on the row; none: the row does not swipe.
+    // Asked when a swipe of the row begins (and when code opens it).
     virtual QList<TableViewRowAction> editActionsForRow(TableView *tableView, const IndexPath &indexPath)
     {
         (void)tableView;
         (void)indexPath;
         return {};
+    }
+    // The row settles open with its buttons showing.
+    virtual void willShowEditActions(TableView *tableView, const IndexPath &indexPath)
+    {
+        (void)tableView;
+        (void)indexPath;
+    }
+    // A row whose buttons were asked for is back at rest: closed after showing
+    // them, or let go before it opened. Each swipe ends in exactly one such call.
+    virtual void didHideEditActions(TableView *tableView, const IndexPath &indexPath)
+    {
+        (void)tableView;
+        (void)indexPath;
     }
 };

@@ -19,6 +19,9 @@ public:
     QList<IndexPath> deselected;
     QList<IndexPath> actionsDone;
     QSet<int> swipeableRows;
+    int actionWidth = 0;
+    QString textSuffix;
+    QStringList swipeEvents;
 
     int numberOfSections(TableView *) override { return int(heights.size()); }
     int numberOfRows(TableView *, int section) override { return int(heights.value(section).size()); }
@@ -36,7 +39,7 @@ public:
         } else {
             label = cell->contentView()->findChild<QLabel *>(QStringLiteral("text"));
         }
-        label->setText(QStringLiteral("%1-%2").arg(p.section).arg(p.row));
+        label->setText(QStringLiteral("%1-%2").arg(p.section).arg(p.row) + textSuffix);
         return cell;
     }
     qreal heightForRow(TableView *, const IndexPath &p) override { return heights.value(p.section).value(p.row, -1); }
@@ -54,7 +57,16 @@ public:
         if (!swipeableRows.contains(p.row))
             return {};
         return {TableViewRowAction{QStringLiteral("删除"), QColor(0xed, 0x32, 0x32),
-                                   [this](const IndexPath &at) { actionsDone << at; }}};
+                                   [this](const IndexPath &at) { actionsDone << at; }, QColor(0x7a, 0x7a, 0x7a),
+                                   actionWidth}};
+    }
+    void willShowEditActions(TableView *, const IndexPath &p) override
+    {
+        swipeEvents << QStringLiteral("show %1").arg(p.row);
+    }
+    void didHideEditActions(TableView *, const IndexPath &p) override
+    {
+        swipeEvents << QStringLiteral("rest %1").arg(p.row);
     }
 };
 
@@ -87,6 +99,9 @@ private Q_SLOTS:
     void actionButtonRunsHandlerAndCloses();
     void touchElsewhereClosesWithoutSelecting();
     void reloadAfterDeletionShrinksTheList();
+    void swipeTellsTheDelegateWhenOpenAndAtRest();
+    void actionTitleColourAndWidth();
+    void reloadRowsKeepsOffsetSelectionAndOpenRow();
     void badDataSourcesDoNotCrash();
 
 private:
@@ -357,6 +372,101 @@ void tst_TableView::reloadAfterDeletionShrinksTheList()
     QCOMPARE(m_table->cellForRow(IndexPath(0, 20)), nullptr);
     m_table->setContentOffset(QPointF(0, 0));
     QCOMPARE(m_table->indexPathsForVisibleRows().size(), 3);
+}
+
+void tst_TableView::swipeTellsTheDelegateWhenOpenAndAtRest()
+{
+    m_rows->heights = {uniform(40, 60)};
+    m_rows->swipeableRows = {0, 1, 2};
+    m_table->reloadData();
+
+    // Opened by a swipe, closed by a touch elsewhere.
+    const QPoint start(300, 30);
+    QTest::mousePress(m_table, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(m_table, start - QPoint(15 * step, 0), 20);
+    QTest::mouseRelease(m_table, Qt::LeftButton, {}, start - QPoint(150, 0), 200);
+    QCOMPARE(m_rows->swipeEvents, QStringList{"show 0"});
+    QTest::mouseClick(m_table->cellForRow(IndexPath(0, 5)), Qt::LeftButton);
+    QCOMPARE(m_rows->swipeEvents, (QStringList{"show 0", "rest 0"}));
+
+    // A swipe let go early snaps back: at rest without having shown.
+    m_rows->swipeEvents.clear();
+    QTest::mousePress(m_table, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(m_table, start - QPoint(5 * step, 0), 20);
+    QTest::mouseRelease(m_table, Qt::LeftButton, {}, start - QPoint(20, 0), 200);
+    QCOMPARE(m_rows->swipeEvents, QStringList{"rest 0"});
+
+    // Opening another row closes the first; a row scrolled off screen is at rest.
+    m_rows->swipeEvents.clear();
+    QVERIFY(m_table->setRowSwipedOpen(IndexPath(0, 1), true));
+    QVERIFY(m_table->setRowSwipedOpen(IndexPath(0, 2), true));
+    QCOMPARE(m_rows->swipeEvents, (QStringList{"show 1", "rest 1", "show 2"}));
+    m_table->setContentOffset(QPointF(0, 1200));
+    QCOMPARE(m_rows->swipeEvents.last(), QStringLiteral("rest 2"));
+    QCOMPARE(m_table->swipedOpenRow(), IndexPath());
+    // Closing with nothing open says nothing.
+    const qsizetype count = m_rows->swipeEvents.size();
+    m_table->closeSwipedRow();
+    QCOMPARE(m_rows->swipeEvents.size(), count);
+}
+
+void tst_TableView::actionTitleColourAndWidth()
+{
+    m_rows->heights = {uniform(20, 60)};
+    m_rows->swipeableRows = {1};
+    m_rows->actionWidth = 75;
+    m_table->reloadData();
+    QVERIFY(m_table->setRowSwipedOpen(IndexPath(0, 1), true));
+    TableViewCell *cell = m_table->cellForRow(IndexPath(0, 1));
+    QCOMPARE(cell->actionsWidth(), 75);
+    QCOMPARE(cell->swipeOffset(), -75.0);
+    QPushButton *button = cell->actionButtons().first();
+    QCOMPARE(button->geometry(), QRect(375 - 75, 0, 75, 60));
+    QVERIFY(button->styleSheet().contains(QStringLiteral("color: #7a7a7a")));
+    QVERIFY(button->styleSheet().contains(QStringLiteral("background: #ed3232")));
+    // The handler runs before the row slides back.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(m_rows->actionsDone, QList<IndexPath>{IndexPath(0, 1)});
+    QCOMPARE(m_rows->swipeEvents, (QStringList{"show 1", "rest 1"}));
+
+    cell->setSeparatorInset(0);
+    QCOMPARE(cell->separatorInset(), 0);
+    cell->setSeparatorInset(-4);
+    QCOMPARE(cell->separatorInset(), 0);
+}
+
+void tst_TableView::reloadRowsKeepsOffsetSelectionAndOpenRow()
+{
+    m_rows->heights = {uniform(40, 60)};
+    m_rows->swipeableRows = {12};
+    m_table->reloadData();
+    m_table->setContentOffset(QPointF(0, 600));
+    m_table->selectRow(IndexPath(0, 11));
+    QVERIFY(m_table->setRowSwipedOpen(IndexPath(0, 12), true));
+    TableViewCell *open = m_table->cellForRow(IndexPath(0, 12));
+    const auto text = [this](int row) {
+        TableViewCell *cell = m_table->cellForRow(IndexPath(0, row));
+        return cell ? cell->contentView()->findChild<QLabel *>(QStringLiteral("text"))->text() : QString();
+    };
+
+    m_rows->textSuffix = QStringLiteral(" new");
+    m_table->reloadRows(m_table->indexPathsForVisibleRows());
+    QCOMPARE(text(10), QStringLiteral("0-10 new"));
+    QCOMPARE(text(15), QStringLiteral("0-15 new"));
+    QCOMPARE(m_table->contentOffset(), QPointF(0, 600));
+    QCOMPARE(m_table->indexPathForSelectedRow(), IndexPath(0, 11));
+    // The open row keeps its cell (and its old content) until it closes.
+    QCOMPARE(m_table->swipedOpenRow(), IndexPath(0, 12));
+    QCOMPARE(m_table->cellForRow(IndexPath(0, 12)), open);
+    QCOMPARE(text(12), QStringLiteral("0-12"));
+
+    // Counts that no longer match the data source: the whole table is reloaded.
+    m_rows->heights = {uniform(5, 60)};
+    m_table->reloadRows({IndexPath(0, 11)});
+    QCOMPARE(m_table->numberOfRows(0), 5);
+    QCOMPARE(m_table->swipedOpenRow(), IndexPath());
 }
 
 void tst_TableView::badDataSourcesDoNotCrash()
