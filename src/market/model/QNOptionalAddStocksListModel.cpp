@@ -133,6 +133,7 @@ bool QNOptionalAddStocksListModel::applyBody(const QByteArray &body, bool *isLis
         return false;
     m_optionalAddListItem = std::move(*items);
     m_hasLoaded = true;
+    Q_EMIT optionalAddListItemChanged();
     return true;
 }
 

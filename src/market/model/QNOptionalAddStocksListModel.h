@@ -48,6 +48,13 @@ public:
     bool hasLoadedList() const { return m_hasLoaded; }
 
     static QUrl stockListURL();
+
+Q_SIGNALS:
+    // The list was replaced (before the load's success callback runs). Searches
+    // prepare their index here rather than on every keystroke.
+    void optionalAddListItemChanged();
+
+public:
     // The entries of a whole reply body, or nothing when it is not a JSON object
     // whose "code" is 1; a "data" that is not an array gives no entries, and
     // `isList` (when given) tells whether it was one. Entries are taken as they come

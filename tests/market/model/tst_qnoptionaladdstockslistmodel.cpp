@@ -108,11 +108,17 @@ void tst_QNOptionalAddStocksListModel::cleanup()
 void tst_QNOptionalAddStocksListModel::firstLoadFetchesOnce()
 {
     QNOptionalAddStocksListModel model;
-    auto outcome = load(model);
+    // Searches hear of the new list before the success callback runs.
+    std::shared_ptr<Outcome> outcome;
+    int successesAtChange = -1;
+    connect(&model, &QNOptionalAddStocksListModel::optionalAddListItemChanged, &model,
+            [&] { successesAtChange = outcome->successes; });
+    outcome = load(model);
     // Fetched: the answer comes later.
     QCOMPARE(outcome->calls(), 0);
     QVERIFY(!model.hasLoadedList());
     QTRY_COMPARE_WITH_TIMEOUT(outcome->successes, 1, 10000);
+    QCOMPARE(successesAtChange, 0);
     QCOMPARE(listRequests(), 1);
     QCOMPARE(model.optionalAddListItem().size(), m_market->stockCount() + 3);
 
@@ -210,6 +216,7 @@ void tst_QNOptionalAddStocksListModel::keepsOnlyDeliveredLists()
     QCOMPARE(outcome->failures, 0);
     QVERIFY(!model.hasLoadedList());
     QVERIFY(model.optionalAddListItem().isEmpty());
+    QSignalSpy changes(&model, &QNOptionalAddStocksListModel::optionalAddListItemChanged);
 
     // Not stored: the next load asks again and gets the list.
     m_env->server().setHandler(kMain, "/stock/list", [this](const RecordedRequest &) {
@@ -220,6 +227,7 @@ void tst_QNOptionalAddStocksListModel::keepsOnlyDeliveredLists()
     QTRY_COMPARE(second->successes, 1);
     QCOMPARE(listRequests(), 2);
     QVERIFY(model.hasLoadedList());
+    QCOMPARE(changes.size(), 1);
 }
 
 void tst_QNOptionalAddStocksListModel::replyWithoutAnArrayIsNotStored_data()

@@ -1,0 +1,149 @@
+#include "market/QNOptionalAddViewController.h"
+
+#include "core/net/InvalidLoginState.h"
+#include "core/services/QNStatusHUD.h"
+#include "market/QNOptionalAddView.h"
+#include "market/QNStockDetailViewController.h"
+#include "market/model/QNOptionalAddStocksListModel.h"
+#include "market/model/QNOptionalStocksListModel.h"
+#include "market/model/StockCodeHelpers.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewBackground.h"
+
+#include <QEvent>
+
+QNOptionalAddViewController::QNOptionalAddViewController(QObject *parent)
+    : ViewController(parent)
+{
+    optionalAddStocksListModel()->loadOptionalAddStocksOnSuccess([](QNOptionalAddStocksListModel &) {},
+                                                                 [](QNOptionalAddStocksListModel &, const Error &) {});
+    optionalStocksListModel()->loadOptionalStocksOnSuccess([](QNOptionalStocksListModel &) {},
+                                                           [](QNOptionalStocksListModel &, const Error &) {});
+}
+
+QNOptionalAddViewController::~QNOptionalAddViewController() = default;
+
+QNOptionalAddView *QNOptionalAddViewController::addView() const
+{
+    return m_addView;
+}
+
+QNOptionalAddStocksListModel *QNOptionalAddViewController::optionalAddStocksListModel()
+{
+    if (!m_optionalAddStocksListModel)
+        m_optionalAddStocksListModel = new QNOptionalAddStocksListModel(this);
+    return m_optionalAddStocksListModel;
+}
+
+QNOptionalStocksListModel *QNOptionalAddViewController::optionalStocksListModel()
+{
+    if (!m_optionalStocksListModel)
+        m_optionalStocksListModel = new QNOptionalStocksListModel(this);
+    return m_optionalStocksListModel;
+}
+
+void QNOptionalAddViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    setTitle(QStringLiteral("添加自选股"));
+    setViewBackgroundColor(view(), Qt::white);
+
+    auto *addView = new QNOptionalAddView(view());
+    addView->setOptionalAddStocksListModel(optionalAddStocksListModel());
+    addView->setOptionalStocks(m_optionalStocks);
+    addView->show();
+    m_addView = addView;
+
+    QPointer<QNOptionalAddViewController> self(this);
+    addView->setDidSelectCellBlock([self](const QNOptionalAddStocksItem &item) {
+        if (self)
+            self->openStock(item);
+    });
+    addView->setDidSelectCellAddStockBlock([self](const QString &code) {
+        if (self)
+            self->addStock(code);
+    });
+    setupUI();
+}
+
+void QNOptionalAddViewController::setupUI()
+{
+    view()->installEventFilter(this);
+    if (m_addView)
+        m_addView->setGeometry(view()->rect());
+}
+
+bool QNOptionalAddViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view() && event->type() == QEvent::Resize && m_addView)
+        m_addView->setGeometry(view()->rect());
+    return ViewController::eventFilter(watched, event);
+}
+
+void QNOptionalAddViewController::openStock(const QNOptionalAddStocksItem &item)
+{
+    NavigationController *navigation = navigationController();
+    if (!navigation)
+        return;
+    auto *detail = new QNStockDetailViewController(item.code());
+    QString exchange;
+    const QString bare = qn::stockCodeByTrimmingExchangeName(item.code(), &exchange);
+    detail->setTitle(QStringLiteral("%1\n%2:%3").arg(item.name(), exchange.toUpper(), bare));
+    navigation->pushViewController(detail, true);
+}
+
+void QNOptionalAddViewController::addStock(const QString &prefixedCode)
+{
+    // The request belongs to a model of its own, kept until it has answered: the
+    // user hears how the add went even after leaving this screen.
+    auto *adder = new QNOptionalStocksListModel;
+    QPointer<QNOptionalAddViewController> self(this);
+    adder->addOptionalStock(
+        prefixedCode,
+        [self, prefixedCode](QNOptionalStocksListModel &model) {
+            model.deleteLater();
+            QNStatusHUD::shared().showSuccessWithStatus(QStringLiteral("添加成功"));
+            QNStatusHUD::shared().dismissWithDelay(1.0);
+            if (self)
+                self->reloadWatchlistAfterAdding(prefixedCode);
+        },
+        [](QNOptionalStocksListModel &model, const Error &error) {
+            model.deleteLater();
+            const bool notLoggedIn =
+                error.domain == QLatin1String(kQNErrorDomain) && error.code == kQNInvalidLoginStateErrorCode;
+            QNStatusHUD::shared().showErrorWithStatus(notLoggedIn ? QStringLiteral("请您先登录，再进行添加哦")
+                                                                  : QStringLiteral("添加失败"));
+            QNStatusHUD::shared().dismissWithDelay(2.0);
+        });
+}
+
+void QNOptionalAddViewController::reloadWatchlistAfterAdding(const QString &prefixedCode)
+{
+    QPointer<QNOptionalAddViewController> self(this);
+    optionalStocksListModel()->loadOptionalStocksOnSuccess(
+        [self, prefixedCode](QNOptionalStocksListModel &model) {
+            if (!self)
+                return;
+            if (self->m_addView) {
+                self->m_addView->setOptionalStocks(model.optionalStocks());
+                self->m_addView->contentTableView()->reloadData();
+            }
+            const QNStockItemPtr added = model.stockWithPrefixedCode(prefixedCode);
+            if (added && self->m_didAddOptionalStockBlock)
+                self->m_didAddOptionalStockBlock(added);
+        },
+        [self, prefixedCode](QNOptionalStocksListModel &, const Error &) {
+            // The server took the stock; only the fresh list is missing. Mark the row
+            // from what is known rather than telling the user the add failed.
+            if (!self || !self->m_addView)
+                return;
+            QNStockItemList stocks = self->m_addView->optionalStocks();
+            auto added = std::make_shared<QNStockItem>();
+            added->setCode(prefixedCode);
+            added->setHasAdded(true);
+            stocks << added;
+            self->m_addView->setOptionalStocks(stocks);
+            self->m_addView->contentTableView()->reloadData();
+        });
+}

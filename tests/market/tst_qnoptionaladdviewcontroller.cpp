@@ -1,0 +1,313 @@
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "market/QNOptionalAddStockTableViewCell.h"
+#include "market/QNOptionalAddView.h"
+#include "market/QNOptionalAddViewController.h"
+#include "market/QNStockDetailViewController.h"
+#include "market/model/QNOptionalAddStocksListModel.h"
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "support/MarketStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "support/StockItemLists.h"
+#include "ui/QNBaseViewController.h"
+#include "ui/QNNavigationController.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QNRecordingStatusHUD::Call)
+
+namespace {
+
+using Call = QNRecordingStatusHUD::Call;
+
+const QString kWatchlist = QStringLiteral("watchlist");
+const QString kSid = QStringLiteral("addSess10n");
+const QString kPhone = QStringLiteral("13700137000");
+
+} // namespace
+
+class tst_QNOptionalAddViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void titleAndLayout();
+    void addFlow_data();
+    void addFlow();
+    void marksCompareExactPrefixedCodes();
+    void rowTapOpensTheDetail();
+    void addGoesOnAfterTheScreenIsPopped();
+
+private:
+    QNOptionalAddViewController *show(const QStringList &watchlist, bool withCallback = true);
+    void logIn(const QStringList &watchlist);
+    void search(const QString &text);
+    QNOptionalAddStockTableViewCell *row(int index) const;
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    std::unique_ptr<MarketStandIn> m_market;
+    Window *m_window = nullptr;
+    QNNavigationController *m_navigation = nullptr;
+    QPointer<QNOptionalAddViewController> m_add;
+    QNStockItemList m_reported;
+};
+
+void tst_QNOptionalAddViewController::initTestCase()
+{
+    RepeatingTimer::setManualClock(true);
+    NavigationController::setAnimationsEnabled(false);
+}
+
+void tst_QNOptionalAddViewController::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    m_market = std::make_unique<MarketStandIn>();
+    m_market->install(m_env->server());
+    m_market->setQuotesMove(false);
+    m_reported.clear();
+    QNRecordingStatusHUD::processRecorder().clear();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNOptionalAddViewController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_navigation = nullptr;
+    m_market.reset();
+    m_env.reset();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNOptionalAddViewController::logIn(const QStringList &watchlist)
+{
+    m_market->addSession(kSid, kPhone);
+    m_market->setWatchlist(kPhone, watchlist);
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+}
+
+QNOptionalAddViewController *tst_QNOptionalAddViewController::show(const QStringList &watchlist, bool withCallback)
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    auto *root = new QNBaseViewController;
+    root->setTitle(QStringLiteral("自选股"));
+    m_navigation = new QNNavigationController(root);
+    auto *tabs = new TabBarController;
+    tabs->setViewControllers({m_navigation});
+    m_window->setRootViewController(tabs);
+    m_window->show();
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window))
+        return nullptr;
+
+    // As the watchlist opens it.
+    auto *add = new QNOptionalAddViewController;
+    add->setOptionalStocks(stockItemsWithCodes(watchlist));
+    if (withCallback)
+        add->setDidAddOptionalStockBlock([this](const QNStockItemPtr &stock) { m_reported << stock; });
+    m_navigation->pushViewController(add, true);
+    m_add = add;
+    if (!QTest::qWaitFor([add] { return add->optionalAddStocksListModel()->hasLoadedList(); }))
+        return nullptr;
+    return add;
+}
+
+void tst_QNOptionalAddViewController::search(const QString &text)
+{
+    QNOptionalAddView *view = m_add->addView();
+    view->placeholderButton()->sendTouchUpInside();
+    QVERIFY(QTest::qWaitFor([view] { return view->isSearchFieldEditing(); }));
+    view->searchBar()->clear();
+    // Han characters come through an input method, as one change.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        QTest::keyClicks(view->searchBar(), text);
+    else
+        view->searchBar()->insert(text);
+}
+
+QNOptionalAddStockTableViewCell *tst_QNOptionalAddViewController::row(int index) const
+{
+    return qobject_cast<QNOptionalAddStockTableViewCell *>(m_add->addView()->contentTableView()->cellForRow(IndexPath(0, index)));
+}
+
+void tst_QNOptionalAddViewController::titleAndLayout()
+{
+    logIn({QStringLiteral("sh600519")});
+    QVERIFY(show({QStringLiteral("sh600519")}));
+    QCOMPARE(m_add->title(), QStringLiteral("添加自选股"));
+    QVERIFY(!m_add->hidesBottomBarWhenPushed());
+    QCOMPARE(m_add->addView()->geometry(), m_add->view()->rect());
+    QCOMPARE(m_add->view()->height(), 667 - 64 - TabBar::kHeight);
+    // The creation loads the stock list once and the screen's own watchlist once.
+    QCOMPARE(m_env->server().requests(QStringLiteral("main"), "/stock/list").size(), 1);
+    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+
+    search(QStringLiteral("600519"));
+    QVERIFY(m_add->addView()->contentTableView()->isVisible());
+    QVERIFY(row(0));
+    QCOMPARE(row(0)->nameLabel()->text(), QStringLiteral("贵州茅台 (SH600519)"));
+    QVERIFY(row(0)->isStockAdded());
+    QCOMPARE(row(0)->addButton()->title(), QStringLiteral("已添加"));
+    search(QStringLiteral("银行"));
+    QVERIFY(m_add->addView()->dataMArray().size() > 3);
+    QCoreApplication::processEvents();
+    Screenshot::save(m_window, QStringLiteral("add-stock-results"));
+}
+
+void tst_QNOptionalAddViewController::addFlow_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<int>("addCode");      // 0: the stand-in's own answer
+    QTest::addColumn<int>("rereadCode");   // 0: the stand-in's own answer
+    QTest::addColumn<QList<Call>>("hud");
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<bool>("marked");
+
+    const Call added{QNRecordingStatusHUD::Success, QStringLiteral("添加成功"), 0};
+    const Call addedGoes{QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0};
+    const Call failed{QNRecordingStatusHUD::Failure, QStringLiteral("添加失败"), 0};
+    const Call loginFirst{QNRecordingStatusHUD::Failure, QStringLiteral("请您先登录，再进行添加哦"), 0};
+    const Call errorGoes{QNRecordingStatusHUD::DismissWithDelay, QString(), 2.0};
+
+    QTest::newRow("accepted") << true << 0 << 0 << QList<Call>{added, addedGoes} << true << true;
+    QTest::newRow("not logged in: nothing sent") << false << 0 << 0 << QList<Call>{loginFirst, errorGoes} << false << false;
+    QTest::newRow("session expired (-1)") << true << -1 << 0 << QList<Call>{loginFirst, errorGoes} << false << false;
+    QTest::newRow("refused (0)") << true << 400 << 0 << QList<Call>{failed, errorGoes} << false << false;
+    QTest::newRow("unknown answer (2)") << true << 2 << 0 << QList<Call>{failed, errorGoes} << false << false;
+    QTest::newRow("server error page") << true << 500 << 0 << QList<Call>{failed, errorGoes} << false << false;
+    QTest::newRow("accepted, re-read fails: no 添加失败")
+        << true << 0 << 500 << QList<Call>{added, addedGoes} << false << true;
+}
+
+void tst_QNOptionalAddViewController::addFlow()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(int, addCode);
+    QFETCH(int, rereadCode);
+    QFETCH(QList<Call>, hud);
+    QFETCH(bool, reported);
+    QFETCH(bool, marked);
+
+    if (loggedIn)
+        logIn({QStringLiteral("sh600519")});
+    QVERIFY(show({QStringLiteral("sh600519")}));
+    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), loggedIn ? 1 : 0);
+    if (addCode == 500)
+        m_env->server().setReply(kWatchlist, "/mystock/add", ScriptedReply::text("down", "text/plain", 500));
+    else if (addCode == 400)
+        m_market->setScriptedCode("/mystock/add", 0, QStringLiteral("refused"));
+    else if (addCode != 0)
+        m_market->setScriptedCode("/mystock/add", addCode, QStringLiteral("no"));
+    if (rereadCode == 500)
+        m_env->server().setReply(kWatchlist, "/mystock/get", ScriptedReply::text("down", "text/plain", 500));
+
+    search(QStringLiteral("300059"));
+    QCOMPARE(m_add->addView()->dataMArray().size(), 1);
+    QVERIFY(!row(0)->isStockAdded());
+    QCOMPARE(m_add->addView()->dataMArray().first().code(), QStringLiteral("sz300059"));
+    row(0)->addButton()->sendTouchUpInside();
+
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), hud);
+    if (loggedIn) {
+        QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/add").size(), 1);
+        const RecordedRequest request = m_env->server().requests(kWatchlist, "/mystock/add").first();
+        QCOMPARE(request.queryValue(QStringLiteral("code")), QStringLiteral("sz300059"));
+        QCOMPARE(request.queryValue(QStringLiteral("bus")), QStringLiteral("1"));
+        QCOMPARE(request.queryValue(QStringLiteral("sid")), kSid);
+    } else {
+        QVERIFY(m_env->server().requests(kWatchlist).isEmpty());
+    }
+    // After an accepted add, the watchlist is read again once.
+    const int reads = hud.first().text == QStringLiteral("添加成功") ? 2 : 1;
+    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), loggedIn ? reads : 0);
+    QTRY_COMPARE(row(0)->isStockAdded(), marked);
+    QCOMPARE(row(0)->addButton()->isEnabled(), !marked);
+    QCOMPARE(m_reported.size(), reported ? 1 : 0);
+    if (reported) {
+        QCOMPARE(m_reported.first()->code(), QStringLiteral("sz300059"));
+        QCOMPARE(m_reported.first()->name(), QStringLiteral("东方财富"));
+        QVERIFY(m_reported.first()->hasAdded());
+        QVERIFY(!m_reported.first()->quotation());
+    }
+    // The message stays the only one.
+    QCOMPARE(QNRecordingStatusHUD::processRecorder().calls(), hud);
+}
+
+void tst_QNOptionalAddViewController::marksCompareExactPrefixedCodes()
+{
+    // The index sh000001 is in the list; the stock sz000001 is not.
+    logIn({QStringLiteral("sh000001")});
+    QVERIFY(show({QStringLiteral("sh000001")}));
+    search(QStringLiteral("000001"));
+    const QNOptionalAddStocksItemList results = m_add->addView()->dataMArray();
+    const qsizetype stock = std::find_if(results.begin(), results.end(), [](const QNOptionalAddStocksItem &item) {
+                                return item.code() == QStringLiteral("sz000001");
+                            }) - results.begin();
+    const qsizetype index = std::find_if(results.begin(), results.end(), [](const QNOptionalAddStocksItem &item) {
+                                return item.code() == QStringLiteral("sh000001");
+                            }) - results.begin();
+    QVERIFY(stock < results.size());
+    QVERIFY(index < results.size());
+    QVERIFY(!row(int(stock))->isStockAdded());
+    QVERIFY(row(int(index))->isStockAdded());
+
+    // Adding the stock reports the stock, not the index that shares its digits.
+    row(int(stock))->addButton()->sendTouchUpInside();
+    QTRY_COMPARE(m_reported.size(), 1);
+    QCOMPARE(m_reported.first()->code(), QStringLiteral("sz000001"));
+    QCOMPARE(m_reported.first()->name(), QStringLiteral("平安银行"));
+    QTRY_VERIFY(row(int(stock))->isStockAdded());
+    QVERIFY(row(int(index))->isStockAdded());
+}
+
+void tst_QNOptionalAddViewController::rowTapOpensTheDetail()
+{
+    QVERIFY(show({}));
+    search(QStringLiteral("000001"));
+    const QNOptionalAddStocksItem first = m_add->addView()->dataMArray().first();
+    QTest::mouseClick(row(0), Qt::LeftButton, {}, QPoint(30, 20));
+    auto *detail = qobject_cast<QNStockDetailViewController *>(m_navigation->topViewController());
+    QVERIFY(detail);
+    QCOMPARE(detail->stockCode(), first.code());
+    QString exchange = first.code().left(2).toUpper();
+    QCOMPARE(detail->title(), first.name() + QStringLiteral("\n") + exchange + QStringLiteral(":") + first.code().mid(2));
+    QVERIFY(!detail->previewStock());
+}
+
+void tst_QNOptionalAddViewController::addGoesOnAfterTheScreenIsPopped()
+{
+    logIn({});
+    QVERIFY(show({}));
+    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+    search(QStringLiteral("600519"));
+    m_env->server().holdReplies(kWatchlist, "/mystock/add");
+    row(0)->addButton()->sendTouchUpInside();
+    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/add").size(), 1);
+    m_navigation->popViewControllerAnimated(true);
+    QTRY_VERIFY(!m_add);
+    m_env->server().releaseHeldReplies();
+    // The user still hears the answer; nothing else happens.
+    const Call added{QNRecordingStatusHUD::Success, QStringLiteral("添加成功"), 0};
+    QTRY_VERIFY(QNRecordingStatusHUD::processRecorder().calls().contains(added));
+    QCOMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_reported.isEmpty());
+}
+
+QTEST_MAIN(tst_QNOptionalAddViewController)
+#include "tst_qnoptionaladdviewcontroller.moc"
