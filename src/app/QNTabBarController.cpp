@@ -4,6 +4,7 @@
 #include "core/foundation/FontHelpers.h"
 #include "core/services/QNLifeCycleConstants.h"
 #include "live/QNLiveViewController.h"
+#include "market/QNOptionalStocksViewController.h"
 #include "platform/foundation/Device.h"
 #include "platform/text/Images.h"
 #include "platform/ui/TabBar.h"
@@ -59,7 +60,13 @@ ViewController *QNTabBarController::createRootViewController(int index)
 {
     // Tabs whose screens are not part of the application yet show a plain
     // screen under the tab's title.
-    QNBaseViewController *root = index == TabLive ? new QNLiveViewController : new QNBaseViewController;
+    QNBaseViewController *root = nullptr;
+    if (index == TabLive)
+        root = new QNLiveViewController;
+    else if (index == TabOptionalStocks)
+        root = new QNOptionalStocksViewController;
+    else
+        root = new QNBaseViewController;
     root->setTitle(tabTitles().value(index));
     return root;
 }

@@ -2,6 +2,7 @@
 #include "core/services/QNLifeCycleConstants.h"
 #include "live/QNLiveMessagesViewController.h"
 #include "live/QNLiveViewController.h"
+#include "market/QNOptionalStocksViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
@@ -90,6 +91,7 @@ void tst_QNTabBarController::fourStacksInOrder()
         QCOMPARE(nav->tabBarItem()->title(), titles.at(i));
         QCOMPARE(m_tabs->tabBar()->items().value(i), nav->tabBarItem());
     }
+    QVERIFY(qobject_cast<QNOptionalStocksViewController *>(stack(2)->rootViewController()));
     // Each stack carries the brand-red bar.
     QCOMPARE(stack(0)->navigationBar()->backgroundColor(), QColor(0xed, 0x32, 0x32));
     QCOMPARE(m_window->size(), QSize(375, 667));

@@ -1,0 +1,734 @@
+#include "account/QNLoginViewController.h"
+#include "app/QNTabBarController.h"
+#include "core/account/QNAccountConstants.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "market/QNMarketIndexesView.h"
+#include "market/QNOptionalAddStockTableViewCell.h"
+#include "market/QNOptionalAddView.h"
+#include "market/QNOptionalAddViewController.h"
+#include "market/QNOptionalStocksNoLoginView.h"
+#include "market/QNOptionalStocksNoStockView.h"
+#include "market/QNOptionalStocksTableViewCell.h"
+#include "market/QNOptionalStocksTableViewHandler.h"
+#include "market/QNOptionalStocksViewController.h"
+#include "market/QNStockDetailViewController.h"
+#include "market/model/QNOptionalAddStocksListModel.h"
+#include "market/model/QNOptionalStocksIndexModel.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "support/MarketStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "support/StockItemLists.h"
+#include "ui/QNNavigationController.h"
+
+#include <QJsonArray>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(QNRecordingStatusHUD::Call)
+
+namespace {
+
+const QString kQuotation = QStringLiteral("quotation");
+const QString kWatchlist = QStringLiteral("watchlist");
+const QString kSid = QStringLiteral("wAtchl1stSess10n");
+const QString kPhone = QStringLiteral("13900139000");
+const QStringList kThree{QStringLiteral("sh600519"), QStringLiteral("sz000001"), QStringLiteral("sh601318")};
+
+bool hasSessionHeader(const RecordedRequest &request)
+{
+    return request.header(kSid.toLatin1()) == "Cookie:sid";
+}
+
+Button *barButton(BarButtonItem *item, const char *name)
+{
+    return item && item->customView() ? item->customView()->findChild<Button *>(QString::fromLatin1(name)) : nullptr;
+}
+
+} // namespace
+
+class tst_QNOptionalStocksViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void isTheWatchlistTab();
+    void loggedOutShowsTheLoginPrompt();
+    void emptyListShowsTheAddPrompt();
+    void refreshSequenceOnTheWire();
+    void timerRunsOnlyWhileShown();
+    void noSecondRefreshWhileOneIsOnItsWay();
+    void rowsFollowTheList_data();
+    void rowsFollowTheList();
+    void rowAndIndexTapsOpenTheDetail();
+    void swipeDelete_data();
+    void swipeDelete();
+    void batchDeleteRemovesExactlyTheTickedStocks();
+    void failedBatchDeleteStaysInEditMode();
+    void deleteWithNothingTickedOrCancelled();
+    void addedStockAppendsARow();
+    void logoutEmptiesTheTable();
+
+private:
+    QNOptionalStocksViewController *show();
+    void logIn(const QStringList &watchlist);
+    QList<RecordedRequest> requests(const QString &role, const QByteArray &path) const;
+    QList<RecordedRequest> indexRequests() const;
+    QList<RecordedRequest> stockQuoteRequests() const;
+    void waitForRows(int count);
+    QStringList shownNames() const;
+    Button *editButton() const;
+    QNOptionalStocksTableViewCell *cellAt(int row) const;
+    void saveScreenshot(const QString &name);
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    std::unique_ptr<MarketStandIn> m_market;
+    Window *m_window = nullptr;
+    QNTabBarController *m_tabs = nullptr;
+    QPointer<QNOptionalStocksViewController> m_screen;
+};
+
+void tst_QNOptionalStocksViewController::initTestCase()
+{
+    RepeatingTimer::setManualClock(true);
+    NavigationController::setAnimationsEnabled(false);
+}
+
+void tst_QNOptionalStocksViewController::cleanupTestCase()
+{
+    RepeatingTimer::setManualClock(false);
+}
+
+void tst_QNOptionalStocksViewController::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    // The other tabs' screens find a server that takes everything.
+    m_env->acceptEverything();
+    m_market = std::make_unique<MarketStandIn>();
+    m_market->install(m_env->server());
+    m_market->setQuotesMove(false);
+    QNRecordingStatusHUD::processRecorder().clear();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNOptionalStocksViewController::cleanup()
+{
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->dismissWithoutCallback();
+    delete m_window;
+    m_window = nullptr;
+    m_tabs = nullptr;
+    m_market.reset();
+    m_env.reset();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+QNOptionalStocksViewController *tst_QNOptionalStocksViewController::show()
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    m_tabs = new QNTabBarController;
+    m_window->setRootViewController(m_tabs);
+    m_tabs->setSelectedIndex(QNTabBarController::TabOptionalStocks);
+    m_window->show();
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window))
+        return nullptr;
+    auto *stack = qobject_cast<NavigationController *>(m_tabs->viewControllers().value(QNTabBarController::TabOptionalStocks));
+    m_screen = stack ? qobject_cast<QNOptionalStocksViewController *>(stack->rootViewController()) : nullptr;
+    return m_screen;
+}
+
+void tst_QNOptionalStocksViewController::logIn(const QStringList &watchlist)
+{
+    m_market->addSession(kSid, kPhone);
+    m_market->setWatchlist(kPhone, watchlist);
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+}
+
+QList<RecordedRequest> tst_QNOptionalStocksViewController::requests(const QString &role, const QByteArray &path) const
+{
+    return m_env->server().requests(role, path);
+}
+
+QList<RecordedRequest> tst_QNOptionalStocksViewController::indexRequests() const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : requests(kQuotation, "/q.php")) {
+        if (request.queryValue(QStringLiteral("l")) == QNOptionalStocksIndexModel::indexCodesParameter())
+            found << request;
+    }
+    return found;
+}
+
+QList<RecordedRequest> tst_QNOptionalStocksViewController::stockQuoteRequests() const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : requests(kQuotation, "/q.php")) {
+        if (request.queryValue(QStringLiteral("l")) != QNOptionalStocksIndexModel::indexCodesParameter())
+            found << request;
+    }
+    return found;
+}
+
+void tst_QNOptionalStocksViewController::waitForRows(int count)
+{
+    QTRY_COMPARE(m_screen->stocksTableView()->numberOfRows(0), count);
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+}
+
+QStringList tst_QNOptionalStocksViewController::shownNames() const
+{
+    QStringList names;
+    TableView *table = m_screen->stocksTableView();
+    for (int row = 0; row < table->numberOfRows(0); ++row) {
+        auto *cell = qobject_cast<QNOptionalStocksTableViewCell *>(table->cellForRow(IndexPath(0, row)));
+        names << (cell ? cell->nameLabel()->text() : QString());
+    }
+    return names;
+}
+
+Button *tst_QNOptionalStocksViewController::editButton() const
+{
+    return barButton(m_screen->navigationItem()->leftBarButtonItem(), "editButton");
+}
+
+QNOptionalStocksTableViewCell *tst_QNOptionalStocksViewController::cellAt(int row) const
+{
+    return qobject_cast<QNOptionalStocksTableViewCell *>(m_screen->stocksTableView()->cellForRow(IndexPath(0, row)));
+}
+
+void tst_QNOptionalStocksViewController::saveScreenshot(const QString &name)
+{
+    QCoreApplication::processEvents();
+    Screenshot::save(m_window, name);
+}
+
+void tst_QNOptionalStocksViewController::isTheWatchlistTab()
+{
+    QVERIFY(show());
+    QCOMPARE(m_screen->title(), QStringLiteral("自选股"));
+    QVERIFY(m_screen->isOnScreen());
+    QVERIFY(m_tabs->tabBar()->isVisible());
+    // The strip heads the table; the table fills the screen above the tab bar.
+    QCOMPARE(m_screen->stocksTableView()->tableHeaderView(), static_cast<QWidget *>(m_screen->marketIndexesView()));
+    QCOMPARE(m_screen->marketIndexesView()->width(), 375);
+    QCOMPARE(m_screen->stocksTableView()->geometry(), m_screen->view()->rect());
+    // Refresh and search on the right, the edit button (hidden) on the left.
+    BarButtonItem *right = m_screen->navigationItem()->rightBarButtonItem();
+    QVERIFY(barButton(right, "optional_navigationbar_refresh"));
+    QVERIFY(barButton(right, "optional_navigationbar_search"));
+    QVERIFY(editButton());
+    QCOMPARE(editButton()->title(), QStringLiteral("编辑股票"));
+    QVERIFY(!editButton()->isVisible());
+}
+
+void tst_QNOptionalStocksViewController::loggedOutShowsTheLoginPrompt()
+{
+    QVERIFY(show());
+    QNOptionalStocksNoLoginView *prompt = m_screen->noLoginView();
+    QTRY_VERIFY(prompt->isVisible());
+    QVERIFY(!m_screen->noStockView()->isVisible());
+    QVERIFY(!editButton()->isVisible());
+    // It covers the rows below the strip.
+    QCOMPARE(prompt->parentWidget(), static_cast<QWidget *>(m_screen->stocksTableView()));
+    QCOMPARE(prompt->geometry().top(), m_screen->marketIndexesView()->height());
+    // The strip fills in all the same; no watchlist request without an account.
+    QTRY_VERIFY(m_screen->marketIndexesView()->marketIndexLabels().first()->text() != QStringLiteral("----"));
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+    QCOMPARE(prompt->noLoginButton()->title(), QStringLiteral("登录查看自选股"));
+    saveScreenshot(QStringLiteral("watchlist-logged-out"));
+
+    // The prompt leads to the sign-in screen, without the tab bar.
+    prompt->noLoginButton()->sendTouchUpInside();
+    auto *login = qobject_cast<QNLoginViewController *>(m_screen->navigationController()->topViewController());
+    QVERIFY(login);
+    QVERIFY(login->hidesBottomBarWhenPushed());
+
+    // Signed in and back: the refresh on appearing hides the prompt.
+    logIn(kThree);
+    m_screen->navigationController()->popViewControllerAnimated(true);
+    waitForRows(3);
+    QVERIFY(!prompt->isVisible());
+    QVERIFY(editButton()->isVisible());
+}
+
+void tst_QNOptionalStocksViewController::emptyListShowsTheAddPrompt()
+{
+    logIn({});
+    QVERIFY(show());
+    QNOptionalStocksNoStockView *prompt = m_screen->noStockView();
+    QTRY_VERIFY(prompt->isVisible());
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+    QVERIFY(!m_screen->noLoginView()->isVisible());
+    QVERIFY(!editButton()->isVisible());
+    QCOMPARE(m_screen->stocksTableView()->numberOfRows(0), 0);
+    QCOMPARE(prompt->hintLabel()->text(), QStringLiteral("暂无股票，点击添加"));
+    QTRY_VERIFY(m_screen->marketIndexesView()->marketIndexLabels().first()->text() != QStringLiteral("----"));
+    saveScreenshot(QStringLiteral("watchlist-empty"));
+
+    // The prompt's button opens the search with the (empty) watchlist.
+    prompt->addButton()->sendTouchUpInside();
+    auto *add = qobject_cast<QNOptionalAddViewController *>(m_screen->navigationController()->topViewController());
+    QVERIFY(add);
+    QVERIFY(add->optionalStocks().isEmpty());
+    QVERIFY(!add->hidesBottomBarWhenPushed());
+}
+
+void tst_QNOptionalStocksViewController::refreshSequenceOnTheWire()
+{
+    logIn(kThree);
+    // Ping An Bank reads "0": its suspension is asked for, and it is suspended.
+    m_market->setQuoteOverride(QStringLiteral("sz000001"), QJsonArray{"0", "10.52", "0", "0"});
+    m_market->setSuspended(QStringLiteral("sz000001"), true);
+    // A rise, a fall, and the indexes on both sides of their closes.
+    m_market->setQuoteOverride(QStringLiteral("sh600519"), QJsonArray{"1801.50", "1770.00", "31.50", "1.78"});
+    m_market->setQuoteOverride(QStringLiteral("sh601318"), QJsonArray{"45.12", "45.80", "-0.68", "-1.48"});
+    m_market->setQuoteOverride(QStringLiteral("sh000001"), QJsonArray{"3064.08", "3051.22", "12.86", "0.42"});
+    m_market->setQuoteOverride(QStringLiteral("sz399001"), QJsonArray{"10412.37", "10487.52", "-75.15", "-0.72"});
+    QVERIFY(show());
+    waitForRows(3);
+    QTRY_COMPARE(requests(kQuotation, "/esp.php").size(), 1);
+
+    const QList<RecordedRequest> index = indexRequests();
+    QCOMPARE(index.size(), 1);
+    QVERIFY(hasSessionHeader(index.first()));
+
+    const QList<RecordedRequest> watchlist = requests(kWatchlist, "/mystock/get");
+    QCOMPARE(watchlist.size(), 1);
+    QCOMPARE(watchlist.first().queryValue(QStringLiteral("sid")), kSid);
+    QCOMPARE(watchlist.first().queryValue(QStringLiteral("bus")), QStringLiteral("1"));
+    QCOMPARE(watchlist.first().queryValue(QStringLiteral("busid")), QStringLiteral("1"));
+    QVERIFY(hasSessionHeader(watchlist.first()));
+
+    const QList<RecordedRequest> quotes = stockQuoteRequests();
+    QCOMPARE(quotes.size(), 1);
+    QStringList asked = quotes.first().queryValue(QStringLiteral("l")).split(QLatin1Char(','));
+    asked.sort();
+    QCOMPARE(asked, (QStringList{"s_sh600519", "s_sh601318", "s_sz000001"}));
+    QCOMPARE(quotes.first().queryValue(QStringLiteral("f")), QStringLiteral("json"));
+    QVERIFY(!hasSessionHeader(quotes.first()));
+
+    const RecordedRequest suspension = requests(kQuotation, "/esp.php").first();
+    QCOMPARE(suspension.queryValue(QStringLiteral("code")), QStringLiteral("000001"));
+    QVERIFY(hasSessionHeader(suspension));
+
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree);
+    QCOMPARE(shownNames(), (QStringList{"贵州茅台", "平安银行", "中国平安"}));
+    QCOMPARE(cellAt(1)->changeRatioLabel()->text(), QStringLiteral("停牌"));
+    QCOMPARE(cellAt(1)->priceLabel()->text(), QStringLiteral("0.00"));
+    QCOMPARE(cellAt(0)->priceLabel()->text(), QStringLiteral("1801.50"));
+    QCOMPARE(cellAt(0)->changeRatioLabel()->text(), QStringLiteral("+1.78%"));
+    QCOMPARE(cellAt(2)->changeRatioLabel()->text(), QStringLiteral("-1.48%"));
+    QVERIFY(editButton()->isVisible());
+    QVERIFY(!m_screen->noStockView()->isVisible());
+    QVERIFY(!m_screen->noLoginView()->isVisible());
+    QTRY_COMPARE(m_screen->marketIndexesView()->marketIndexLabels().first()->text(), QStringLiteral("3064.08"));
+    QCOMPARE(m_screen->marketIndexesView()->marketIndexChangeLabels().at(1)->text(), QStringLiteral("-75.15  -0.72%"));
+    saveScreenshot(QStringLiteral("watchlist-rows"));
+
+    // Each tick repeats the whole round.
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(requests(kQuotation, "/esp.php").size(), 1);
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+    QCOMPARE(indexRequests().size(), 1);
+    QCOMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QCOMPARE(stockQuoteRequests().size(), 1);
+}
+
+void tst_QNOptionalStocksViewController::timerRunsOnlyWhileShown()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    QVERIFY(m_screen->updateTimer());
+    QCOMPARE(m_screen->updateTimer()->interval(), 5000ms);
+
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(4999ms);
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+    RepeatingTimer::advanceManualClock(1ms);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+
+    // Another tab: no timer, nothing sent.
+    m_tabs->setSelectedIndex(QNTabBarController::TabPersonalCenter);
+    QVERIFY(!m_screen->updateTimer());
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(20s);
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+
+    // Back: one refresh at once and the timer again.
+    m_tabs->setSelectedIndex(QNTabBarController::TabOptionalStocks);
+    QVERIFY(m_screen->updateTimer());
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+
+    // Edit mode stops it; coming back in edit mode neither starts it nor refreshes.
+    editButton()->sendTouchUpInside();
+    QVERIFY(m_screen->isEditing());
+    QVERIFY(!m_screen->updateTimer());
+    m_tabs->setSelectedIndex(QNTabBarController::TabPersonalCenter);
+    m_env->server().clearRequests();
+    m_tabs->setSelectedIndex(QNTabBarController::TabOptionalStocks);
+    QVERIFY(!m_screen->updateTimer());
+    RepeatingTimer::advanceManualClock(10s);
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+    QVERIFY(m_screen->isEditing());
+
+    // A swiped row stops it until the row is back at rest.
+    barButton(m_screen->navigationItem()->rightBarButtonItem(), "cancelButton")->sendTouchUpInside();
+    QVERIFY(!m_screen->isEditing());
+    QVERIFY(m_screen->updateTimer());
+    QVERIFY(m_screen->stocksTableView()->setRowSwipedOpen(IndexPath(0, 1), true));
+    QVERIFY(!m_screen->updateTimer());
+    m_screen->stocksTableView()->closeSwipedRow();
+    QVERIFY(m_screen->updateTimer());
+}
+
+void tst_QNOptionalStocksViewController::noSecondRefreshWhileOneIsOnItsWay()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    m_env->server().clearRequests();
+    m_env->server().holdReplies(kWatchlist, "/mystock/get");
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_screen->isRefreshingWatchlist());
+    // Further ticks and the refresh button start no second watchlist refresh.
+    RepeatingTimer::advanceManualClock(5s);
+    barButton(m_screen->navigationItem()->rightBarButtonItem(), "optional_navigationbar_refresh")->sendTouchUpInside();
+    QVERIFY(m_env->flush());
+    QCOMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+
+    // The list grew meanwhile; the answer's rows are counted against the table's.
+    m_market->setWatchlist(kPhone, kThree + QStringList{"sz300059"});
+    m_env->server().releaseHeldReplies();
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+    QCOMPARE(m_screen->stocksTableView()->numberOfRows(0), 3);
+    RepeatingTimer::advanceManualClock(5s);
+    waitForRows(4);
+    QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
+}
+
+void tst_QNOptionalStocksViewController::rowsFollowTheList_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    const QStringList five = kThree + QStringList{"sz300059", "sz000002"};
+    QTest::newRow("grows from 3 to 5") << kThree << five;
+    QTest::newRow("shrinks from 5 to 3") << five << kThree;
+    QTest::newRow("same count, other stocks") << kThree << QStringList{"sz300059", "sz000002", "sh600036"};
+    QTest::newRow("becomes empty") << kThree << QStringList();
+    QTest::newRow("fills from empty") << QStringList() << kThree;
+}
+
+void tst_QNOptionalStocksViewController::rowsFollowTheList()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    logIn(before);
+    QVERIFY(show());
+    waitForRows(int(before.size()));
+    QCOMPARE(m_screen->noStockView()->isVisible(), before.isEmpty());
+
+    m_market->setWatchlist(kPhone, after);
+    RepeatingTimer::advanceManualClock(5s);
+    waitForRows(int(after.size()));
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), after);
+    QStringList names;
+    for (const QString &code : after)
+        names << m_market->stock(code)->name;
+    QCOMPARE(shownNames(), names);
+    QCOMPARE(m_screen->noStockView()->isVisible(), after.isEmpty());
+    QCOMPARE(editButton()->isVisible(), !after.isEmpty());
+    for (int row = 0; row < after.size(); ++row)
+        QVERIFY(cellAt(row)->object() == m_screen->watchlist().at(row));
+}
+
+void tst_QNOptionalStocksViewController::rowAndIndexTapsOpenTheDetail()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    NavigationController *stack = m_screen->navigationController();
+
+    QTest::mouseClick(cellAt(0), Qt::LeftButton);
+    auto *detail = qobject_cast<QNStockDetailViewController *>(stack->topViewController());
+    QVERIFY(detail);
+    QCOMPARE(detail->stockCode(), QStringLiteral("sh600519"));
+    QCOMPARE(detail->title(), QStringLiteral("贵州茅台\nSH:600519"));
+    // The row's own record: the detail screen writes its quotes into it.
+    QVERIFY(detail->previewStock() == m_screen->watchlist().first());
+    QVERIFY(!detail->hidesBottomBarWhenPushed());
+    stack->popViewControllerAnimated(true);
+    QVERIFY(m_screen->stocksTableView()->indexPathsForSelectedRows().isEmpty());
+
+    QWidget *shenzhen = m_screen->marketIndexesView()->containerViews().at(1);
+    QTest::mouseClick(shenzhen, Qt::LeftButton, {}, shenzhen->rect().center());
+    detail = qobject_cast<QNStockDetailViewController *>(stack->topViewController());
+    QVERIFY(detail);
+    QCOMPARE(detail->stockCode(), QStringLiteral("sz399001"));
+    QCOMPARE(detail->title(), QStringLiteral("深证指数\nSZ:399001"));
+    QVERIFY(!detail->previewStock());
+}
+
+void tst_QNOptionalStocksViewController::swipeDelete_data()
+{
+    QTest::addColumn<int>("replyCode");
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("accepted") << 1 << QStringList{"sh600519", "sh601318"} << QString();
+    QTest::newRow("refused") << 0 << kThree << QStringLiteral("删除失败");
+    QTest::newRow("session gone") << -1 << kThree << QStringLiteral("删除失败");
+    QTest::newRow("unknown answer") << 5 << kThree << QStringLiteral("删除失败");
+}
+
+void tst_QNOptionalStocksViewController::swipeDelete()
+{
+    QFETCH(int, replyCode);
+    QFETCH(QStringList, rowsAfter);
+    QFETCH(QString, message);
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    if (replyCode != 1)
+        m_market->setScriptedCode("/mystock/dels", replyCode, QStringLiteral("no"));
+
+    TableView *table = m_screen->stocksTableView();
+    QVERIFY(table->setRowSwipedOpen(IndexPath(0, 1), true));
+    QVERIFY(!m_screen->updateTimer());
+    const QList<QPushButton *> buttons = cellAt(1)->actionButtons();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->text(), QStringLiteral("删除"));
+    QCOMPARE(buttons.first()->width(), 75);
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    // The row slides back at once and the timer runs again.
+    QCOMPARE(table->swipedOpenRow(), IndexPath());
+    QVERIFY(m_screen->updateTimer());
+
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/dels").size(), 1);
+    QCOMPARE(requests(kWatchlist, "/mystock/dels").first().queryValue(QStringLiteral("code")), QStringLiteral("sz000001"));
+    if (message.isEmpty()) {
+        waitForRows(2);
+        QVERIFY(QNRecordingStatusHUD::processRecorder().calls().isEmpty());
+    } else {
+        const QNRecordingStatusHUD::Call failure{QNRecordingStatusHUD::Failure, message, 0};
+        QTRY_VERIFY(QNRecordingStatusHUD::processRecorder().calls().contains(failure));
+        waitForRows(3);
+    }
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), rowsAfter);
+    QVERIFY(m_screen->updateTimer());
+    QVERIFY(!m_screen->isEditing());
+}
+
+void tst_QNOptionalStocksViewController::batchDeleteRemovesExactlyTheTickedStocks()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+
+    // A refresh is on its way when the user starts editing; the server's list has
+    // meanwhile gained a stock at the top, which would shift every row.
+    m_env->server().holdReplies(kWatchlist, "/mystock/get");
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    m_market->setWatchlist(kPhone, QStringList{"sz002415"} + kThree);
+
+    editButton()->sendTouchUpInside();
+    QVERIFY(m_screen->isEditing());
+    QVERIFY(!m_screen->updateTimer());
+    BarButtonItem *left = m_screen->navigationItem()->leftBarButtonItem();
+    BarButtonItem *right = m_screen->navigationItem()->rightBarButtonItem();
+    QVERIFY(barButton(left, "deleteButton"));
+    QVERIFY(barButton(right, "cancelButton"));
+    QCOMPARE(barButton(left, "deleteButton")->title(), QStringLiteral("删除"));
+    QCOMPARE(barButton(right, "cancelButton")->title(), QStringLiteral("取消"));
+    for (int row = 0; row < 3; ++row) {
+        QVERIFY(cellAt(row)->checkBoxButton()->isVisible());
+        QVERIFY(!cellAt(row)->markedSelected());
+    }
+    // One tick by its box, one by tapping the row; a row tapped twice is unticked again.
+    cellAt(0)->checkBoxButton()->sendTouchUpInside();
+    QTest::mouseClick(cellAt(2), Qt::LeftButton);
+    QTest::mouseClick(cellAt(1), Qt::LeftButton);
+    QTest::mouseClick(cellAt(1), Qt::LeftButton);
+    QVERIFY(qobject_cast<QNStockDetailViewController *>(m_screen->navigationController()->topViewController()) == nullptr);
+    QCOMPARE(codesOfStockItems(m_screen->tableHandler()->selectedStocksWhenEditing()), (QStringList{"sh600519", "sh601318"}));
+    saveScreenshot(QStringLiteral("watchlist-edit-mode"));
+
+    // The old refresh answers with the new list: the rows stay as the user sees them.
+    m_env->server().releaseHeldReplies();
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree);
+    QCOMPARE(shownNames(), (QStringList{"贵州茅台", "平安银行", "中国平安"}));
+    QVERIFY(cellAt(0)->markedSelected());
+    QVERIFY(!cellAt(1)->markedSelected());
+    QVERIFY(cellAt(2)->markedSelected());
+
+    barButton(left, "deleteButton")->sendTouchUpInside();
+    QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    AlertView *alert = AlertView::visibleAlerts().first();
+    QCOMPARE(alert->title(), QStringLiteral("提示"));
+    QCOMPARE(alert->message(), QStringLiteral("是否删除选中自选股"));
+    QCOMPARE(alert->buttonTitles(), (QStringList{"取消", "确定"}));
+    QVERIFY(alert->tapButton(1));
+
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/dels").size(), 1);
+    QCOMPARE(requests(kWatchlist, "/mystock/dels").first().queryValue(QStringLiteral("code")),
+             QStringLiteral("sh600519,sh601318"));
+    QTRY_VERIFY(!m_screen->isEditing());
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), QStringList{"sz000001"});
+    QCOMPARE(shownNames(), QStringList{"平安银行"});
+    QCOMPARE(m_market->watchlist(kPhone), (QStringList{"sz002415", "sz000001"}));
+    QVERIFY(m_screen->updateTimer());
+    QVERIFY(editButton() && editButton()->isVisible());
+    QVERIFY(!cellAt(0)->checkBoxButton()->isVisible());
+
+    // The next tick shows the server's list.
+    RepeatingTimer::advanceManualClock(5s);
+    waitForRows(2);
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), (QStringList{"sz002415", "sz000001"}));
+}
+
+void tst_QNOptionalStocksViewController::failedBatchDeleteStaysInEditMode()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    m_market->setScriptedCode("/mystock/dels", 0, QStringLiteral("删除失败"));
+    editButton()->sendTouchUpInside();
+    cellAt(1)->checkBoxButton()->sendTouchUpInside();
+    barButton(m_screen->navigationItem()->leftBarButtonItem(), "deleteButton")->sendTouchUpInside();
+    QVERIFY(AlertView::visibleAlerts().first()->tapButton(1));
+
+    const QNRecordingStatusHUD::Call failure{QNRecordingStatusHUD::Failure, QStringLiteral("删除失败"), 0};
+    QTRY_VERIFY(QNRecordingStatusHUD::processRecorder().calls().contains(failure));
+    QTRY_VERIFY(!m_screen->isDeletingStocks());
+    // One mode throughout: rows, bar, ticks and the stopped timer all still say "editing".
+    QVERIFY(m_screen->isEditing());
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree);
+    QVERIFY(barButton(m_screen->navigationItem()->leftBarButtonItem(), "deleteButton"));
+    QVERIFY(cellAt(1)->checkBoxButton()->isVisible());
+    QVERIFY(cellAt(1)->markedSelected());
+    QCOMPARE(codesOfStockItems(m_screen->tableHandler()->selectedStocksWhenEditing()), QStringList{"sz000001"});
+    QVERIFY(!m_screen->updateTimer());
+
+    // Cancelling leaves it whole.
+    barButton(m_screen->navigationItem()->rightBarButtonItem(), "cancelButton")->sendTouchUpInside();
+    QVERIFY(!m_screen->isEditing());
+    QVERIFY(m_screen->updateTimer());
+    QVERIFY(editButton()->isVisible());
+    QVERIFY(!cellAt(1)->checkBoxButton()->isVisible());
+    QVERIFY(m_screen->tableHandler()->selectedStocksWhenEditing().isEmpty());
+}
+
+void tst_QNOptionalStocksViewController::deleteWithNothingTickedOrCancelled()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    editButton()->sendTouchUpInside();
+    Button *remove = barButton(m_screen->navigationItem()->leftBarButtonItem(), "deleteButton");
+    remove->sendTouchUpInside();
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
+    QCOMPARE(QNRecordingStatusHUD::processRecorder().calls(),
+             (QList<QNRecordingStatusHUD::Call>{
+                 {QNRecordingStatusHUD::Failure, QStringLiteral("您还没有选择要删除的股票哦"), 0},
+                 {QNRecordingStatusHUD::DismissWithDelay, QString(), 2.0}}));
+
+    cellAt(0)->checkBoxButton()->sendTouchUpInside();
+    remove->sendTouchUpInside();
+    QVERIFY(AlertView::visibleAlerts().first()->tapButton(0));
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kWatchlist, "/mystock/dels").isEmpty());
+    QVERIFY(m_screen->isEditing());
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree);
+}
+
+void tst_QNOptionalStocksViewController::addedStockAppendsARow()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    barButton(m_screen->navigationItem()->rightBarButtonItem(), "optional_navigationbar_search")->sendTouchUpInside();
+    auto *add = qobject_cast<QNOptionalAddViewController *>(m_screen->navigationController()->topViewController());
+    QVERIFY(add);
+    QCOMPARE(codesOfStockItems(add->optionalStocks()), kThree);
+    QTRY_VERIFY(add->optionalAddStocksListModel()->hasLoadedList());
+
+    // Search and add as the user would.
+    QNOptionalAddView *search = add->addView();
+    search->placeholderButton()->sendTouchUpInside();
+    QTRY_VERIFY(search->isSearchFieldEditing());
+    QTest::keyClicks(search->searchBar(), QStringLiteral("300059"));
+    QCOMPARE(search->dataMArray().size(), 1);
+    auto *row = qobject_cast<QNOptionalAddStockTableViewCell *>(search->contentTableView()->cellForRow(IndexPath(0, 0)));
+    QVERIFY(row);
+    row->addButton()->sendTouchUpInside();
+
+    // Confirmed and read back: the row is appended at once, without a quote yet.
+    QTRY_COMPARE(m_screen->watchlist().size(), 4);
+    QCOMPARE(m_screen->stocksTableView()->numberOfRows(0), 4);
+    const QNStockItemPtr added = m_screen->watchlist().last();
+    QCOMPARE(added->code(), QStringLiteral("sz300059"));
+    QCOMPARE(added->name(), QStringLiteral("东方财富"));
+    QVERIFY(added->hasAdded());
+    QVERIFY(!added->quotation());
+    QVERIFY(m_market->watchlist(kPhone).contains(QStringLiteral("sz300059")));
+    const auto firstRowAdded = [search] {
+        auto *cell = qobject_cast<QNOptionalAddStockTableViewCell *>(search->contentTableView()->cellForRow(IndexPath(0, 0)));
+        return cell && cell->isStockAdded();
+    };
+    QTRY_VERIFY(firstRowAdded());
+
+    // Banks, one of them (平安银行) already in the list.
+    search->searchBar()->clear();
+    search->searchBar()->insert(QStringLiteral("银行"));
+    QVERIFY(search->dataMArray().size() > 10);
+    saveScreenshot(QStringLiteral("add-stock-search"));
+}
+
+void tst_QNOptionalStocksViewController::logoutEmptiesTheTable()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    QTRY_VERIFY(m_screen->marketIndexesView()->marketIndexLabels().first()->text() != QStringLiteral("----"));
+    const QString shanghai = m_screen->marketIndexesView()->marketIndexLabels().first()->text();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUserDidLogoutNotification));
+    QCOMPARE(m_screen->stocksTableView()->numberOfRows(0), 0);
+    QVERIFY(m_screen->watchlist().isEmpty());
+    QVERIFY(!editButton()->isVisible());
+    QCOMPARE(m_screen->marketIndexesView()->marketIndexLabels().first()->text(), shanghai);
+}
+
+QTEST_MAIN(tst_QNOptionalStocksViewController)
+#include "tst_qnoptionalstocksviewcontroller.moc"
