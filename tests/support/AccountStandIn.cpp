@@ -1,4 +1,5 @@
 #include "support/AccountStandIn.h"
+#include "support/StandInReplies.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -39,13 +40,7 @@ QString randomText(int length, const char *alphabet)
     return out;
 }
 
-ScriptedReply envelope(int code, const QString &msg, const QJsonValue &data = QJsonValue(QJsonValue::Undefined))
-{
-    QJsonObject o{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}};
-    if (!data.isUndefined())
-        o.insert(QStringLiteral("data"), data);
-    return ScriptedReply::json(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
+using StandInReplies::envelope;
 
 QByteArray derOf(EVP_PKEY *key, int (*encode)(const EVP_PKEY *, unsigned char **))
 {

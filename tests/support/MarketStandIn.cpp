@@ -1,6 +1,7 @@
 #include "support/MarketStandIn.h"
 
 #include "support/AccountStandIn.h"
+#include "support/StandInReplies.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -23,13 +24,7 @@ QByteArray compact(const QJsonValue &value)
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
-ScriptedReply envelope(int code, const QString &msg, const QJsonValue &data = QJsonValue(QJsonValue::Undefined))
-{
-    QJsonObject reply{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}};
-    if (!data.isUndefined())
-        reply.insert(QStringLiteral("data"), data);
-    return ScriptedReply::json(compact(reply));
-}
+using StandInReplies::envelope;
 
 QString money(double value) { return QString::number(value, 'f', 2); }
 
@@ -323,31 +318,7 @@ void MarketStandIn::setScriptedCode(const QByteArray &path, int code, const QStr
 
 QString MarketStandIn::accountOf(const RecordedRequest &request) const
 {
-    QStringList candidates;
-    candidates << request.queryValue(QStringLiteral("sid"));
-    // The session header is named after the session id. Header names are not
-    // case-sensitive on the way, and the ids handed out are lower case.
-    for (const auto &header : request.headers) {
-        if (header.second == "Cookie:sid")
-            candidates << QString::fromLatin1(header.first) << QString::fromLatin1(header.first).toLower();
-    }
-    for (const QByteArray &cookie : request.header("Cookie").split(';')) {
-        const QByteArray c = cookie.trimmed();
-        if (c.startsWith("PHPSESSID="))
-            candidates << QString::fromLatin1(c.mid(10));
-    }
-    for (const QString &sid : std::as_const(candidates)) {
-        if (sid.isEmpty())
-            continue;
-        if (m_sessions.contains(sid))
-            return m_sessions.value(sid);
-        if (m_accounts) {
-            const QString phone = m_accounts->accountPhoneForSession(sid);
-            if (!phone.isEmpty())
-                return phone;
-        }
-    }
-    return QString();
+    return StandInReplies::accountPhone(request, m_sessions, m_accounts);
 }
 
 QJsonArray MarketStandIn::quoteArray(Stock &stock, bool fullForm)

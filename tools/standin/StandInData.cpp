@@ -8,6 +8,7 @@
 #include "support/MarketStandIn.h"
 #include "support/PushStatsStandIn.h"
 #include "support/StandInServer.h"
+#include "support/SubscriptionStandIn.h"
 
 #include <QTextStream>
 
@@ -48,6 +49,8 @@ void StandInData::install()
     (new ArticlePagesStandIn(m_server, this))->install();
     // Quotes, watchlists per account, the stock list, the concept sectors and the stock charts.
     (new MarketStandIn(this))->install(*m_server, account);
+    // Keyword and stock subscriptions per account, and the recommended hot words.
+    (new SubscriptionStandIn(this))->install(*m_server, account);
 
     connect(m_server, &StandInServer::requestReceived, this, [](const RecordedRequest &r) {
         QTextStream(stdout) << "velko-standin: " << r.role << ' ' << r.method << ' ' << r.path << Qt::endl;

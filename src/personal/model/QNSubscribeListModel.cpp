@@ -1,0 +1,96 @@
+#include "personal/model/QNSubscribeListModel.h"
+
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNValidator.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "core/net/QNSessionManager.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+QNSubscribeListModel::QNSubscribeListModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QNSubscribeListModel::~QNSubscribeListModel() = default;
+
+void QNSubscribeListModel::send(const QString &path, QVariantMap parameters, ReplyHandler onSuccess, Failure failure)
+{
+    const QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    if (engine.loginState() != QNLoginStateLoggedIn) {
+        if (failure)
+            failure(Error());
+        return;
+    }
+    parameters.insert(QStringLiteral("sid"), engine.sid());
+    QPointer<QNSubscribeListModel> self(this);
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", path, parameters, true,
+        [self, onSuccess, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self)
+                return;
+            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+            if (!error && envelope.isSuccess()) {
+                onSuccess(envelope.data);
+                return;
+            }
+            if (failure)
+                failure(error);
+        });
+    task->resume();
+}
+
+void QNSubscribeListModel::loadSubscribeListOnSuccess(ModelSuccess success, Failure failure)
+{
+    send(QStringLiteral("subs/getMy"), {}, [this, success](const QJsonValue &data) {
+        m_subscribeItem = subscribeStocksListFromResponse(data);
+        if (success)
+            success(this);
+    }, failure);
+}
+
+void QNSubscribeListModel::addSubscribeList(const QString &name, ModelSuccess success, Failure failure)
+{
+    send(QStringLiteral("subs/addMy"), {{QStringLiteral("name"), name}}, [this, success](const QJsonValue &) {
+        if (success)
+            success(this);
+    }, failure);
+}
+
+void QNSubscribeListModel::deleteSubscribeList(const QString &subscriptionId, Success success, Failure failure)
+{
+    send(QStringLiteral("subs/delMy"), {{QStringLiteral("subid"), subscriptionId}}, [success](const QJsonValue &) {
+        if (success)
+            success();
+    }, failure);
+}
+
+void QNSubscribeListModel::achieveSubscribeListOnSuccess(ModelSuccess success, Failure failure)
+{
+    send(QStringLiteral("subs/get"), {}, [this, success](const QJsonValue &data) {
+        m_hotwordItem = hotwordStocksListFromResponse(data);
+        if (success)
+            success(this);
+    }, failure);
+}
+
+QNSubscribeItemList QNSubscribeListModel::subscribeStocksListFromResponse(const QJsonValue &data)
+{
+    QNSubscribeItemList items;
+    for (const QJsonValue &element : QNValidator::validArray(data)) {
+        if (element.isObject())
+            items << QNSubscribeItem::subscribeStocksItemWithDictionary(element);
+    }
+    return items;
+}
+
+QNHotwordItemList QNSubscribeListModel::hotwordStocksListFromResponse(const QJsonValue &data)
+{
+    QNHotwordItemList items;
+    for (const QJsonValue &element : QNValidator::validArray(data)) {
+        if (element.isObject())
+            items << QNHotwordItem::hotwordStocksItemWithDictionary(element);
+    }
+    return items;
+}
