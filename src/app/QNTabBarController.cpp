@@ -5,6 +5,7 @@
 #include "core/services/QNLifeCycleConstants.h"
 #include "live/QNLiveViewController.h"
 #include "market/QNOptionalStocksViewController.h"
+#include "personal/QNPersonalCenterViewController.h"
 #include "platform/foundation/Device.h"
 #include "platform/text/Images.h"
 #include "platform/ui/TabBar.h"
@@ -65,6 +66,8 @@ ViewController *QNTabBarController::createRootViewController(int index)
         root = new QNLiveViewController;
     else if (index == TabOptionalStocks)
         root = new QNOptionalStocksViewController;
+    else if (index == TabPersonalCenter)
+        root = new QNPersonalCenterViewController;
     else
         root = new QNBaseViewController;
     root->setTitle(tabTitles().value(index));

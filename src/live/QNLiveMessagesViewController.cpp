@@ -66,7 +66,6 @@ const QString kQuestionFailedText = QStringLiteral("提问失败");
 const QString kCopiedText = QStringLiteral("复制完成");
 const QString kShareSlogan = QStringLiteral("盘面异动直播 只做龙头狙击涨停股");
 const QString kDefaultFinanceWebHost = QStringLiteral("finance.velko.example");
-const QString kStoreHost = QStringLiteral("apps.apple.com");
 int s_updateInterval = QNLiveMessagesViewController::kUpdateIntervalMilliseconds;
 
 // A page that starts fewer than this many points before the end of the timeline
@@ -1288,12 +1287,7 @@ void QNLiveMessagesViewController::textContentView(QNAttributedTextContentView *
 
 QString QNLiveMessagesViewController::storeLinkString()
 {
-    const QString storeId = QNConfiguration::sharedConfiguration().key(QStringLiteral("storeId"));
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(kStoreHost);
-    url.setPath(QStringLiteral("/cn/app/id") + storeId, QUrl::DecodedMode);
-    return url.toString(QUrl::FullyEncoded);
+    return QNConfiguration::sharedConfiguration().storePageAddress();
 }
 
 QString QNLiveMessagesViewController::shareText()

@@ -228,6 +228,58 @@ bool AccountStandIn::isNameTaken(const QString &name) const
     return false;
 }
 
+QString AccountStandIn::openSession(const QString &phone)
+{
+    const qsizetype index = findAccount(phone);
+    if (index < 0)
+        return QString();
+    const QString sid = randomText(26, "abcdefghijklmnopqrstuvwxyz0123456789");
+    m_sessions.insert(sid, index);
+    m_lastSid = sid;
+    return sid;
+}
+
+bool AccountStandIn::updateAccount(const QString &phone, const std::function<void(Account &)> &change)
+{
+    for (Account &account : m_accounts) {
+        if (account.phone == phone) {
+            change(account);
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList AccountStandIn::sessionCandidates(const RecordedRequest &request)
+{
+    QStringList candidates;
+    candidates << request.queryValue(QStringLiteral("sid"));
+    // The session header is named after the session id. Header names are not
+    // case-sensitive on the way, and the ids handed out are lower case.
+    for (const auto &header : request.headers) {
+        if (header.second == "Cookie:sid")
+            candidates << QString::fromLatin1(header.first) << QString::fromLatin1(header.first).toLower();
+    }
+    for (const QByteArray &cookie : request.header("Cookie").split(';')) {
+        const QByteArray c = cookie.trimmed();
+        if (c.startsWith("PHPSESSID="))
+            candidates << QString::fromLatin1(c.mid(10));
+    }
+    candidates.removeAll(QString());
+    candidates.removeAll(QStringLiteral(""));
+    return candidates;
+}
+
+QString AccountStandIn::accountPhoneForRequest(const RecordedRequest &request) const
+{
+    for (const QString &sid : sessionCandidates(request)) {
+        const QString phone = accountPhoneForSession(sid);
+        if (!phone.isEmpty())
+            return phone;
+    }
+    return QString();
+}
+
 QJsonObject AccountStandIn::profileOf(const Account &account) const
 {
     QString photo = account.photo;

@@ -86,6 +86,16 @@ public:
     {
         return m_sessions.contains(sid) ? m_accounts.value(m_sessions.value(sid)).phone : QString();
     }
+    // Signs the account with that phone in without the round trip (tests): the new
+    // session id, or a null QString for no such account.
+    QString openSession(const QString &phone);
+    // Changes the account whose phone is `phone`; false when there is none.
+    bool updateAccount(const QString &phone, const std::function<void(Account &)> &change);
+    // The session ids a request may carry, in the order they are tried: the "sid"
+    // parameter, the session header (named after the id) and the session cookie.
+    static QStringList sessionCandidates(const RecordedRequest &request);
+    // The phone of the account of the first candidate that is signed in; null for none.
+    QString accountPhoneForRequest(const RecordedRequest &request) const;
     int rejectedSignCount() const { return m_rejectedSigns; }
 
 Q_SIGNALS:

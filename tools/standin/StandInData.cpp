@@ -6,6 +6,7 @@
 #include "support/AccountStandIn.h"
 #include "support/ArticlePagesStandIn.h"
 #include "support/MarketStandIn.h"
+#include "support/PersonalStandIn.h"
 #include "support/PushStatsStandIn.h"
 #include "support/StandInServer.h"
 #include "support/SubscriptionStandIn.h"
@@ -51,6 +52,8 @@ void StandInData::install()
     (new MarketStandIn(this))->install(*m_server, account);
     // Keyword and stock subscriptions per account, and the recommended hot words.
     (new SubscriptionStandIn(this))->install(*m_server, account);
+    // Points with the daily sign-in, avatar uploads and pictures, feedback and the help pages.
+    (new PersonalStandIn(account, this))->install(*m_server);
 
     connect(m_server, &StandInServer::requestReceived, this, [](const RecordedRequest &r) {
         QTextStream(stdout) << "velko-standin: " << r.role << ' ' << r.method << ' ' << r.path << Qt::endl;

@@ -10,6 +10,10 @@
 #include "core/net/QNReplyEnvelope.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNStatusHUD.h"
+#include "platform/net/PersistentCookieJar.h"
+
+#include <QCoreApplication>
+#include <QNetworkCookie>
 
 #include <QJsonObject>
 
@@ -329,19 +333,34 @@ void QNUserIDLoader::thirdRegister(const QString &name, const QString &token, in
         [failure](const Error &error) { fail(failure, error ? error : prepareRefusedError()); });
 }
 
-void QNUserIDLoader::logoutOnSuccess(Success success, Failure failure)
+void QNUserIDLoader::logoutOnSuccess(Success success)
 {
-    const QVariantMap parameters = {{QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()}};
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const QString sid = engine.sid();
+    const QVariantMap parameters = {{QStringLiteral("sid"), sid}};
+    // The request takes the session's cookie with it when it is sent, so the
+    // session can end on the device right after: a server that is offline or
+    // refuses must not keep the user signed in here. Its answer is only noted.
     QNSessionManager::sharedIDSessionManager()
         .dataTaskWithMethod(kGet, QStringLiteral("user/logout"), parameters,
-                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                                if (!QNReplyEnvelope::fromObject(object).isSuccess() || error) {
-                                    fail(failure, error);
-                                    return;
-                                }
-                                QNAuthManagementEngine::sharedEngine().logout();
-                                if (success)
-                                    success();
+                            [](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+                                if (!QNReplyEnvelope::fromObject(object).isSuccess() || error)
+                                    qWarning("QNUserIDLoader: the server did not confirm the logout");
                             })
         ->resume();
+    removeSessionCookies(sid);
+    engine.logout();
+    if (success)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), success, Qt::QueuedConnection);
+}
+
+void QNUserIDLoader::removeSessionCookies(const QString &sid)
+{
+    if (sid.isEmpty())
+        return;
+    PersistentCookieJar &jar = SessionManager::sharedCookieJar();
+    for (const QNetworkCookie &cookie : jar.allStoredCookies()) {
+        if (QString::fromLatin1(cookie.value()) == sid)
+            jar.deleteCookie(cookie);
+    }
 }

@@ -71,8 +71,11 @@ public:
     // transfer error, else kQNPrepareRefusedErrorCode) and nothing is registered.
     static void thirdRegister(const QString &name, const QString &token, int channel, const QString &openid,
                               ReplySessionSuccess success, Failure failure);
-    // "user/logout" with the engine's "sid"; on acceptance the engine logs out first.
-    static void logoutOnSuccess(Success success, Failure failure);
+    // Ends the session: "user/logout" with the engine's "sid" goes out, then the
+    // session ends on the device whatever the server will answer (engine logout,
+    // stored fields and the keychain's session id, the session's cookies), and
+    // success follows on the main thread. The server's answer changes nothing.
+    static void logoutOnSuccess(Success success);
 
     QNUserIDLoader() = delete;
 
@@ -87,5 +90,7 @@ private:
     static QString sessionIdFromResponse(const HTTPURLResponse &response);
     static Error encryptionError();
     static Error prepareRefusedError();
+    // Drops the cookies whose value is the session id `sid`.
+    static void removeSessionCookies(const QString &sid);
     static void fail(const Failure &failure, const Error &error);
 };

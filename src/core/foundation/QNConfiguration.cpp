@@ -1,5 +1,7 @@
 #include "core/foundation/QNConfiguration.h"
 
+#include <QUrl>
+
 #include <QSettings>
 #include <QStringList>
 
@@ -95,6 +97,15 @@ void QNConfiguration::setDefaultStoreLookupUrl()
 QString QNConfiguration::serverAddress(const QString &role) const
 {
     return m_servers.value(role);
+}
+
+QString QNConfiguration::storePageAddress() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral("apps.apple.com"));
+    url.setPath(QStringLiteral("/cn/app/id") + key(QStringLiteral("storeId")), QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString QNConfiguration::key(const QString &name) const

@@ -21,6 +21,9 @@ public:
 
     QString serverAddress(const QString &role) const;
     QString key(const QString &name) const;
+    // This application's page in the China storefront of the application store,
+    // named by the "storeId" key (what rating opens and sharing links to).
+    QString storePageAddress() const;
 
     // Test and tool hooks.
     void setServerAddress(const QString &role, const QString &address);

@@ -177,4 +177,20 @@ void ImageView::paintEvent(QPaintEvent *)
             p.restore();
         }
     }
+    if (m_borderWidth > 0) {
+        const qreal half = m_borderWidth / 2;
+        const QRectF edge = bounds.adjusted(half, half, -half, -half);
+        const qreal radius = qMax<qreal>(0, m_cornerRadius - half);
+        p.setClipping(false);
+        p.setPen(QPen(m_borderColor, m_borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(edge, radius, radius);
+    }
+}
+
+void ImageView::setBorder(qreal width, const QColor &color)
+{
+    m_borderWidth = qMax<qreal>(0, width);
+    m_borderColor = color;
+    update();
 }

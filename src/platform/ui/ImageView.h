@@ -32,6 +32,9 @@ public:
     void setContentMode(ContentMode mode);
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
+    // A line drawn inside the edge, following the rounded corners (0: none).
+    void setBorder(qreal width, const QColor &color);
+    qreal borderWidth() const { return m_borderWidth; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
 
@@ -63,6 +66,8 @@ private:
     QPixmap m_image;
     ContentMode m_contentMode = ScaleToFill;
     qreal m_cornerRadius = 0;
+    qreal m_borderWidth = 0;
+    QColor m_borderColor;
     QColor m_backgroundColor;
     QUrl m_url;
     ImageCache::Ticket m_ticket = 0;

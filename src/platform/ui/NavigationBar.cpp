@@ -49,6 +49,15 @@ void NavigationBar::setBackgroundColor(const QColor &color)
     update();
 }
 
+void NavigationBar::setTranslucent(bool translucent)
+{
+    if (m_look.translucent == translucent)
+        return;
+    m_look.translucent = translucent;
+    update();
+    Q_EMIT translucencyChanged(translucent);
+}
+
 void NavigationBar::setTintColor(const QColor &color)
 {
     m_look.tintColor = color;

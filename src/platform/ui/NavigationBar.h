@@ -43,7 +43,9 @@ public:
     QFont titleFont() const { return m_look.titleFont; }
     void setTitleTextAttributes(const QFont &font, const QColor &color);
     bool isTranslucent() const { return m_look.translucent; }
-    void setTranslucent(bool translucent) { m_look.translucent = translucent; }
+    // A translucent bar lets a screen that asks for it run under it (see
+    // ViewController::extendsUnderTranslucentBar); an opaque one sits above every screen.
+    void setTranslucent(bool translucent);
     bool showsShadow() const { return m_look.showsShadow; }
     void setShowsShadow(bool shows);
 
@@ -64,6 +66,7 @@ public:
 
 Q_SIGNALS:
     void backRequested();
+    void translucencyChanged(bool translucent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

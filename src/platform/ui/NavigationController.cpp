@@ -58,6 +58,7 @@ void NavigationController::loadView()
     m_content->setObjectName(QStringLiteral("navigationContent"));
     root->onResize = [this] { layoutViews(); };
     connect(m_bar, &NavigationBar::backRequested, this, [this] { popViewControllerAnimated(true); });
+    connect(m_bar, &NavigationBar::translucencyChanged, this, [this] { layoutViews(); });
     setView(root);
 }
 
@@ -224,8 +225,12 @@ void NavigationController::layoutViews()
     QWidget *root = isViewLoaded() ? view() : nullptr;
     if (!root)
         return;
-    const int barHeight = m_barHidden ? 0 : NavigationBar::kHeight;
+    // A screen that asks for it runs to the top of the stack, under a translucent bar.
+    ViewController *shown = topViewController();
+    const bool underBar = m_bar->isTranslucent() && shown && shown->extendsUnderTranslucentBar();
+    const int barHeight = m_barHidden || underBar ? 0 : NavigationBar::kHeight;
     m_bar->setGeometry(0, 0, root->width(), NavigationBar::kHeight);
+    m_bar->raise();
     m_content->setGeometry(0, barHeight, root->width(), qMax(0, root->height() - barHeight));
     if (isAnimating())
         return;
@@ -320,6 +325,7 @@ void NavigationController::finishTransition()
     if (pending.from && pending.from != top && pending.from->isViewLoaded())
         pending.from->view()->hide();
     if (top && isViewLoaded()) {
+        layoutViews();
         placeView(top);
         top->view()->move(0, 0);
     }

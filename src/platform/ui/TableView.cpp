@@ -133,6 +133,8 @@ void TableView::computeGeometry()
         if (TableViewDelegate *d = m_delegate.get())
             headerHeight = d->heightForHeaderInSection(this, s);
         section.headerHeight = headerHeight >= 0 ? headerHeight : m_sectionHeaderHeight;
+        if (TableViewDelegate *d = m_delegate.get())
+            section.footerHeight = qMax<qreal>(0, d->heightForFooterInSection(this, s));
         section.rowTops.resize(rows + 1);
         qreal rowY = 0;
         for (int r = 0; r < rows; ++r) {
@@ -165,6 +167,14 @@ QRectF TableView::rectForRow(const IndexPath &p) const
     return QRectF(0, top, width(), s.rowTops[p.row + 1] - s.rowTops[p.row]);
 }
 
+QRectF TableView::rectForFooterInSection(int section) const
+{
+    if (section < 0 || section >= int(m_sections.size()))
+        return {};
+    const Section &s = m_sections[section];
+    return QRectF(0, s.top + s.headerHeight + s.rowsHeight(), width(), s.footerHeight);
+}
+
 QRectF TableView::rectForHeaderInSection(int section) const
 {
     if (section < 0 || section >= int(m_sections.size()))
@@ -178,7 +188,7 @@ IndexPath TableView::indexPathForRowAt(const QPointF &point) const
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const Section &sec = m_sections[s];
         const qreal rowsTop = sec.top + sec.headerHeight;
-        if (y < rowsTop || y >= sec.top + sec.height())
+        if (y < rowsTop || y >= rowsTop + sec.rowsHeight())
             continue;
         const qreal rel = y - rowsTop;
         auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), rel);
@@ -241,6 +251,11 @@ IndexPath TableView::indexPathForCell(const TableViewCell *cell) const
 QWidget *TableView::headerViewForSection(int section) const
 {
     return m_headers.value(section);
+}
+
+QWidget *TableView::footerViewForSection(int section) const
+{
+    return m_footers.value(section);
 }
 
 int TableView::liveCellCount() const
@@ -318,7 +333,7 @@ void TableView::tile()
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const Section &sec = m_sections[s];
         const qreal rowsTop = sec.top + sec.headerHeight;
-        const qreal rowsBottom = sec.top + sec.height();
+        const qreal rowsBottom = rowsTop + sec.rowsHeight();
         if (rowsBottom <= y0 || rowsTop >= y1 || sec.rows() == 0)
             continue;
         auto first = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), y0 - rowsTop);
@@ -349,6 +364,7 @@ void TableView::tile()
             displayNewCell(p);
     }
     placeHeaders(y0, y1);
+    placeFooters(y0, y1);
     if (m_tableHeaderView)
         m_tableHeaderView->setGeometry(0, 0, contentView()->width(), m_tableHeaderView->height());
     if (m_tableFooterView)
@@ -444,8 +460,45 @@ void TableView::placeHeaders(qreal y0, qreal y1)
     }
 }
 
+void TableView::placeFooters(qreal y0, qreal y1)
+{
+    for (int s = 0; s < int(m_sections.size()); ++s) {
+        const QRectF r = rectForFooterInSection(s);
+        const bool shown = r.height() > 0 && r.bottom() > y0 && r.top() < y1;
+        QPointer<QWidget> footer = m_footers.value(s);
+        if (!shown) {
+            if (footer) {
+                footer->hide();
+                footer->deleteLater();
+            }
+            m_footers.remove(s);
+            continue;
+        }
+        if (!footer) {
+            TableViewDelegate *d = m_delegate.get();
+            QWidget *view = d ? d->viewForFooterInSection(this, s) : nullptr;
+            if (!view)
+                continue;
+            view->setParent(contentView());
+            footer = view;
+            m_footers.insert(s, footer);
+        }
+        footer->setGeometry(0, qRound(r.top()), contentView()->width(), qRound(r.height()));
+        // The view decides itself whether it shows (a footer may hide its content).
+        if (!footer->testAttribute(Qt::WA_WState_ExplicitShowHide) || !footer->isHidden())
+            footer->show();
+    }
+}
+
 void TableView::dropHeaders()
 {
+    for (const auto &f : std::as_const(m_footers)) {
+        if (f) {
+            f->hide();
+            f->deleteLater();
+        }
+    }
+    m_footers.clear();
     for (const auto &h : std::as_const(m_headers)) {
         if (h) {
             h->hide();

@@ -88,6 +88,8 @@ public:
     QRectF rectForRow(const IndexPath &indexPath) const;
     QRectF rectForHeaderInSection(int section) const;
     QWidget *headerViewForSection(int section) const;
+    QRectF rectForFooterInSection(int section) const;
+    QWidget *footerViewForSection(int section) const;
     // Cells alive now: on screen and pooled.
     int liveCellCount() const;
 
@@ -120,8 +122,10 @@ private:
     struct Section {
         qreal top = 0; // content y of the section (its header first)
         qreal headerHeight = 0;
+        qreal footerHeight = 0;
         std::vector<qreal> rowTops; // relative to the first row; rowTops.back() is the rows' height
-        qreal height() const { return headerHeight + (rowTops.empty() ? 0 : rowTops.back()); }
+        qreal rowsHeight() const { return rowTops.empty() ? 0 : rowTops.back(); }
+        qreal height() const { return headerHeight + rowsHeight() + footerHeight; }
         int rows() const { return rowTops.empty() ? 0 : int(rowTops.size()) - 1; }
     };
 
@@ -139,6 +143,7 @@ private:
     bool countsMatchDataSource();
     void notifyActionsHidden(const IndexPath &indexPath);
     void dropHeaders();
+    void placeFooters(qreal y0, qreal y1);
     qreal tableHeaderHeight() const;
     qreal tableFooterHeight() const;
 
@@ -160,6 +165,7 @@ private:
     QHash<QString, QList<TableViewCell *>> m_pool;
     QHash<QString, std::function<TableViewCell *()>> m_factories;
     QHash<int, QPointer<QWidget>> m_headers;
+    QHash<int, QPointer<QWidget>> m_footers;
     QPointer<QWidget> m_tableHeaderView;
     QPointer<QWidget> m_tableFooterView;
     QSet<IndexPath> m_selected;

@@ -35,6 +35,21 @@ public:
         (void)section;
         return -1;
     }
+    // A view under the section's rows, owned by the table from then on, asked again after
+    // it scrolled far away or after reloadData(). Footers scroll with their section.
+    virtual QWidget *viewForFooterInSection(TableView *tableView, int section)
+    {
+        (void)tableView;
+        (void)section;
+        return nullptr;
+    }
+    // Negative: no footer.
+    virtual qreal heightForFooterInSection(TableView *tableView, int section)
+    {
+        (void)tableView;
+        (void)section;
+        return -1;
+    }
     virtual void willDisplayCell(TableView *tableView, TableViewCell *cell, const IndexPath &indexPath)
     {
         (void)tableView;

@@ -47,6 +47,11 @@ public:
     NavigationController *navigationController() const;
     TabBarController *tabBarController() const;
 
+    // Whether the screen's view starts at the top of its navigation stack, under the
+    // bar, while the bar is translucent (otherwise it starts below the bar).
+    bool extendsUnderTranslucentBar() const { return m_extendsUnderTranslucentBar; }
+    void setExtendsUnderTranslucentBar(bool extends) { m_extendsUnderTranslucentBar = extends; }
+
     bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
     void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
 
@@ -87,6 +92,7 @@ private:
     QPointer<ViewController> m_parentViewController;
     QList<QPointer<ViewController>> m_children;
     bool m_hidesBottomBarWhenPushed = false;
+    bool m_extendsUnderTranslucentBar = false;
     bool m_loading = false;
     bool m_lastAnimated = false;
     Appearance m_appearance = Appearance::Disappeared;

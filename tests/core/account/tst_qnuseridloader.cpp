@@ -4,7 +4,11 @@
 #include "core/net/InvalidLoginState.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/PersistentCookieJar.h"
+#include "platform/net/SessionManager.h"
 #include "support/AccountStandIn.h"
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
@@ -12,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonObject>
+#include <QNetworkCookie>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
@@ -736,59 +741,71 @@ void tst_QNUserIDLoader::outsideTransportErrors()
 void tst_QNUserIDLoader::logout_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<bool>("loggedOut");
-    QTest::addColumn<bool>("hasError");
-    QTest::newRow("accepted") << "accepted" << true << false;
-    QTest::newRow("refused") << "refused" << false << false;
-    QTest::newRow("answers plain text") << "text" << false << false;
-    QTest::newRow("connection reset") << "reset" << false << true;
+    QTest::newRow("accepted") << "accepted";
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("answers plain text") << "text";
+    QTest::newRow("connection reset") << "reset";
+    QTest::newRow("server offline") << "offline";
 }
 
+// Whatever the server does with it, the session ends on the device: the server
+// hears of it with the session's id and cookie, and nothing of the session is
+// left behind.
 void tst_QNUserIDLoader::logout()
 {
     QFETCH(QString, mode);
-    QFETCH(bool, loggedOut);
-    QFETCH(bool, hasError);
     if (mode == QLatin1String("refused"))
         m_account->setScriptedCode("/user/logout", 0, QStringLiteral("no"));
     else if (mode == QLatin1String("text"))
         m_server->setReply(kAccount, "/user/logout", ScriptedReply::text("bye", "text/html"));
     else if (mode == QLatin1String("reset"))
         m_server->setReply(kAccount, "/user/logout", connectionReset());
+    else if (mode == QLatin1String("offline"))
+        QNConfiguration::sharedConfiguration().setServerAddress(kAccount, QStringLiteral("http://127.0.0.1:1"));
+    QNSessionManager::resetSharedSessionManagers();
+
+    PersistentCookieJar &jar = SessionManager::sharedCookieJar();
+    const QUrl accountUrl(m_server->baseAddress(kAccount));
+    jar.setCookiesFromUrl({QNetworkCookie("PHPSESSID", "sid4logout"), QNetworkCookie("other", "kept")}, accountUrl);
 
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     engine.setSid(QStringLiteral("sid4logout"));
     engine.setUsername(QStringLiteral("someone"));
     engine.setLoginState(QNLoginStateLoggedIn);
+    engine.refreshStoredData();
+    QVERIFY(Keychain::contains(QString::fromLatin1(kUserSidInfoKey)));
     QObject context;
     int logoutPosts = 0;
     NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(kUserDidLogoutNotification), &context,
                                                     [&logoutPosts](const Notification &) { ++logoutPosts; });
-    auto o = std::make_shared<Outcome>();
+    int successes = 0;
     QNLoginState stateAtSuccess = QNLoginStateChecking;
-    QNUserIDLoader::logoutOnSuccess(
-        [o, &engine, &stateAtSuccess] {
-            ++o->success;
-            stateAtSuccess = engine.loginState();
-        },
-        failureInto(o));
-    QTRY_COMPARE(o->total(), 1);
+    QNUserIDLoader::logoutOnSuccess([&] {
+        ++successes;
+        stateAtSuccess = engine.loginState();
+    });
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedOut);
+    QTRY_COMPARE(successes, 1);
+    if (mode != QLatin1String("offline")) {
+        QVERIFY(m_server->waitForRequests(1));
+        const RecordedRequest request = m_server->requests(kAccount, "/user/logout").first();
+        QCOMPARE(request.queryValue(QStringLiteral("sid")), QStringLiteral("sid4logout"));
+        QVERIFY(request.header("Cookie").contains("PHPSESSID=sid4logout"));
+    }
     settle();
 
-    QCOMPARE(m_server->requests(kAccount, "/user/logout").first().queryValue(QStringLiteral("sid")),
-             QStringLiteral("sid4logout"));
-    QCOMPARE(o->success, loggedOut ? 1 : 0);
-    QCOMPARE(o->error.isNull(), !hasError);
-    QCOMPARE(logoutPosts, loggedOut ? 1 : 0);
-    if (loggedOut) {
-        QCOMPARE(stateAtSuccess, QNLoginStateLoggedOut); // the engine logged out before success
-        QCOMPARE(engine.loginState(), QNLoginStateLoggedOut);
-        QVERIFY(engine.sid().isEmpty());
-    } else {
-        QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
-        QCOMPARE(engine.sid(), QStringLiteral("sid4logout"));
-        QCOMPARE(engine.username(), QStringLiteral("someone"));
-    }
+    QCOMPARE(successes, 1);
+    QCOMPARE(logoutPosts, 1);
+    QCOMPARE(stateAtSuccess, QNLoginStateLoggedOut);
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedOut);
+    QVERIFY(engine.sid().isEmpty());
+    QVERIFY(engine.username().isNull());
+    QVERIFY(!Keychain::contains(QString::fromLatin1(kUserSidInfoKey)));
+    QVERIFY(!UserDefaults::standardUserDefaults().hasKey(QString::fromLatin1(kUserNameInfoKey)));
+    QStringList names;
+    for (const QNetworkCookie &cookie : jar.allStoredCookies())
+        names << QString::fromLatin1(cookie.name());
+    QCOMPARE(names, QStringList{QStringLiteral("other")});
 }
 
 namespace {
@@ -817,7 +834,7 @@ void tst_QNUserIDLoader::secretsStayOffTheConsole()
     const OutcomePtr login = loginAndWait(phone, password);
     auto out = std::make_shared<Outcome>();
     QNAuthManagementEngine::sharedEngine().setSid(login->sid);
-    QNUserIDLoader::logoutOnSuccess(plainInto(out), failureInto(out));
+    QNUserIDLoader::logoutOnSuccess([out] { ++out->success; });
     QVERIFY(QTest::qWaitFor([&] { return out->total() > 0; }, 10000));
     restore.dismiss();
     qInstallMessageHandler(previous);

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void tabSwitchKeepsStacksAndCallsHooks();
     void tabBarHidesForPushedScreens();
     void userTabSelectionAsksDelegate();
+    void screenRunsUnderTranslucentBarWhenItAsks();
 
 private:
     Window *m_window = nullptr;
@@ -367,6 +368,30 @@ void tst_NavigationController::userTabSelectionAsksDelegate()
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(2).center());
     QCOMPARE(tabs->selectedIndex(), 2);
     QCOMPARE(handled, (QList<int>{1, 2}));
+}
+
+// Only a screen that asks runs under the bar, and only while the bar is
+// translucent; the screens above it sit below the bar again.
+void tst_NavigationController::screenRunsUnderTranslucentBarWhenItAsks()
+{
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    root->setExtendsUnderTranslucentBar(true);
+    auto *nav = new NavigationController(root);
+    m_window->setRootViewController(nav);
+    m_window->show();
+    NavigationBar *bar = nav->navigationBar();
+    bar->setTranslucent(false);
+    QCOMPARE(root->view()->mapTo(m_window, QPoint(0, 0)), QPoint(0, 64));
+    bar->setTranslucent(true);
+    QCOMPARE(root->view()->mapTo(m_window, QPoint(0, 0)), QPoint(0, 0));
+    QCOMPARE(root->view()->size(), QSize(375, 667));
+    QVERIFY(bar->geometry().contains(QPoint(10, 10)));
+
+    auto *second = new RecordingController(QStringLiteral("second"), &m_log);
+    nav->pushViewController(second, false);
+    QCOMPARE(second->view()->mapTo(m_window, QPoint(0, 0)), QPoint(0, 64));
+    nav->popViewControllerAnimated(false);
+    QCOMPARE(root->view()->mapTo(m_window, QPoint(0, 0)), QPoint(0, 0));
 }
 
 QTEST_MAIN(tst_NavigationController)

@@ -12,6 +12,8 @@ class Rows : public QObject, public TableViewDataSource, public TableViewDelegat
 public:
     QList<QList<qreal>> heights; // per section, per row (negative: the table's default)
     QList<qreal> headerHeights;  // per section; missing: no header
+    QList<qreal> footerHeights;  // per section; missing: no footer
+    QSet<int> hiddenFooters;     // sections whose footer view hides itself
     bool dequeue = true;
     bool returnNull = false;
     int cellsMade = 0;
@@ -49,6 +51,16 @@ public:
         if (headerHeights.value(section, 0) <= 0)
             return nullptr;
         return new QLabel(QStringLiteral("header %1").arg(section));
+    }
+    qreal heightForFooterInSection(TableView *, int section) override { return footerHeights.value(section, -1); }
+    QWidget *viewForFooterInSection(TableView *, int section) override
+    {
+        if (footerHeights.value(section, 0) <= 0)
+            return nullptr;
+        auto *footer = new QLabel(QStringLiteral("footer %1").arg(section));
+        if (hiddenFooters.contains(section))
+            footer->setHidden(true);
+        return footer;
     }
     void didSelectRow(TableView *, const IndexPath &p) override { selected << p; }
     void didDeselectRow(TableView *, const IndexPath &p) override { deselected << p; }
@@ -103,6 +115,7 @@ private Q_SLOTS:
     void actionTitleColourAndWidth();
     void reloadRowsKeepsOffsetSelectionAndOpenRow();
     void badDataSourcesDoNotCrash();
+    void sectionFootersScrollWithTheirSection();
 
 private:
     TableView *m_table = nullptr;
@@ -485,6 +498,34 @@ void tst_TableView::badDataSourcesDoNotCrash()
     m_table->reloadData();
     QCOMPARE(m_table->numberOfSections(), 0);
     QVERIFY(m_table->indexPathsForVisibleRows().isEmpty());
+}
+
+// A footer sits under its section's rows and moves the following sections down;
+// it is not a row, and a footer view that hides itself stays hidden.
+void tst_TableView::sectionFootersScrollWithTheirSection()
+{
+    m_rows->heights = {uniform(2, 50), uniform(3, 50)};
+    m_rows->headerHeights = {0, 12};
+    m_rows->footerHeights = {30, 140};
+    m_table->reloadData();
+    QCOMPARE(m_table->rectForFooterInSection(0), QRectF(0, 100, 375, 30));
+    QCOMPARE(m_table->rectForHeaderInSection(1).top(), 130.0);
+    QCOMPARE(m_table->rectForRow(IndexPath(1, 0)).top(), 142.0);
+    QCOMPARE(m_table->rectForFooterInSection(1), QRectF(0, 292, 375, 140));
+    QCOMPARE(m_table->contentSize().height(), 432.0);
+    QVERIFY(!m_table->indexPathForRowAt(QPointF(10, 110)).isValid());
+    QCOMPARE(m_table->indexPathForRowAt(QPointF(10, 150)), IndexPath(1, 0));
+    auto *footer = qobject_cast<QLabel *>(m_table->footerViewForSection(1));
+    QVERIFY(footer);
+    QCOMPARE(footer->text(), QStringLiteral("footer 1"));
+    QCOMPARE(footer->geometry(), QRect(0, 292, 375, 140));
+    QVERIFY(footer->isVisibleTo(m_table));
+
+    m_rows->hiddenFooters = {1};
+    m_table->reloadData();
+    QVERIFY(m_table->footerViewForSection(1));
+    QVERIFY(!m_table->footerViewForSection(1)->isVisibleTo(m_table));
+    QVERIFY(m_table->footerViewForSection(0)->isVisibleTo(m_table));
 }
 
 QTEST_MAIN(tst_TableView)

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+#include "ui/QNBaseViewController.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <memory>
+
+class QNPersonalCenterHeaderView;
+class QNPersonalCenterSectionModel;
+class QNShareAnimationView;
+class TableView;
+
+// The root screen of the fourth tab: the profile header (stretching when the
+// table is pulled down), the control row (push preferences, points, the daily
+// sign-in), the reminder switch and the rating row, feedback, about and sharing
+// the application, and the "退出" footer while logged in. Actions that need an
+// account open the sign-in screen while nobody is logged in.
+class QNPersonalCenterViewController : public QNBaseViewController, public TableViewDataSource, public TableViewDelegate
+{
+    Q_OBJECT
+public:
+    explicit QNPersonalCenterViewController(QObject *parent = nullptr);
+    ~QNPersonalCenterViewController() override;
+
+    TableView *tableView();
+    QList<std::shared_ptr<QNPersonalCenterSectionModel>> sectionArray() const { return m_sectionArray; }
+    QNPersonalCenterHeaderView *personalCenterHeaderView() const { return m_personalCenterHeaderView; }
+    double headerHeight() const { return m_headerHeight; }
+    double avatarHeight() const { return m_avatarHeight; }
+    double scale() const { return m_scale; }
+
+    // The shared texts of the application's share.
+    static QString shareTitleText();
+    static QString shareText();
+
+    // TableViewDataSource
+    int numberOfSections(TableView *tableView) override;
+    int numberOfRows(TableView *tableView, int section) override;
+    TableViewCell *cellForRow(TableView *tableView, const IndexPath &indexPath) override;
+    // TableViewDelegate
+    qreal heightForRow(TableView *tableView, const IndexPath &indexPath) override;
+    qreal heightForHeaderInSection(TableView *tableView, int section) override;
+    qreal heightForFooterInSection(TableView *tableView, int section) override;
+    QWidget *viewForFooterInSection(TableView *tableView, int section) override;
+    void didSelectRow(TableView *tableView, const IndexPath &indexPath) override;
+    void willDisplayCell(TableView *tableView, TableViewCell *cell, const IndexPath &indexPath) override;
+
+    // The control row's buttons (0 push, 1 points, 2 sign-in).
+    void controlButtonTouched(int tag);
+    // The avatar (or the sign-in prompt) was tapped.
+    void avatarTouched();
+    // The footer's "退出": asks first.
+    void logoutButtonTouched();
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    void configureNavigationBar();
+    void configureSection();
+    void configureHeaderView();
+    void scrollViewDidScroll();
+    // Pushes the sign-in screen when nobody is logged in; true when it did.
+    bool pushLoginIfNeeded();
+    void pushScreen(ViewController *controller);
+    void logout();
+    void implementShareType(const QString &shareType);
+    void shareApplication();
+    void rateApplication();
+    void signIn();
+    void refreshTableView();
+    void refreshUserInfo();
+    // The avatar flow: source, picture, crop, upload.
+    void choosePhotoSource();
+    void pickPhotoFromLibrary();
+    void cropPicture(const QImage &image);
+    void uploadAvatarImage(const QImage &image);
+
+    QList<std::shared_ptr<QNPersonalCenterSectionModel>> m_sectionArray;
+    QPointer<TableView> m_tableView;
+    QNPersonalCenterHeaderView *m_personalCenterHeaderView = nullptr;
+    double m_headerHeight = 0;
+    double m_avatarHeight = 0;
+    double m_scale = 1;
+};

@@ -1,0 +1,19 @@
+#include "personal/model/QNFeedbackModel.h"
+
+#include "core/net/QNSessionManager.h"
+
+void QNFeedbackModel::loadFeedbackInfo(const QVariantMap &parameters, Success success, Failure failure)
+{
+    QNSessionManager::sharedWWWSessionManager()
+        .dataTaskWithMethod("GET", QStringLiteral("help/advise"), parameters,
+                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+                                if (error) {
+                                    if (failure)
+                                        failure(error);
+                                    return;
+                                }
+                                if (success)
+                                    success(object);
+                            })
+        ->resume();
+}

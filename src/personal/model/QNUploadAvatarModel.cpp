@@ -1,0 +1,58 @@
+#include "personal/model/QNUploadAvatarModel.h"
+
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNValidator.h"
+#include "core/net/InvalidLoginState.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "core/net/QNSessionManager.h"
+
+#include <QBuffer>
+#include <QJsonObject>
+
+QNUploadAvatarModel::QNUploadAvatarModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString QNUploadAvatarModel::fileName(const QDateTime &localTime)
+{
+    return localTime.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".jpg");
+}
+
+void QNUploadAvatarModel::uploadAvatarInfo(const QImage &image, Success success, Failure failure)
+{
+    QNSessionManager &client = QNSessionManager::sharedIMAGESessionManager();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", kJPEGQuality);
+
+    const QString address = client.baseURL().toString() + QStringLiteral("/img/uploadapp");
+    // The plain builder: the form carries the session itself, and the upload takes
+    // neither the decorating parameters nor the session header.
+    Error ignored;
+    URLRequest request = client.requestSerializer()->requestWithMethod("POST", address, {}, &ignored);
+    const QList<MultipartPart> parts = {
+        {"sid", {}, {}, QNAuthManagementEngine::sharedEngine().sid().toUtf8()},
+        {"userfile", fileName(QDateTime::currentDateTime()).toLatin1(), "image/jpg", jpeg},
+    };
+    client.uploadTaskWithRequest(request, parts,
+                                 [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+                                     if (error) {
+                                         if (failure)
+                                             failure(error);
+                                         return;
+                                     }
+                                     const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+                                     const QString url = QNValidator::validString(
+                                         QNValidator::validDictionary(envelope.data).value(QStringLiteral("url")));
+                                     if (!envelope.isSuccess() || url.isEmpty()) {
+                                         if (failure)
+                                             failure(Error());
+                                         return;
+                                     }
+                                     if (success)
+                                         success(url);
+                                 })
+        ->resume();
+}

@@ -1,0 +1,668 @@
+// velko-test: xvfb
+#include "account/QNLoginViewController.h"
+#include "app/QNTabBarController.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/services/QNLifeCycleConstants.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "core/services/QNRemindEngine.h"
+#include "personal/QNFeedbackViewController.h"
+#include "personal/QNPersonalCenterCell.h"
+#include "personal/QNPersonalCenterControlCell.h"
+#include "personal/QNPersonalCenterFooterView.h"
+#include "personal/QNPersonalCenterHeaderView.h"
+#include "personal/QNPersonalCenterItemModel.h"
+#include "personal/QNPersonalCenterSectionModel.h"
+#include "personal/QNPersonalCenterViewController.h"
+#include "personal/QNPersonalPushViewController.h"
+#include "core/net/QNSessionManager.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/LocalNotificationScheduler.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/PersistentCookieJar.h"
+#include "platform/net/SessionManager.h"
+#include "platform/system/SocialService.h"
+#include "platform/system/URLOpener.h"
+#include "platform/text/Images.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CropView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/PhotoPicker.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "support/AccountStandIn.h"
+#include "support/PersonalStandIn.h"
+#include "support/PersonalStandInEnvironment.h"
+#include "support/PushStatsStandIn.h"
+#include "support/Screenshot.h"
+#include "support/WebEngineTest.h"
+#include "ui/QNNavigationController.h"
+#include "ui/QNShareAnimationView.h"
+#include "ui/QNWebViewController.h"
+
+#include <QNetworkCookie>
+#include <QtTest>
+
+using Call = QNRecordingStatusHUD::Call;
+
+namespace {
+QList<Call> shown(QNRecordingStatusHUD::Kind kind, const QString &text, double delay)
+{
+    return {{kind, text, 0}, {QNRecordingStatusHUD::DismissWithDelay, QString(), delay}};
+}
+
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0x3a, 0x7b, 0xd5));
+    for (int y = 0; y < height; y += 20)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(250, 220, 40));
+    return image;
+}
+} // namespace
+
+class tst_QNPersonalCenterViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sectionsAndRows();
+    void footerFollowsLoginState_data();
+    void footerFollowsLoginState();
+    void controlRow_data();
+    void controlRow();
+    void loginGates_data();
+    void loginGates();
+    void pagesWithoutAccount();
+    void ratingAndCopyLink();
+    void shareToPlatform();
+    void dailySignIn_data();
+    void dailySignIn();
+    void logout_data();
+    void logout();
+    void headerStretch();
+    void avatarSource();
+    void avatarUpload_data();
+    void avatarUpload();
+    void barIsClearOnlyHere();
+    void screenshots();
+
+private:
+    QNNavigationController *stack() const;
+    void showPersonalCentre();
+    QNPersonalCenterControlCell *controlCell() const;
+    QNPersonalCenterFooterView *footer() const;
+    QNPersonalCenterCell *row(int section, int index) const;
+    ViewController *top() const { return stack()->topViewController(); }
+    void reload();
+
+    std::unique_ptr<PersonalStandInEnvironment> m_env;
+    QNRecordingStatusHUD m_hud;
+    Window *m_window = nullptr;
+    QNTabBarController *m_tabs = nullptr;
+    QNPersonalCenterViewController *m_screen = nullptr;
+    QList<QUrl> m_opened;
+};
+
+void tst_QNPersonalCenterViewController::initTestCase()
+{
+    NavigationController::setAnimationsEnabled(false);
+    QNShareAnimationView::setAnimationsEnabled(false);
+}
+
+void tst_QNPersonalCenterViewController::init()
+{
+    m_env = std::make_unique<PersonalStandInEnvironment>();
+    QVERIFY(m_env->isListening());
+    LocalNotificationScheduler::resetShared();
+    m_hud.clear();
+    QNStatusHUD::setShared(&m_hud);
+    m_opened.clear();
+    URLOpener::setHandler([this](const QUrl &url) {
+        m_opened << url;
+        return true;
+    });
+    SocialService::sharedService().reset();
+    SocialService::sharedService().setUp(QStringLiteral("key"), {});
+}
+
+void tst_QNPersonalCenterViewController::cleanup()
+{
+    PhotoPicker::setPickHandler({});
+    URLOpener::setHandler({});
+    delete m_window;
+    m_window = nullptr;
+    m_tabs = nullptr;
+    m_screen = nullptr;
+    QNStatusHUD::setShared(nullptr);
+    m_env.reset();
+}
+
+QNNavigationController *tst_QNPersonalCenterViewController::stack() const
+{
+    return qobject_cast<QNNavigationController *>(m_tabs->viewControllers().value(QNTabBarController::TabPersonalCenter));
+}
+
+void tst_QNPersonalCenterViewController::showPersonalCentre()
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    m_tabs = new QNTabBarController;
+    m_window->setRootViewController(m_tabs);
+    m_tabs->setSelectedIndex(QNTabBarController::TabPersonalCenter);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_screen = qobject_cast<QNPersonalCenterViewController *>(stack()->rootViewController());
+    QVERIFY(m_screen);
+    QTRY_VERIFY(controlCell());
+}
+
+QNPersonalCenterControlCell *tst_QNPersonalCenterViewController::controlCell() const
+{
+    return qobject_cast<QNPersonalCenterControlCell *>(m_screen->tableView()->cellForRow(IndexPath(0, 0)));
+}
+
+QNPersonalCenterCell *tst_QNPersonalCenterViewController::row(int section, int index) const
+{
+    return qobject_cast<QNPersonalCenterCell *>(m_screen->tableView()->cellForRow(IndexPath(section, index)));
+}
+
+QNPersonalCenterFooterView *tst_QNPersonalCenterViewController::footer() const
+{
+    return qobject_cast<QNPersonalCenterFooterView *>(m_screen->tableView()->footerViewForSection(2));
+}
+
+void tst_QNPersonalCenterViewController::reload()
+{
+    m_screen->tableView()->reloadData();
+}
+
+void tst_QNPersonalCenterViewController::sectionsAndRows()
+{
+    showPersonalCentre();
+    TableView *table = m_screen->tableView();
+    QCOMPARE(table->numberOfSections(), 3);
+    QCOMPARE(table->numberOfRows(0), 1);
+    QCOMPARE(table->numberOfRows(1), 2);
+    QCOMPARE(table->numberOfRows(2), 3);
+    QCOMPARE(table->rectForRow(IndexPath(0, 0)).height(), 105.0);
+    QCOMPARE(table->rectForHeaderInSection(1).height(), 12.0);
+    QCOMPARE(table->rectForRow(IndexPath(2, 1)).height(), 50.0);
+    QCOMPARE(table->tableHeaderView()->height(), 190);
+
+    struct Expected {
+        IndexPath path;
+        QString title;
+        QString image;
+        int accessory;
+        QString badge;
+    };
+    const QList<Expected> rows = {
+        {IndexPath(1, 0), QStringLiteral("签到提醒"), QStringLiteral("personal_center_sign"), 3, QStringLiteral("每日10:30提醒")},
+        {IndexPath(1, 1), QStringLiteral("打分评价"), QStringLiteral("personal_center_score"), 1, QString()},
+        {IndexPath(2, 0), QStringLiteral("意见反馈"), QStringLiteral("personal_center_suggestion"), 1, QString()},
+        {IndexPath(2, 1), QStringLiteral("关于"), QStringLiteral("personal_center_about"), 1, QString()},
+        {IndexPath(2, 2), QStringLiteral("分享给好友"), QStringLiteral("personal_center_share"), 1, QString()},
+    };
+    for (const Expected &e : rows) {
+        table->scrollToRow(e.path, TableView::ScrollPosition::Middle, false);
+        QNPersonalCenterCell *cell = row(e.path.section, e.path.row);
+        QVERIFY(cell);
+        QCOMPARE(cell->funcNameLabel()->text(), e.title);
+        QCOMPARE(Images::nameOf(cell->imgView()->image()), e.image);
+        QCOMPARE(cell->item()->accessoryType(), e.accessory);
+        QCOMPARE(cell->indicator()->isVisibleTo(cell), e.accessory == 1);
+        QCOMPARE(cell->kswitch()->isVisibleTo(cell), e.accessory == 3);
+        QCOMPARE(cell->detailLabel()->isVisibleTo(cell), !e.badge.isNull());
+        if (!e.badge.isNull())
+            QCOMPARE(cell->detailLabel()->text(), e.badge);
+    }
+}
+
+void tst_QNPersonalCenterViewController::footerFollowsLoginState_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("logged out") << false;
+    QTest::newRow("logged in") << true;
+}
+
+void tst_QNPersonalCenterViewController::footerFollowsLoginState()
+{
+    QFETCH(bool, loggedIn);
+    if (loggedIn)
+        m_env->signInDemo();
+    showPersonalCentre();
+    TableView *table = m_screen->tableView();
+    QCOMPARE(table->rectForFooterInSection(2).height(), loggedIn ? 140.0 : 100.0);
+    QVERIFY(table->rectForFooterInSection(0).height() < 0.01);
+    table->scrollToRow(IndexPath(2, 2), TableView::ScrollPosition::Top, false);
+    QTRY_VERIFY(footer());
+    QCOMPARE(footer()->isVisibleTo(table), loggedIn);
+    QCOMPARE(footer()->logoutButton()->title(), QStringLiteral("退出"));
+}
+
+void tst_QNPersonalCenterViewController::controlRow_data()
+{
+    QTest::addColumn<int>("state"); // 0 logged out, 1 logged in, 2 logged in and signed today
+    QTest::addColumn<QString>("scoreCaption");
+    QTest::addColumn<QString>("signCaption");
+    QTest::addColumn<QString>("signImage");
+    QTest::newRow("logged out") << 0 << "积分" << "签到" << "personal_center_unsubscribe";
+    QTest::newRow("logged in") << 1 << "现在积分:120" << "签到" << "personal_center_unsubscribe";
+    QTest::newRow("signed today") << 2 << "现在积分:120" << "已签到" << "personal_center_subscribed";
+}
+
+void tst_QNPersonalCenterViewController::controlRow()
+{
+    QFETCH(int, state);
+    QFETCH(QString, scoreCaption);
+    QFETCH(QString, signCaption);
+    QFETCH(QString, signImage);
+    if (state > 0)
+        m_env->signInDemo(QString(), state == 2 ? 1 : 0);
+    else
+        QNAuthManagementEngine::sharedEngine().setScore(QStringLiteral("999")); // a stale balance is not shown
+    showPersonalCentre();
+    QNPersonalCenterControlCell *cell = controlCell();
+    QCOMPARE(cell->pushLabel()->text(), QStringLiteral("推送"));
+    QCOMPARE(cell->scoreLabel()->text(), scoreCaption);
+    QCOMPARE(cell->signLabel()->text(), signCaption);
+    QCOMPARE(cell->signImageName(), signImage);
+    QCOMPARE(Images::nameOf(cell->pushButton()->image()), QStringLiteral("personal_center_push_notification"));
+    QCOMPARE(Images::nameOf(cell->scoreButton()->image()), QStringLiteral("personal_center_bonus_point"));
+    // On the 375 × 667 reference the buttons are 41 points wide at 43, 167 and 291, 19 below the row's top.
+    QCOMPARE(cell->pushButton()->geometry(), QRect(43, 19, 41, 41));
+    QCOMPARE(cell->scoreButton()->geometry(), QRect(167, 19, 41, 41));
+    QCOMPARE(cell->signButton()->geometry(), QRect(291, 19, 41, 41));
+    QCOMPARE(cell->pushLabel()->geometry().top(), 72);
+}
+
+void tst_QNPersonalCenterViewController::loginGates_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("push preferences") << "push";
+    QTest::newRow("daily sign-in") << "sign";
+    QTest::newRow("avatar") << "avatar";
+    QTest::newRow("sign-in prompt") << "name";
+}
+
+void tst_QNPersonalCenterViewController::loginGates()
+{
+    QFETCH(QString, action);
+    showPersonalCentre();
+    QNPersonalCenterHeaderView *header = m_screen->personalCenterHeaderView();
+    if (action == QLatin1String("push"))
+        controlCell()->pushButton()->click();
+    else if (action == QLatin1String("sign"))
+        controlCell()->signButton()->click();
+    else if (action == QLatin1String("avatar"))
+        QTest::mouseClick(header->avatarImageView(), Qt::LeftButton);
+    else
+        QTest::mouseClick(header->userNameLabel(), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<QNLoginViewController *>(top()));
+    QVERIFY(top()->hidesBottomBarWhenPushed());
+    QCOMPARE(stack()->viewControllers().size(), 2);
+    QVERIFY(ActionSheet::visibleSheets().isEmpty());
+    QVERIFY(m_env->server().requests(QStringLiteral("points")).isEmpty());
+}
+
+// The points page, feedback and about open without an account, each pushed fresh
+// with the tab bar hidden.
+void tst_QNPersonalCenterViewController::pagesWithoutAccount()
+{
+    showPersonalCentre();
+    const QString main = QNConfiguration::sharedConfiguration().serverAddress(QStringLiteral("main"));
+
+    controlCell()->scoreButton()->click();
+    auto *points = qobject_cast<QNWebViewController *>(top());
+    QVERIFY(points);
+    QCOMPARE(points->title(), QStringLiteral("积分"));
+    QCOMPARE(points->contentURL(), QUrl(main + QStringLiteral("/help/getHelp?type=2")));
+    QVERIFY(points->hidesBottomBarWhenPushed());
+    stack()->popToRootViewControllerAnimated(false);
+
+    m_screen->didSelectRow(m_screen->tableView(), IndexPath(2, 0));
+    QVERIFY(qobject_cast<QNFeedbackViewController *>(top()));
+    stack()->popToRootViewControllerAnimated(false);
+
+    m_screen->didSelectRow(m_screen->tableView(), IndexPath(2, 1));
+    auto *about = qobject_cast<QNWebViewController *>(top());
+    QVERIFY(about);
+    QCOMPARE(about->title(), QStringLiteral("关于Torvan"));
+    QCOMPARE(about->contentURL(), QUrl(main + QStringLiteral("/help/getHelp?type=1")));
+    stack()->popToRootViewControllerAnimated(false);
+
+    QTRY_VERIFY(m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("score")));
+    QTRY_VERIFY(m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("about")));
+}
+
+void tst_QNPersonalCenterViewController::ratingAndCopyLink()
+{
+    showPersonalCentre();
+    const QString store = QNConfiguration::sharedConfiguration().storePageAddress();
+    m_screen->didSelectRow(m_screen->tableView(), IndexPath(1, 1));
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(store)});
+
+    m_screen->didSelectRow(m_screen->tableView(), IndexPath(2, 2));
+    QNShareAnimationView *sheet = m_window->findChild<QNShareAnimationView *>();
+    QVERIFY(sheet);
+    sheet->buttons().value(sheet->shareTypes().indexOf(QString::fromLatin1(QNCopyLink)))->click();
+    QCOMPARE(Pasteboard::string(), store);
+    QCOMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("复制完成"), 1.0));
+    QTRY_VERIFY(m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("rankOnAppStore")));
+    QTRY_VERIFY(m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("share_CopyLink")));
+}
+
+void tst_QNPersonalCenterViewController::shareToPlatform()
+{
+    showPersonalCentre();
+    m_screen->didSelectRow(m_screen->tableView(), IndexPath(2, 2));
+    QNShareAnimationView *sheet = m_window->findChild<QNShareAnimationView *>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->titles(), m_screen->shareTypeTitles());
+    sheet->buttons().value(sheet->shareTypes().indexOf(QStringLiteral("qzone")))->click();
+    QTRY_COMPARE(SocialService::sharedService().shareLog().size(), 1);
+    const SocialShareRecord record = SocialService::sharedService().shareLog().first();
+    QCOMPARE(record.platformName, QStringLiteral("qzone"));
+    QCOMPARE(record.text, QNPersonalCenterViewController::shareText());
+    QVERIFY(record.text.endsWith(QStringLiteral("。 ") + QNConfiguration::sharedConfiguration().storePageAddress()));
+    QCOMPARE(record.title, QNPersonalCenterViewController::shareTitleText());
+    QTRY_VERIFY(m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("share_qqzone")));
+}
+
+void tst_QNPersonalCenterViewController::dailySignIn_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QList<Call>>("hud");
+    QTest::addColumn<QString>("scoreCaption");
+    QTest::addColumn<QString>("signCaption");
+    QTest::newRow("accepted") << "accepted" << shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0)
+                              << "现在积分:125" << "已签到";
+    QTest::newRow("already signed") << "twice"
+                                    << shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0)
+                                    << "现在积分:125" << "已签到";
+    QTest::newRow("refused") << "refused" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("积分服务维护中"), 2.0)
+                             << "现在积分:120" << "签到";
+    QTest::newRow("transport failure")
+        << "reset" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("签到失败，请稍后重试"), 2.0) << "现在积分:120"
+        << "签到";
+    QTest::newRow("not an object") << "text" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("签到失败，请稍后重试"), 2.0)
+                                   << "现在积分:120" << "签到";
+}
+
+void tst_QNPersonalCenterViewController::dailySignIn()
+{
+    QFETCH(QString, mode);
+    QFETCH(QList<Call>, hud);
+    QFETCH(QString, scoreCaption);
+    QFETCH(QString, signCaption);
+    m_env->signInDemo();
+    UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kShouldStartRemind));
+    QNRemindEngine::startClock();
+    QCOMPARE(LocalNotificationScheduler::shared().scheduledLocalNotifications().size(), 1);
+    showPersonalCentre();
+
+    if (mode == QLatin1String("twice")) {
+        controlCell()->signButton()->click();
+        QTRY_COMPARE(m_hud.calls().size(), 2);
+        QTRY_VERIFY(m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("type=sign")));
+        m_hud.clear();
+        QNRemindEngine::startClock();
+    } else if (mode == QLatin1String("refused")) {
+        m_env->server().setReply(QStringLiteral("points"), "/sign",
+                                 ScriptedReply::json(R"({"code":-3,"msg":"积分服务维护中"})"));
+    } else if (mode == QLatin1String("reset")) {
+        ScriptedReply reset;
+        reset.closeWithoutReply = true;
+        m_env->server().setReply(QStringLiteral("points"), "/sign", reset);
+    } else if (mode == QLatin1String("text")) {
+        m_env->server().setReply(QStringLiteral("points"), "/sign", ScriptedReply::text("busy", "text/plain"));
+    }
+    m_env->pushStats()->clear();
+
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(m_hud.calls(), hud);
+    QCOMPARE(controlCell()->scoreLabel()->text(), scoreCaption);
+    QCOMPARE(controlCell()->signLabel()->text(), signCaption);
+    const bool accepted = mode == QLatin1String("accepted");
+    QCOMPARE(LocalNotificationScheduler::shared().scheduledLocalNotifications().isEmpty(), accepted);
+    if (accepted)
+        QTRY_VERIFY(m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("type=sign")));
+
+    // The row keeps what the sign-in left, also when it is laid out again.
+    reload();
+    QTRY_VERIFY(controlCell());
+    QCOMPARE(controlCell()->signLabel()->text(), signCaption);
+    QCOMPARE(controlCell()->scoreLabel()->text(), scoreCaption);
+    if (!accepted)
+        QVERIFY(!m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("type=sign")));
+}
+
+void tst_QNPersonalCenterViewController::logout_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("server accepts") << "online";
+    QTest::newRow("server refuses") << "refused";
+    QTest::newRow("server offline") << "offline";
+}
+
+// Whatever the server says, "确定" ends the session on the device.
+void tst_QNPersonalCenterViewController::logout()
+{
+    QFETCH(QString, mode);
+    const QString sid = m_env->signInDemo();
+    if (mode == QLatin1String("refused")) {
+        m_env->account()->setScriptedCode("/user/logout", 0, QStringLiteral("no"));
+    } else if (mode == QLatin1String("offline")) {
+        QNConfiguration::sharedConfiguration().setServerAddress(QStringLiteral("account"), QStringLiteral("http://127.0.0.1:1"));
+        QNSessionManager::resetSharedSessionManagers();
+    }
+    showPersonalCentre();
+    m_screen->tableView()->scrollToRow(IndexPath(2, 2), TableView::ScrollPosition::Top, false);
+    QTRY_VERIFY(footer() && footer()->isVisibleTo(m_screen->tableView()));
+
+    footer()->logoutButton()->click();
+    QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    AlertView *alert = AlertView::visibleAlerts().first();
+    QCOMPARE(alert->title(), QStringLiteral("提示"));
+    QCOMPARE(alert->message(), QStringLiteral("确定要退出登录吗？"));
+    QCOMPARE(alert->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+    // "取消" only closes the question.
+    alert->tapButton(0);
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+
+    footer()->logoutButton()->click();
+    AlertView::visibleAlerts().first()->tapButton(1);
+    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("退出成功"), 1.0));
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedOut);
+    QVERIFY(engine.sid().isEmpty());
+    QVERIFY(!Keychain::contains(QString::fromLatin1(kUserSidInfoKey)));
+    for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().allStoredCookies())
+        QVERIFY(QString::fromLatin1(cookie.value()) != sid);
+    if (mode != QLatin1String("offline")) {
+        QTRY_COMPARE(m_env->server().requests(QStringLiteral("account"), "/user/logout").size(), 1);
+        QCOMPARE(m_env->server().requests(QStringLiteral("account"), "/user/logout").first().queryValue(QStringLiteral("sid")), sid);
+    }
+    QTRY_VERIFY(!footer() || !footer()->isVisibleTo(m_screen->tableView()));
+    QCOMPARE(m_screen->tableView()->rectForFooterInSection(2).height(), 100.0);
+    QCOMPARE(controlCell() ? controlCell()->scoreLabel()->text() : QStringLiteral("积分"), QStringLiteral("积分"));
+    QCOMPARE(m_screen->personalCenterHeaderView()->userNameLabel()->text(), QStringLiteral("登录／注册"));
+}
+
+// Pulled down by 40 points on the reference screen, the header grows by as much
+// and its background widens by the same factor, centred.
+void tst_QNPersonalCenterViewController::headerStretch()
+{
+    showPersonalCentre();
+    QNPersonalCenterHeaderView *header = m_screen->personalCenterHeaderView();
+    m_screen->tableView()->setContentOffset(QPointF(0, -40));
+    QCOMPARE(m_screen->scale(), 230.0 / 190.0);
+    QCOMPARE(header->contentFrame(), QRectF(0, -40, 375, 230));
+    const QRect background = header->headerImageView()->geometry();
+    QVERIFY(qAbs(background.width() - 453.9) <= 1);
+    QVERIFY(qAbs(background.x() + 39.5) <= 1);
+    QCOMPARE(background.height(), 230);
+    QCOMPARE(header->transparentView()->geometry(), background);
+    QCOMPARE(header->avatarImageView()->geometry().bottom() + 1, 230 - 70);
+    // On screen the grown header starts at the top of the table.
+    QCOMPARE(header->headerContentView()->mapTo(m_screen->tableView(), QPoint(0, 0)).y(), 0);
+
+    m_screen->tableView()->setContentOffset(QPointF(0, 30));
+    QCOMPARE(header->contentFrame(), QRectF(0, -40, 375, 230));
+    QCOMPARE(header->headerContentView()->mapTo(m_screen->tableView(), QPoint(0, 0)).y(), -30 - 40);
+
+    m_screen->tableView()->setContentOffset(QPointF(0, 0));
+    QCOMPARE(header->contentFrame(), QRectF(0, -40, 375, 230));
+    m_screen->tableView()->setContentOffset(QPointF(0, -0.0001));
+    QCOMPARE(header->avatarImageView()->geometry(), QRect(155, 55, 65, 65));
+}
+
+void tst_QNPersonalCenterViewController::avatarSource()
+{
+    m_env->signInDemo();
+    showPersonalCentre();
+    int picks = 0;
+    PhotoPicker::setPickHandler([&picks](PhotoPicker::SourceType, PhotoPicker::Completion completion) {
+        ++picks;
+        completion(QImage());
+    });
+    QTest::mouseClick(m_screen->personalCenterHeaderView()->avatarImageView(), Qt::LeftButton);
+    QCOMPARE(ActionSheet::visibleSheets().size(), 1);
+    ActionSheet *sheet = ActionSheet::visibleSheets().first();
+    QCOMPARE(sheet->title(), QStringLiteral("选择照片来源"));
+    QCOMPARE(sheet->buttonTitles(), (QStringList{QStringLiteral("拍照"), QStringLiteral("从相册中选取"), QStringLiteral("取消")}));
+    sheet->tapButton(0);
+    QCOMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Failure, QStringLiteral("设备无法打开相机"), 1.0));
+    QCOMPARE(picks, 0);
+
+    // A cancelled pick and a cancelled crop send nothing.
+    QTest::mouseClick(m_screen->personalCenterHeaderView()->avatarImageView(), Qt::LeftButton);
+    ActionSheet::visibleSheets().first()->tapButton(1);
+    QCOMPARE(picks, 1);
+    QVERIFY(CropView::visibleCropViews().isEmpty());
+    PhotoPicker::setPickHandler([](PhotoPicker::SourceType, PhotoPicker::Completion completion) { completion(photo(300, 200)); });
+    QTest::mouseClick(m_screen->personalCenterHeaderView()->avatarImageView(), Qt::LeftButton);
+    ActionSheet::visibleSheets().first()->tapButton(1);
+    QCOMPARE(CropView::visibleCropViews().size(), 1);
+    CropView::visibleCropViews().first()->cancel();
+    QVERIFY(CropView::visibleCropViews().isEmpty());
+    QVERIFY(m_env->server().requests(QStringLiteral("image"), "/img/uploadapp").isEmpty());
+    QCOMPARE(m_hud.calls().size(), 2);
+}
+
+void tst_QNPersonalCenterViewController::avatarUpload_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("accepted") << "accepted";
+    QTest::newRow("accepted without url") << "no url";
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("transport failure") << "reset";
+}
+
+void tst_QNPersonalCenterViewController::avatarUpload()
+{
+    QFETCH(QString, mode);
+    m_env->signInDemo();
+    const QString oldPhoto = QNAuthManagementEngine::sharedEngine().photo();
+    if (mode == QLatin1String("no url")) {
+        m_env->server().setReply(QStringLiteral("image"), "/img/uploadapp", ScriptedReply::json(R"({"code":1,"data":{}})"));
+    } else if (mode == QLatin1String("refused")) {
+        m_env->server().setReply(QStringLiteral("image"), "/img/uploadapp", ScriptedReply::json(R"({"code":0})"));
+    } else if (mode == QLatin1String("reset")) {
+        ScriptedReply reset;
+        reset.closeWithoutReply = true;
+        m_env->server().setReply(QStringLiteral("image"), "/img/uploadapp", reset);
+    }
+    showPersonalCentre();
+    PhotoPicker::setPickHandler([](PhotoPicker::SourceType source, PhotoPicker::Completion completion) {
+        QCOMPARE(source, PhotoPicker::PhotoLibrary);
+        completion(photo(1600, 1200));
+    });
+    QNPersonalCenterHeaderView *header = m_screen->personalCenterHeaderView();
+    QTest::mouseClick(header->avatarImageView(), Qt::LeftButton);
+    ActionSheet::visibleSheets().first()->tapButton(1);
+    QCOMPARE(CropView::visibleCropViews().size(), 1);
+    CropView *crop = CropView::visibleCropViews().first();
+    QCOMPARE(crop->style(), CropView::Circular);
+    QCOMPARE(crop->cropRect().width(), crop->cropRect().height());
+    crop->crop();
+    QCOMPARE(m_hud.calls().value(0), (Call{QNRecordingStatusHUD::Show, QStringLiteral("上传头像中..."), 0}));
+
+    const bool accepted = mode == QLatin1String("accepted");
+    const QList<Call> result = accepted ? shown(QNRecordingStatusHUD::Success, QStringLiteral("上传成功"), 2.0)
+                                        : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+    QTRY_COMPARE(m_hud.calls().mid(1), result);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const QString stored = UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kUserAvatarURLStringInfoKey));
+    if (accepted) {
+        const QList<PersonalStandIn::Part> parts = m_env->personal()->lastUploadParts();
+        const QImage sent = QImage::fromData(parts.value(1).data, "JPEG");
+        // Cropped square, then scaled down for the upload.
+        QCOMPARE(sent.size(), QSize(512, 512));
+        QVERIFY(header->avatarURLString().startsWith(m_env->server().baseAddress(QStringLiteral("image"))));
+        QCOMPARE(engine.photo(), header->avatarURLString() + QStringLiteral("_1.jpg"));
+        QCOMPARE(stored, engine.photo());
+        QVERIFY(header->showsBackgroundImage());
+        QTRY_VERIFY(header->avatarImageView()->imageURL() == QUrl(engine.photo()) && !header->avatarImageView()->isLoading());
+        QVERIFY(Images::nameOf(header->avatarImageView()->image()).isEmpty());
+    } else {
+        QCOMPARE(engine.photo(), oldPhoto);
+        QCOMPARE(stored, oldPhoto);
+        QVERIFY(header->avatarURLString().isNull());
+    }
+}
+
+// The bar is clear over the header here and red again on the screens it opens.
+void tst_QNPersonalCenterViewController::barIsClearOnlyHere()
+{
+    showPersonalCentre();
+    NavigationBar *bar = stack()->navigationBar();
+    QVERIFY(bar->isTranslucent());
+    QCOMPARE(bar->backgroundColor().alpha(), 0);
+    QCOMPARE(m_screen->view()->mapTo(stack()->view(), QPoint(0, 0)).y(), 0);
+    controlCell()->scoreButton()->click();
+    QVERIFY(!bar->isTranslucent());
+    QCOMPARE(bar->backgroundColor(), QColor(0xed, 0x32, 0x32));
+    QCOMPARE(top()->view()->mapTo(stack()->view(), QPoint(0, 0)).y(), NavigationBar::kHeight);
+    stack()->popViewControllerAnimated(false);
+    QVERIFY(bar->isTranslucent());
+    QCOMPARE(bar->backgroundColor().alpha(), 0);
+}
+
+void tst_QNPersonalCenterViewController::screenshots()
+{
+    showPersonalCentre();
+    Screenshot::save(m_window, QStringLiteral("personal_centre_logged_out"));
+    delete m_window;
+    m_window = nullptr;
+    m_env->signInDemo(m_env->server().baseAddress(QStringLiteral("image")) + QStringLiteral("/velko/user/demo/a_1.jpg"),
+                      0);
+    showPersonalCentre();
+    QTRY_VERIFY(m_screen->personalCenterHeaderView()->showsBackgroundImage());
+    QTRY_VERIFY(!m_screen->personalCenterHeaderView()->avatarImageView()->isLoading());
+    QTRY_VERIFY(!m_screen->personalCenterHeaderView()->headerImageView()->isLoading());
+    Screenshot::save(m_window, QStringLiteral("personal_centre_logged_in"));
+    m_screen->tableView()->setContentOffset(QPointF(0, -60));
+    Screenshot::save(m_window, QStringLiteral("personal_centre_pulled"));
+    m_screen->tableView()->setContentOffset(QPointF(0, 0));
+    PhotoPicker::setPickHandler([](PhotoPicker::SourceType, PhotoPicker::Completion completion) { completion(photo(900, 600)); });
+    QTest::mouseClick(m_screen->personalCenterHeaderView()->avatarImageView(), Qt::LeftButton);
+    Screenshot::save(m_window, QStringLiteral("personal_centre_photo_source"));
+    ActionSheet::visibleSheets().first()->tapButton(1);
+    Screenshot::save(m_window, QStringLiteral("personal_centre_crop"));
+    CropView::visibleCropViews().first()->cancel();
+}
+
+VELKO_WEBENGINE_TEST_MAIN(tst_QNPersonalCenterViewController)
+#include "tst_qnpersonalcenterviewcontroller.moc"

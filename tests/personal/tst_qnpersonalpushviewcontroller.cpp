@@ -1,0 +1,198 @@
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/services/QNAuthorFilteredModel.h"
+#include "core/services/QNPushModel.h"
+#include "personal/QNPersonalPushViewController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "support/PersonalStandInEnvironment.h"
+#include "support/PushStatsStandIn.h"
+#include "support/Screenshot.h"
+#include "ui/QNBaseViewController.h"
+#include "ui/QNNavigationController.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+class tst_QNPersonalPushViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rows();
+    void switchesStartFromTheServersTags_data();
+    void switchesStartFromTheServersTags();
+    void unreadableFilterLeavesSwitchesOff_data();
+    void unreadableFilterLeavesSwitchesOff();
+    void switchChangesOnTheWire();
+    void closedBeforeTheReply();
+
+private:
+    QNPersonalPushViewController *open();
+    Switch *toggle(const char *name) const;
+
+    std::unique_ptr<PersonalStandInEnvironment> m_env;
+    Window *m_window = nullptr;
+    QNNavigationController *m_nav = nullptr;
+    QPointer<QNPersonalPushViewController> m_screen;
+};
+
+void tst_QNPersonalPushViewController::initTestCase()
+{
+    NavigationController::setAnimationsEnabled(false);
+}
+
+void tst_QNPersonalPushViewController::init()
+{
+    m_env = std::make_unique<PersonalStandInEnvironment>();
+    QVERIFY(m_env->isListening());
+    m_env->signInDemo();
+    QNPushModel::sharedModel().setAuthorFilter(QNAuthorFilterBoth);
+    m_window = new Window;
+    m_window->resize(375, 667);
+    m_nav = new QNNavigationController(new QNBaseViewController);
+    m_window->setRootViewController(m_nav);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_QNPersonalPushViewController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_env.reset();
+}
+
+QNPersonalPushViewController *tst_QNPersonalPushViewController::open()
+{
+    m_screen = new QNPersonalPushViewController;
+    m_nav->pushViewController(m_screen, true);
+    return m_screen;
+}
+
+// The switch of the row on screen now (a reload makes the rows anew).
+Switch *tst_QNPersonalPushViewController::toggle(const char *name) const
+{
+    const int row = QByteArray(name) == "changesBoySwitch" ? 1 : 2;
+    TableViewCell *cell = m_screen->tableView()->cellForRow(IndexPath(0, row));
+    return cell ? cell->findChild<Switch *>(QString::fromLatin1(name)) : nullptr;
+}
+
+void tst_QNPersonalPushViewController::rows()
+{
+    open();
+    QCOMPARE(m_screen->title(), QStringLiteral("直播推送"));
+    TableView *table = m_screen->tableView();
+    QCOMPARE(table->numberOfRows(0), 3);
+    QCOMPARE(table->rectForRow(IndexPath(0, 2)).height(), 45.0);
+    QStringList texts;
+    for (int i = 0; i < 3; ++i)
+        texts << table->cellForRow(IndexPath(0, i))->findChild<Label *>(QStringLiteral("rowLabel"))->text();
+    QCOMPARE(texts, (QStringList{QStringLiteral("新消息通知（设置结果5分钟后生效）"), QStringLiteral("接收异动君消息"),
+                                 QStringLiteral("接收突发君消息")}));
+    QVERIFY(!table->cellForRow(IndexPath(0, 0))->findChild<Switch *>());
+    QVERIFY(!toggle("changesBoySwitch")->isOn());
+    QVERIFY(!toggle("emergencyBoySwitch")->isOn());
+}
+
+void tst_QNPersonalPushViewController::switchesStartFromTheServersTags_data()
+{
+    QTest::addColumn<QJsonArray>("tags");
+    QTest::addColumn<bool>("changesBoy");
+    QTest::addColumn<bool>("emergencyBoy");
+    QTest::newRow("1 and 2") << QJsonArray{"1", "2"} << true << true;
+    QTest::newRow("2 and 1") << QJsonArray{"2", "1"} << true << true;
+    QTest::newRow("only 1") << QJsonArray{"1"} << false << true;
+    QTest::newRow("only 2") << QJsonArray{"2"} << true << false;
+    QTest::newRow("none") << QJsonArray{} << false << false;
+}
+
+void tst_QNPersonalPushViewController::switchesStartFromTheServersTags()
+{
+    QFETCH(QJsonArray, tags);
+    QFETCH(bool, changesBoy);
+    QFETCH(bool, emergencyBoy);
+    m_env->pushStats()->setServerTags(tags);
+    open();
+    QTRY_COMPARE(m_env->pushStats()->tagReads(), 1);
+    QTRY_COMPARE(m_screen->enableChangesBoy(), changesBoy);
+    QTRY_COMPARE(m_screen->enableEmergencyBoy(), emergencyBoy);
+    QCOMPARE(toggle("changesBoySwitch")->isOn(), changesBoy);
+    QCOMPARE(toggle("emergencyBoySwitch")->isOn(), emergencyBoy);
+    if (QByteArray(QTest::currentDataTag()) == "only 1")
+        Screenshot::save(m_window, QStringLiteral("personal_push_preferences"));
+}
+
+void tst_QNPersonalPushViewController::unreadableFilterLeavesSwitchesOff_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("logged out") << "logged out";
+}
+
+void tst_QNPersonalPushViewController::unreadableFilterLeavesSwitchesOff()
+{
+    QFETCH(QString, mode);
+    m_env->pushStats()->setServerTags(QJsonArray{"1", "2"});
+    if (mode == QLatin1String("refused"))
+        m_env->pushStats()->setTagsCode(0);
+    else
+        PersonalStandInEnvironment::signOut();
+    QSignalSpy refreshed(&QNPushModel::sharedModel(), &QNPushModel::authorFilterRefreshed);
+    open();
+    if (mode == QLatin1String("refused"))
+        QTRY_COMPARE(m_env->pushStats()->tagReads(), 1);
+    else
+        QCOMPARE(m_env->pushStats()->tagReads(), 0);
+    QCOMPARE(refreshed.size(), 0);
+    QVERIFY(!toggle("changesBoySwitch")->isOn());
+    QVERIFY(!toggle("emergencyBoySwitch")->isOn());
+}
+
+// Each change is one statistics action and one transition of the push model,
+// which registers the new tags with the server.
+void tst_QNPersonalPushViewController::switchChangesOnTheWire()
+{
+    m_env->pushStats()->setServerTags(QJsonArray{"1"});
+    open();
+    QTRY_VERIFY(m_screen->enableEmergencyBoy());
+    m_env->pushStats()->clear();
+
+    toggle("changesBoySwitch")->toggle();
+    QVERIFY(m_screen->enableChangesBoy());
+    QCOMPARE(QNPushModel::sharedModel().authorFilter(), unsigned(QNAuthorFilterBoth));
+    QTRY_COMPARE(m_env->pushStats()->registrations().size(), 1);
+    QCOMPARE(m_env->pushStats()->registrations().first().value(QStringLiteral("tags")).toString(), QStringLiteral("1,2"));
+    QCOMPARE(m_env->pushStats()->registrations().first().value(QStringLiteral("method")).toString(), QStringLiteral("replace"));
+
+    toggle("emergencyBoySwitch")->toggle();
+    QVERIFY(!m_screen->enableEmergencyBoy());
+    QCOMPARE(QNPushModel::sharedModel().authorFilter(), unsigned(QNAuthorFilterUnusualMoves));
+    QTRY_COMPARE(m_env->pushStats()->registrations().size(), 2);
+    QCOMPARE(m_env->pushStats()->registrations().last().value(QStringLiteral("tags")).toString(), QStringLiteral("2"));
+
+    QTRY_COMPARE(m_env->pushStats()->events().size(), 2);
+    QVERIFY(m_env->pushStats()->events().at(0).contains(QStringLiteral("changeBoyPushOn")));
+    QVERIFY(m_env->pushStats()->events().at(1).contains(QStringLiteral("emergencyBoyPushOff")));
+}
+
+void tst_QNPersonalPushViewController::closedBeforeTheReply()
+{
+    m_env->pushStats()->setServerTags(QJsonArray{"1", "2"});
+    ScriptedReply slow = ScriptedReply::json(R"({"code":1,"data":["1","2"]})");
+    slow.delayMs = 200;
+    m_env->server().setReply(QStringLiteral("main"), "/idevice/gettags", slow);
+    QSignalSpy refreshed(&QNPushModel::sharedModel(), &QNPushModel::authorFilterRefreshed);
+    open();
+    m_nav->popViewControllerAnimated(false);
+    QTRY_VERIFY(!m_screen);
+    QVERIFY(refreshed.wait(5000));
+    QCOMPARE(QNPushModel::sharedModel().authorFilter(), unsigned(QNAuthorFilterBoth));
+}
+
+QTEST_MAIN(tst_QNPersonalPushViewController)
+#include "tst_qnpersonalpushviewcontroller.moc"

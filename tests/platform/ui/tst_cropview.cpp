@@ -1,0 +1,122 @@
+#include "platform/ui/CropView.h"
+#include "support/Screenshot.h"
+
+#include <QtTest>
+
+namespace {
+// Columns coloured by their x, so a cropped part tells where it came from.
+QImage stripes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            image.setPixel(x, y, qRgb(x % 256, (x / 256) * 40, 90));
+    return image;
+}
+} // namespace
+
+class tst_CropView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startsWithTheCentredSquare_data();
+    void startsWithTheCentredSquare();
+    void panAndZoomStayInsideThePicture();
+    void doneHandsOverTheSquareOnce();
+    void cancelGivesUp();
+
+private:
+    QWidget *m_window = nullptr;
+};
+
+void tst_CropView::init()
+{
+    m_window = new QWidget;
+    m_window->resize(375, 667);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_CropView::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_CropView::startsWithTheCentredSquare_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("crop");
+    QTest::newRow("landscape") << QSize(1600, 1200) << QRect(200, 0, 1200, 1200);
+    QTest::newRow("portrait") << QSize(300, 500) << QRect(0, 100, 300, 300);
+    QTest::newRow("square") << QSize(64, 64) << QRect(0, 0, 64, 64);
+}
+
+void tst_CropView::startsWithTheCentredSquare()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, crop);
+    auto *view = new CropView(stripes(size.width(), size.height()));
+    view->show(m_window);
+    QCOMPARE(view->geometry(), m_window->rect());
+    QCOMPARE(view->cropRect(), crop);
+    QCOMPARE(CropView::visibleCropViews(), QList<CropView *>{view});
+    if (QByteArray(QTest::currentDataTag()) == "landscape")
+        Screenshot::save(m_window, QStringLiteral("cropview_circular"));
+    view->cancel();
+}
+
+void tst_CropView::panAndZoomStayInsideThePicture()
+{
+    auto *view = new CropView(stripes(1600, 1200));
+    view->show(m_window);
+    const double pointsPerPixel = view->holeRect().width() / 1200.0;
+    // Dragging the picture right shows more of its left side, up to its edge.
+    view->pan(QPointF(100 * pointsPerPixel, 0));
+    QCOMPARE(view->cropRect(), QRect(100, 0, 1200, 1200));
+    view->pan(QPointF(1000, 1000));
+    QCOMPARE(view->cropRect(), QRect(0, 0, 1200, 1200));
+    view->setZoom(2);
+    QCOMPARE(view->cropRect().size(), QSize(600, 600));
+    QVERIFY(QRect(0, 0, 1600, 1200).contains(view->cropRect()));
+    view->setZoom(0.2);
+    QCOMPARE(view->zoom(), 1.0);
+    view->cancel();
+}
+
+void tst_CropView::doneHandsOverTheSquareOnce()
+{
+    auto *view = new CropView(stripes(600, 300));
+    QList<QImage> results;
+    view->setDidCropToImage([&results](const QImage &image) { results << image; });
+    view->show(m_window);
+    QPointer<CropView> guard(view);
+    view->crop();
+    view->crop();
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().size(), QSize(300, 300));
+    QCOMPARE(QColor(results.first().pixel(0, 0)).red(), 150);
+    QVERIFY(CropView::visibleCropViews().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!guard);
+}
+
+void tst_CropView::cancelGivesUp()
+{
+    auto *view = new CropView(stripes(100, 100));
+    int cancelled = 0;
+    int cropped = 0;
+    view->setDidFinishCancelled([&cancelled] { ++cancelled; });
+    view->setDidCropToImage([&cropped](const QImage &) { ++cropped; });
+    view->show(m_window);
+    view->cancel();
+    view->crop();
+    QCOMPARE(cancelled, 1);
+    QCOMPARE(cropped, 0);
+}
+
+QTEST_MAIN(tst_CropView)
+#include "tst_cropview.moc"
