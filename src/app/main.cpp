@@ -1,6 +1,7 @@
 #include "app/QNAppDelegate.h"
 #include "core/foundation/QNKeyboardStateListener.h"
 #include "platform/system/Application.h"
+#include "platform/system/SecretServiceKeychain.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QApplication>
@@ -52,6 +53,9 @@ int main(int argc, char *argv[])
         }
         QTextStream(stderr) << "velko: could not take the instance socket; URLs from other instances will not arrive\n";
     }
+
+    // Secrets go to the desktop's Secret Service when one answers, before anything reads them.
+    SecretServiceKeychain::install();
 
     // The keyboard listener must exist before any screen asks it.
     QNKeyboardStateListener::sharedListener();

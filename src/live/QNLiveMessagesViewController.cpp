@@ -643,10 +643,12 @@ void QNLiveMessagesViewController::loadModel()
 void QNLiveMessagesViewController::loadFirstPage(std::function<void()> then)
 {
     QPointer<QNLiveMessagesViewController> self(this);
+    ++m_firstPageLoads;
     listModel()->loadOnSuccess(
         [self, then](QNBaseListModel &) {
             if (!self)
                 return;
+            --self->m_firstPageLoads;
             self->reloadTable();
             const auto last = self->listModel()->messageItems().isEmpty() ? nullptr
                                                                           : self->listModel()->messageItems().last();
@@ -660,6 +662,7 @@ void QNLiveMessagesViewController::loadFirstPage(std::function<void()> then)
         [self](QNBaseListModel &, const Error &) {
             if (!self)
                 return;
+            --self->m_firstPageLoads;
             self->endHeaderRefreshing();
             QNStatusHUD::shared().showErrorWithStatus(kLoadFailedText);
             QNStatusHUD::shared().dismissWithDelay(1.0);
@@ -698,10 +701,12 @@ void QNLiveMessagesViewController::stopUpdateTimer()
 
 void QNLiveMessagesViewController::loadModelUpdates()
 {
-    loadTimeAxis();
+    if (m_timeAxisLoads == 0)
+        loadTimeAxis();
     QNLiveMessageListModel *model = listModel();
     if (model->count() == 0 && QNValidator::isEmptyString(m_latestId)) {
-        loadModel();
+        if (m_firstPageLoads == 0)
+            loadModel();
         return;
     }
     QPointer<QNLiveMessagesViewController> self(this);
@@ -820,10 +825,12 @@ void QNLiveMessagesViewController::loadTimeAxis()
 {
     const QList<QNLiveMessageTimeAxisCoordinate> kept = timeAxisModel()->coordinates();
     QPointer<QNLiveMessagesViewController> self(this);
+    ++m_timeAxisLoads;
     timeAxisModel()->loadOnSuccess(
         [self, kept](QNBaseListModel &) {
             if (!self)
                 return;
+            --self->m_timeAxisLoads;
             const QList<QNLiveMessageTimeAxisCoordinate> coordinates = self->timeAxisModel()->coordinates();
             QNLiveMessageTimeAxisView *axis = self->timeAxisView();
             if (coordinates != kept)
@@ -836,14 +843,15 @@ void QNLiveMessagesViewController::loadTimeAxis()
             const auto &items = self->listModel()->messageItems();
             if (coordinates.isEmpty() || items.isEmpty())
                 return;
-            const auto day = [](double seconds) {
-                return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0));
-            };
             // The day has turned over: start again from the newest page.
-            if (!qn::isInSameCalendarDay(day(coordinates.last().timestamp()), day(items.last()->timestamp())))
+            if (!qn::isInSameCalendarDay(qn::dateWithTimeIntervalSince1970(coordinates.last().timestamp()),
+                                         qn::dateWithTimeIntervalSince1970(items.last()->timestamp())))
                 self->loadModel();
         },
-        {});
+        [self](QNBaseListModel &, const Error &) {
+            if (self)
+                --self->m_timeAxisLoads;
+        });
 }
 
 QString QNLiveMessagesViewController::firstRecordTimeAxisId() const

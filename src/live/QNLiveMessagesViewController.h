@@ -206,6 +206,11 @@ private:
     QPointer<QVariantAnimation> m_bannerAnimation;
     QPointer<QParallelAnimationGroup> m_keyboardAnimation;
     bool m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
+    // Full loads and timeline loads under way: a tick starts no other while one is
+    // pending (against a server that never answers they would pile up until the
+    // 60-second timeout).
+    int m_firstPageLoads = 0;
+    int m_timeAxisLoads = 0;
     bool m_showingDetachedPage = false;
     // Counts the loads that replace the list, so a poll can tell that its reply
     // belongs to a list that has been replaced meanwhile.

@@ -322,7 +322,10 @@ void QNScrollSegmentView::adjustUIWhenButtonOnClick(bool animated)
     };
     const double oldScaleNow = oldScaleFrom;
     const double newScaleNow = newScaleFrom;
-    const auto [lineTo, coverTo] = finalFrames();
+    // Named copies, not structured bindings: clang before 16 cannot capture those.
+    const auto frames = finalFrames();
+    const QRectF lineTo = frames.first;
+    const QRectF coverTo = frames.second;
     auto apply = [this, oldLabel, newTarget, scale, big, oldScaleNow, newScaleNow, lineFrom, lineTo, coverFrom,
                   coverTo](double t) {
         if (scale) {

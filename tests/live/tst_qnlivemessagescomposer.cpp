@@ -94,6 +94,7 @@ private Q_SLOTS:
     void barAtRest();
     void promptWithoutLoginOpensSignIn();
     void promptWhenLoggedInGivesTheEditorTheKeyboard();
+    void destroyingTheWindowWhileTheEditorHasTheFocus();
     void sendKey_data();
     void sendKey();
     void postsTheQuestionAsHtml_data();
@@ -281,6 +282,26 @@ void tst_QNLiveMessagesComposer::promptWhenLoggedInGivesTheEditorTheKeyboard()
     QTRY_VERIFY(m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
     QTRY_COMPARE(m_feed->bottomView()->geometry().bottom() + 1, m_feed->view()->height());
     QCOMPARE(m_feed->richTextEditor()->plainText(), QStringLiteral("半"));
+}
+
+void tst_QNLiveMessagesComposer::destroyingTheWindowWhileTheEditorHasTheFocus()
+{
+    showFeed();
+    typeQuestion(QStringLiteral("还能追吗"));
+    QTRY_VERIFY(KeyboardNotifier::instance().isKeyboardVisible());
+    QObject listener;
+    int hides = 0;
+    NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(kKeyboardWillHideNotification), &listener,
+                                                    [&hides](const Notification &) { ++hides; });
+
+    // The editor's own destructor takes the focus away; nobody may be told, as the
+    // screen that would hear it is going with its views (under the sanitizers a call
+    // into them is reported).
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(m_feed.isNull());
+    QCOMPARE(hides, 0);
+    QVERIFY(!KeyboardNotifier::instance().isKeyboardVisible());
 }
 
 void tst_QNLiveMessagesComposer::sendKey_data()

@@ -12,6 +12,7 @@
 #include "platform/foundation/DelayedCall.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RepeatingTimer.h"
+#include "platform/net/SessionManager.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void timerRunsOnlyWhileShown();
     void tickAsksTimelineThenUpdates();
     void tickWithoutRecordsMakesTheFullLoad();
+    void ticksAgainstAServerThatNeverAnswersPileNothingUp();
     void newMessagesFollowOrAnnounce_data();
     void newMessagesFollowOrAnnounce();
     void newMessagesIntoEmptyListAnnounce();
@@ -156,6 +158,9 @@ private:
     QJsonArray page(qint64 firstId, int count, int editorMix = 0) const;
     QJsonObject timelineFor(const QJsonArray &messages) const;
     QList<RecordedRequest> requests(const QByteArray &path) const { return m_server->requests(kMain, path); }
+    // The paths of the requests to the main server under way, in the order they were
+    // started (images come through the image cache, not as such requests).
+    QStringList apiRequestsUnderWay() const;
 
     std::unique_ptr<StandInEnvironment> m_env;
     StandInServer *m_server = nullptr;
@@ -284,6 +289,17 @@ void tst_QNLiveMessagesViewController::tick()
     QVERIFY(QMetaObject::invokeMethod(m_feed, "loadModelUpdates"));
 }
 
+QStringList tst_QNLiveMessagesViewController::apiRequestsUnderWay() const
+{
+    QStringList paths;
+    for (const DataTask *task : SessionManager::sharedNetworkAccessManager().findChildren<DataTask *>()) {
+        const QUrl url = task->originalRequest().url;
+        if (task->state() == DataTask::Running && url.port() == m_server->port(kMain))
+            paths << url.path();
+    }
+    return paths;
+}
+
 void tst_QNLiveMessagesViewController::waitForRows(int rows)
 {
     QTRY_COMPARE_WITH_TIMEOUT(m_feed->tableView()->numberOfRows(0), rows, 10000);
@@ -376,23 +392,43 @@ void tst_QNLiveMessagesViewController::tickAsksTimelineThenUpdates()
     m_server->clearRequests();
 
     tick();
-    // The rows load their pictures whenever they are laid out: only the feed's own
-    // requests count here.
-    const auto feedRequests = [this] {
-        QList<RecordedRequest> sent = m_server->requests(kMain);
-        sent.removeIf([](const RecordedRequest &r) { return r.path == "/chart.png"; });
-        return sent;
-    };
-    QTRY_COMPARE(feedRequests().size(), 2);
-    QTRY_VERIFY(!m_feed->listModel()->isLoadingUpdates());
-    const QList<RecordedRequest> sent = feedRequests();
-    QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent.at(0).path, QByteArray("/index/getTimeLine"));
-    QCOMPARE(sent.at(0).queryValue(QStringLiteral("type")), QStringLiteral("1"));
-    QCOMPARE(sent.at(1).path, QByteArray("/live/getnew2/"));
-    QCOMPARE(sent.at(1).queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
-    QCOMPARE(sent.at(1).queryValue(QStringLiteral("type")), QStringLiteral("1"));
-    QCOMPARE(sent.at(1).queryValue(QStringLiteral("from")), QStringLiteral("1"));
+    // The order in which the tick starts them (on the wire two connections may swap
+    // them, and a row's chart image may come in between).
+    QCOMPARE(apiRequestsUnderWay(), (QStringList{"/index/getTimeLine", "/live/getnew2/"}));
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    const RecordedRequest timeline = requests("/index/getTimeLine").first();
+    QCOMPARE(timeline.queryValue(QStringLiteral("type")), QStringLiteral("1"));
+    const RecordedRequest updates = requests("/live/getnew2/").first();
+    QCOMPARE(updates.queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
+    QCOMPARE(updates.queryValue(QStringLiteral("type")), QStringLiteral("1"));
+    QCOMPARE(updates.queryValue(QStringLiteral("from")), QStringLiteral("1"));
+}
+
+void tst_QNLiveMessagesViewController::ticksAgainstAServerThatNeverAnswersPileNothingUp()
+{
+    ScriptedReply silence;
+    silence.neverAnswer = true;
+    m_server->setReply(kMain, "/live/getlist2", silence);
+    m_server->setReply(kMain, "/index/getTimeLine", silence);
+    showFeed();
+    QCOMPARE(apiRequestsUnderWay(), (QStringList{"/live/getlist2", "/index/getTimeLine"}));
+
+    for (int i = 0; i < 4; ++i)
+        tick();
+    // Still the first two: no tick started another load beside them.
+    QCOMPARE(apiRequestsUnderWay(), (QStringList{"/live/getlist2", "/index/getTimeLine"}));
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+
+    // Once they end (here: cancelled, as by a timeout), the next tick asks again.
+    for (DataTask *task : SessionManager::sharedNetworkAccessManager().findChildren<DataTask *>()) {
+        if (task->originalRequest().url.port() == m_server->port(kMain))
+            task->cancel();
+    }
+    QTRY_VERIFY(apiRequestsUnderWay().isEmpty());
+    tick();
+    QCOMPARE(apiRequestsUnderWay(), (QStringList{"/index/getTimeLine", "/live/getlist2"}));
 }
 
 void tst_QNLiveMessagesViewController::tickWithoutRecordsMakesTheFullLoad()

@@ -1,5 +1,7 @@
 #include "core/foundation/DateHelpers.h"
 
+#include "platform/foundation/CheckedNumbers.h"
+
 namespace qn {
 
 int day(const QDateTime &date) {
@@ -28,6 +30,11 @@ bool isYesterday(const QDateTime &date, const QDateTime &now) {
 
 QDateTime dateByAddingDays(const QDateTime &date, qint64 days) {
     return date.addSecs(days * 86400);
+}
+
+QDateTime dateWithTimeIntervalSince1970(double seconds) {
+    const std::optional<qint64> milliseconds = checkedMillisecondsFromSeconds(seconds);
+    return milliseconds ? QDateTime::fromMSecsSinceEpoch(*milliseconds) : QDateTime();
 }
 
 bool isInSameCalendarDay(const QDateTime &date, const QDateTime &other) {

@@ -23,6 +23,10 @@ bool isYesterday(const QDateTime &date, const QDateTime &now);
 // adjustment.
 QDateTime dateByAddingDays(const QDateTime &date, qint64 days);
 
+// The moment `seconds` after 1970-01-01 00:00 UTC; an invalid date for a time no
+// calendar shows (NaN, infinities, beyond ±8.64e12 s).
+QDateTime dateWithTimeIntervalSince1970(double seconds);
+
 // Whether both dates fall on the same local calendar day (year, month and day).
 bool isInSameCalendarDay(const QDateTime &date, const QDateTime &other);
 

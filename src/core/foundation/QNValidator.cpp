@@ -1,6 +1,11 @@
 #include "core/foundation/QNValidator.h"
 
+#include "platform/foundation/CheckedNumbers.h"
+
+#include <QRegularExpression>
 #include <QVariant>
+
+#include <cmath>
 
 namespace {
 
@@ -24,7 +29,62 @@ bool isBlank(QChar c) {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
+// The leading number of a text as the phone platform's numeric readers take it:
+// blanks, then a sign and digits (with a fraction and an exponent when asked).
+QString leadingNumber(const QString &text, bool allowFraction) {
+    static const QRegularExpression integer(QStringLiteral("^\\s*([+-]?\\d+)"));
+    static const QRegularExpression real(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch match = (allowFraction ? real : integer).match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 } // namespace
+
+std::optional<double> QNValidator::validNumber(const QJsonValue &value) {
+    double number = 0;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isBool()) {
+        number = value.toBool() ? 1 : 0;
+    } else if (value.isString()) {
+        const QString text = leadingNumber(value.toString(), true);
+        bool ok = false;
+        number = text.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<double> QNValidator::validTimestamp(const QJsonValue &value) {
+    const std::optional<double> seconds = validNumber(value);
+    if (!seconds || !checkedMillisecondsFromSeconds(*seconds))
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<qint64> QNValidator::validInteger(const QJsonValue &value, qint64 minimum, qint64 maximum) {
+    std::optional<qint64> whole;
+    if (value.isDouble()) {
+        const QVariant variant = value.toVariant();
+        whole = variant.typeId() == QMetaType::LongLong ? std::optional<qint64>(variant.toLongLong())
+                                                        : checkedInteger<qint64>(value.toDouble());
+    } else if (value.isBool()) {
+        whole = value.toBool() ? 1 : 0;
+    } else if (value.isString()) {
+        bool ok = false;
+        const qint64 parsed = leadingNumber(value.toString(), false).toLongLong(&ok);
+        if (ok)
+            whole = parsed;
+    }
+    if (!whole || *whole < minimum || *whole > maximum)
+        return std::nullopt;
+    return whole;
+}
 
 QString QNValidator::validString(const QJsonValue &value) {
     if (value.isString())

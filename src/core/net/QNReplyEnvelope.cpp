@@ -4,19 +4,7 @@
 
 #include <QJsonObject>
 
-namespace {
-// A numeric text counts by its leading integer ("1" and " 1 " are 1, "x" is 0).
-int leadingInteger(const QString &text)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        ++i;
-    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
-        ++i;
-    return t.left(i).toInt();
-}
-} // namespace
+#include <climits>
 
 QNReplyEnvelope QNReplyEnvelope::fromObject(const QJsonValue &object)
 {
@@ -25,13 +13,9 @@ QNReplyEnvelope QNReplyEnvelope::fromObject(const QJsonValue &object)
         return envelope;
     const QJsonObject o = object.toObject();
     envelope.isEnvelope = true;
-    const QJsonValue code = o.value(QStringLiteral("code"));
-    if (code.isDouble())
-        envelope.code = int(code.toDouble());
-    else if (code.isString())
-        envelope.code = leadingInteger(code.toString());
-    else if (code.isBool())
-        envelope.code = code.toBool() ? 1 : 0;
+    // A numeric text counts by its leading integer (" 1 " is 1); a code that is no
+    // number, or none an int holds (3000000000), is missing: a refusal.
+    envelope.code = int(QNValidator::validInteger(o.value(QStringLiteral("code")), INT_MIN, INT_MAX).value_or(0));
     envelope.data = o.value(QStringLiteral("data"));
     envelope.msg = QNValidator::validString(o.value(QStringLiteral("msg")));
     return envelope;

@@ -9,8 +9,6 @@
 #include "platform/text/HTMLElement.h"
 #include "platform/text/Images.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 // Text fields keep what the server sent; only values that have no text at all
@@ -22,45 +20,11 @@ QString textValue(const QJsonValue &value)
     return QString();
 }
 
-// The leading number of a text, as the phone platform's numeric readers take it
-// (" 12abc" is 12, "abc" is 0).
-QString leadingNumber(const QString &text, bool allowFraction)
-{
-    static const QRegularExpression integer(QStringLiteral("^\\s*([+-]?\\d+)"));
-    static const QRegularExpression real(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
-    const QRegularExpressionMatch match = (allowFraction ? real : integer).match(text);
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
+// The platform's unsigned reading: a negative id wraps as it did there; a value no
+// 64-bit integer holds ("editor":1e30) reads as missing.
 quint64 unsignedValue(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const QVariant variant = value.toVariant();
-        if (variant.typeId() == QMetaType::LongLong)
-            return quint64(variant.toLongLong());
-        const double d = value.toDouble();
-        return d >= 0 ? quint64(d) : quint64(qint64(d));
-    }
-    if (value.isBool())
-        return value.toBool() ? 1 : 0;
-    if (value.isString()) {
-        const QString digits = leadingNumber(value.toString(), false);
-        if (digits.startsWith(QLatin1Char('-')))
-            return quint64(digits.toLongLong());
-        return digits.toULongLong();
-    }
-    return 0;
-}
-
-double doubleValue(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isBool())
-        return value.toBool() ? 1 : 0;
-    if (value.isString())
-        return leadingNumber(value.toString(), true).toDouble();
-    return 0;
+    return quint64(QNValidator::validInteger(value).value_or(0));
 }
 
 QString orNull(const QString &text)
@@ -89,7 +53,7 @@ std::shared_ptr<QNLiveMessageItem> QNLiveMessageItem::messageItemWithDictionary(
     item->setPublishTime(textValue(dictionary.value(QStringLiteral("pub_time"))));
     item->setMessageId(textValue(dictionary.value(QStringLiteral("nid"))));
     item->setAuthorId(unsignedValue(dictionary.value(QStringLiteral("editor"))));
-    item->setTimestamp(doubleValue(dictionary.value(QStringLiteral("time"))));
+    item->setTimestamp(QNValidator::validTimestamp(dictionary.value(QStringLiteral("time"))).value_or(0));
     return item;
 }
 

@@ -1,5 +1,6 @@
 #include "live/model/QNLiveMessageTimeAxisCoordinate.h"
 
+#include "core/foundation/DateHelpers.h"
 #include "core/foundation/QNSharedInstanceManager.h"
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ QString QNLiveMessageTimeAxisCoordinate::time() const
         // Other screens leave their own formats on the shared formatter.
         DateFormatter &formatter = QNSharedInstanceManager::sharedDateFormatter();
         formatter.setDateFormat(QStringLiteral("HH:mm"));
-        m_time = formatter.stringFromDate(QDateTime::fromMSecsSinceEpoch(qint64(m_timestamp * 1000.0)));
+        m_time = formatter.stringFromDate(qn::dateWithTimeIntervalSince1970(m_timestamp));
     }
     return m_time;
 }

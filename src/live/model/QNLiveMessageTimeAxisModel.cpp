@@ -4,28 +4,8 @@
 #include "core/net/QNSessionManager.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <algorithm>
-
-namespace {
-
-// A number, or the leading number of a text (" 12.5s" is 12.5).
-double timestampValue(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        static const QRegularExpression real(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
-        const QRegularExpressionMatch match = real.match(value.toString());
-        return match.hasMatch() ? match.captured(1).toDouble() : 0;
-    }
-    if (value.isBool())
-        return value.toBool() ? 1 : 0;
-    return 0;
-}
-
-} // namespace
 
 QNLiveMessageTimeAxisModel::QNLiveMessageTimeAxisModel(QObject *parent)
     : QNAuthorFilteredModel(parent)
@@ -49,7 +29,7 @@ QList<QNLiveMessageTimeAxisCoordinate> QNLiveMessageTimeAxisModel::timeAxisFromR
     QList<QNLiveMessageTimeAxisCoordinate> coordinates;
     coordinates.reserve(data.size());
     for (auto it = data.constBegin(); it != data.constEnd(); ++it)
-        coordinates.append(QNLiveMessageTimeAxisCoordinate::coordinateWithMessageId(it.key(), timestampValue(it.value())));
+        coordinates.append(QNLiveMessageTimeAxisCoordinate::coordinateWithMessageId(it.key(), QNValidator::validTimestamp(it.value()).value_or(0)));
     std::stable_sort(coordinates.begin(), coordinates.end(),
                      [](const QNLiveMessageTimeAxisCoordinate &a, const QNLiveMessageTimeAxisCoordinate &b) {
                          return a.timestamp() < b.timestamp();

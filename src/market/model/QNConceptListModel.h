@@ -30,8 +30,11 @@ public:
     // False until the first parsed reply.
     bool hasLoadedConcepts() const { return m_hasLoaded; }
 
-private:
+    // The concepts of one list of the reply ("now" or "his"); anything but an array
+    // is an empty list.
     static QNConceptItemList conceptItemsFromResponse(const QJsonValue &list);
+
+private:
 
     QNConceptItemList m_historyConcepts;
     QNConceptItemList m_todayConcepts;

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <climits>
+
 namespace {
 
 Error watchlistError(int code, const QNReplyEnvelope *refusal, const Error &transport)
@@ -31,22 +33,14 @@ Error emptyStockCodeError(const QString &status)
                  {{QStringLiteral("reason"), QStringLiteral("empty stock code")}, {QStringLiteral("status"), status}});
 }
 
-// The esp.php answer as an integer: a number, or the leading integer of a text.
+// The esp.php answer as an integer: a number, or the leading integer of a text;
+// one no int holds is no answer.
 std::optional<int> suspensionAnswer(const QJsonValue &reply)
 {
-    if (reply.isDouble())
-        return int(reply.toDouble());
-    if (reply.isString()) {
-        const QString text = reply.toString().trimmed();
-        qsizetype i = (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) ? 1 : 0;
-        const qsizetype digitsStart = i;
-        while (i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
-            ++i;
-        if (i == digitsStart)
-            return std::nullopt;
-        return text.left(i).toInt();
-    }
-    return std::nullopt;
+    if (!reply.isDouble() && !reply.isString())
+        return std::nullopt;
+    const std::optional<qint64> answer = QNValidator::validInteger(reply, INT_MIN, INT_MAX);
+    return answer ? std::optional<int>(int(*answer)) : std::nullopt;
 }
 
 } // namespace

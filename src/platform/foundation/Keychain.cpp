@@ -2,26 +2,52 @@
 
 #include "platform/foundation/Paths.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSaveFile>
+#include <QTextStream>
+#include <QTimer>
 
-QString Keychain::fileName()
+namespace {
+
+const QString kFileName = QStringLiteral("keychain.json");
+
+// The backend in use and the items of the data folder they were read for.
+struct BackendState {
+    std::unique_ptr<KeychainBackend> backend;
+    QString folder;
+    QJsonObject items;
+    bool writing = false; // a write is with the backend
+    bool dirty = false;   // the items changed after that write began
+    bool flushAtQuit = false;
+};
+
+BackendState &state()
 {
-    return Paths::dataFile(QStringLiteral("keychain.json"));
+    static BackendState s;
+    return s;
 }
 
-QJsonObject Keychain::load()
+QString fileIn(const QString &folder)
 {
-    QFile file(fileName());
+    return folder + QLatin1Char('/') + kFileName;
+}
+
+QJsonObject readFile(const QString &path)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-bool Keychain::save(const QJsonObject &items)
+bool writeFile(const QString &path, const QJsonObject &items)
 {
-    QSaveFile file(fileName());
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // Restrict the temporary file before any secret is written to it.
@@ -30,22 +56,186 @@ bool Keychain::save(const QJsonObject &items)
     return file.commit();
 }
 
+void consoleLine(const QString &line)
+{
+    QTextStream(stderr) << "keychain: " << line << Qt::endl;
+}
+
+bool writeAndWait(KeychainBackend &backend, const QString &folder, const QJsonObject &items)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    QEventLoop loop;
+    QPointer<QEventLoop> guard(&loop);
+    backend.writeItems(folder, items, [result, guard](bool ok) {
+        *result = ok;
+        if (guard)
+            guard->quit();
+    });
+    if (!result->has_value())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return result->value_or(false);
+}
+
+// Reads the backend's items for the folder and moves the private file's over.
+bool loadFromBackend(BackendState &s, const QString &folder)
+{
+    const std::optional<QJsonObject> stored = s.backend->readItems(folder);
+    if (!stored)
+        return false;
+    QJsonObject items = *stored;
+    const QString file = fileIn(folder);
+    if (QFile::exists(file)) {
+        const QJsonObject old = readFile(file);
+        for (auto it = old.begin(); it != old.end(); ++it)
+            items.insert(it.key(), it.value());
+        if (!old.isEmpty() && !writeAndWait(*s.backend, folder, items))
+            return false;
+        QFile::remove(file);
+    }
+    s.folder = folder;
+    s.items = items;
+    return true;
+}
+
+void dropBackend(BackendState &s)
+{
+    s.backend.reset();
+    s.folder.clear();
+    s.items = QJsonObject();
+    s.writing = false;
+    s.dirty = false;
+}
+
+// The backend's state for the current data folder, loading it when the folder
+// changed; nothing when the private file is the store.
+BackendState *backendState()
+{
+    BackendState &s = state();
+    if (!s.backend)
+        return nullptr;
+    const QString folder = Paths::dataDirectory();
+    if (s.folder != folder && !loadFromBackend(s, folder)) {
+        consoleLine(QStringLiteral("the %1 did not answer; secrets stay in the private file").arg(s.backend->name()));
+        dropBackend(s);
+        return nullptr;
+    }
+    return &s;
+}
+
+void writeThrough()
+{
+    BackendState &s = state();
+    if (!s.backend)
+        return;
+    if (s.writing) {
+        s.dirty = true;
+        return;
+    }
+    s.writing = true;
+    s.dirty = false;
+    KeychainBackend *backend = s.backend.get();
+    backend->writeItems(s.folder, s.items, [backend](bool ok) {
+        BackendState &s = state();
+        if (s.backend.get() != backend)
+            return; // replaced meanwhile
+        s.writing = false;
+        if (!ok) {
+            // Nothing may be lost: the items go to the private file, the store from now on.
+            consoleLine(QStringLiteral("the %1 did not take the secrets; they are kept in the private file")
+                            .arg(backend->name()));
+            writeFile(fileIn(s.folder), s.items);
+            dropBackend(s);
+            return;
+        }
+        if (s.dirty)
+            writeThrough();
+    });
+}
+
+} // namespace
+
+QString Keychain::fileName()
+{
+    return Paths::dataFile(kFileName);
+}
+
+QJsonObject Keychain::items()
+{
+    if (const BackendState *s = backendState())
+        return s->items;
+    return readFile(fileName());
+}
+
+bool Keychain::store(const QJsonObject &items)
+{
+    BackendState *s = backendState();
+    if (!s)
+        return writeFile(fileName(), items);
+    s->items = items;
+    writeThrough();
+    return true;
+}
+
+bool Keychain::useBackend(std::unique_ptr<KeychainBackend> backend)
+{
+    BackendState &s = state();
+    dropBackend(s);
+    if (!backend)
+        return false;
+    s.backend = std::move(backend);
+    if (!backendState())
+        return false;
+    if (!s.flushAtQuit && QCoreApplication::instance()) {
+        s.flushAtQuit = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { waitForPendingWrites(); });
+    }
+    return true;
+}
+
+void Keychain::useFileOnly()
+{
+    dropBackend(state());
+}
+
+QString Keychain::storeName()
+{
+    const BackendState &s = state();
+    return s.backend ? s.backend->name() : QStringLiteral("file");
+}
+
+bool Keychain::waitForPendingWrites(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!state().writing)
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &deadline] {
+        if (!state().writing || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !state().writing;
+}
+
 QString Keychain::stringForKey(const QString &key)
 {
-    const QJsonValue v = load().value(key);
+    const QJsonValue v = items().value(key);
     return v.isObject() ? QString() : v.toString();
 }
 
 bool Keychain::setString(const QString &value, const QString &key)
 {
-    QJsonObject items = load();
-    items.insert(key, value);
-    return save(items);
+    QJsonObject all = items();
+    all.insert(key, value);
+    return store(all);
 }
 
 QByteArray Keychain::dataForKey(const QString &key)
 {
-    const QJsonValue v = load().value(key);
+    const QJsonValue v = items().value(key);
     if (!v.isObject())
         return {};
     return QByteArray::fromBase64(v.toObject().value(QStringLiteral("data")).toString().toLatin1());
@@ -53,21 +243,21 @@ QByteArray Keychain::dataForKey(const QString &key)
 
 bool Keychain::setData(const QByteArray &value, const QString &key)
 {
-    QJsonObject items = load();
-    items.insert(key, QJsonObject{{QStringLiteral("data"), QString::fromLatin1(value.toBase64())}});
-    return save(items);
+    QJsonObject all = items();
+    all.insert(key, QJsonObject{{QStringLiteral("data"), QString::fromLatin1(value.toBase64())}});
+    return store(all);
 }
 
 bool Keychain::removeItemForKey(const QString &key)
 {
-    QJsonObject items = load();
-    if (!items.contains(key))
+    QJsonObject all = items();
+    if (!all.contains(key))
         return true;
-    items.remove(key);
-    return save(items);
+    all.remove(key);
+    return store(all);
 }
 
 bool Keychain::contains(const QString &key)
 {
-    return load().contains(key);
+    return items().contains(key);
 }

@@ -4,9 +4,37 @@
 #include <QJsonObject>
 #include <QString>
 
-// A small secret store: items by key in "keychain.json" inside the data folder,
-// readable by the user only (0600) and replaced atomically on every write.
-// Values never go to the console or the user defaults.
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A store for the keychain's items other than its private file: the desktop's secret
+// store, plugged in at start-up by a layer that can reach it (this one links QtCore
+// only). The items of one data folder travel together: read once, written whole.
+class KeychainBackend
+{
+public:
+    virtual ~KeychainBackend() = default;
+    // For the console ("Secret Service").
+    virtual QString name() const = 0;
+    // Every item stored for the data folder (an empty object when there is none);
+    // nothing when the store did not answer. May wait for it, the event loop running.
+    virtual std::optional<QJsonObject> readItems(const QString &dataFolder) = 0;
+    // Replaces the items stored for the data folder. `done` runs once on the main
+    // thread with whether the store took them (perhaps before this returns; a store
+    // that does not answer gets done(false) after a time-out of its own).
+    virtual void writeItems(const QString &dataFolder, const QJsonObject &items, std::function<void(bool)> done) = 0;
+};
+
+// A small secret store: items by key. Values never go to the console or the user
+// defaults. Main thread only; every call answers at once.
+//
+// Alone it keeps the items in "keychain.json" inside the data folder, readable by the
+// user only (0600) and replaced atomically on every write. With a backend (the
+// desktop's Secret Service) the items are read from it once per data folder, kept in
+// memory and written through to it after each change; a write it refuses sends
+// every item back to the private file, which is the store from then on, so nothing
+// is lost.
 class Keychain
 {
 public:
@@ -19,7 +47,20 @@ public:
 
     static QString fileName();
 
+    // Makes `backend` the store: reads its items and moves the private file's over
+    // (they are the newer ones: written while the backend was not there), then
+    // removes the file. False, with the file still the store, when the backend does
+    // not answer or does not take them.
+    static bool useBackend(std::unique_ptr<KeychainBackend> backend);
+    // The private file alone again; the backend's items stay where they are.
+    static void useFileOnly();
+    // "file", or the backend's name.
+    static QString storeName();
+    // Runs the event loop until the backend has every change or `timeoutMs` passed;
+    // true when nothing is left to write. The application calls it before it quits.
+    static bool waitForPendingWrites(int timeoutMs = 5000);
+
 private:
-    static QJsonObject load();
-    static bool save(const QJsonObject &items);
+    static QJsonObject items();
+    static bool store(const QJsonObject &items);
 };

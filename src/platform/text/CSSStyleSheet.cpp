@@ -2,6 +2,9 @@
 
 #include <QFont>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QString stripComments(const QString &text)
@@ -203,22 +206,22 @@ QColor CSSStyleSheet::parseColor(QStringView input)
             return QColor();
         int channels[3];
         for (int i = 0; i < 3; ++i) {
-            QString p = parts.at(i).trimmed();
+            const QString p = parts.at(i).trimmed();
+            const bool percent = p.endsWith(u'%');
             bool ok = false;
-            double v;
-            if (p.endsWith(u'%'))
-                v = p.chopped(1).toDouble(&ok) * 2.55;
-            else
-                v = p.toDouble(&ok);
-            if (!ok)
+            const double v = (percent ? p.chopped(1) : p).toDouble(&ok);
+            // Clamped while still a double: 1e10 would not fit the int, and NaN
+            // or an infinity is no colour at all.
+            if (!ok || !std::isfinite(v))
                 return QColor();
-            channels[i] = std::clamp(int(v + 0.5), 0, 255);
+            const double channel = percent ? std::clamp(v, 0.0, 100.0) * 2.55 : std::clamp(v, 0.0, 255.0);
+            channels[i] = int(channel + 0.5);
         }
         QColor c(channels[0], channels[1], channels[2]);
         if (parts.size() == 4) {
             bool ok = false;
             const double a = parts.at(3).trimmed().toDouble(&ok);
-            if (!ok)
+            if (!ok || !std::isfinite(a))
                 return QColor();
             c.setAlphaF(float(std::clamp(a, 0.0, 1.0)));
         }

@@ -168,7 +168,8 @@ private:
         bool preformatted = false;
         int listLevel = 0;       // number of ul/ol around
         bool orderedList = false;
-        int listCounter = 0;
+        // Wide enough that a start at the top of int's range still counts on.
+        qint64 listCounter = 0;
     };
 
     Frame &top() { return m_frames.back(); }
@@ -242,7 +243,11 @@ private:
         } else if (name == u"ul" || name == u"ol") {
             frame.listLevel = parent.listLevel + 1;
             frame.orderedList = name == u"ol";
-            frame.listCounter = std::max(0, attributes.value(QStringLiteral("start"), 1).toInt() - 1);
+            // A start no int holds is missing, as browsers have it; numbering below 1
+            // starts at 1.
+            bool ok = false;
+            const int start = attributes.value(QStringLiteral("start")).toString().trimmed().toInt(&ok);
+            frame.listCounter = std::max<qint64>(0, qint64(ok ? start : 1) - 1);
         } else if (name == u"li" || name == u"blockquote" || name == u"dd") {
             style.headIndent += em * 1.5;
         } else if (name == u"a") {
@@ -268,12 +273,13 @@ private:
             const QString size = attributes.value(QStringLiteral("size")).toString().trimmed();
             if (!size.isEmpty()) {
                 static const double scales[] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
+                // A size no int holds is missing; others land on the seven sizes.
                 bool ok = false;
-                int n = size.toInt(&ok);
+                qint64 n = size.toInt(&ok);
                 if (ok && (size.startsWith(u'+') || size.startsWith(u'-')))
                     n += 3;
                 if (ok)
-                    style.fontSize = m_options.defaultFontSize * scales[std::clamp(n, 1, 7) - 1];
+                    style.fontSize = m_options.defaultFontSize * scales[std::clamp<qint64>(n, 1, 7) - 1];
             }
         }
         if (frame.block && attributes.contains(QStringLiteral("align"))) {

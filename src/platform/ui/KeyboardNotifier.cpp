@@ -21,6 +21,12 @@ KeyboardNotifier::KeyboardNotifier()
     connect(qApp, &QApplication::focusChanged, this, &KeyboardNotifier::focusChanged);
 }
 
+bool KeyboardNotifier::isTextInputClass(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget);
+}
+
 bool KeyboardNotifier::isTextInput(const QWidget *widget)
 {
     if (!widget || !widget->isEnabled())
@@ -45,10 +51,21 @@ QRect KeyboardNotifier::frameFor(const QWidget *widget) const
 void KeyboardNotifier::focusChanged(QWidget *old, QWidget *now)
 {
     const bool wantsKeyboard = isTextInput(now);
-    if (wantsKeyboard == m_visible)
+    if (wantsKeyboard == m_visible) {
+        if (wantsKeyboard)
+            m_input = now;
         return;
+    }
     m_visible = wantsKeyboard;
     const quint64 generation = ++m_generation;
+    // QWidget's destructor clears the focus after the subclasses' destructors ran: the
+    // input the keyboard was up for is no text input any more only while it dies.
+    const bool inputDying = !wantsKeyboard && old && old == m_input && !isTextInputClass(old);
+    m_input = wantsKeyboard ? now : nullptr;
+    if (inputDying) {
+        m_frame = QRect();
+        return;
+    }
     const QRect shown = frameFor(wantsKeyboard ? now : old);
     const QRect hidden = shown.translated(0, kKeyboardHeight);
     m_frame = wantsKeyboard ? shown : QRect();

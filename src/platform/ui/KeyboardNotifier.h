@@ -18,7 +18,10 @@ inline constexpr char kKeyboardAnimationDurationUserInfoKey[] = "kKeyboardAnimat
 // kKeyboardDidShowNotification, and the same pair for hiding, on the default
 // NotificationCenter, with the keyboard's frame at the bottom of the focused window
 // (QRect, window coordinates) as begin and end frames and the animation's duration
-// in seconds. Moving the focus from one text input to another posts nothing.
+// in seconds. Moving the focus from one text input to another posts nothing, and so
+// does a text input that loses the focus because it is being destroyed: its own
+// destructor clears the focus, and observers must not be called into a widget (or a
+// screen) that is half gone. The keyboard then counts as hidden without a word.
 class KeyboardNotifier : public QObject
 {
     Q_OBJECT
@@ -33,6 +36,8 @@ public:
     QRect keyboardFrame() const { return m_frame; }
 
     static bool isTextInput(const QWidget *widget);
+    // Whether the widget is (still) one of the text-input classes, whatever its state.
+    static bool isTextInputClass(const QWidget *widget);
 
 private:
     KeyboardNotifier();
@@ -42,4 +47,6 @@ private:
     bool m_visible = false;
     quint64 m_generation = 0;
     QRect m_frame;
+    // The input the keyboard came up for.
+    QPointer<QWidget> m_input;
 };

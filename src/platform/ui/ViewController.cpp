@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
@@ -14,6 +15,14 @@ ViewController::ViewController(QObject *parent)
 
 ViewController::~ViewController()
 {
+    // Whatever is posted while the views go (a text input losing the focus, say) must
+    // not reach this screen, whose own parts are already gone.
+    NotificationCenter::defaultCenter().removeObserver(this);
+    // Child screens go first, so that they too stop observing before the views they
+    // put inside this one are destroyed.
+    const QList<ViewController *> children = findChildren<ViewController *>(Qt::FindDirectChildrenOnly);
+    for (ViewController *child : children)
+        delete child;
     delete m_view.data();
 }
 

@@ -151,6 +151,16 @@ void tst_QNJSONResponseSerializer::envelope_data()
                                           << "taken";
     QTest::newRow("missing code") << QByteArray(R"({"data":1})") << true << 0 << false << "";
     QTest::newRow("null msg") << QByteArray(R"({"code":0,"msg":null})") << true << 0 << false << "";
+    // Codes no int holds read as missing: never a wrapped value that might be 1.
+    QTest::newRow("code 3000000000") << QByteArray(R"({"code":3000000000})") << true << 0 << false << "";
+    QTest::newRow("code 2^32 + 1") << QByteArray(R"({"code":4294967297})") << true << 0 << false << "";
+    QTest::newRow("code 2^32 + 1 as text") << QByteArray(R"({"code":"4294967297"})") << true << 0 << false << "";
+    QTest::newRow("code -3000000000") << QByteArray(R"({"code":-3000000000})") << true << 0 << false << "";
+    QTest::newRow("code 1e300") << QByteArray(R"({"code":1e300})") << true << 0 << false << "";
+    QTest::newRow("code of 30 digits as text") << QByteArray(R"({"code":"100000000000000000000000000001"})") << true
+                                                << 0 << false << "";
+    QTest::newRow("code 1.9 truncates") << QByteArray(R"({"code":1.9})") << true << 1 << true << "";
+    QTest::newRow("code true") << QByteArray(R"({"code":true})") << true << 1 << true << "";
     QTest::newRow("text is no envelope") << QByteArray(R"("code")") << false << 0 << false << "";
     QTest::newRow("array is no envelope") << QByteArray(R"([{"code":1}])") << false << 0 << false << "";
 }

@@ -88,6 +88,15 @@ void tst_QNLiveMessageItem::author_data()
                                          << QStringLiteral("Me") << QString() << out;
     QTest::newRow("editor as array") << QByteArray(R"({"editor":[1]})") << quint64(0) << true << QStringLiteral("Me")
                                      << QString() << out;
+    // Beyond 64 bits the value reads as missing: the user's own, never a wrapped id.
+    QTest::newRow("editor 1e30") << QByteArray(R"({"editor":1e30})") << quint64(0) << true << QStringLiteral("Me")
+                                 << QString() << out;
+    QTest::newRow("editor -1e30") << QByteArray(R"({"editor":-1e30})") << quint64(0) << true << QStringLiteral("Me")
+                                  << QString() << out;
+    QTest::newRow("editor 2^64 + 1 as text") << QByteArray(R"({"editor":"18446744073709551617"})") << quint64(0)
+                                             << true << QStringLiteral("Me") << QString() << out;
+    QTest::newRow("editor 1.9 truncates") << QByteArray(R"({"editor":1.9})") << quint64(1) << false
+                                          << QStringLiteral("突发君") << QStringLiteral("emergency_boy") << in;
 }
 
 void tst_QNLiveMessageItem::author()
@@ -125,6 +134,12 @@ void tst_QNLiveMessageItem::fields_data()
                                                    << 1469150415.0;
     QTest::newRow("time with trailing junk") << QByteArray(R"({"time":"12.5s"})") << QString() << QString() << QString()
                                              << 12.5;
+    QTest::newRow("time 1e300 reads as missing") << QByteArray(R"({"time":1e300})") << QString() << QString()
+                                                 << QString() << 0.0;
+    QTest::newRow("time text 4.5e17s reads as missing") << QByteArray(R"({"time":"4.5e17s"})") << QString()
+                                                        << QString() << QString() << 0.0;
+    QTest::newRow("time text 1e999 reads as missing") << QByteArray(R"({"time":"1e999"})") << QString() << QString()
+                                                      << QString() << 0.0;
     QTest::newRow("time missing") << QByteArray(R"({"nid":"1"})") << QStringLiteral("1") << QString() << QString() << 0.0;
     QTest::newRow("null id, array content: absent") << QByteArray(R"({"nid":null,"content":["a"]})") << QString()
                                                     << QString() << QString() << 0.0;

@@ -110,6 +110,12 @@ void tst_QNLiveMessageTimeAxisCoordinate::timeIsLocalHoursAndMinutes_data()
     QTest::newRow("09:05") << localTime(9, 5) << QStringLiteral("09:05");
     QTest::newRow("23:59") << localTime(23, 59) << QStringLiteral("23:59");
     QTest::newRow("midnight") << localTime(0, 0) << QStringLiteral("00:00");
+    // Set by code rather than read from a reply: still no undefined conversion, no label.
+    QTest::newRow("1e300") << 1e300 << QString();
+    QTest::newRow("-1e300") << -1e300 << QString();
+    QTest::newRow("4.5e17") << 4.5e17 << QString();
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << QString();
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << QString();
 }
 
 void tst_QNLiveMessageTimeAxisCoordinate::timeIsLocalHoursAndMinutes()

@@ -82,6 +82,15 @@ void tst_QNLiveMessageTimeAxisModel::timeAxisFromResponse_data()
     QTest::newRow("data null") << QByteArray(R"({"code":1,"data":null})") << "";
     QTest::newRow("reply is an array") << QByteArray(R"([1,2])") << "";
     QTest::newRow("unreadable timestamp counts as 0") << QByteArray(R"({"data":{"n5":5,"n1":"x"}})") << "n1@0,n5@5";
+    // Times no calendar shows read as missing (their milliseconds overflow 64 bits).
+    QTest::newRow("timestamp 1e300 reads as missing") << QByteArray(R"({"data":{"n5":5,"n1":1e300}})") << "n1@0,n5@5";
+    QTest::newRow("timestamp -1e300 reads as missing") << QByteArray(R"({"data":{"n5":5,"n1":-1e300}})") << "n1@0,n5@5";
+    QTest::newRow("timestamp text 4.5e17s reads as missing")
+        << QByteArray(R"({"data":{"n5":5,"n1":"4.5e17s"}})") << "n1@0,n5@5";
+    QTest::newRow("timestamp text 1e999 reads as missing") << QByteArray(R"({"data":{"n5":5,"n1":"1e999"}})")
+                                                           << "n1@0,n5@5";
+    QTest::newRow("timestamp 9.2e15 reads as missing") << QByteArray(R"({"data":{"n5":5,"n1":9.2e15}})") << "n1@0,n5@5";
+    QTest::newRow("timestamp at the limit is kept") << QByteArray(R"({"data":{"n1":8.64e12}})") << "n1@8.64e+12";
 }
 
 void tst_QNLiveMessageTimeAxisModel::timeAxisFromResponse()
@@ -90,7 +99,11 @@ void tst_QNLiveMessageTimeAxisModel::timeAxisFromResponse()
     QFETCH(QString, expected);
     const QJsonDocument document = QJsonDocument::fromJson(json);
     const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    QCOMPARE(described(QNLiveMessageTimeAxisModel::timeAxisFromResponse(value)), expected);
+    const QList<QNLiveMessageTimeAxisCoordinate> coordinates = QNLiveMessageTimeAxisModel::timeAxisFromResponse(value);
+    QCOMPARE(described(coordinates), expected);
+    // The scrubber's labels come from the same timestamps.
+    for (const QNLiveMessageTimeAxisCoordinate &coordinate : coordinates)
+        QCOMPARE(coordinate.time().size(), 5);
 }
 
 void tst_QNLiveMessageTimeAxisModel::request_data()

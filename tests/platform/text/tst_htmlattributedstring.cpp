@@ -121,6 +121,13 @@ void tst_HTMLAttributedString::text_data()
     QTest::newRow("unordered list") << QByteArray("<ul><li>a</li><li> b </li></ul>") << QStringLiteral("• a\n• b");
     QTest::newRow("ordered list with start") << QByteArray("<ol start=\"3\"><li>a<li>b</ol>")
                                              << QStringLiteral("3. a\n4. b");
+    // List starts at int's edges: no overflow while counting on.
+    QTest::newRow("ordered list starting at int's minimum") << QByteArray("<ol start=\"-2147483648\"><li>a<li>b</ol>")
+                                                            << QStringLiteral("1. a\n2. b");
+    QTest::newRow("ordered list starting at int's maximum") << QByteArray("<ol start=\"2147483647\"><li>a<li>b</ol>")
+                                                            << QStringLiteral("2147483647. a\n2147483648. b");
+    QTest::newRow("ordered list start beyond int is missing") << QByteArray("<ol start=\"99999999999\"><li>a<li>b</ol>")
+                                                              << QStringLiteral("1. a\n2. b");
     QTest::newRow("nested list") << QByteArray("<ul><li>a<ul><li>b</li></ul></li></ul>") << QStringLiteral("• a\n◦ b");
     QTest::newRow("blockquote") << QByteArray("x<blockquote>q</blockquote>y") << QStringLiteral("x\nq\ny");
     QTest::newRow("heading") << QByteArray("<h1>T</h1>body") << QStringLiteral("T\nbody");
@@ -166,6 +173,15 @@ void tst_HTMLAttributedString::style_data()
     QTest::newRow("font size 5") << QByteArray("<font size=\"5\">F</font>") << "F" << "size" << QVariant(24.0);
     QTest::newRow("font size +1") << QByteArray("<font size=\"+1\">F</font>") << "F" << "size" << QVariant(18.0);
     QTest::newRow("font size out of range clamps") << QByteArray("<font size=\"99\">F</font>") << "F" << "size" << QVariant(48.0);
+    QTest::newRow("font size +2147483647 clamps") << QByteArray("<font size=\"+2147483647\">F</font>") << "F" << "size" << QVariant(48.0);
+    QTest::newRow("font size -2147483648 clamps") << QByteArray("<font size=\"-2147483648\">F</font>") << "F" << "size" << QVariant(10.0);
+    QTest::newRow("font size beyond int is missing") << QByteArray("<font size=\"+99999999999\">F</font>") << "F" << "size" << QVariant(16.0);
+    QTest::newRow("rgb channel 1e10 clamps") << QByteArray("<span style=\"color: rgb(1e10, 0, 0)\">R</span>") << "R" << "color" << QVariant(QColor(Qt::red));
+    QTest::newRow("rgb channel -1e10 clamps") << QByteArray("<span style=\"color: rgb(-1e10, 0, 255)\">B</span>") << "B" << "color" << QVariant(QColor(Qt::blue));
+    QTest::newRow("rgb percentage 1e308% clamps") << QByteArray("<font color=\"rgb(0, 1e308%, 0)\">G</font>") << "G" << "color" << QVariant(QColor(Qt::green));
+    QTest::newRow("rgb channel nan is no colour") << QByteArray("<span style=\"color: rgb(nan, 0, 0)\">X</span>") << "X" << "color" << QVariant(QColor(Qt::black));
+    QTest::newRow("rgb channel inf is no colour") << QByteArray("<span style=\"color: rgb(inf, 0, 0)\">X</span>") << "X" << "color" << QVariant(QColor(Qt::black));
+    QTest::newRow("rgba alpha nan is no colour") << QByteArray("<span style=\"color: rgba(255, 0, 0, nan)\">X</span>") << "X" << "color" << QVariant(QColor(Qt::black));
     QTest::newRow("span style color") << QByteArray("<span style=\"color: rgb(0, 0, 255)\">B</span>") << "B" << "color" << QVariant(QColor(Qt::blue));
     QTest::newRow("span style weight") << QByteArray("<span style=\"font-weight:700\">B</span>") << "B" << "bold" << yes;
     QTest::newRow("span style normal weight inside b") << QByteArray("<b><span style=\"font-weight:normal\">N</span></b>") << "N" << "bold" << no;

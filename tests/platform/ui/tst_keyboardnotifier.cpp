@@ -3,6 +3,7 @@
 #include "platform/ui/KeyboardNotifier.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -12,6 +13,8 @@ class tst_KeyboardNotifier : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void focusOnTextInputShowsAndHides();
+    void inputLosingTheFocus_data();
+    void inputLosingTheFocus();
 };
 
 void tst_KeyboardNotifier::focusOnTextInputShowsAndHides()
@@ -57,6 +60,64 @@ void tst_KeyboardNotifier::focusOnTextInputShowsAndHides()
     QTRY_COMPARE(names.mid(2), (QStringList{kKeyboardWillHideNotification, kKeyboardDidHideNotification}));
     QCOMPARE(infos.at(2).value(kKeyboardFrameEndUserInfoKey).toRect(), QRect(0, 667, 375, 216));
     QVERIFY(!KeyboardNotifier::instance().isKeyboardVisible());
+}
+
+void tst_KeyboardNotifier::inputLosingTheFocus_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("destroyed");
+    QTest::addColumn<bool>("hides");
+
+    // A dying input's destructor clears the focus: observers would be called into
+    // what is being destroyed, so nothing is posted.
+    QTest::newRow("line edit destroyed") << "line" << true << false;
+    QTest::newRow("text edit destroyed") << "text" << true << false;
+    QTest::newRow("plain text edit destroyed") << "plain" << true << false;
+    // Disabled, it is no text input any more either, but alive: the keyboard goes down.
+    QTest::newRow("text edit disabled") << "text" << false << true;
+}
+
+void tst_KeyboardNotifier::inputLosingTheFocus()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, destroyed);
+    QFETCH(bool, hides);
+
+    KeyboardNotifier::instance();
+    QWidget window;
+    window.resize(375, 667);
+    QWidget *input = kind == u"line" ? static_cast<QWidget *>(new QLineEdit(&window))
+                   : kind == u"text" ? static_cast<QWidget *>(new QTextEdit(&window))
+                                     : static_cast<QWidget *>(new QPlainTextEdit(&window));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    input->setFocus();
+    QTRY_VERIFY(KeyboardNotifier::instance().isKeyboardVisible());
+
+    QStringList names;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(QString(), &context, [&](const Notification &n) {
+        if (n.name.startsWith(QLatin1String("kKeyboard")))
+            names << n.name;
+    });
+    if (destroyed)
+        delete input;
+    else
+        input->setEnabled(false);
+    QVERIFY(!KeyboardNotifier::instance().isKeyboardVisible());
+    QCOMPARE(KeyboardNotifier::instance().keyboardFrame(), QRect());
+    QCoreApplication::processEvents();
+    QCOMPARE(names, hides ? QStringList{kKeyboardWillHideNotification, kKeyboardDidHideNotification} : QStringList());
+
+    // The next input brings the keyboard up as usual.
+    auto *next = new QLineEdit(&window);
+    next->show();
+    next->setFocus();
+    QTRY_VERIFY(KeyboardNotifier::instance().isKeyboardVisible());
+    QCOMPARE(names.last(), QStringLiteral("kKeyboardWillShowNotification"));
+    next->clearFocus();
+    QTRY_VERIFY(!KeyboardNotifier::instance().isKeyboardVisible());
 }
 
 QTEST_MAIN(tst_KeyboardNotifier)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/foundation/Keychain.h"
+
+#include <QObject>
+
+// The desktop's Secret Service (GNOME Keyring, KeePassXC, …) as the keychain's store,
+// through QtKeychain: the items of one data folder are one secret of the service
+// "Velko" named by the folder's path, their JSON as the secret.
+class SecretServiceKeychain : public QObject, public KeychainBackend
+{
+    Q_OBJECT
+public:
+    // A store that has not answered after `timeoutMs` (a locked keyring whose unlock
+    // prompt nobody answers, say) counts as not answering.
+    explicit SecretServiceKeychain(int timeoutMs = 10000, QObject *parent = nullptr);
+
+    QString name() const override { return QStringLiteral("Secret Service"); }
+    std::optional<QJsonObject> readItems(const QString &dataFolder) override;
+    void writeItems(const QString &dataFolder, const QJsonObject &items, std::function<void(bool)> done) override;
+
+    // Whether a Secret Service is on the session bus, running or started on demand.
+    static bool isAvailable();
+    // Makes it the keychain's store when one answers (moving the private file's items
+    // over) and says on the console which store keeps the secrets.
+    static bool install();
+
+private:
+    int m_timeoutMs;
+};
