@@ -9,7 +9,6 @@
 // "Velko" named by the folder's path, their JSON as the secret.
 class SecretServiceKeychain : public QObject, public KeychainBackend
 {
-    Q_OBJECT
 public:
     // A store that has not answered after `timeoutMs` (a locked keyring whose unlock
     // prompt nobody answers, say) counts as not answering.

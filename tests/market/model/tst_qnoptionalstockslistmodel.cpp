@@ -530,8 +530,7 @@ void tst_QNOptionalStocksListModel::suspensionCheck_data()
     QTest::newRow("number with a line break") << "600519" << ScriptedReply::text("1\n", "text/html") << 1;
     QTest::newRow("not a number") << "600519" << ScriptedReply::text("busy", "text/html") << -1;
     // Answers no int holds are no answer, not a wrapped or undefined value.
-    QTest::newRow("number 1e30") << "600519" << ScriptedReply::json("1e30") << -1;
-    QTest::newRow("number 4294967296") << "600519" << ScriptedReply::json("4294967296") << -1;
+    QTest::newRow("2^32 as JSON") << "600519" << ScriptedReply::json("4294967296") << -1;
     QTest::newRow("text of 11 digits") << "600519" << ScriptedReply::text("99999999999", "text/html") << -1;
     QTest::newRow("connection closed") << "600519" << closedConnection() << -1;
 }

@@ -6,7 +6,51 @@
 #include "support/TestHome.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// A secret store scripted by the test: answers or not, takes writes or not, and
+// answers writes later, on the main queue, as a store on D-Bus does.
+struct StoreScript {
+    bool answers = true;
+    bool takesWrites = true;
+    QJsonObject stored;
+    int writes = 0;
+};
+
+class ScriptedStore : public KeychainBackend
+{
+public:
+    explicit ScriptedStore(std::shared_ptr<StoreScript> script) : m_script(std::move(script)) {}
+    QString name() const override { return QStringLiteral("scripted store"); }
+    std::optional<QJsonObject> readItems(const QString &) override
+    {
+        if (!m_script->answers)
+            return std::nullopt;
+        return m_script->stored;
+    }
+    void writeItems(const QString &, const QJsonObject &items, std::function<void(bool)> done) override
+    {
+        ++m_script->writes;
+        const bool ok = m_script->takesWrites;
+        if (ok)
+            m_script->stored = items;
+        QTimer::singleShot(0, [done, ok] { done(ok); });
+    }
+
+private:
+    std::shared_ptr<StoreScript> m_script;
+};
+
+QByteArray fileText()
+{
+    QFile file(Keychain::fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class tst_Storage : public QObject
 {
@@ -14,6 +58,9 @@ class tst_Storage : public QObject
 private Q_SLOTS:
     void userDefaultsSurviveReload();
     void keychainIsPrivateAndSurvives();
+    void keychainWithAStore_data();
+    void keychainWithAStore();
+    void keychainStoreRefusingALaterWriteFallsBackToTheFile();
     void notificationsAreSynchronousAndEndWithContext();
     void observerRemovedDuringPostIsNotCalled();
     void delayedCallsCancelByActionAndArgument();
@@ -50,6 +97,78 @@ void tst_Storage::keychainIsPrivateAndSurvives()
     QVERIFY(Keychain::stringForKey(QStringLiteral("sid")).isEmpty());
     QVERIFY(!Keychain::contains(QStringLiteral("sid")));
     QVERIFY(Keychain::contains(QStringLiteral("blob")));
+}
+
+void tst_Storage::keychainWithAStore_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<bool>("takesWrites");
+    QTest::addColumn<bool>("used");
+
+    QTest::newRow("store answers: the file's items move over") << true << true << true;
+    QTest::newRow("store does not answer: the file stays") << false << true << false;
+    QTest::newRow("store refuses the items: the file stays") << true << false << false;
+}
+
+void tst_Storage::keychainWithAStore()
+{
+    QFETCH(bool, answers);
+    QFETCH(bool, takesWrites);
+    QFETCH(bool, used);
+
+    m_home.reset();
+    QVERIFY(Keychain::setString(QStringLiteral("file-sid"), QStringLiteral("sid")));
+    auto script = std::make_shared<StoreScript>();
+    script->answers = answers;
+    script->takesWrites = takesWrites;
+    script->stored = QJsonObject{{QStringLiteral("sid"), QStringLiteral("older-sid")},
+                                 {QStringLiteral("token"), QStringLiteral("stored-token")}};
+
+    QCOMPARE(Keychain::useBackend(std::make_unique<ScriptedStore>(script)), used);
+    QCOMPARE(Keychain::storeName(), used ? QStringLiteral("scripted store") : QStringLiteral("file"));
+    // The file's item is the newer one either way.
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("sid")), QStringLiteral("file-sid"));
+    QCOMPARE(QFile::exists(Keychain::fileName()), !used);
+    if (used) {
+        QCOMPARE(Keychain::stringForKey(QStringLiteral("token")), QStringLiteral("stored-token"));
+        QCOMPARE(script->stored.value(QStringLiteral("sid")).toString(), QStringLiteral("file-sid"));
+        // Writes answer at once and reach the store in the end, the latest state last.
+        const int before = script->writes;
+        QVERIFY(Keychain::setString(QStringLiteral("a"), QStringLiteral("k")));
+        QVERIFY(Keychain::setString(QStringLiteral("b"), QStringLiteral("k")));
+        QVERIFY(Keychain::setString(QStringLiteral("c"), QStringLiteral("k")));
+        QCOMPARE(Keychain::stringForKey(QStringLiteral("k")), QStringLiteral("c"));
+        QVERIFY(Keychain::waitForPendingWrites());
+        QCOMPARE(script->stored.value(QStringLiteral("k")).toString(), QStringLiteral("c"));
+        QVERIFY(script->writes - before <= 2); // changes made meanwhile go in one write
+        QVERIFY(!QFile::exists(Keychain::fileName()));
+    } else {
+        QVERIFY(fileText().contains("file-sid"));
+        QVERIFY(Keychain::setString(QStringLiteral("a"), QStringLiteral("k")));
+        QVERIFY(fileText().contains("\"k\":\"a\""));
+    }
+    Keychain::useFileOnly();
+}
+
+void tst_Storage::keychainStoreRefusingALaterWriteFallsBackToTheFile()
+{
+    m_home.reset();
+    auto script = std::make_shared<StoreScript>();
+    QVERIFY(Keychain::useBackend(std::make_unique<ScriptedStore>(script)));
+    QVERIFY(Keychain::setString(QStringLiteral("kept"), QStringLiteral("first")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+
+    // The store stops taking writes (a keyring locked meanwhile): nothing is lost.
+    script->takesWrites = false;
+    QVERIFY(Keychain::setString(QStringLiteral("refused"), QStringLiteral("second")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("file"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("first")), QStringLiteral("kept"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("second")), QStringLiteral("refused"));
+    QVERIFY(fileText().contains("refused"));
+    QCOMPARE(QFile::permissions(Keychain::fileName()) & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
 }
 
 void tst_Storage::notificationsAreSynchronousAndEndWithContext()
