@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonValue payload = object.toObject().value(QStringLiteral("data"));
     for (const QJsonValue &list : {object, payload, payload.toObject().value(QStringLiteral("now")),
                                    payload.toObject().value(QStringLiteral("his"))}) {
-        for (const auto &concept : QNConceptListModel::conceptItemsFromResponse(list)) {
-            (void)concept.description();
-            for (const auto &stock : concept.leadingStocks())
+        for (const auto &sector : QNConceptListModel::conceptItemsFromResponse(list)) {
+            (void)sector.description();
+            for (const auto &stock : sector.leadingStocks())
                 (void)stock->description();
         }
     }

@@ -108,7 +108,9 @@ void tst_KeyboardNotifier::inputLosingTheFocus()
     QVERIFY(!KeyboardNotifier::instance().isKeyboardVisible());
     QCOMPARE(KeyboardNotifier::instance().keyboardFrame(), QRect());
     QCoreApplication::processEvents();
-    QCOMPARE(names, hides ? QStringList{kKeyboardWillHideNotification, kKeyboardDidHideNotification} : QStringList());
+    const QStringList expected = hides ? QStringList{kKeyboardWillHideNotification, kKeyboardDidHideNotification}
+                                       : QStringList();
+    QCOMPARE(names, expected);
 
     // The next input brings the keyboard up as usual.
     auto *next = new QLineEdit(&window);
