@@ -171,7 +171,6 @@ void tst_NoSecretsStored::signInAndUseLeaveNoSecretBehind()
         const qsizetype profiles = server.requests(main, "/profile").size();
         app.enterBackground();
         app.enterForeground();
-        app.becomeActive();
         QTRY_VERIFY_WITH_TIMEOUT(server.requests(main, "/profile").size() > profiles, 15000);
 
         Keychain::waitForPendingWrites();
