@@ -3,17 +3,33 @@
 # folder the configure step read (recorded in the build's CMake cache), every system
 # library the build links and every system header folder it compiles against must
 # belong to a Debian package that scripts/setup names, or to one installed as a
-# dependency of a package it names. Optional finds that the build does not use (a
-# tool a find module looks for, say) are left out: a fresh machine does without them.
+# dependency of a package it names. So must the compiler (clang's packages, which
+# setup installs when asked with --clang, for a clang build), a sanitized build's
+# runtime libraries and every program the tests start, directly or from the shell
+# scripts they run (programs of Debian's essential packages are everywhere). Optional
+# finds that the build does not use (a tool a find module looks for, say) are left
+# out: a fresh machine does without them.
 # usage: setup_packages.sh <build folder> <source>/scripts/setup
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 setup=$2
+self=$(readlink -f "$0")
 cache=$build/CMakeCache.txt
 
-# The package names in setup's list: the words between "packages=(" and ")".
-mapfile -t named < <(sed -n '/^packages=(/,/^)/p' "$setup" | sed 's/packages=(//; s/)//; s/#.*//' | tr -s ' \t' '\n' | grep -v '^$')
+# The package names of one of setup's lists: the words between "<name>=(" and ")".
+package_list() {
+    awk -v name="$1=(" 'index($0, name) == 1 { on = 1; $0 = substr($0, length(name) + 1) }
+        on { sub(/#.*/, ""); if (sub(/\).*/, "")) on = 2; print; if (on == 2) exit }' "$setup" \
+        | tr -s ' \t' '\n' | grep -v '^$'
+}
+mapfile -t named < <(package_list packages)
 [ ${#named[@]} -gt 0 ] || { echo "FAIL: no package list found in $setup"; exit 1; }
+# A clang build is made after "scripts/setup --clang", which adds clang's list.
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
+compiler=$(readlink -f "$(command -v "$compiler")")
+if "$compiler" --version 2>/dev/null | grep -q clang; then
+    mapfile -t -O ${#named[@]} named < <(package_list clang_packages)
+fi
 
 # Everything the named packages pull in (hard dependencies only, as --no-install-recommends installs).
 mapfile -t closure < <(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
@@ -35,9 +51,54 @@ while IFS= read -r file; do
 done < <( (grep -o '/usr/lib/[^ ]*\.so[^ ]*' "$build/build.ninja"; \
            grep -o -- '-isystem /usr/include/[^ ]*' "$build/build.ninja" | sed 's/^-isystem //') | sort -u)
 
+# The compiler, and a sanitized build's runtime libraries.
+paths+=("$compiler")
+if grep -q '^VELKO_\(SANITIZE\|FUZZ\):BOOL=ON' "$cache"; then
+    for runtime in asan ubsan_standalone fuzzer; do
+        paths+=("$("$compiler" -print-file-name="libclang_rt.$runtime-$(uname -m).a")")
+    done
+fi
+
+# Programs the tests start: each test's command, and the programs named in the shell
+# scripts among its arguments (comments left out; words that are builtins, keywords or
+# no program at all resolve to no file and drop out).
+mapfile -t essential < <(dpkg-query -W -f='${Package} ${Essential}\n' | sed -n 's/ yes$//p')
+for p in "${essential[@]}"; do covered[$p]=1; done
+programs=()
+scripts=()
+while IFS= read -r line; do
+    read -r -a words <<< "$(echo "$line" | grep -o '"[^"]*"' | tr -d '"' | tr '\n' ' ')"
+    [ ${#words[@]} -gt 0 ] || continue
+    programs+=("${words[0]}")
+    for w in "${words[@]:1}"; do
+        # (This check's own script reads the package tools, which every Debian has.)
+        case "$w" in *.sh) [ "$(readlink -f "$w")" = "$self" ] || scripts+=("$w") ;; esac
+    done
+done < <(find "$build" -name CTestTestfile.cmake -exec grep -h '^add_test(' {} +)
+for script in $(printf '%s\n' "${scripts[@]}" | sort -u); do
+    mapfile -t -O ${#programs[@]} programs < <(sed 's/\(^\|[[:space:]]\)#.*//' "$script" \
+        | grep -o '[A-Za-z][A-Za-z0-9._+-]*' | sort -u)
+done
+for program in $(printf '%s\n' "${programs[@]}" | sort -u); do
+    case "$program" in "$build"/*) continue ;; esac
+    resolved=$(command -v "$program" 2>/dev/null) || continue
+    case "$resolved" in /*) paths+=("$resolved") ;; esac
+done
+
 missing=()
+# The packages that own a file: asked by the path found, by its target when it is a
+# link, and by its /usr-less name (dpkg knows /bin/bash, not /usr/bin/bash).
+owners_of() {
+    local target
+    target=$(readlink -f "$1")
+    for p in "$1" "$target" "${1#/usr}" "${target#/usr}"; do
+        if dpkg -S "$p" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/^ *//; s/:.*//' | sort -u | grep .; then
+            return
+        fi
+    done
+}
 for path in "${paths[@]}"; do
-    owners=$(dpkg -S "$path" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/^ *//; s/:.*//' | sort -u) || true
+    owners=$(owners_of "$path") || true
     if [ -z "$owners" ]; then
         # Not from a Debian package (a local install): setup cannot provide it either.
         echo "FAIL: $path belongs to no Debian package"
