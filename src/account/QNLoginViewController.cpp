@@ -32,6 +32,16 @@ QNLoginViewController::QNLoginViewController(QObject *parent)
 {
 }
 
+void QNLoginViewController::pushOnStackOf(ViewController *screen)
+{
+    NavigationController *navigation = screen ? screen->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    auto *login = new QNLoginViewController;
+    login->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(login, true);
+}
+
 QNLoginViewController::~QNLoginViewController() = default;
 
 void QNLoginViewController::viewDidLoad()

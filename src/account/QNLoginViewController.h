@@ -19,6 +19,10 @@ public:
     explicit QNLoginViewController(QObject *parent = nullptr);
     ~QNLoginViewController() override;
 
+    // What a screen does when an action needs an account and nobody is logged in: a
+    // new sign-in screen, tab bar hidden, pushed animated on `screen`'s stack.
+    static void pushOnStackOf(ViewController *screen);
+
     // The form's two fields, kept once a sign-in has been asked for (null before).
     QNTextField *userTextField() const { return m_userTextField; }
     void setUserTextField(QNTextField *field) { m_userTextField = field; }

@@ -4,6 +4,7 @@
 #include "core/foundation/FontHelpers.h"
 #include "core/services/QNLifeCycleConstants.h"
 #include "live/QNLiveViewController.h"
+#include "market/QNConceptsViewController.h"
 #include "market/QNOptionalStocksViewController.h"
 #include "personal/QNPersonalCenterViewController.h"
 #include "platform/foundation/Device.h"
@@ -59,17 +60,24 @@ QStringList QNTabBarController::tabSelectedImageNames()
 
 ViewController *QNTabBarController::createRootViewController(int index)
 {
-    // Tabs whose screens are not part of the application yet show a plain
-    // screen under the tab's title.
     QNBaseViewController *root = nullptr;
-    if (index == TabLive)
+    switch (index) {
+    case TabLive:
         root = new QNLiveViewController;
-    else if (index == TabOptionalStocks)
+        break;
+    case TabConcepts:
+        root = new QNConceptsViewController;
+        break;
+    case TabOptionalStocks:
         root = new QNOptionalStocksViewController;
-    else if (index == TabPersonalCenter)
+        break;
+    case TabPersonalCenter:
         root = new QNPersonalCenterViewController;
-    else
+        break;
+    default:
         root = new QNBaseViewController;
+        break;
+    }
     root->setTitle(tabTitles().value(index));
     return root;
 }

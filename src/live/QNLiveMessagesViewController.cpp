@@ -1080,12 +1080,7 @@ void QNLiveMessagesViewController::senderFilterChanged(unsigned kind, bool on)
 void QNLiveMessagesViewController::questionButtonTouched()
 {
     if (QNAuthManagementEngine::sharedEngine().loginState() != QNLoginStateLoggedIn) {
-        auto *login = new QNLoginViewController;
-        login->setHidesBottomBarWhenPushed(true);
-        if (NavigationController *navigation = navigationController())
-            navigation->pushViewController(login, true);
-        else
-            delete login;
+        QNLoginViewController::pushOnStackOf(this);
         return;
     }
     bottomViewOverlay()->hide();
@@ -1239,8 +1234,7 @@ QString QNLiveMessagesViewController::stockCodeInLink(const QString &link)
 
 QString QNLiveMessagesViewController::stockDetailTitle(const QString &name, const QString &stockCode)
 {
-    return name + QLatin1Char('\n') + qn::exchangeNameIfIncluded(stockCode).toUpper() + QLatin1Char(':')
-        + qn::stockCodeByTrimmingExchangeName(stockCode);
+    return QNStockDetailViewController::titleForStock(name, stockCode);
 }
 
 void QNLiveMessagesViewController::textContentView(QNAttributedTextContentView *, const QString &link,

@@ -1,22 +1,17 @@
 #include "live/QNLiveViewController.h"
 
-#include "core/foundation/ColorHelpers.h"
-#include "core/foundation/FontHelpers.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNLifeCycleConstants.h"
 #include "core/services/QNStatisticsModel.h"
 #include "live/QNLiveMessagesViewController.h"
-#include "platform/foundation/Device.h"
-#include "platform/foundation/Metrics.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/RichTextEditorView.h"
 #include "ui/QNContentView.h"
 #include "ui/QNScrollPageView.h"
-#include "ui/QNSegmentStyle.h"
 #include "ui/QNWebViewController.h"
+#include "ui/TabPageLayout.h"
 
 #include <QTimer>
-#include <QVersionNumber>
 #include <QWidget>
 
 namespace {
@@ -26,12 +21,6 @@ const char *const kArticlePaths[] = {
     "/article?type=2&from=1",
     "/article?type=3&from=1",
 };
-
-// Systems after 8.0 lay the widget out under the bar by themselves.
-bool systemLaysOutUnderBar()
-{
-    return QVersionNumber::fromString(Device::systemVersion()) > QVersionNumber(8, 0);
-}
 
 } // namespace
 
@@ -63,24 +52,11 @@ void QNLiveViewController::viewDidLoad()
     QNBaseViewController::viewDidLoad();
     setTitle(QStringLiteral("直播池"));
 
-    auto style = std::make_shared<QNSegmentStyle>();
-    style->setShowLine(true);
-    style->setShowUnselectedLine(true);
-    style->setScrollTitle(false);
-    style->setGradualChangeTitleColor(true);
-    style->setNormalTitleColor(qn::colorWithHexString(QStringLiteral("575757")));
-    style->setSelectedTitleColor(qn::colorWithHexString(QStringLiteral("ed3232")));
-    style->setScrollLineColor(qn::colorWithHexString(QStringLiteral("ed3232")));
-    style->setTitleFont(qn::pingFangSCMediumOrSystemFontOfSize(W(15)));
-    style->setSegmentHeight(H(37.5));
-
     m_titles = {QStringLiteral("直播池"), QStringLiteral("盘前新闻"), QStringLiteral("盘中定点"), QStringLiteral("盘后复盘")};
     m_pages.resize(m_titles.size());
 
-    QWidget *root = view();
-    const double top = systemLaysOutUnderBar() ? 0.0 : 64.0;
-    const QRectF frame(0, top, Device::screenWidth(), Device::screenHeight() - 64.0);
-    m_scrollPageView = new QNScrollPageView(frame, style, m_titles, this, this, root);
+    m_scrollPageView =
+        new QNScrollPageView(qn::tabPageScrollPageViewFrame(), qn::tabPageSegmentStyle(), m_titles, this, this, view());
     m_scrollPageView->show();
 
     enableImportantNotificationObserving(true);

@@ -58,6 +58,12 @@ QNStockDetailViewController::~QNStockDetailViewController()
     stopUpdateTimer();
 }
 
+QString QNStockDetailViewController::titleForStock(const QString &name, const QString &stockCode)
+{
+    return name + QLatin1Char('\n') + qn::exchangeNameIfIncluded(stockCode).toUpper() + QLatin1Char(':')
+        + qn::stockCodeByTrimmingExchangeName(stockCode);
+}
+
 bool QNStockDetailViewController::isValidStockCode(const QString &code)
 {
     // ASCII digits only: "\d" would also take full-width and other scripts' digits.

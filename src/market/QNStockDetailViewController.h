@@ -27,7 +27,7 @@ class ScrollView;
 // How callers open it:
 //   auto *detail = new QNStockDetailViewController(code); // "sh600000" or "600000"
 //   detail->setPreviewStock(row);                         // optional: figures at once
-//   detail->setTitle(QStringLiteral("浦发银行\nSH:600000"));
+//   detail->setTitle(titleForStock(QStringLiteral("浦发银行"), code));
 //   navigationController()->pushViewController(detail, true);
 // The title ("name\nEXCHANGE:digits"; the indexes use "上证指数\nSH:000001",
 // "深证指数\nSZ:399001", "创业指数\nSZ:399006") is read once, when the view loads.
@@ -59,6 +59,10 @@ public:
 
     QNStockItemPtr previewStock() const { return m_previewStock; }
     void setPreviewStock(const QNStockItemPtr &previewStock) { m_previewStock = previewStock; }
+
+    // The title callers give the screen: the stock's name, a line break, the upper-case
+    // exchange name, ":" and the bare code ("浦发银行\nSH:600000").
+    static QString titleForStock(const QString &name, const QString &stockCode);
 
     // Whether `code` may name a stock in an address or a request: six ASCII digits,
     // optionally behind a lower-case "sh" or "sz".

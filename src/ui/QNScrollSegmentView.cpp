@@ -386,6 +386,10 @@ void QNScrollSegmentView::adjustUIWithProgress(double progress, int oldIndex, in
         oldIndex = currentIndex;
         progress = 1.0;
     }
+    // Resting on one title (pages report moves from a page to itself while settling) is
+    // that title fully selected, whatever the progress.
+    if (oldIndex == currentIndex)
+        progress = 1.0;
     const int a = oldIndex;
     const int b = currentIndex;
     stopSelectionAnimation();

@@ -2,6 +2,7 @@
 #include "core/services/QNLifeCycleConstants.h"
 #include "live/QNLiveMessagesViewController.h"
 #include "live/QNLiveViewController.h"
+#include "market/QNConceptsViewController.h"
 #include "market/QNOptionalStocksViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/text/Images.h"
@@ -85,13 +86,15 @@ void tst_QNTabBarController::fourStacksInOrder()
         QNNavigationController *nav = stack(i);
         QVERIFY2(nav, qPrintable(QStringLiteral("tab %1 is not a QNNavigationController").arg(i)));
         QCOMPARE(nav->viewControllers().size(), 1);
-        // Roots not built yet are plain screens titled like their tab.
+        // Every root is a full screen titled like its tab.
         QVERIFY(qobject_cast<QNBaseViewController *>(nav->rootViewController()));
         QCOMPARE(nav->rootViewController()->title(), titles.at(i));
         QCOMPARE(nav->tabBarItem()->title(), titles.at(i));
         QCOMPARE(m_tabs->tabBar()->items().value(i), nav->tabBarItem());
     }
     QVERIFY(qobject_cast<QNOptionalStocksViewController *>(stack(2)->rootViewController()));
+    QVERIFY(qobject_cast<QNLiveViewController *>(stack(0)->rootViewController()));
+    QVERIFY(qobject_cast<QNConceptsViewController *>(stack(1)->rootViewController()));
     // Each stack carries the brand-red bar.
     QCOMPARE(stack(0)->navigationBar()->backgroundColor(), QColor(0xed, 0x32, 0x32));
     QCOMPARE(m_window->size(), QSize(375, 667));

@@ -146,6 +146,8 @@ struct Concept {
     QList<const char *> stocks;
 };
 
+// Today's sectors in the order they heat up: the day starts with the first five and
+// one more joins every step, until all are hot.
 const QList<Concept> kTodayConcepts = {
     {"深港通", {"sz000002", "sz000333", "sz000651", "sz000858", "sz002415"}},
     {"锂电池", {"sz300750", "sz002460", "sz300014", "sz002594"}},
@@ -155,7 +157,18 @@ const QList<Concept> kTodayConcepts = {
     {"一带一路", {"sh601186", "sh601390", "sh601800", "sh601668", "sh601766"}},
     {"新能源汽车", {"sz002594", "sz000625", "sz300124", "sh600104"}},
     {"保险", {"sh601318", "sh601628", "sh601601"}},
+    {"智能家居", {"sz000333", "sz000651", "sh600690", "sz000100"}},
+    {"高铁", {"sh601766", "sh601006", "sh601390"}},
+    {"国产芯片与半导体", {"sz000725", "sz002475", "sz300136", "sh601989"}},
+    {"环保", {"sz300070", "sh600011", "sh600900"}},
+    {"互联网金融与大数据", {"sz300059", "sh600588", "sz002024"}},
 };
+constexpr int kTodayConceptsAtStart = 5;
+// Stocks that move from one of today's sectors to another at every step, each
+// joining the end of its sector's list.
+const char *const kMovingStocks[] = {"sz000069", "sh601888", "sz002027"};
+constexpr int kConceptStepSeconds = 20;
+
 const QList<Concept> kEarlierConcepts = {
     {"银行", {"sh600036", "sh601398", "sz000001", "sz002142", "sh601166"}},
     {"稀土永磁", {"sh600111", "sh600010"}},
@@ -175,6 +188,7 @@ MarketStandIn::MarketStandIn(QObject *parent)
     : QObject(parent)
     , m_random(20160722)
 {
+    m_conceptClock.start();
     buildStocks();
     for (const char *code : kSuspended)
         m_suspended.insert(QString::fromLatin1(code));
@@ -502,8 +516,22 @@ ScriptedReply MarketStandIn::stockList(const RecordedRequest &)
     return ScriptedReply::json(stockListBody());
 }
 
+int MarketStandIn::conceptStep() const
+{
+    if (m_conceptStep)
+        return *m_conceptStep;
+    return int(m_conceptClock.elapsed() / 1000 / kConceptStepSeconds);
+}
+
+int MarketStandIn::todayConceptCount(int step)
+{
+    return int(qBound(qsizetype(kTodayConceptsAtStart), qsizetype(kTodayConceptsAtStart) + qMax(0, step),
+                      kTodayConcepts.size()));
+}
+
 ScriptedReply MarketStandIn::concepts(const RecordedRequest &)
 {
+    const int step = conceptStep();
     const auto list = [this](const QList<Concept> &concepts, bool rankAsText) {
         QJsonArray array;
         for (const Concept &sector : concepts) {
@@ -522,7 +550,10 @@ ScriptedReply MarketStandIn::concepts(const RecordedRequest &)
         }
         return array;
     };
+    QList<Concept> today = kTodayConcepts.mid(0, todayConceptCount(step));
+    for (int i = 0; i < int(std::size(kMovingStocks)); ++i)
+        today[(qMax(0, step) + 3 * i) % today.size()].stocks << kMovingStocks[i];
     return envelope(1, QString(),
-                    QJsonObject{{QStringLiteral("now"), list(kTodayConcepts, false)},
+                    QJsonObject{{QStringLiteral("now"), list(today, false)},
                                 {QStringLiteral("his"), list(kEarlierConcepts, true)}});
 }

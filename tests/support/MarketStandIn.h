@@ -4,6 +4,7 @@
 #include "support/StandInServer.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
@@ -25,7 +26,8 @@ class AccountStandIn;
 //   account, found through the session ("sid" parameter, the session header or
 //   the session cookie);
 // - main role: "stock/list" (every listed stock with code, name and initials) and
-//   "bk/get" (today's and earlier concept sectors with their leading stocks);
+//   "bk/get" (today's and earlier concept sectors with their leading stocks;
+//   today's change as the day goes on: see conceptStep());
 // - chart role: "/appnews/astock_d/{min|kline|wkline|mkline}/<prefixed code>.gif",
 //   the intraday line and the daily, weekly and monthly candlesticks of any stock
 //   or index, drawn from its current quote (PNG bytes; see MarketCharts).
@@ -81,6 +83,15 @@ public:
     // compare pictures); an invalid moment goes back to the clock.
     void setChartMoment(const QDateTime &beijingTime) { m_chartMoment = beijingTime; }
 
+    // Today's sectors change in steps of 20 seconds from the stand-in's start: the
+    // day begins with five of them, one more joins at every step until all thirteen
+    // are hot, and a few stocks move from one of today's sectors to the next at
+    // every step. The earlier sectors stay as they are. setConceptStep() holds the
+    // day at one step (tests); std::nullopt gives it back to the clock.
+    int conceptStep() const;
+    void setConceptStep(std::optional<int> step) { m_conceptStep = step; }
+    static int todayConceptCount(int step);
+
     // "code" of the "stock/list" reply (1 delivers the list; anything else none).
     void setStockListCode(int code) { m_stockListCode = code; }
     // The reply body "stock/list" sends with code 1.
@@ -117,6 +128,8 @@ private:
     int m_stockListRequests = 0;
     int m_chartRequests = 0;
     QDateTime m_chartMoment;
+    QElapsedTimer m_conceptClock;
+    std::optional<int> m_conceptStep;
     mutable QByteArray m_stockListBody;
     QRandomGenerator m_random;
 };

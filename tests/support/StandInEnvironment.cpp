@@ -27,13 +27,18 @@ void StandInEnvironment::acceptEverything()
         m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
 }
 
-bool StandInEnvironment::flush()
+bool StandInEnvironment::flush(int delayMs)
 {
+    if (delayMs > 0) {
+        ScriptedReply reply = ScriptedReply::json(R"({"code":1})");
+        reply.delayMs = delayMs;
+        m_server->setReply(QStringLiteral("main"), "/flush", reply);
+    }
     auto done = std::make_shared<bool>(false);
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("flush"), {}, [done](const HTTPURLResponse &, const QJsonValue &, const Error &) { *done = true; });
     task->resume();
-    return QTest::qWaitFor([done] { return *done; });
+    return QTest::qWaitFor([done] { return *done; }, 20000);
 }
 
 void StandInEnvironment::restartNetwork()

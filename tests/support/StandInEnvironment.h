@@ -19,10 +19,11 @@ public:
     bool isListening() const { return m_server && m_server->isListening(); }
     // Every role answers {"code":1} unless a path has its own reply.
     void acceptEverything();
-    // Sends one request ("/flush", answered {"code":1} unless a test scripts it)
-    // through the main server's shared client and waits for its answer: whatever the
-    // application sent before has reached the server by then. False when no answer came.
-    bool flush();
+    // Sends one request ("/flush", answered {"code":1} unless a test scripts it;
+    // `delayMs` holds that answer back so long) through the main server's shared
+    // client and waits for its answer: whatever the application sent before has
+    // reached the server by then. False when no answer came.
+    bool flush(int delayMs = 0);
     // As after a restart of the process: the shared clients and the network stack
     // are made again from the data folder.
     static void restartNetwork();

@@ -278,6 +278,8 @@ void tst_QNScrollSegmentView::progressBlendsColoursAndMovesLine_data()
                                                    << QList<double>{162, 68.5, 68.5} << 234.375 << 2;
     QTest::newRow("same index twice, p 1: selected") << 2 << 2 << 1.0 << QList<double>{237, 50, 50}
                                                      << QList<double>{237, 50, 50} << 187.5 << 2;
+    QTest::newRow("same index twice, p 0: still selected") << 2 << 2 << 0.0 << QList<double>{237, 50, 50}
+                                                           << QList<double>{237, 50, 50} << 187.5 << 2;
     QTest::newRow("target past the titles: rests on the from-title") << 3 << 4 << 0.5 << QList<double>{237, 50, 50}
                                                        << QList<double>{237, 50, 50} << 281.25 << 3;
     QTest::newRow("target -1 of the only page: rests on it") << 0 << -1 << 0.0 << QList<double>{237, 50, 50}

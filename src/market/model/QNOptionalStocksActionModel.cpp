@@ -34,8 +34,11 @@ void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success 
             failure(qn::invalidLoginStateErrorWithUserInfo());
         return;
     }
+    // The watchlist server finds the account by "sid", as in its other calls; the
+    // session header alone does not name it there.
     const QVariantMap parameters{{QStringLiteral("code"), qn::stockCodeByPrefixedWithExchangeName(code)},
-                                 {QStringLiteral("bus"), 1}};
+                                 {QStringLiteral("bus"), 1},
+                                 {QStringLiteral("sid"), engine.sid()}};
     QPointer<QNOptionalStocksActionModel> self(this);
     DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("mystock/add"), parameters, true,

@@ -1,5 +1,6 @@
 #include "platform/ui/Label.h"
 
+#include <QEvent>
 #include <QTextDocument>
 
 Label::Label(QWidget *parent) : QLabel(parent)
@@ -117,6 +118,19 @@ QSize Label::sizeThatFits(int maxWidth) const
 void Label::sizeToFit()
 {
     resize(sizeThatFits(m_numberOfLines == 1 ? 0 : width()));
+}
+
+void Label::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    // A style sheet on an ancestor re-polishes the label with the palette it saw
+    // first; the colours set since must survive that.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        const QPalette pal = palette();
+        if (pal.color(QPalette::WindowText) != m_textColor
+            || (m_backgroundColor.isValid() && pal.color(QPalette::Window) != m_backgroundColor))
+            applyPalette();
+    }
 }
 
 void Label::applyPalette()

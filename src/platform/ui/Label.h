@@ -36,6 +36,9 @@ public:
     QSize sizeThatFits(int maxWidth = 0) const;
     void sizeToFit();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void applyPalette();
 

@@ -24,11 +24,19 @@ void TableViewCell::setBackgroundColor(const QColor &color)
 {
     m_backgroundColor = color;
     QPalette pal = m_contentView->palette();
-    pal.setColor(QPalette::Window, m_highlighted || (m_selected && !m_editing && m_selectionStyle != SelectionStyle::None)
-                                       ? QColor(0xd9, 0xd9, 0xd9)
-                                       : color);
+    const bool highlighted = m_highlighted || (m_selected && !m_editing && m_selectionStyle != SelectionStyle::None);
+    QColor shown = m_contentBackgroundColor.isValid() ? m_contentBackgroundColor : color;
+    if (highlighted)
+        shown = QColor(0xd9, 0xd9, 0xd9);
+    pal.setColor(QPalette::Window, shown);
     m_contentView->setPalette(pal);
     update();
+}
+
+void TableViewCell::setContentBackgroundColor(const QColor &color)
+{
+    m_contentBackgroundColor = color;
+    setBackgroundColor(m_backgroundColor);
 }
 
 void TableViewCell::setSelected(bool selected)

@@ -33,6 +33,10 @@ public:
     void setSelectionStyle(SelectionStyle style) { m_selectionStyle = style; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
+    // The content view's own colour over the cell's background (invalid: the cell's
+    // background shows through). The selection highlight still covers it.
+    QColor contentBackgroundColor() const { return m_contentBackgroundColor; }
+    void setContentBackgroundColor(const QColor &color);
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
@@ -78,6 +82,8 @@ private:
     QWidget *m_separator = nullptr;
     SelectionStyle m_selectionStyle = SelectionStyle::Default;
     QColor m_backgroundColor = Qt::white;
+    QColor m_contentBackgroundColor;
+    int m_separatorInset = kSeparatorInset;
     QColor m_separatorColor = QColor(0xc8, 0xc7, 0xcc);
     bool m_selected = false;
     bool m_highlighted = false;

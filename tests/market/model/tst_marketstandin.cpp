@@ -55,6 +55,7 @@ class tst_MarketStandIn : public QObject
 private Q_SLOTS:
     void stockListIsRealistic();
     void conceptsNameListedStocks();
+    void conceptsChangeDuringTheDay();
     void chartsForEveryKind_data();
     void chartsForEveryKind();
     void chartsRefuseUnknownPaths_data();
@@ -114,6 +115,56 @@ void tst_MarketStandIn::conceptsNameListedStocks()
             }
         }
     }
+}
+
+void tst_MarketStandIn::conceptsChangeDuringTheDay()
+{
+    StandInEnvironment env;
+    MarketStandIn market;
+    market.install(env.server());
+    // The day starts at the first step, whatever the clock says later.
+    QCOMPARE(market.conceptStep(), 0);
+
+    const auto load = [&market](int step) {
+        market.setConceptStep(step);
+        QNConceptListModel model;
+        bool loaded = false;
+        model.loadOnSuccess([&](QNBaseListModel &) { loaded = true; });
+        // A list that never came stays empty and fails the counts below.
+        QTest::qWaitFor([&loaded] { return loaded; }, 10000);
+        return std::make_pair(model.todayConcepts(), model.historyConcepts());
+    };
+    // The sector that holds a stock, by name (empty when none does).
+    const auto holder = [](const QNConceptItemList &concepts, const QString &code) {
+        for (const QNConceptItem &sector : concepts) {
+            for (const auto &stock : sector.leadingStocks()) {
+                if (stock->code() == code)
+                    return sector.name();
+            }
+        }
+        return QString();
+    };
+
+    const auto [morning, earlier] = load(0);
+    QCOMPARE(morning.size(), MarketStandIn::todayConceptCount(0));
+    QCOMPARE(morning.size(), 5);
+    const auto [later, earlierLater] = load(1);
+    QCOMPARE(later.size(), 6);
+    // Sectors keep their places; a new one joins at the end.
+    for (qsizetype i = 0; i < morning.size(); ++i)
+        QCOMPARE(later.at(i).name(), morning.at(i).name());
+    // A moving stock changes sectors, and stands last in its new one.
+    const QString moving = QStringLiteral("000069");
+    QVERIFY(!holder(morning, moving).isEmpty());
+    QVERIFY(holder(later, moving) != holder(morning, moving));
+    // The earlier sectors stay as they were.
+    QCOMPARE(earlierLater.size(), earlier.size());
+    for (qsizetype i = 0; i < earlier.size(); ++i)
+        QCOMPARE(earlierLater.at(i).leadingStocks().size(), earlier.at(i).leadingStocks().size());
+
+    // In the end every sector is hot, and no more.
+    QCOMPARE(load(100).first.size(), 13);
+    QCOMPARE(MarketStandIn::todayConceptCount(-3), 5);
 }
 
 void tst_MarketStandIn::chartsForEveryKind_data()

@@ -114,10 +114,12 @@ void tst_QNOptionalStocksActionModel::requestQuery()
     const QList<RecordedRequest> requests = m_env->server().requests(kWatchlist, "/mystock/add");
     QCOMPARE(requests.size(), 1);
     QStringList keys = requests.first().queryKeys();
-    QCOMPARE(keys, (QStringList{"User-Agent", "bus", "code", "timestamp"}));
+    QCOMPARE(keys, (QStringList{"User-Agent", "bus", "code", "sid", "timestamp"}));
     QCOMPARE(requests.first().queryValue("code"), QStringLiteral("sz300750"));
     QCOMPARE(requests.first().queryValue("bus"), QStringLiteral("1"));
-    // No "sid": the session header names the user.
+    // The session travels as the watchlist server reads it for every other call:
+    // the "sid" parameter beside the session header.
+    QCOMPARE(requests.first().queryValue("sid"), kSid);
     QCOMPARE(requests.first().header(kSid.toLatin1()), QByteArray("Cookie:sid"));
     QVERIFY(m_market->watchlist(kPhone).contains(QStringLiteral("sz300750")));
 }

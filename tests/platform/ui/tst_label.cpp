@@ -8,6 +8,7 @@ class tst_Label : public QObject
 private Q_SLOTS:
     void attributedTextShowsEachRunInItsStyle();
     void attributedTextIsNeverMarkup();
+    void coloursSurviveAStyleSheetAbove();
 };
 
 void tst_Label::attributedTextShowsEachRunInItsStyle()
@@ -45,6 +46,29 @@ void tst_Label::attributedTextIsNeverMarkup()
     label.setAttributedText(AttributedString(QStringLiteral("<b>A&B</b>\nC")));
     QVERIFY(!label.text().contains(QStringLiteral("<b>")));
     QVERIFY(label.text().contains(QStringLiteral("&lt;b&gt;A&amp;B&lt;/b&gt;<br>C")));
+}
+
+void tst_Label::coloursSurviveAStyleSheetAbove()
+{
+    // As a paging widget styles its own background: the labels below are polished by
+    // the style sheet style, which must not take their colours back.
+    QWidget page;
+    page.setObjectName(QStringLiteral("page"));
+    page.setStyleSheet(QStringLiteral("QWidget#page { background-color: white; }"));
+    auto *row = new QWidget(&page);
+    auto *label = new Label(QStringLiteral("今日热门"), row);
+    label->setTextColor(QColor(0x57, 0x57, 0x57));
+    label->setTextColor(QColor(0xed, 0x32, 0x32));
+    page.resize(200, 40);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xed, 0x32, 0x32));
+
+    label->setTextColor(QColor(0x57, 0x57, 0x57));
+    page.setStyleSheet(QStringLiteral("QWidget#page { background-color: #fafafa; }"));
+    QCoreApplication::processEvents();
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0x57, 0x57, 0x57));
+    QCOMPARE(label->textColor(), QColor(0x57, 0x57, 0x57));
 }
 
 QTEST_MAIN(tst_Label)

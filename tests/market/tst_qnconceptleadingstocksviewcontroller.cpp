@@ -1,0 +1,437 @@
+#include "account/QNLoginViewController.h"
+#include "app/QNTabBarController.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/net/QNSessionManager.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "market/QNConceptLeadingStockTableViewCell.h"
+#include "market/QNConceptLeadingStocksTableViewHeaderFooterView.h"
+#include "market/QNConceptLeadingStocksViewController.h"
+#include "market/QNStockDetailViewController.h"
+#include "market/model/QNStockQuotationsListModel.h"
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "support/MarketStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "ui/QNNavigationController.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(QNRecordingStatusHUD::Call)
+
+namespace {
+
+const QString kQuotation = QStringLiteral("quotation");
+const QString kWatchlist = QStringLiteral("watchlist");
+const QString kSid = QStringLiteral("c0nceptSess10n");
+const QString kPhone = QStringLiteral("13800138000");
+
+// A sector as "bk/get" gives it: bare codes, one of them twice, and one stock the
+// quotation server does not know.
+QNConceptItem sector()
+{
+    const auto stock = [](const char *code, const char *name, int sort) {
+        return QJsonObject{{"code", code}, {"name", QString::fromUtf8(name)}, {"sort", sort}};
+    };
+    return QNConceptItem::conceptWithDictionary(QJsonObject{
+        {"bk_name", QStringLiteral("白酒")},
+        {"stocks", QJsonArray{stock("600519", "贵州茅台", 1), stock("000858", "五粮液", 2), stock("000568", "泸州老窖", 3),
+                              stock("600519", "贵州茅台", 4), stock("688999", "未上市", 5)}}});
+}
+
+} // namespace
+
+class tst_QNConceptLeadingStocksViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rowsAtOnceInTheConceptsOrder();
+    void quotesFillTheRows();
+    void refreshOnTheWire();
+    void watchlistMarks();
+    void addStock_data();
+    void addStock();
+    void addWhileLoggedOutAsksToSignIn();
+    void rowOpensStockDetail();
+    void screenshot();
+
+private:
+    QNConceptLeadingStocksViewController *showScreen(const QNConceptItem &item = sector());
+    QNConceptLeadingStockTableViewCell *row(int index) const;
+    QList<RecordedRequest> requests(const QString &role, const QByteArray &path) const;
+    void logIn(const QStringList &watchlist);
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    std::unique_ptr<MarketStandIn> m_market;
+    Window *m_window = nullptr;
+    QNTabBarController *m_tabs = nullptr;
+    QPointer<QNConceptLeadingStocksViewController> m_screen;
+};
+
+void tst_QNConceptLeadingStocksViewController::initTestCase()
+{
+    RepeatingTimer::setManualClock(true);
+    NavigationController::setAnimationsEnabled(false);
+}
+
+void tst_QNConceptLeadingStocksViewController::cleanupTestCase()
+{
+    RepeatingTimer::setManualClock(false);
+}
+
+void tst_QNConceptLeadingStocksViewController::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    QVERIFY(m_env->isListening());
+    m_env->acceptEverything();
+    m_market = std::make_unique<MarketStandIn>();
+    m_market->install(m_env->server());
+    m_market->setQuotesMove(false);
+    m_market->setConceptStep(0);
+    QNRecordingStatusHUD::processRecorder().clear();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNConceptLeadingStocksViewController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_tabs = nullptr;
+    m_market.reset();
+    m_env.reset();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+QNConceptLeadingStocksViewController *tst_QNConceptLeadingStocksViewController::showScreen(const QNConceptItem &item)
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    m_tabs = new QNTabBarController;
+    m_window->setRootViewController(m_tabs);
+    m_tabs->setSelectedIndex(1);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return nullptr;
+    // As the board opens it.
+    auto *screen = new QNConceptLeadingStocksViewController(item);
+    screen->setTitle(item.name());
+    auto *stack = qobject_cast<NavigationController *>(m_tabs->viewControllers().value(1));
+    stack->pushViewController(screen, true);
+    m_screen = screen;
+    return screen;
+}
+
+QNConceptLeadingStockTableViewCell *tst_QNConceptLeadingStocksViewController::row(int index) const
+{
+    return qobject_cast<QNConceptLeadingStockTableViewCell *>(m_screen->tableView()->cellForRow(IndexPath(0, index)));
+}
+
+QList<RecordedRequest> tst_QNConceptLeadingStocksViewController::requests(const QString &role,
+                                                                         const QByteArray &path) const
+{
+    return m_env->server().requests(role, path);
+}
+
+void tst_QNConceptLeadingStocksViewController::logIn(const QStringList &watchlist)
+{
+    m_market->addSession(kSid, kPhone);
+    m_market->setWatchlist(kPhone, watchlist);
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+}
+
+void tst_QNConceptLeadingStocksViewController::rowsAtOnceInTheConceptsOrder()
+{
+    // Values the records already hold show before any refresh.
+    const QNConceptItem item = sector();
+    auto held = std::make_shared<QNStockQuotation>();
+    held->setRulingPrice(QStringLiteral("1700.5"));
+    held->setChangeRatio(QStringLiteral("-0.5"));
+    item.leadingStocks().at(0)->setQuotation(held);
+    item.leadingStocks().at(1)->setHasAdded(true);
+    // The quotation server holds its answer back: only what the records held shows.
+    m_env->server().setReply(kQuotation, "/q.php", [] {
+        ScriptedReply reply;
+        reply.neverAnswer = true;
+        return reply;
+    }());
+
+    QVERIFY(showScreen(item));
+    QCOMPARE(m_screen->title(), QStringLiteral("白酒"));
+    TableView *table = m_screen->tableView();
+    QVERIFY(table);
+    QCOMPARE(table->geometry(), m_screen->view()->rect());
+    QCOMPARE(table->numberOfSections(), 1);
+    QCOMPARE(table->numberOfRows(0), 5);
+    QTRY_VERIFY(row(4));
+    const QStringList names{"贵州茅台", "五粮液", "泸州老窖", "贵州茅台", "未上市"};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(row(i)->nameLabel()->text(), names.at(i));
+        QCOMPARE(row(i)->rankLabel()->text(), QString::number(i + 1));
+        QCOMPARE(row(i)->object(), item.leadingStocks().at(i));
+        QCOMPARE(row(i)->backgroundColor(), QColor(0xef, 0xef, 0xef));
+        QCOMPARE(row(i)->height(), 50);
+    }
+    QCOMPARE(row(0)->rulePriceLabel()->attributedText().text(), QStringLiteral("1700.50"));
+    QCOMPARE(row(0)->changeRatioLabel()->attributedText().text(), QStringLiteral("-0.50%"));
+    QCOMPARE(row(2)->rulePriceLabel()->attributedText().text(), QStringLiteral("0.00"));
+    QVERIFY(row(1)->addedIndicatorLabel()->isVisible());
+    QVERIFY(row(2)->addButton()->isVisible());
+
+    auto *header = qobject_cast<QNConceptLeadingStocksTableViewHeaderFooterView *>(table->headerViewForSection(0));
+    QVERIFY(header);
+    QCOMPARE(header->height(), 50);
+    QCOMPARE(header->contentBackgroundColor(), QColor(Qt::white));
+    QCOMPARE(header->rankLabel()->text(), QStringLiteral("龙头"));
+}
+
+void tst_QNConceptLeadingStocksViewController::quotesFillTheRows()
+{
+    const QNConceptItem item = sector();
+    QVERIFY(showScreen(item));
+    const QList<QNConceptLeadingStockItemPtr> stocks = item.leadingStocks();
+    QTRY_VERIFY(stocks.at(0)->quotation());
+    QTRY_VERIFY(row(2) && row(2)->rulePriceLabel()->attributedText().text() != QStringLiteral("0.00"));
+
+    // Each row shows its stock's quote; the twice-listed stock shares one quote.
+    QCOMPARE(stocks.at(0)->quotation(), stocks.at(3)->quotation());
+    const auto listed = m_market->stock(QStringLiteral("sh600519"));
+    QVERIFY(listed);
+    QCOMPARE(row(0)->rulePriceLabel()->attributedText().text(), QString::asprintf("%.2f", listed->price));
+    QCOMPARE(row(3)->rulePriceLabel()->attributedText().text(), row(0)->rulePriceLabel()->attributedText().text());
+    QCOMPARE(row(0)->changeRatioLabel()->attributedText().text(),
+             QNConceptLeadingStockTableViewCell::changeRatioText(stocks.at(0)->quotation()->changeRatio()));
+    // The stock the server has no quote for keeps the empty values.
+    QVERIFY(!stocks.at(4)->quotation());
+    QCOMPARE(row(4)->rulePriceLabel()->attributedText().text(), QStringLiteral("0.00"));
+    QCOMPARE(row(4)->changeRatioLabel()->attributedText().text(), QStringLiteral("+0.00%"));
+}
+
+void tst_QNConceptLeadingStocksViewController::refreshOnTheWire()
+{
+    logIn({QStringLiteral("sh600036")});
+    QVERIFY(showScreen());
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    // Every stock asked for once, however often the concept lists it.
+    QStringList asked = requests(kQuotation, "/q.php").first().queryValue(QStringLiteral("l")).split(QLatin1Char(','));
+    asked.sort();
+    QCOMPARE(asked, (QStringList{"s_sh600519", "s_sh688999", "s_sz000568", "s_sz000858"}));
+    QCOMPARE(requests(kWatchlist, "/mystock/get").first().queryValue(QStringLiteral("sid")), kSid);
+    QVERIFY(m_screen->updateTimer());
+    QCOMPARE(m_screen->updateTimer()->interval(), 5000ms);
+
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(4999ms);
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kQuotation, "/q.php").isEmpty());
+    RepeatingTimer::advanceManualClock(1ms);
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+
+    // Covered by another screen (as by the stock detail of a selected row): this screen
+    // stops; back again, it refreshes at once and lets the row go.
+    m_screen->tableView()->selectRow(IndexPath(0, 1));
+    m_screen->navigationController()->pushViewController(new QNBaseViewController, true);
+    QVERIFY(!m_screen->updateTimer());
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(20s);
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kQuotation, "/q.php").isEmpty());
+    m_screen->navigationController()->popViewControllerAnimated(true);
+    QVERIFY(m_screen->updateTimer());
+    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    // The row opened is no longer selected.
+    QVERIFY(!m_screen->tableView()->indexPathForSelectedRow().isValid());
+
+    // Another tab: nothing more.
+    m_tabs->setSelectedIndex(2);
+    QVERIFY(!m_screen->updateTimer());
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(20s);
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kQuotation, "/q.php").isEmpty());
+    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+}
+
+void tst_QNConceptLeadingStocksViewController::watchlistMarks()
+{
+    const QNConceptItem item = sector();
+    const QList<QNConceptLeadingStockItemPtr> stocks = item.leadingStocks();
+    logIn({QStringLiteral("sz000858"), QStringLiteral("sh600519")});
+    QVERIFY(showScreen(item));
+    // Both rows of the twice-listed stock are marked.
+    QTRY_VERIFY(stocks.at(1)->hasAdded());
+    QVERIFY(stocks.at(0)->hasAdded());
+    QVERIFY(stocks.at(3)->hasAdded());
+    QVERIFY(!stocks.at(2)->hasAdded());
+    QTRY_VERIFY(row(1) && row(1)->addedIndicatorLabel()->isVisible());
+    QVERIFY(!row(1)->addButton()->isVisible());
+    QVERIFY(row(2)->addButton()->isVisible());
+
+    // Removed elsewhere: the next check takes the mark away.
+    m_market->setWatchlist(kPhone, {QStringLiteral("sz000858")});
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_VERIFY(!stocks.at(0)->hasAdded());
+    QVERIFY(!stocks.at(3)->hasAdded());
+    QVERIFY(stocks.at(1)->hasAdded());
+    QTRY_VERIFY(row(0)->addButton()->isVisible());
+
+    // An empty watchlist is an answer too: no stock of the concept is in it.
+    m_market->setWatchlist(kPhone, {});
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_VERIFY(!stocks.at(1)->hasAdded());
+    QTRY_VERIFY(row(1)->addButton()->isVisible());
+
+    // A failed read (the session ran out) leaves the marks as they are.
+    m_market->setWatchlist(kPhone, {QStringLiteral("sz000568")});
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_VERIFY(stocks.at(2)->hasAdded());
+    m_env->server().setReply(kWatchlist, "/mystock/get", ScriptedReply::json(R"({"code":1})", 500));
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_env->flush());
+    QCoreApplication::processEvents();
+    QVERIFY(stocks.at(2)->hasAdded());
+}
+
+void tst_QNConceptLeadingStocksViewController::addStock_data()
+{
+    QTest::addColumn<QString>("answer"); // "accepted", "refused", "failed"
+    QTest::addColumn<QList<QNRecordingStatusHUD::Call>>("hud");
+    QTest::addColumn<bool>("added");
+
+    using Call = QNRecordingStatusHUD::Call;
+    const auto said = [](QNRecordingStatusHUD::Kind kind, const QString &text, double delay) {
+        return QList<Call>{{kind, text, 0}, {QNRecordingStatusHUD::DismissWithDelay, QString(), delay}};
+    };
+    QTest::newRow("accepted") << "accepted" << said(QNRecordingStatusHUD::Success, "添加成功", 1.0) << true;
+    QTest::newRow("refused") << "refused" << said(QNRecordingStatusHUD::Failure, "添加失败", 2.0) << false;
+    QTest::newRow("failed transfer") << "failed" << said(QNRecordingStatusHUD::Failure, "添加失败", 2.0) << false;
+}
+
+void tst_QNConceptLeadingStocksViewController::addStock()
+{
+    QFETCH(QString, answer);
+    QFETCH(QList<QNRecordingStatusHUD::Call>, hud);
+    QFETCH(bool, added);
+
+    logIn({QStringLiteral("sh600036")});
+    if (answer == QLatin1String("refused"))
+        m_market->setScriptedCode("/mystock/add", 0, QStringLiteral("股票代码错误"));
+    else if (answer == QLatin1String("failed"))
+        m_env->server().setReply(kWatchlist, "/mystock/add", ScriptedReply::json(R"({"code":1})", 500));
+
+    const QNConceptItem item = sector();
+    const QNConceptLeadingStockItemPtr stock = item.leadingStocks().at(2);
+    QVERIFY(showScreen(item));
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_env->flush());
+    QTRY_VERIFY(row(2) && row(2)->addButton()->isVisible());
+
+    Button *add = row(2)->addButton();
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    // Nothing is promised before the server has answered; a second tap sends nothing.
+    QVERIFY(QNRecordingStatusHUD::processRecorder().calls().isEmpty());
+    QVERIFY(!stock->hasAdded());
+    QVERIFY(m_screen->isAdditionPending(stock));
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), hud);
+    QVERIFY(!m_screen->isAdditionPending(stock));
+    QCOMPARE(stock->hasAdded(), added);
+    QCOMPARE(row(2)->addedIndicatorLabel()->isVisible(), added);
+    QCOMPARE(row(2)->addButton()->isVisible(), !added);
+
+    const QList<RecordedRequest> sent = requests(kWatchlist, "/mystock/add");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().queryValue(QStringLiteral("code")), QStringLiteral("sz000568"));
+    QCOMPARE(sent.first().queryValue(QStringLiteral("bus")), QStringLiteral("1"));
+    QCOMPARE(sent.first().queryValue(QStringLiteral("sid")), kSid);
+    QCOMPARE(m_market->watchlist(kPhone).contains(QStringLiteral("sz000568")), added);
+
+    // The next check agrees with the server either way.
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 2);
+    QVERIFY(m_env->flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(stock->hasAdded(), added);
+}
+
+void tst_QNConceptLeadingStocksViewController::addWhileLoggedOutAsksToSignIn()
+{
+    const QNConceptItem item = sector();
+    QVERIFY(showScreen(item));
+    QTRY_VERIFY(row(2));
+    Button *add = row(2)->addButton();
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    auto *login = qobject_cast<QNLoginViewController *>(m_screen->navigationController()->topViewController());
+    QVERIFY(login);
+    QVERIFY(login->hidesBottomBarWhenPushed());
+    QVERIFY(m_tabs->isTabBarHidden());
+    QVERIFY(!item.leadingStocks().at(2)->hasAdded());
+    QVERIFY(m_env->flush());
+    QVERIFY(requests(kWatchlist, "/mystock/add").isEmpty());
+    QVERIFY(QNRecordingStatusHUD::processRecorder().calls().isEmpty());
+}
+
+void tst_QNConceptLeadingStocksViewController::rowOpensStockDetail()
+{
+    const QNConceptItem item = sector();
+    QVERIFY(showScreen(item));
+    QTRY_VERIFY(row(1));
+    QTest::mouseClick(row(1), Qt::LeftButton, {}, QPoint(100, 20));
+    auto *detail = qobject_cast<QNStockDetailViewController *>(m_screen->navigationController()->topViewController());
+    QVERIFY(detail);
+    QCOMPARE(detail->stockCode(), QStringLiteral("000858"));
+    QCOMPARE(detail->title(), QStringLiteral("五粮液\nSZ:000858"));
+    QCOMPARE(detail->previewStock(), std::static_pointer_cast<QNStockItem>(item.leadingStocks().at(1)));
+    // The tab bar stays.
+    QVERIFY(!m_tabs->isTabBarHidden());
+}
+
+void tst_QNConceptLeadingStocksViewController::screenshot()
+{
+    // A sector of the stand-in's day, with quotes that move on every request.
+    QJsonArray stocks;
+    int rank = 0;
+    for (const char *code : {"sh600030", "sz300059", "sh601688", "sz000776", "sh600837", "sh600519"}) {
+        const auto listed = m_market->stock(QString::fromLatin1(code));
+        QVERIFY(listed);
+        stocks.append(QJsonObject{{"code", listed->code.mid(2)}, {"name", listed->name}, {"sort", ++rank}});
+    }
+    const QNConceptItem item =
+        QNConceptItem::conceptWithDictionary(QJsonObject{{"bk_name", QStringLiteral("券商")}, {"stocks", stocks}});
+    m_market->setQuotesMove(true);
+    logIn({QStringLiteral("sz300059")});
+    QVERIFY(showScreen(item));
+    for (int i = 0; i < 3; ++i) {
+        m_env->server().clearRequests();
+        RepeatingTimer::advanceManualClock(5s);
+        QTRY_VERIFY(!requests(kQuotation, "/q.php").isEmpty());
+    }
+    QTRY_VERIFY(row(5) && row(5)->rulePriceLabel()->attributedText().text() != QStringLiteral("0.00"));
+    QTRY_VERIFY(row(1)->addedIndicatorLabel()->isVisible());
+    QCoreApplication::processEvents();
+    Screenshot::save(m_window, QStringLiteral("concept_leading_stocks"));
+}
+
+QTEST_MAIN(tst_QNConceptLeadingStocksViewController)
+#include "tst_qnconceptleadingstocksviewcontroller.moc"

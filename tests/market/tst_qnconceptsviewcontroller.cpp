@@ -1,0 +1,462 @@
+#include "account/QNLoginViewController.h"
+#include "app/QNTabBarController.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/net/QNSessionManager.h"
+#include "market/QNConceptLeadingStocksViewController.h"
+#include "market/QNConceptsCollectionViewController.h"
+#include "market/QNConceptsViewController.h"
+#include "market/model/QNConceptListModel.h"
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Window.h"
+#include "support/MarketStandIn.h"
+#include "support/PushStatsStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "ui/QNContentView.h"
+#include "ui/QNNavigationController.h"
+#include "ui/QNCustomLabel.h"
+#include "ui/QNScrollPageView.h"
+#include "ui/QNScrollSegmentView.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kMain = QStringLiteral("main");
+const QString kToday = QStringLiteral("今日热门");
+const QString kHistory = QStringLiteral("昨日热门");
+
+// A "bk/get" reply with sectors of the given names, each with two leading stocks.
+QByteArray conceptsReply(const QStringList &now, const QStringList &his, int code = 1)
+{
+    const auto list = [](const QStringList &names) {
+        QJsonArray array;
+        for (const QString &name : names) {
+            array.append(QJsonObject{
+                {QStringLiteral("bk_name"), name},
+                {QStringLiteral("stocks"),
+                 QJsonArray{QJsonObject{{"code", "600519"}, {"name", "贵州茅台"}, {"sort", 1}},
+                            QJsonObject{{"code", "000858"}, {"name", "五粮液"}, {"sort", 2}}}}});
+        }
+        return array;
+    };
+    const QJsonObject data{{QStringLiteral("now"), list(now)}, {QStringLiteral("his"), list(his)}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), QString()},
+                                     {QStringLiteral("data"), data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+ScriptedReply closedUnanswered()
+{
+    ScriptedReply reply;
+    reply.closeWithoutReply = true;
+    return reply;
+}
+
+QStringList names(const QNConceptItemList &concepts)
+{
+    QStringList list;
+    for (const QNConceptItem &item : concepts)
+        list << item.name();
+    return list;
+}
+
+} // namespace
+
+class tst_QNConceptsViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rootOfTheSecondTab();
+    void wallsFollowTheList();
+    void pageCountFollowsToday();
+    void refreshOnTheWire();
+    void unusualReplies_data();
+    void unusualReplies();
+    void pageViewsReported();
+    void stampTap_data();
+    void stampTap();
+    void screenshots();
+
+private:
+    QNConceptsViewController *showBoard();
+    QList<RecordedRequest> conceptRequests() const;
+    void logIn();
+    bool hasEvent(const QString &page) const;
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    std::unique_ptr<MarketStandIn> m_market;
+    PushStatsStandIn *m_stats = nullptr;
+    Window *m_window = nullptr;
+    QNTabBarController *m_tabs = nullptr;
+    QPointer<QNConceptsViewController> m_board;
+};
+
+void tst_QNConceptsViewController::initTestCase()
+{
+    RepeatingTimer::setManualClock(true);
+    NavigationController::setAnimationsEnabled(false);
+}
+
+void tst_QNConceptsViewController::cleanupTestCase()
+{
+    RepeatingTimer::setManualClock(false);
+}
+
+void tst_QNConceptsViewController::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    QVERIFY(m_env->isListening());
+    m_env->acceptEverything();
+    m_stats = new PushStatsStandIn(&m_env->server());
+    m_stats->install(m_env->server());
+    m_market = std::make_unique<MarketStandIn>();
+    m_market->install(m_env->server());
+    m_market->setQuotesMove(false);
+    // The first hour of the day: five sectors hot today.
+    m_market->setConceptStep(0);
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNConceptsViewController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_tabs = nullptr;
+    m_market.reset();
+    m_env.reset();
+    m_stats = nullptr;
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+QNConceptsViewController *tst_QNConceptsViewController::showBoard()
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    m_tabs = new QNTabBarController;
+    m_window->setRootViewController(m_tabs);
+    m_tabs->setSelectedIndex(1);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return nullptr;
+    auto *stack = qobject_cast<QNNavigationController *>(m_tabs->viewControllers().value(1));
+    m_board = stack ? qobject_cast<QNConceptsViewController *>(stack->rootViewController()) : nullptr;
+    return m_board;
+}
+
+QList<RecordedRequest> tst_QNConceptsViewController::conceptRequests() const
+{
+    return m_env->server().requests(kMain, "/bk/get");
+}
+
+void tst_QNConceptsViewController::logIn()
+{
+    m_market->addSession(QStringLiteral("b0ardSess10n"), QStringLiteral("13800138000"));
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("b0ardSess10n"));
+}
+
+bool tst_QNConceptsViewController::hasEvent(const QString &page) const
+{
+    const QStringList events = m_stats->events();
+    const QString suffix = QStringLiteral("#page#id=") + page;
+    return std::any_of(events.cbegin(), events.cend(), [&](const QString &e) { return e.endsWith(suffix); });
+}
+
+void tst_QNConceptsViewController::rootOfTheSecondTab()
+{
+    QNConceptsViewController *board = showBoard();
+    QVERIFY(board);
+    QCOMPARE(board->title(), QStringLiteral("风口板块"));
+    QCOMPARE(board->titles(), (QStringList{kToday, kHistory}));
+    QNScrollPageView *pages = board->scrollPageView();
+    QVERIFY(pages);
+    QCOMPARE(pages->titlesArray(), board->titles());
+    // From the top, as high as the screen less the bars' 64 points.
+    QCOMPARE(pages->geometry(), QRect(0, 0, 375, 667 - 64));
+    QVERIFY(board->todayConceptsViewController()->areThoseTheConceptsForToday());
+    QVERIFY(!board->historyConceptsViewController()->areThoseTheConceptsForToday());
+    // The page shown has its title in the brand red, the other one grey.
+    QTRY_COMPARE(pages->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(board->todayConceptsViewController()));
+    QTRY_COMPARE(pages->segmentView()->titleLabels().at(0)->textColor(), QColor(0xed, 0x32, 0x32));
+    QCOMPARE(pages->segmentView()->titleLabels().at(1)->textColor(), QColor(0x57, 0x57, 0x57));
+    QCOMPARE(board->todayConceptsViewController()->containerDelegate(),
+             static_cast<QNConceptsCollectionViewControllerContainerDelegate *>(board));
+    QCOMPARE(board->historyConceptsViewController()->containerDelegate(),
+             static_cast<QNConceptsCollectionViewControllerContainerDelegate *>(board));
+}
+
+void tst_QNConceptsViewController::wallsFollowTheList()
+{
+    QVERIFY(showBoard());
+    QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 5);
+    QCOMPARE(names(m_board->todayConceptsViewController()->concepts()),
+             names(m_board->listModel()->todayConcepts()));
+    QCOMPARE(names(m_board->historyConceptsViewController()->concepts()),
+             names(m_board->listModel()->historyConcepts()));
+    QCOMPARE(m_board->historyConceptsViewController()->concepts().size(), 10);
+    QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->todayConceptsViewController()));
+    // The stamps on the wall shown carry the names in the list's order.
+    QStringList shown;
+    for (const QList<Button *> &row : m_board->todayConceptsViewController()->rows()) {
+        for (Button *stamp : row)
+            shown << stamp->currentTitle();
+    }
+    QCOMPARE(shown, names(m_board->listModel()->todayConcepts()));
+
+    // As the day goes on the list grows and stocks move: the next refresh shows it.
+    m_market->setConceptStep(2);
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 7);
+    int stamps = 0;
+    for (const QList<Button *> &row : m_board->todayConceptsViewController()->rows())
+        stamps += int(row.size());
+    QCOMPARE(stamps, 7);
+}
+
+void tst_QNConceptsViewController::pageCountFollowsToday()
+{
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({}, {"银行", "家电"})));
+    QVERIFY(showBoard());
+    QNScrollPageView *pages = m_board->scrollPageView();
+
+    // Nothing hot today: one page, the earlier sectors.
+    QTRY_COMPARE(m_board->titles(), QStringList{kHistory});
+    QCOMPARE(pages->titlesArray(), QStringList{kHistory});
+    QCOMPARE(m_board->numberOfChildViewControllers(), 1);
+    QTRY_COMPARE(pages->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->historyConceptsViewController()));
+    QCOMPARE(m_board->childViewController(nullptr, 0), m_board->historyConceptsViewController());
+    QCOMPARE(names(m_board->historyConceptsViewController()->concepts()), (QStringList{"银行", "家电"}));
+    QVERIFY(m_board->todayConceptsViewController()->concepts().isEmpty());
+
+    // Today's sectors are back: both pages, today's selected.
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒"}, {"银行"})));
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_board->titles(), (QStringList{kToday, kHistory}));
+    QCOMPARE(pages->titlesArray(), (QStringList{kToday, kHistory}));
+    QCOMPARE(pages->selectedIndex(), 0);
+    QTRY_COMPARE(pages->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->todayConceptsViewController()));
+    QCOMPARE(m_board->childViewController(nullptr, 1), m_board->historyConceptsViewController());
+    QCOMPARE(names(m_board->todayConceptsViewController()->concepts()), (QStringList{"券商", "白酒"}));
+
+    // The same number of pages keeps the page the user is on; only the stamps change.
+    pages->setSelectedIndex(1, false);
+    QTRY_COMPARE(pages->selectedIndex(), 1);
+    m_env->server().setReply(kMain, "/bk/get",
+                             ScriptedReply::json(conceptsReply({"券商", "白酒", "保险"}, {"银行", "家电", "稀土永磁"})));
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_board->historyConceptsViewController()->concepts().size(), 3);
+    QCOMPARE(m_board->todayConceptsViewController()->concepts().size(), 3);
+    QCOMPARE(pages->selectedIndex(), 1);
+    QCOMPARE(pages->contentView()->currentChildVc(),
+             static_cast<ViewController *>(m_board->historyConceptsViewController()));
+}
+
+void tst_QNConceptsViewController::refreshOnTheWire()
+{
+    QVERIFY(showBoard());
+    // Coming into view loads once; setting the view up loads nothing of its own.
+    QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 5);
+    QVERIFY(m_env->flush());
+    QCOMPARE(conceptRequests().size(), 1);
+    const RecordedRequest first = conceptRequests().first();
+    QCOMPARE(first.queryKeys(), (QStringList{"User-Agent", "timestamp"}));
+    QVERIFY(m_board->updateTimer());
+    QCOMPARE(m_board->updateTimer()->interval(), 5000ms);
+
+    // Every 5 seconds while shown.
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(4999ms);
+    QVERIFY(m_env->flush());
+    QVERIFY(conceptRequests().isEmpty());
+    RepeatingTimer::advanceManualClock(1ms);
+    QTRY_COMPARE(conceptRequests().size(), 1);
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(conceptRequests().size(), 2);
+
+    // Another tab: nothing more.
+    m_tabs->setSelectedIndex(2);
+    QVERIFY(!m_board->updateTimer());
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(20s);
+    QVERIFY(m_env->flush());
+    QVERIFY(conceptRequests().isEmpty());
+
+    // Back on the tab: a load at once, then the rhythm again.
+    m_tabs->setSelectedIndex(1);
+    QTRY_COMPARE(conceptRequests().size(), 1);
+    QVERIFY(m_board->updateTimer());
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(conceptRequests().size(), 2);
+
+    // A screen pushed over the board stops it too; popping it loads at once.
+    NavigationController *stack = m_board->navigationController();
+    stack->pushViewController(new QNBaseViewController, true);
+    QVERIFY(!m_board->updateTimer());
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(20s);
+    QVERIFY(m_env->flush());
+    QVERIFY(conceptRequests().isEmpty());
+    stack->popViewControllerAnimated(true);
+    QTRY_COMPARE(conceptRequests().size(), 1);
+    QVERIFY(m_board->updateTimer());
+}
+
+void tst_QNConceptsViewController::unusualReplies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("today"); // what the today wall holds afterwards
+
+    const QStringList before{"券商", "白酒"};
+    QTest::newRow("code 0 is shown like code 1")
+        << 200 << conceptsReply({"环保", "高铁", "保险"}, {"银行"}, 0) << QStringList{"环保", "高铁", "保险"};
+    QTest::newRow("transport failure changes nothing") << 500 << conceptsReply({"环保"}, {"银行"}) << before;
+    QTest::newRow("connection closed unanswered changes nothing") << 0 << QByteArray() << before;
+}
+
+void tst_QNConceptsViewController::unusualReplies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, today);
+
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒"}, {"银行", "家电"})));
+    QVERIFY(showBoard());
+    QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 2);
+
+    m_env->server().setReply(kMain, "/bk/get",
+                             status ? ScriptedReply::json(body, status) : closedUnanswered());
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    // A connection closed without an answer may be tried once more by the network stack.
+    QTRY_VERIFY(!conceptRequests().isEmpty());
+    QVERIFY(m_env->flush());
+    QTRY_COMPARE(names(m_board->todayConceptsViewController()->concepts()), today);
+    QCOMPARE(m_board->titles(), (QStringList{kToday, kHistory}));
+    if (today.size() == 2)
+        QCOMPARE(names(m_board->historyConceptsViewController()->concepts()), (QStringList{"银行", "家电"}));
+    // The board keeps refreshing.
+    QVERIFY(m_board->updateTimer());
+}
+
+void tst_QNConceptsViewController::pageViewsReported()
+{
+    QVERIFY(showBoard());
+    // Two pages, the first one shown.
+    QTRY_VERIFY(hasEvent(QStringLiteral("conceptsOfToday")));
+    QVERIFY(!hasEvent(QStringLiteral("conceptsOfLastDay")));
+    m_stats->clear();
+    m_board->scrollPageView()->setSelectedIndex(1, false);
+    QTRY_VERIFY(hasEvent(QStringLiteral("conceptsOfLastDay")));
+    QVERIFY(!hasEvent(QStringLiteral("conceptsOfToday")));
+
+    // One page: coming into view reports the earlier sectors.
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({}, {"银行"})));
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_board->titles(), QStringList{kHistory});
+    m_tabs->setSelectedIndex(2);
+    m_stats->clear();
+    m_tabs->setSelectedIndex(1);
+    QTRY_VERIFY(hasEvent(QStringLiteral("conceptsOfLastDay")));
+    QVERIFY(!hasEvent(QStringLiteral("conceptsOfToday")));
+}
+
+void tst_QNConceptsViewController::stampTap_data()
+{
+    QTest::addColumn<bool>("today");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("opensConcept");
+
+    QTest::newRow("today, logged out: sign in first") << true << false << false;
+    QTest::newRow("today, logged in") << true << true << true;
+    QTest::newRow("earlier, logged out") << false << false << true;
+    QTest::newRow("earlier, logged in") << false << true << true;
+}
+
+void tst_QNConceptsViewController::stampTap()
+{
+    QFETCH(bool, today);
+    QFETCH(bool, loggedIn);
+    QFETCH(bool, opensConcept);
+
+    if (loggedIn)
+        logIn();
+    QVERIFY(showBoard());
+    QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 5);
+    QNConceptsCollectionViewController *wall =
+        today ? m_board->todayConceptsViewController() : m_board->historyConceptsViewController();
+    m_board->scrollPageView()->setSelectedIndex(today ? 0 : 1, false);
+    QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(), static_cast<ViewController *>(wall));
+    QTRY_VERIFY(!wall->rows().isEmpty() && wall->rows().first().first()->isVisible());
+
+    Button *stamp = wall->rows().first().first();
+    const QString name = stamp->currentTitle();
+    QTest::mouseClick(stamp, Qt::LeftButton, {}, stamp->rect().center());
+
+    NavigationController *stack = m_board->navigationController();
+    QCOMPARE(stack->viewControllers().size(), 2);
+    if (opensConcept) {
+        auto *leading = qobject_cast<QNConceptLeadingStocksViewController *>(stack->topViewController());
+        QVERIFY(leading);
+        QCOMPARE(leading->title(), name);
+        QCOMPARE(leading->conceptItem().name(), name);
+        // The records are the list's own: quotes joined on that screen stay with the concept.
+        QCOMPARE(leading->conceptItem().leadingStocks(), wall->concepts().first().leadingStocks());
+        QVERIFY(!m_tabs->isTabBarHidden());
+    } else {
+        auto *login = qobject_cast<QNLoginViewController *>(stack->topViewController());
+        QVERIFY(login);
+        QVERIFY(login->hidesBottomBarWhenPushed());
+        QVERIFY(m_tabs->isTabBarHidden());
+    }
+}
+
+void tst_QNConceptsViewController::screenshots()
+{
+    QVERIFY(showBoard());
+    QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 5);
+    // Later in the day: every sector hot.
+    m_market->setConceptStep(20);
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 13);
+    QTRY_VERIFY(m_board->todayConceptsViewController()->rows().size() > 4);
+    QCoreApplication::processEvents();
+    Screenshot::save(m_window, QStringLiteral("concepts_today"));
+
+    m_board->scrollPageView()->setSelectedIndex(1, false);
+    QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->historyConceptsViewController()));
+    QCoreApplication::processEvents();
+    Screenshot::save(m_window, QStringLiteral("concepts_history"));
+
+    m_board->scrollPageView()->setSelectedIndex(0, false);
+    QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->todayConceptsViewController()));
+    Button *stamp = m_board->todayConceptsViewController()->rows().first().first();
+    QTRY_VERIFY(stamp->isVisible());
+    QTest::mouseClick(stamp, Qt::LeftButton, {}, stamp->rect().center());
+    QTRY_VERIFY(qobject_cast<QNLoginViewController *>(m_board->navigationController()->topViewController()));
+    QCoreApplication::processEvents();
+    Screenshot::save(m_window, QStringLiteral("concepts_login_gate"));
+}
+
+QTEST_MAIN(tst_QNConceptsViewController)
+#include "tst_qnconceptsviewcontroller.moc"
