@@ -1,6 +1,7 @@
 #include "account/QNLoginViewController.h"
 
 #include "account/AccountScreenHelpers.h"
+#include "account/QNForgetPasswordViewController.h"
 #include "account/QNLoginView.h"
 #include "account/QNRegisterViewController.h"
 #include "account/QNThirdPartyLoginViewController.h"
@@ -147,10 +148,10 @@ void QNLoginViewController::registerClick()
         navigation->pushViewController(new QNRegisterViewController, true);
 }
 
-// Password recovery is not part of the application yet; its entry stays and this
-// is the place that will open it.
 void QNLoginViewController::forgetPasswordClick()
 {
+    if (NavigationController *navigation = navigationController())
+        navigation->pushViewController(new QNForgetPasswordViewController, true);
 }
 
 void QNLoginViewController::otherLoginClick()

@@ -1,3 +1,4 @@
+#include "account/QNForgetPasswordViewController.h"
 #include "account/QNLoginView.h"
 #include "account/QNLoginViewController.h"
 #include "account/QNRegisterViewController.h"
@@ -446,11 +447,9 @@ void tst_QNLoginViewController::entriesOpenTheirScreens()
     m_f.nav()->popViewControllerAnimated(false);
     QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
 
-    // Password recovery is not part of the application yet.
     QTest::mouseClick(f->forgetPasswordButton(), Qt::LeftButton, {}, f->forgetPasswordButton()->rect().center());
-    QCoreApplication::processEvents();
-    QCOMPARE(m_f.nav()->topViewController(), m_login.data());
-    QCOMPARE(m_f.nav()->viewControllers().size(), 3);
+    QTRY_VERIFY(qobject_cast<QNForgetPasswordViewController *>(m_f.nav()->topViewController()));
+    QCOMPARE(m_f.nav()->viewControllers().size(), 4);
     QVERIFY(m_f.hud().calls().isEmpty());
 }
 

@@ -23,9 +23,11 @@ const QByteArray kCallbackLogin = "/callback/login";
 const QByteArray kCallbackName = "/callback/name";
 const QByteArray kCallbackReg = "/callback/reg";
 const QByteArray kLogout = "/user/logout";
+const QByteArray kResetByCode = "/user/resetpasswordbyios";
+const QByteArray kResetPassword = "/user/resetpassword";
 
 const QStringList kEncryptedKeys = {QStringLiteral("loginname"), QStringLiteral("password"), QStringLiteral("phone"),
-                                    QStringLiteral("verima"), QStringLiteral("username")};
+                                    QStringLiteral("verima"), QStringLiteral("username"), QStringLiteral("code")};
 
 struct CtxFree {
     void operator()(EVP_PKEY_CTX *ctx) const { EVP_PKEY_CTX_free(ctx); }
@@ -94,6 +96,8 @@ AccountStandIn::AccountStandIn(StandInServer *server, const QString &salt, QObje
     install(QStringLiteral("account"), kCallbackName, &AccountStandIn::callbackName);
     install(QStringLiteral("account"), kCallbackReg, &AccountStandIn::callbackReg);
     install(QStringLiteral("account"), kLogout, &AccountStandIn::logout);
+    install(QStringLiteral("account"), kResetByCode, &AccountStandIn::resetpasswordbyios);
+    install(QStringLiteral("account"), kResetPassword, &AccountStandIn::resetpassword);
 }
 
 AccountStandIn::~AccountStandIn() = default;
@@ -456,4 +460,39 @@ ScriptedReply AccountStandIn::logout(const RecordedRequest &request)
     m_sessions.remove(request.queryValue(QStringLiteral("sid")));
     m_sessions.remove(sessionFromCookie(request));
     return envelope(1, u("退出成功"));
+}
+
+ScriptedReply AccountStandIn::resetpasswordbyios(const RecordedRequest &request)
+{
+    if (!takeToken(request.queryValue(QStringLiteral("token")), true))
+        return envelope(-2, u("token无效"));
+    const QString phone = decryptedValue(request.path, QStringLiteral("phone"));
+    const qsizetype index = phone.isEmpty() ? -1 : findAccount(phone);
+    if (index < 0 || m_accounts.at(index).phone != phone)
+        return envelope(-4, u("该手机号未注册"));
+    const QString sent = m_sentCodes.value(phone);
+    if (sent.isEmpty() || decryptedValue(request.path, QStringLiteral("code")) != sent)
+        return envelope(-3, u("验证码错误"));
+    m_sentCodes.remove(phone);
+    // A token of its own, good only for setting this phone's new password.
+    const QString resetToken = randomText(32, "0123456789abcdef");
+    m_resetTokens.insert(resetToken, phone);
+    m_lastResetToken = resetToken;
+    return envelope(1, QString(), QJsonObject{{QStringLiteral("token"), resetToken}, {QStringLiteral("pub_key"), m_pem}});
+}
+
+ScriptedReply AccountStandIn::resetpassword(const RecordedRequest &request)
+{
+    const QString token = request.queryValue(QStringLiteral("token"));
+    if (token.isEmpty() || !m_resetTokens.contains(token))
+        return envelope(-2, u("token无效"));
+    const QString phone = m_resetTokens.take(token);
+    const QString password = decryptedValue(request.path, QStringLiteral("password"));
+    if (password.isEmpty())
+        return envelope(-1, u("密码不能为空"));
+    const qsizetype index = findAccount(phone);
+    if (index < 0)
+        return envelope(-4, u("该手机号未注册"));
+    m_accounts[index].password = password;
+    return envelope(1, u("密码修改成功"));
 }

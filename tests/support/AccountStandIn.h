@@ -20,10 +20,13 @@ struct evp_pkey_st;
 // key), "user/dologin", "user/getmobilecode", "user/doregisterphone",
 // "callback/login", "callback/name", "callback/reg" and "user/logout" on the
 // "account" role, and "profile" on the "main" role for the user of the session
-// cookie. Outside accounts are known by type and open id: "callback/login" answers
+// cookie. Password recovery: "user/resetpasswordbyios" checks the code last sent
+// (with "find" 1) to a registered phone and hands out a token and key that
+// "user/resetpassword" takes once to set that account's new password. Outside
+// accounts are known by type and open id: "callback/login" answers
 // code 0 ("not bound yet") for one it does not know, and "callback/reg" binds it
 // to a new account under the chosen name. It decrypts every encrypted parameter ("loginname", "password", "phone",
-// "verima", "username") with its private key and keeps the plain values of the
+// "verima", "username", "code") with its private key and keeps the plain values of the
 // last request to each path for assertions. The stand-in server program installs
 // the same handlers with the demo account.
 class AccountStandIn : public QObject
@@ -97,6 +100,8 @@ public:
     // The phone of the account of the first candidate that is signed in; null for none.
     QString accountPhoneForRequest(const RecordedRequest &request) const;
     int rejectedSignCount() const { return m_rejectedSigns; }
+    // The token the last accepted code check handed out for the new password.
+    QString lastResetToken() const { return m_lastResetToken; }
 
 Q_SIGNALS:
     // An SMS with `code` went to `phone` (the stand-in program prints it).
@@ -115,6 +120,8 @@ private:
     ScriptedReply callbackName(const RecordedRequest &request);
     ScriptedReply callbackReg(const RecordedRequest &request);
     ScriptedReply logout(const RecordedRequest &request);
+    ScriptedReply resetpasswordbyios(const RecordedRequest &request);
+    ScriptedReply resetpassword(const RecordedRequest &request);
 
     // Decrypts the encrypted parameters of a request; false when one fails.
     bool decryptParameters(const RecordedRequest &request);
@@ -142,6 +149,8 @@ private:
     QHash<QByteArray, QPair<int, QString>> m_scripted;
     QString m_verificationCode = QStringLiteral("123456");
     QHash<QString, QString> m_sentCodes; // phone → code
+    QHash<QString, QString> m_resetTokens; // token of a checked code → phone
+    QString m_lastResetToken;
     QString m_lastToken;
     QString m_lastSid;
     int m_rejectedSigns = 0;

@@ -77,6 +77,10 @@ public:
     // success follows on the main thread. The server's answer changes nothing.
     static void logoutOnSuccess(Success success);
 
+    // The failure of a request that was not sent because a secret could not be
+    // encrypted (kQNEncryptionFailedErrorCode).
+    static Error encryptionError();
+
     QNUserIDLoader() = delete;
 
 private:
@@ -88,7 +92,6 @@ private:
     static Completion replyWithSession(ReplySessionSuccess success, Failure failure);
     // The session cookie's value in "Set-Cookie"; null without the header.
     static QString sessionIdFromResponse(const HTTPURLResponse &response);
-    static Error encryptionError();
     static Error prepareRefusedError();
     // Drops the cookies whose value is the session id `sid`.
     static void removeSessionCookies(const QString &sid);

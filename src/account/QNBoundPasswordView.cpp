@@ -1,0 +1,133 @@
+#include "account/QNBoundPasswordView.h"
+
+#include "account/AccountScreenHelpers.h"
+#include "core/account/QNUserIDLoader.h"
+#include "core/foundation/ColorHelpers.h"
+#include "platform/foundation/Metrics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "ui/ButtonHelpers.h"
+#include "ui/QNTextField.h"
+
+#include <QMouseEvent>
+
+namespace {
+constexpr int kMargin = 15;
+constexpr int kFieldHeight = 34;
+constexpr int kNextButtonHeight = 40;
+constexpr int kCountDownSeconds = 60;
+
+QColor hex(const char *text)
+{
+    return qn::colorWithHexString(QString::fromLatin1(text));
+}
+
+int bottomOf(const QWidget *widget)
+{
+    return widget->y() + widget->height();
+}
+} // namespace
+
+QNBoundPasswordView::QNBoundPasswordView(QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    qn::setAccountBackground(this);
+}
+
+QNBoundPasswordView::~QNBoundPasswordView() = default;
+
+Label *QNBoundPasswordView::boundLabel()
+{
+    if (!m_boundLabel)
+        m_boundLabel = qn::makeAccountCaption(QString(), "boundLabel", 16, this);
+    return m_boundLabel;
+}
+
+QNTextField *QNBoundPasswordView::verifyTextField()
+{
+    if (!m_verifyTextField) {
+        QNTextField *field = qn::makeAccountField("verifyTextField", W(14), kFieldHeight, this);
+        field->setPlaceholders(QStringLiteral("验证码"));
+        field->setPlaceholderColor(QStringLiteral("b6b6b6"));
+        m_verifyTextField = field;
+    }
+    return m_verifyTextField;
+}
+
+Button *QNBoundPasswordView::countDownButton()
+{
+    if (!m_countDownButton) {
+        m_countDownButton = qn::makeAccountButton(QStringLiteral("点击获取"), "countDownButton", 16, kFieldHeight, this);
+        connect(m_countDownButton, &Button::touchUpInside, this, &QNBoundPasswordView::countDownButtonClick);
+    }
+    return m_countDownButton;
+}
+
+Button *QNBoundPasswordView::nextButton()
+{
+    if (!m_nextButton) {
+        m_nextButton = qn::makeAccountButton(QStringLiteral("下一步"), "nextButton", 15, kNextButtonHeight, this);
+        connect(m_nextButton, &Button::touchUpInside, this, &QNBoundPasswordView::nextButtonTouched);
+    }
+    return m_nextButton;
+}
+
+void QNBoundPasswordView::layoutSubviews()
+{
+    const int width = this->width();
+    Label *bound = boundLabel();
+    const int boundWidth = qMin(bound->sizeThatFits().width(), 250);
+    bound->setGeometry((width - boundWidth) / 2, 30, boundWidth, 20);
+
+    QNTextField *verify = verifyTextField();
+    verify->setGeometry(kMargin, bottomOf(bound) + 30, qRound(0.6 * width), kFieldHeight);
+    verify->setLeftWidth(verify->leftWidth());
+    const int countDownLeft = verify->x() + verify->width() + 12;
+    countDownButton()->setGeometry(countDownLeft, verify->y(), qMax(0, width - kMargin - countDownLeft),
+                                   kFieldHeight);
+    nextButton()->setGeometry(kMargin, bottomOf(verify) + 39, qMax(0, width - 2 * kMargin), kNextButtonHeight);
+}
+
+void QNBoundPasswordView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutSubviews();
+}
+
+void QNBoundPasswordView::mousePressEvent(QMouseEvent *event)
+{
+    verifyTextField()->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+void QNBoundPasswordView::countDownButtonClick()
+{
+    // The button waits its 60 seconds whatever the request brings, so a failing
+    // server is not asked again at every tap.
+    Button *button = countDownButton();
+    button->setBackgroundColor(hex("bfbfbf"));
+    qn::startWithTime(button, kCountDownSeconds, QStringLiteral("点击获取"), QStringLiteral("s"), hex("00a0e9"),
+                      hex("8b8a8a"));
+
+    QPointer<QNBoundPasswordView> self(this);
+    QNUserIDLoader::achieveVerifyCode(
+        m_phone, QStringLiteral("1"),
+        [self](const QString &token, const QString &publicKey) {
+            if (!self)
+                return;
+            self->m_token = token;
+            self->m_pubKey = publicKey;
+        },
+        [](const Error &error) {
+            // A null error is the server's refusal, whose message the loader showed.
+            if (error)
+                qn::showAccountError(QStringLiteral("获取验证码失败"));
+        });
+}
+
+void QNBoundPasswordView::nextButtonTouched()
+{
+    if (m_nextButtonClick)
+        m_nextButtonClick(m_token, m_pubKey, verifyTextField()->text());
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class Button;
+class Label;
+class QNTextField;
+
+// Password recovery, step 2's form: the bound phone number, the SMS code field with
+// its "点击获取" button and "下一步". The button asks the account server to send a
+// code for `phone` and counts 60 seconds down at once, whatever the request brings;
+// a successful request leaves its one-time token and key here for the check.
+class QNBoundPasswordView : public QWidget
+{
+    Q_OBJECT
+public:
+    // token, public key, typed code.
+    using NextButtonClick = std::function<void(const QString &token, const QString &pubKey, const QString &code)>;
+
+    explicit QNBoundPasswordView(QWidget *parent = nullptr);
+    ~QNBoundPasswordView() override;
+
+    QString phone() const { return m_phone; }
+    void setPhone(const QString &phone) { m_phone = phone; }
+
+    Label *boundLabel();
+    QNTextField *verifyTextField();
+    Button *countDownButton();
+    Button *nextButton();
+
+    // The pair handed back by the last successful code request; empty before one.
+    QString token() const { return m_token; }
+    void setToken(const QString &token) { m_token = token; }
+    QString pubKey() const { return m_pubKey; }
+    void setPubKey(const QString &pubKey) { m_pubKey = pubKey; }
+
+    NextButtonClick nextButtonClick() const { return m_nextButtonClick; }
+    void setNextButtonClick(NextButtonClick block) { m_nextButtonClick = std::move(block); }
+
+    void layoutSubviews();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void countDownButtonClick();
+    void nextButtonTouched();
+
+    QString m_phone;
+    QPointer<Label> m_boundLabel;
+    QPointer<QNTextField> m_verifyTextField;
+    QPointer<Button> m_countDownButton;
+    QPointer<Button> m_nextButton;
+    QString m_token;
+    QString m_pubKey;
+    NextButtonClick m_nextButtonClick;
+};

@@ -1,0 +1,76 @@
+#include "account/QNBoundPasswordViewController.h"
+
+#include "account/AccountScreenHelpers.h"
+#include "account/QNBoundPasswordView.h"
+#include "account/QNNewPasswordViewController.h"
+#include "core/account/QNResetPasswordModel.h"
+#include "core/foundation/QNValidator.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/QNTextField.h"
+
+#include <QVBoxLayout>
+
+QNBoundPasswordViewController::QNBoundPasswordViewController(QObject *parent)
+    : QNBaseViewController(parent)
+{
+}
+
+QNBoundPasswordViewController::~QNBoundPasswordViewController() = default;
+
+QNBoundPasswordView *QNBoundPasswordViewController::boundPasswordView() const
+{
+    return m_boundView;
+}
+
+void QNBoundPasswordViewController::viewDidLoad()
+{
+    QNBaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("忘记密码"));
+
+    auto *form = new QNBoundPasswordView;
+    form->setObjectName(QStringLiteral("boundPasswordView"));
+    form->setPhone(m_phone);
+    form->boundLabel()->setText(QStringLiteral("您绑定到手机是：%1").arg(m_phone));
+    QPointer<QNBoundPasswordViewController> self(this);
+    form->setNextButtonClick([self](const QString &token, const QString &pubKey, const QString &code) {
+        if (self)
+            self->checkCode(token, pubKey, code);
+    });
+
+    auto *layout = new QVBoxLayout(view());
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+    m_boundView = form;
+}
+
+void QNBoundPasswordViewController::checkCode(const QString &token, const QString &pubKey, const QString &code)
+{
+    if (QNValidator::isEmptyString(code)) {
+        qn::showAccountError(QStringLiteral("请您输入获取到的验证码"));
+        return;
+    }
+    QPointer<QNBoundPasswordViewController> self(this);
+    QNResetPasswordModel::captchaValidation(
+        m_phone, code, token, pubKey,
+        [self](const QString &newToken, const QString &newKey) {
+            if (!self)
+                return;
+            auto *next = new QNNewPasswordViewController(newToken, newKey);
+            if (NavigationController *navigation = self->navigationController())
+                navigation->pushViewController(next, true);
+            else
+                delete next;
+        },
+        [](const Error &) { qn::showAccountError(QStringLiteral("手机验证码校验失败")); });
+}
+
+void QNBoundPasswordViewController::restartVerification()
+{
+    if (!m_boundView)
+        return;
+    m_boundView->setToken(QString());
+    m_boundView->setPubKey(QString());
+    m_boundView->verifyTextField()->clear();
+}

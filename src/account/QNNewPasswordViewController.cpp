@@ -1,0 +1,85 @@
+#include "account/QNNewPasswordViewController.h"
+
+#include "account/AccountScreenHelpers.h"
+#include "account/QNNewPasswordSuccessOrFailureViewController.h"
+#include "account/QNNewPasswordView.h"
+#include "core/account/QNResetPasswordModel.h"
+#include "core/account/QNUserIDLoader.h"
+#include "core/net/InvalidLoginState.h"
+#include "core/foundation/QNValidator.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+QNNewPasswordViewController::QNNewPasswordViewController(const QString &token, const QString &pubkey,
+                                                         QObject *parent)
+    : QNBaseViewController(parent)
+    , m_token(token)
+    , m_pubkey(pubkey)
+{
+}
+
+QNNewPasswordViewController::~QNNewPasswordViewController() = default;
+
+QNNewPasswordView *QNNewPasswordViewController::newPasswordView() const
+{
+    return m_newPasswordView;
+}
+
+bool QNNewPasswordViewController::isAcceptablePassword(const QString &password)
+{
+    static const QRegularExpression rule(QStringLiteral("^[0-9A-Za-z]{6,20}$"));
+    return rule.match(password).hasMatch();
+}
+
+void QNNewPasswordViewController::viewDidLoad()
+{
+    QNBaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("新密码"));
+
+    auto *form = new QNNewPasswordView;
+    form->setObjectName(QStringLiteral("newPasswordView"));
+    QPointer<QNNewPasswordViewController> self(this);
+    form->setConfirmButtonClick([self](const QString &password) {
+        if (self)
+            self->confirm(password);
+    });
+    auto *layout = new QVBoxLayout(view());
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+    m_newPasswordView = form;
+}
+
+void QNNewPasswordViewController::confirm(const QString &password)
+{
+    // The server would take any text as the new password, also one the sign-in
+    // form could never send back; the screen holds it to the rule it shows.
+    if (!isAcceptablePassword(password)) {
+        qn::showAccountError(QStringLiteral("新密码须为6-20位数字或字母"));
+        return;
+    }
+    QPointer<QNNewPasswordViewController> self(this);
+    QNResetPasswordModel::resetNewPassword(
+        password, m_token, m_pubkey,
+        [self](const QJsonValue &object) {
+            if (!self)
+                return;
+            const QJsonObject reply = QNValidator::validDictionary(object);
+            auto *result = new QNNewPasswordSuccessOrFailureViewController;
+            result->setOperationCode(reply.value(QStringLiteral("code")));
+            result->setOperationMessage(QNValidator::validString(reply.value(QStringLiteral("msg"))));
+            if (NavigationController *navigation = self->navigationController())
+                navigation->pushViewController(result, true);
+            else
+                delete result;
+        },
+        [](const Error &error) {
+            if (error.code == kQNEncryptionFailedErrorCode && error.domain == QString::fromLatin1(kQNErrorDomain))
+                qn::showAccountError(QStringLiteral("新密码无法加密，请重新获取验证码"));
+            else
+                qn::showAccountError(QStringLiteral("重置密码失败"));
+        });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/QNBaseViewController.h"
+
+#include <QPointer>
+
+class QNNewPasswordView;
+
+// Password recovery, step 3 ("新密码"): the new password goes to the account server
+// with the one-time token and key the code check handed out; any answer opens the
+// result screen. The token and key are fixed for the screen's life.
+class QNNewPasswordViewController : public QNBaseViewController
+{
+    Q_OBJECT
+public:
+    QNNewPasswordViewController(const QString &token, const QString &pubkey, QObject *parent = nullptr);
+    ~QNNewPasswordViewController() override;
+
+    QString token() const { return m_token; }
+    void setToken(const QString &token) { m_token = token; }
+    QString pubkey() const { return m_pubkey; }
+    void setPubkey(const QString &pubkey) { m_pubkey = pubkey; }
+
+    // The form (null before the view is loaded).
+    QNNewPasswordView *newPasswordView() const;
+
+    // The rule the field's placeholder shows: 6 to 20 digits or Latin letters.
+    static bool isAcceptablePassword(const QString &password);
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void confirm(const QString &password);
+
+    QString m_token;
+    QString m_pubkey;
+    QPointer<QNNewPasswordView> m_newPasswordView;
+};

@@ -1,0 +1,275 @@
+#include "account/QNBoundPasswordView.h"
+#include "account/QNBoundPasswordViewController.h"
+#include "account/QNNewPasswordViewController.h"
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "support/AccountScreenFixture.h"
+#include "support/AccountStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "ui/QNNavigationController.h"
+#include "ui/QNTextField.h"
+
+#include <QtTest>
+
+namespace {
+using Fixture = AccountScreenFixture;
+const QString kAccountRole = QStringLiteral("account");
+const QString kDemoPhone = AccountStandIn::demoAccount().phone;
+const QColor kBlue(0x00, 0xa0, 0xe9);
+const QColor kGrey(0xbf, 0xbf, 0xbf);
+const QByteArray kCheck = "/user/resetpasswordbyios";
+
+void advance(int milliseconds)
+{
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(milliseconds));
+}
+} // namespace
+
+class tst_QNBoundPasswordViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void screenLook();
+    void codeRequestCountsDownAtOnce();
+    void newerCodeReplacesThePair();
+    void codeRequestFailures_data();
+    void codeRequestFailures();
+    void codeCheck_data();
+    void codeCheck();
+
+private:
+    QNBoundPasswordView *form() const { return m_screen->boundPasswordView(); }
+    void open(const QString &phone);
+    void requestCode();
+    void settle() { QVERIFY(StandInEnvironment::settleAccountClient()); }
+    int count(const QByteArray &path) const { return m_f.accountRequests(path); }
+
+    AccountScreenFixture m_f;
+    QPointer<QNBoundPasswordViewController> m_screen;
+};
+
+void tst_QNBoundPasswordViewController::init()
+{
+    m_f.setUp(QStringLiteral("个人中心"));
+    if (QTest::currentTestFailed())
+        return;
+    // The code button's countdown runs on the manual clock, never on real time.
+    RepeatingTimer::setManualClock(true);
+}
+
+void tst_QNBoundPasswordViewController::cleanup()
+{
+    m_f.tearDown();
+    RepeatingTimer::setManualClock(false);
+}
+
+void tst_QNBoundPasswordViewController::open(const QString &phone)
+{
+    auto *screen = new QNBoundPasswordViewController;
+    screen->setPhone(phone);
+    screen->setHidesBottomBarWhenPushed(true);
+    m_f.nav()->pushViewController(screen, true);
+    m_screen = screen;
+    QTRY_COMPARE(m_f.nav()->topViewController(), screen);
+    QTRY_VERIFY(form()->isVisible());
+}
+
+void tst_QNBoundPasswordViewController::requestCode()
+{
+    const QString before = form()->token();
+    Fixture::tap(form()->countDownButton());
+    QTRY_VERIFY(!form()->token().isEmpty() && form()->token() != before);
+}
+
+void tst_QNBoundPasswordViewController::screenLook()
+{
+    open(kDemoPhone);
+    QNBoundPasswordView *f = form();
+    QCOMPARE(m_screen->title(), QStringLiteral("忘记密码"));
+    QCOMPARE(f->phone(), kDemoPhone);
+    QCOMPARE(f->boundLabel()->text(), QStringLiteral("您绑定到手机是：13800138000"));
+    QCOMPARE(f->palette().color(QPalette::Window), QColor(0xec, 0xec, 0xec));
+    QCOMPARE(f->verifyTextField()->placeholderText(), QStringLiteral("验证码"));
+    QCOMPARE(f->verifyTextField()->effectivePlaceholderColor(), QColor(0xb6, 0xb6, 0xb6));
+    QCOMPARE(f->countDownButton()->title(), QStringLiteral("点击获取"));
+    QCOMPARE(f->countDownButton()->backgroundColor(), kBlue);
+    QCOMPARE(f->nextButton()->title(), QStringLiteral("下一步"));
+    QVERIFY(f->token().isNull() && f->pubKey().isNull());
+
+    const int w = f->width();
+    const QRect bound = f->boundLabel()->geometry();
+    QCOMPARE(bound.top(), 30);
+    QCOMPARE(bound.height(), 20);
+    QVERIFY(qAbs(bound.center().x() - w / 2) <= 1);
+    QCOMPARE(f->verifyTextField()->geometry(), QRect(15, 80, 225, 34));
+    QCOMPARE(f->countDownButton()->geometry(), QRect(252, 80, w - 15 - 252, 34));
+    QCOMPARE(f->nextButton()->geometry(), QRect(15, 153, w - 30, 40));
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2"));
+}
+
+void tst_QNBoundPasswordViewController::codeRequestCountsDownAtOnce()
+{
+    open(kDemoPhone);
+    // The answer is held back: the countdown does not wait for it.
+    m_f.server().setHandler(kAccountRole, "/user/getmobilecode", [](const RecordedRequest &) {
+        ScriptedReply reply = ScriptedReply::json(R"({"code":1,"msg":"验证码已发送"})");
+        reply.delayMs = 300;
+        return reply;
+    });
+    Button *button = form()->countDownButton();
+    Fixture::tap(button);
+    QCOMPARE(button->title(), QStringLiteral("60s"));
+    QCOMPARE(button->backgroundColor(), kGrey);
+    QCOMPARE(button->titleColor(), QColor(0x8b, 0x8a, 0x8a));
+    QVERIFY(!button->isUserInteractionEnabled());
+    QTRY_VERIFY(!form()->token().isEmpty());
+
+    // The request: the prepare's token, the phone encrypted with its key, "find" 1.
+    const RecordedRequest request = m_f.server().requests(kAccountRole, "/user/getmobilecode").last();
+    QCOMPARE(request.queryValue(QStringLiteral("find")), QStringLiteral("1"));
+    QCOMPARE(request.queryValue(QStringLiteral("token")), m_f.account()->lastToken());
+    QCOMPARE(m_f.account()->decrypt(request.queryValue(QStringLiteral("phone"))), kDemoPhone.toUtf8());
+    QVERIFY(!request.hasHeader("Cookie"));
+    QCOMPARE(form()->token(), m_f.account()->lastToken());
+    QCOMPARE(form()->pubKey(), m_f.account()->publicKeyPem());
+    form()->verifyTextField()->setText(QStringLiteral("123456"));
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_countdown"));
+
+    advance(59000);
+    QCOMPARE(button->title(), QStringLiteral("01s"));
+    Fixture::tap(button);
+    settle();
+    QCOMPARE(count("/user/getmobilecode"), 1);
+    advance(1000);
+    QCOMPARE(button->title(), QStringLiteral("点击获取"));
+    QCOMPARE(button->backgroundColor(), kBlue);
+    QCOMPARE(button->titleColor(), QColor(Qt::white));
+    QVERIFY(button->isUserInteractionEnabled());
+}
+
+void tst_QNBoundPasswordViewController::newerCodeReplacesThePair()
+{
+    open(kDemoPhone);
+    requestCode();
+    const QString first = form()->token();
+    advance(60000);
+    requestCode();
+    const QString second = form()->token();
+    QVERIFY(second != first);
+    QCOMPARE(count("/user/getmobilecode"), 2);
+
+    form()->verifyTextField()->setText(m_f.account()->sentCode(kDemoPhone));
+    Fixture::tap(form()->nextButton());
+    QTRY_VERIFY(qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController()));
+    QCOMPARE(m_f.server().requests(kAccountRole, kCheck).last().queryValue(QStringLiteral("token")), second);
+}
+
+void tst_QNBoundPasswordViewController::codeRequestFailures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("connection dropped") << "reset" << kDemoPhone << QStringLiteral("获取验证码失败");
+    QTest::newRow("token request refused") << "prepare" << kDemoPhone << QStringLiteral("获取验证码失败");
+    QTest::newRow("no account for the phone: the server's words")
+        << "none" << QStringLiteral("13912345678") << QStringLiteral("该手机号未注册");
+}
+
+void tst_QNBoundPasswordViewController::codeRequestFailures()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, phone);
+    QFETCH(QString, message);
+    open(phone);
+    // A pair from an earlier request stays when a later one fails.
+    form()->setToken(QStringLiteral("earlier"));
+    form()->setPubKey(QStringLiteral("earlier key"));
+    if (fault == QLatin1String("reset"))
+        m_f.server().setReply(kAccountRole, "/user/getmobilecode", Fixture::connectionReset());
+    else if (fault == QLatin1String("prepare"))
+        m_f.account()->setScriptedCode("/mobile/prepare", 0, QStringLiteral("签名错误"));
+
+    Button *button = form()->countDownButton();
+    Fixture::tap(button);
+    QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(message));
+    settle();
+    QCOMPARE(m_f.hud().calls(), Fixture::errorShown(message));
+    QCOMPARE(form()->token(), QStringLiteral("earlier"));
+    QCOMPARE(form()->pubKey(), QStringLiteral("earlier key"));
+    // The countdown runs on.
+    QCOMPARE(button->title(), QStringLiteral("60s"));
+    QVERIFY(!button->isUserInteractionEnabled());
+    advance(60000);
+    QCOMPARE(button->title(), QStringLiteral("点击获取"));
+}
+
+void tst_QNBoundPasswordViewController::codeCheck_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message"); // empty: step 3 opens
+    QTest::addColumn<int>("checks");      // requests of the check sent; -1: some (a dropped one is retried)
+    const QString failed = QStringLiteral("手机验证码校验失败");
+    QTest::newRow("right code") << "right" << QString() << 1;
+    QTest::newRow("empty code") << "empty" << QStringLiteral("请您输入获取到的验证码") << 0;
+    QTest::newRow("before any code request") << "no request" << failed << 0;
+    QTest::newRow("wrong code") << "wrong" << failed << 1;
+    QTest::newRow("connection dropped") << "reset" << failed << -1;
+    QTest::newRow("accepted without a new token") << "no token" << failed << 1;
+}
+
+void tst_QNBoundPasswordViewController::codeCheck()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    QFETCH(int, checks);
+    open(kDemoPhone);
+    if (situation != QLatin1String("no request"))
+        requestCode();
+    QString code = m_f.account()->sentCode(kDemoPhone);
+    if (situation == QLatin1String("no request"))
+        code = QStringLiteral("123456");
+    else if (situation == QLatin1String("empty"))
+        code.clear();
+    else if (situation == QLatin1String("wrong"))
+        code = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    else if (situation == QLatin1String("reset"))
+        m_f.server().setReply(kAccountRole, kCheck, Fixture::connectionReset());
+    else if (situation == QLatin1String("no token"))
+        m_f.server().setReply(kAccountRole, kCheck, ScriptedReply::json(R"({"code":1,"data":{}})"));
+    form()->verifyTextField()->setText(code);
+    m_f.hud().clear();
+    Fixture::tap(form()->nextButton());
+
+    if (message.isEmpty()) {
+        QTRY_VERIFY(qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController()));
+        auto *next = qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController());
+        // The check's new pair, not the code request's.
+        QCOMPARE(next->token(), m_f.account()->lastResetToken());
+        QVERIFY(next->token() != form()->token());
+        QCOMPARE(next->pubkey(), m_f.account()->publicKeyPem());
+        const RecordedRequest request = m_f.server().requests(kAccountRole, kCheck).last();
+        QCOMPARE(request.queryValue(QStringLiteral("token")), form()->token());
+        QCOMPARE(m_f.account()->decryptedValue(kCheck, QStringLiteral("phone")), kDemoPhone);
+        QCOMPARE(m_f.account()->decryptedValue(kCheck, QStringLiteral("code")), code);
+        QVERIFY(m_f.hud().calls().isEmpty());
+    } else {
+        QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(message));
+        settle();
+        QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+        QCOMPARE(form()->verifyTextField()->text(), code);
+    }
+    settle();
+    if (checks < 0)
+        QVERIFY(count(kCheck) > 0);
+    else
+        QCOMPARE(count(kCheck), checks);
+}
+
+QTEST_MAIN(tst_QNBoundPasswordViewController)
+#include "tst_qnboundpasswordviewcontroller.moc"

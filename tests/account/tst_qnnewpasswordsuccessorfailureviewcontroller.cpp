@@ -1,0 +1,238 @@
+#include "account/QNBoundPasswordView.h"
+#include "account/QNBoundPasswordViewController.h"
+#include "account/QNLoginViewController.h"
+#include "account/QNNewPasswordSuccessOrFailureViewController.h"
+#include "account/QNNewPasswordViewController.h"
+#include "account/QNOperateFailureView.h"
+#include "account/QNOperateSuccessView.h"
+#include "platform/text/Images.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+#include "support/AccountScreenFixture.h"
+#include "support/Screenshot.h"
+#include "ui/QNNavigationController.h"
+#include "ui/QNTextField.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+using Fixture = AccountScreenFixture;
+const QColor kBlue(0x00, 0xa0, 0xe9);
+} // namespace
+
+class tst_QNNewPasswordSuccessOrFailureViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void integerValueOfTheCode_data();
+    void integerValueOfTheCode();
+    void viewForTheReply_data();
+    void viewForTheReply();
+    void successLook();
+    void failureLook_data();
+    void failureLook();
+    void loginLeavesForTheRoot();
+    void findAgainGoesBackToTheCodeStep();
+    void findAgainWithoutACodeStepGoesBackOne();
+
+private:
+    // Sign-in, recovery steps 2 and 3 on the stack, then the result for `code`.
+    QNNewPasswordSuccessOrFailureViewController *showResult(const QJsonValue &code, const QString &message = {});
+
+    AccountScreenFixture m_f;
+    QPointer<QNBoundPasswordViewController> m_codeStep;
+    QPointer<QNNewPasswordViewController> m_passwordStep;
+};
+
+void tst_QNNewPasswordSuccessOrFailureViewController::init()
+{
+    m_f.setUp(QStringLiteral("个人中心"));
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::cleanup()
+{
+    m_f.tearDown();
+}
+
+QNNewPasswordSuccessOrFailureViewController *
+tst_QNNewPasswordSuccessOrFailureViewController::showResult(const QJsonValue &code, const QString &message)
+{
+    auto *login = new QNLoginViewController;
+    login->setHidesBottomBarWhenPushed(true);
+    m_f.nav()->pushViewController(login, true);
+    auto *codeStep = new QNBoundPasswordViewController;
+    codeStep->setPhone(QStringLiteral("13800138000"));
+    m_f.nav()->pushViewController(codeStep, true);
+    m_codeStep = codeStep;
+    auto *passwordStep = new QNNewPasswordViewController(QStringLiteral("token"), QStringLiteral("key"));
+    m_f.nav()->pushViewController(passwordStep, true);
+    m_passwordStep = passwordStep;
+    auto *result = new QNNewPasswordSuccessOrFailureViewController;
+    result->setOperationCode(code);
+    result->setOperationMessage(message);
+    m_f.nav()->pushViewController(result, true);
+    [&] { QTRY_COMPARE(m_f.nav()->topViewController(), result); }();
+    return result;
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::integerValueOfTheCode_data()
+{
+    QTest::addColumn<QJsonValue>("code");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("1") << QJsonValue(1) << qint64(1);
+    QTest::newRow("\"1\"") << QJsonValue(QStringLiteral("1")) << qint64(1);
+    QTest::newRow("\" 1\" after blanks") << QJsonValue(QStringLiteral(" 1")) << qint64(1);
+    QTest::newRow("\"1abc\" leading number") << QJsonValue(QStringLiteral("1abc")) << qint64(1);
+    QTest::newRow("1.9 cut") << QJsonValue(1.9) << qint64(1);
+    QTest::newRow("true") << QJsonValue(true) << qint64(1);
+    QTest::newRow("0") << QJsonValue(0) << qint64(0);
+    QTest::newRow("-1") << QJsonValue(-1) << qint64(-1);
+    QTest::newRow("\"-1\"") << QJsonValue(QStringLiteral("-1")) << qint64(-1);
+    QTest::newRow("2") << QJsonValue(2) << qint64(2);
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << qint64(0);
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << qint64(0);
+    QTest::newRow("object") << QJsonValue(QJsonObject{{QStringLiteral("code"), 1}}) << qint64(0);
+    QTest::newRow("text without number") << QJsonValue(QStringLiteral("ok")) << qint64(0);
+    QTest::newRow("huge") << QJsonValue(1e300) << qint64(0);
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::integerValueOfTheCode()
+{
+    QFETCH(QJsonValue, code);
+    QFETCH(qint64, value);
+    QCOMPARE(QNNewPasswordSuccessOrFailureViewController::integerValue(code), value);
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::viewForTheReply_data()
+{
+    QTest::addColumn<QJsonValue>("code");
+    QTest::addColumn<bool>("success");
+    QTest::newRow("1") << QJsonValue(1) << true;
+    QTest::newRow("\"1\"") << QJsonValue(QStringLiteral("1")) << true;
+    QTest::newRow("0") << QJsonValue(0) << false;
+    QTest::newRow("-1") << QJsonValue(-1) << false;
+    QTest::newRow("2") << QJsonValue(2) << false;
+    QTest::newRow("no code ({})") << QJsonValue(QJsonValue::Undefined) << false;
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::viewForTheReply()
+{
+    QFETCH(QJsonValue, code);
+    QFETCH(bool, success);
+    QNNewPasswordSuccessOrFailureViewController *result = showResult(code);
+    QCOMPARE(bool(result->successView()), success);
+    QCOMPARE(bool(result->failureView()), !success);
+    QWidget *shown = success ? static_cast<QWidget *>(result->successView()) : result->failureView();
+    QTRY_VERIFY(shown->isVisible());
+    QCOMPARE(shown->geometry(), result->view()->rect());
+    // No title of its own; the stack's back button.
+    QCOMPARE(result->title(), QString());
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::successLook()
+{
+    QNNewPasswordSuccessOrFailureViewController *result = showResult(1);
+    QNOperateSuccessView *v = result->successView();
+    QTRY_VERIFY(v->isVisible());
+    QCOMPARE(v->palette().color(QPalette::Window), QColor(0xec, 0xec, 0xec));
+    QCOMPARE(Images::nameOf(v->operateSuccessImageView()->image()), QStringLiteral("personal_center_pass_succeed"));
+    QCOMPARE(v->operateSuccessLabel()->text(), QStringLiteral("操作成功"));
+    QCOMPARE(v->operateSuccessLabel()->textColor(), QColor(0x3a, 0x3a, 0x3a));
+    QCOMPARE(v->operateDetailLabel()->text(), QStringLiteral("你可以采用新密码登录Torvan"));
+    QCOMPARE(v->operateDetailLabel()->textColor(), QColor(0x7a, 0x7a, 0x7a));
+    QCOMPARE(v->loginNvoBtn()->title(), QStringLiteral("登录Torvan"));
+    QCOMPARE(v->loginNvoBtn()->backgroundColor(), kBlue);
+
+    const int w = v->width();
+    QCOMPARE(v->operateSuccessImageView()->geometry(), QRect((w - 49) / 2, 100, 49, 53));
+    const QRect title = v->operateSuccessLabel()->geometry();
+    QCOMPARE(title.top(), 179);
+    QCOMPARE(title.height(), 25);
+    QVERIFY(qAbs(title.center().x() - w / 2) <= 1);
+    const QRect detail = v->operateDetailLabel()->geometry();
+    QCOMPARE(detail.top(), 230);
+    QVERIFY(detail.width() <= 250 && detail.width() > 100);
+    QCOMPARE(v->loginNvoBtn()->geometry(), QRect(65, 316, w - 130, 40));
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_result_success"));
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::failureLook_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no msg: the two general lines") << QString();
+    QTest::newRow("the server's msg") << QStringLiteral("新密码不能与旧密码相同");
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::failureLook()
+{
+    QFETCH(QString, message);
+    QNNewPasswordSuccessOrFailureViewController *result = showResult(-3, message);
+    QNOperateFailureView *v = result->failureView();
+    QTRY_VERIFY(v->isVisible());
+    QCOMPARE(Images::nameOf(v->operateFailureImageView()->image()), QStringLiteral("personal_center_pass_fail"));
+    QCOMPARE(v->operateFailureLabel()->text(), QStringLiteral("操作失败"));
+    QCOMPARE(v->findPasswordAgainBtn()->title(), QStringLiteral("重新找回密码"));
+    const int w = v->width();
+    QCOMPARE(v->operateFailureLabel()->geometry().top(), 179);
+    QCOMPARE(v->operateDetailLabel()->geometry().top(), 230);
+    if (message.isEmpty()) {
+        QCOMPARE(v->operateDetailLabel()->text(), QStringLiteral("验证码错误"));
+        QVERIFY(v->operateFailDetailLabel()->isVisible());
+        QCOMPARE(v->operateFailDetailLabel()->text(), QStringLiteral("账号不存在请输入正确"));
+        QCOMPARE(v->operateFailDetailLabel()->geometry().top(), 260);
+        QCOMPARE(v->findPasswordAgainBtn()->geometry(), QRect(65, 346, w - 130, 40));
+        Screenshot::save(m_f.window(), QStringLiteral("recovery_result_failure"));
+    } else {
+        QCOMPARE(v->operateDetailLabel()->text(), message);
+        QVERIFY(!v->operateFailDetailLabel()->isVisible());
+        QCOMPARE(v->findPasswordAgainBtn()->geometry(), QRect(65, 316, w - 130, 40));
+        Screenshot::save(m_f.window(), QStringLiteral("recovery_result_failure_msg"));
+    }
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::loginLeavesForTheRoot()
+{
+    QNNewPasswordSuccessOrFailureViewController *result = showResult(1);
+    Fixture::tap(result->successView()->loginNvoBtn());
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
+    QCOMPARE(m_f.nav()->viewControllers().size(), 1);
+    QTRY_VERIFY(m_f.tabs()->tabBar()->isVisible());
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::findAgainGoesBackToTheCodeStep()
+{
+    QNNewPasswordSuccessOrFailureViewController *result = showResult(0);
+    QNBoundPasswordView *form = m_codeStep->boundPasswordView();
+    form->setToken(QStringLiteral("spent"));
+    form->setPubKey(QStringLiteral("key"));
+    form->verifyTextField()->setText(QStringLiteral("123456"));
+
+    Fixture::tap(result->failureView()->findPasswordAgainBtn());
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_codeStep.data());
+    QTRY_VERIFY(m_passwordStep.isNull());
+    // The spent token is gone with the code typed for it; a fresh code is needed.
+    QVERIFY(form->token().isEmpty());
+    QVERIFY(form->pubKey().isEmpty());
+    QVERIFY(form->verifyTextField()->text().isEmpty());
+}
+
+void tst_QNNewPasswordSuccessOrFailureViewController::findAgainWithoutACodeStepGoesBackOne()
+{
+    auto *result = new QNNewPasswordSuccessOrFailureViewController;
+    result->setOperationCode(2);
+    m_f.nav()->pushViewController(result, true);
+    QTRY_COMPARE(m_f.nav()->topViewController(), result);
+    Fixture::tap(result->failureView()->findPasswordAgainBtn());
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
+}
+
+QTEST_MAIN(tst_QNNewPasswordSuccessOrFailureViewController)
+#include "tst_qnnewpasswordsuccessorfailureviewcontroller.moc"

@@ -1,0 +1,220 @@
+#include "account/QNNewPasswordSuccessOrFailureViewController.h"
+#include "account/QNNewPasswordView.h"
+#include "account/QNNewPasswordViewController.h"
+#include "account/QNOperateFailureView.h"
+#include "core/account/QNResetPasswordModel.h"
+#include "core/account/QNUserIDLoader.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "support/AccountScreenFixture.h"
+#include "support/AccountStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "ui/QNNavigationController.h"
+#include "ui/QNTextField.h"
+
+#include <QtTest>
+
+namespace {
+using Fixture = AccountScreenFixture;
+const QString kAccountRole = QStringLiteral("account");
+const QString kDemoPhone = AccountStandIn::demoAccount().phone;
+const QByteArray kReset = "/user/resetpassword";
+const QString kRuleMessage = QStringLiteral("新密码须为6-20位数字或字母");
+} // namespace
+
+class tst_QNNewPasswordViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void screenLook();
+    void passwordRule_data();
+    void passwordRule();
+    void unusableKeySendsNothing();
+    void transportFailureStays();
+    void anyReplyOpensTheResult_data();
+    void anyReplyOpensTheResult();
+
+private:
+    // A checked code's token and key, as step 2 hands them on.
+    void checkedPair(QString *token, QString *key);
+    void open(const QString &token, const QString &key);
+    QNNewPasswordView *form() const { return m_screen->newPasswordView(); }
+    void confirm(const QString &password);
+    void settle() { QVERIFY(StandInEnvironment::settleAccountClient()); }
+
+    AccountScreenFixture m_f;
+    QPointer<QNNewPasswordViewController> m_screen;
+};
+
+void tst_QNNewPasswordViewController::init()
+{
+    m_f.setUp(QStringLiteral("个人中心"));
+}
+
+void tst_QNNewPasswordViewController::cleanup()
+{
+    m_f.tearDown();
+}
+
+void tst_QNNewPasswordViewController::checkedPair(QString *token, QString *key)
+{
+    bool asked = false;
+    QString codeToken, codeKey;
+    QNUserIDLoader::achieveVerifyCode(
+        kDemoPhone, QStringLiteral("1"),
+        [&](const QString &t, const QString &k) {
+            codeToken = t;
+            codeKey = k;
+            asked = true;
+        },
+        [&](const Error &) { asked = true; });
+    QTRY_VERIFY(asked);
+    bool checked = false;
+    QNResetPasswordModel::captchaValidation(
+        kDemoPhone, m_f.account()->sentCode(kDemoPhone), codeToken, codeKey,
+        [&](const QString &t, const QString &k) {
+            *token = t;
+            *key = k;
+            checked = true;
+        },
+        [&](const Error &) { checked = true; });
+    QTRY_VERIFY(checked);
+    QVERIFY(!token->isEmpty());
+}
+
+void tst_QNNewPasswordViewController::open(const QString &token, const QString &key)
+{
+    auto *screen = new QNNewPasswordViewController(token, key);
+    screen->setHidesBottomBarWhenPushed(true);
+    m_f.nav()->pushViewController(screen, true);
+    m_screen = screen;
+    QTRY_COMPARE(m_f.nav()->topViewController(), screen);
+    QTRY_VERIFY(form()->isVisible());
+}
+
+void tst_QNNewPasswordViewController::confirm(const QString &password)
+{
+    form()->passwordTextField()->setText(password);
+    m_f.hud().clear();
+    Fixture::tap(form()->confirmBtn());
+}
+
+void tst_QNNewPasswordViewController::screenLook()
+{
+    open(QStringLiteral("t"), QStringLiteral("k"));
+    QCOMPARE(m_screen->title(), QStringLiteral("新密码"));
+    QCOMPARE(m_screen->token(), QStringLiteral("t"));
+    QCOMPARE(m_screen->pubkey(), QStringLiteral("k"));
+    QNNewPasswordView *f = form();
+    QCOMPARE(f->palette().color(QPalette::Window), QColor(0xec, 0xec, 0xec));
+    QCOMPARE(f->passwordLabel()->text(), QStringLiteral("新密码"));
+    QCOMPARE(f->passwordTextField()->placeholderText(), QStringLiteral("6-20位数字或字母"));
+    QCOMPARE(f->passwordTextField()->effectivePlaceholderColor(), QColor(0xb6, 0xb6, 0xb6));
+    QCOMPARE(f->passwordTextField()->echoMode(), QLineEdit::Password);
+    QCOMPARE(f->passwordTextField()->fontSize(), 14.0);
+    QCOMPARE(f->confirmBtn()->title(), QStringLiteral("确定"));
+    const int w = f->width();
+    QCOMPARE(f->passwordLabel()->geometry().topLeft(), QPoint(15, 20));
+    QCOMPARE(f->passwordTextField()->geometry(), QRect(15, 55, w - 30, 34));
+    QCOMPARE(f->confirmBtn()->geometry(), QRect(15, 128, w - 30, 40));
+    f->passwordTextField()->setText(QStringLiteral("fresh2017"));
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step3"));
+}
+
+void tst_QNNewPasswordViewController::passwordRule_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("one character") << QStringLiteral("a") << false;
+    QTest::newRow("five") << QStringLiteral("abc12") << false;
+    QTest::newRow("six") << QStringLiteral("abc123") << true;
+    QTest::newRow("digits only") << QStringLiteral("123456") << true;
+    QTest::newRow("twenty") << QStringLiteral("ABCDEFGHIJ0123456789") << true;
+    QTest::newRow("twenty-one") << QStringLiteral("ABCDEFGHIJ0123456789a") << false;
+    QTest::newRow("a blank inside") << QStringLiteral("abc 123") << false;
+    QTest::newRow("a sign") << QStringLiteral("abc!123") << false;
+    QTest::newRow("Chinese") << QStringLiteral("密码abc123") << false;
+    QTest::newRow("full-width digits") << QStringLiteral("１２３４５６") << false;
+}
+
+void tst_QNNewPasswordViewController::passwordRule()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, sent);
+    QString token, key;
+    checkedPair(&token, &key);
+    open(token, key);
+    confirm(password);
+    if (sent) {
+        QTRY_VERIFY(qobject_cast<QNNewPasswordSuccessOrFailureViewController *>(m_f.nav()->topViewController()));
+        QCOMPARE(m_f.account()->decryptedValue(kReset, QStringLiteral("password")), password);
+        QCOMPARE(m_f.account()->accounts().first().password, password);
+    } else {
+        QCOMPARE(m_f.hud().calls(), Fixture::errorShown(kRuleMessage));
+        settle();
+        QCOMPARE(m_f.accountRequests(kReset), 0);
+        QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+        QCOMPARE(form()->passwordTextField()->text(), password);
+    }
+}
+
+void tst_QNNewPasswordViewController::unusableKeySendsNothing()
+{
+    open(QStringLiteral("t"), QString());
+    confirm(QStringLiteral("fresh2017"));
+    QCOMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("新密码无法加密，请重新获取验证码")));
+    settle();
+    QCOMPARE(m_f.accountRequests(kReset), 0);
+    QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+}
+
+void tst_QNNewPasswordViewController::transportFailureStays()
+{
+    open(QStringLiteral("t"), m_f.account()->publicKeyPem());
+    m_f.server().setReply(kAccountRole, kReset, Fixture::connectionReset());
+    confirm(QStringLiteral("fresh2017"));
+    QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("重置密码失败")));
+    settle();
+    QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+    QCOMPARE(form()->passwordTextField()->text(), QStringLiteral("fresh2017"));
+}
+
+void tst_QNNewPasswordViewController::anyReplyOpensTheResult_data()
+{
+    QTest::addColumn<QByteArray>("reply"); // empty: the stand-in's own answer to a spent token
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("accepted") << QByteArray(R"({"code":1,"msg":"ok"})") << true << QString();
+    QTest::newRow("spent token: the server's msg") << QByteArray() << false << QStringLiteral("token无效");
+    QTest::newRow("refused without msg") << QByteArray(R"({"code":0})") << false << QStringLiteral("验证码错误");
+    QTest::newRow("code as text") << QByteArray(R"({"code":"1"})") << true << QString();
+    QTest::newRow("no code") << QByteArray(R"({})") << false << QStringLiteral("验证码错误");
+}
+
+void tst_QNNewPasswordViewController::anyReplyOpensTheResult()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, success);
+    QFETCH(QString, detail);
+    open(QStringLiteral("spent"), m_f.account()->publicKeyPem());
+    if (!reply.isEmpty())
+        m_f.server().setReply(kAccountRole, kReset, ScriptedReply::json(reply));
+    confirm(QStringLiteral("fresh2017"));
+    QTRY_VERIFY(qobject_cast<QNNewPasswordSuccessOrFailureViewController *>(m_f.nav()->topViewController()));
+    auto *result = qobject_cast<QNNewPasswordSuccessOrFailureViewController *>(m_f.nav()->topViewController());
+    QCOMPARE(bool(result->successView()), success);
+    if (!success) {
+        QTRY_VERIFY(result->failureView()->isVisible());
+        QCOMPARE(result->failureView()->operateDetailLabel()->text(), detail);
+    }
+    QVERIFY(m_f.hud().calls().isEmpty());
+}
+
+QTEST_MAIN(tst_QNNewPasswordViewController)
+#include "tst_qnnewpasswordviewcontroller.moc"
