@@ -458,16 +458,12 @@ void QNPersonalCenterViewController::implementShareType(const QString &shareType
     }
     if (shareType.isEmpty())
         return;
-    SocialService &service = SocialService::sharedService();
-    for (const char *platform : {kSocialPlatformWechatSession, kSocialPlatformWechatTimeline, kSocialPlatformQzone,
-                                 kSocialPlatformQQ})
-        service.setShareTitle(QString::fromLatin1(platform), shareTitleText());
     QString link = store;
     link.remove(QStringLiteral("http://"));
     // WeChat and QQ open the card's link; Weibo gets the page attached to its text.
-    const QString url = shareType == QLatin1String(kSocialPlatformSina) ? store : link;
+    setShareContent(shareTitleText(), link, store);
     const QImage image = Images::named(QStringLiteral("share_icon")).toImage();
-    service.share(shareType, shareText(), image, url, [shareType](int resultCode) {
+    SocialService::sharedService().share(shareType, shareText(), image, [shareType](int resultCode) {
         if (resultCode != SocialService::ResultSuccess)
             return;
         const int index = sharingIndex(shareType);

@@ -89,7 +89,6 @@ private:
     bool m_highlighted = false;
     bool m_editing = false;
     bool m_showsSeparator = true;
-    int m_separatorInset = kSeparatorInset;
     QList<TableViewRowAction> m_actions;
     QList<QPointer<QPushButton>> m_actionButtons;
     qreal m_swipeOffset = 0;
