@@ -203,9 +203,10 @@ void tst_NoSecretsStored::signInAndUseLeaveNoSecretBehind()
                 QVERIFY2(!content.contains(form), qPrintable(QStringLiteral("a secret in %1").arg(scanned.last())));
         }
     }
-    // The folder was used: the defaults, the cookie store and the caches are among them.
+    // The folder was used: the defaults and the cookie store are among them (polled
+    // replies are kept off the disk cache, so it may hold nothing yet).
     QVERIFY2(scanned.contains(QStringLiteral("defaults.ini")), qPrintable(scanned.join(u' ')));
-    QVERIFY2(scanned.size() > 3, qPrintable(scanned.join(u' ')));
+    QVERIFY2(scanned.contains(QStringLiteral("cookies.txt")), qPrintable(scanned.join(u' ')));
     for (const QString &secret : secrets) {
         for (const QByteArray &form : formsOf(secret))
             QVERIFY2(!consoleText.contains(form), consoleText.constData());
