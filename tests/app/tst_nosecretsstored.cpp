@@ -26,6 +26,7 @@
 #include "StandInData.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -73,6 +74,20 @@ private:
     int m_out = -1;
     int m_err = -1;
 };
+
+// What the application printed: the console less the lines of the in-process stand-in
+// servers, which log each request they receive and announce the SMS code they
+// "send" (the user's phone, not the application).
+QByteArray applicationOutput(const QByteArray &console)
+{
+    static const QRegularExpression standInLine(QStringLiteral("^(velko-standin: .*|code for \\S+: \\S+)$"));
+    QByteArray kept;
+    for (const QByteArray &line : console.split('\n')) {
+        if (!standInLine.match(QString::fromUtf8(line)).hasMatch())
+            kept += line + '\n';
+    }
+    return kept;
+}
 
 // The forms a secret may take on disk or in a log line.
 QList<QByteArray> formsOf(const QString &secret)
@@ -179,7 +194,7 @@ void tst_NoSecretsStored::signInAndUseLeaveNoSecretBehind()
         Application::resetSharedApplication();
         QNSessionManager::resetSharedSessionManagers();
         SessionManager::resetSharedNetworkAccessManager();
-        consoleText = console.text();
+        consoleText = applicationOutput(console.text());
     }
 
     QStringList secrets{sid, demo.password, QStringLiteral("pw-9d2k"), smsCode};
