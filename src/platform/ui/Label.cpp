@@ -18,12 +18,14 @@ Label::Label(const QString &text, QWidget *parent) : Label(parent)
 void Label::setTextColor(const QColor &color)
 {
     m_textColor = color.isValid() ? color : QColor(Qt::black);
+    m_coloursSet = true;
     applyPalette();
 }
 
 void Label::setBackgroundColor(const QColor &color)
 {
     m_backgroundColor = color;
+    m_coloursSet = true;
     setAutoFillBackground(color.isValid() && color.alpha() > 0);
     applyPalette();
 }
@@ -124,8 +126,9 @@ void Label::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
     // A style sheet on an ancestor re-polishes the label with the palette it saw
-    // first; the colours set since must survive that.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    // first; the colours set since must survive that. Labels whose colours were
+    // never set keep whatever palette they are given.
+    if (m_coloursSet && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
         const QPalette pal = palette();
         if (pal.color(QPalette::WindowText) != m_textColor
             || (m_backgroundColor.isValid() && pal.color(QPalette::Window) != m_backgroundColor))

@@ -44,6 +44,7 @@ private:
 
     QColor m_textColor = QColor(Qt::black);
     QColor m_backgroundColor;
+    bool m_coloursSet = false;
     int m_numberOfLines = 1;
     AttributedString m_attributedText;
 };
