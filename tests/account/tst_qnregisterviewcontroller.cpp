@@ -23,7 +23,9 @@
 #include "ui/QNTextField.h"
 
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QtTest>
+#include <QScopeGuard>
 
 namespace {
 const QString kAccountRole = QStringLiteral("account");
@@ -509,12 +511,13 @@ void tst_QNRegisterViewController::registrationTimesOut()
     m_f.server().setReply(kAccountRole, "/user/doregisterphone", silent);
     requestCode(kNewPhone);
     fill(kNewPhone, QStringLiteral("123456"), QStringLiteral("n3w pass"), QStringLiteral("新用户"));
-    QElapsedTimer waited;
-    waited.start();
+    // Registration gives up after its own 15 seconds, not the client's minute; the
+    // test moves that limit to a fraction of a second rather than wait it out.
+    QCOMPARE(QNUserIDLoader::registrationTimeout(), 15.0);
+    QNUserIDLoader::setRegistrationTimeout(0.3);
+    const auto restore = qScopeGuard([] { QNUserIDLoader::setRegistrationTimeout(15.0); });
     Fixture::tap(form()->registerButton());
-    // Given up after its own 15 seconds, not the client's minute.
-    QTRY_COMPARE_WITH_TIMEOUT(m_f.hud().calls().size(), 3, 45000);
-    QVERIFY(waited.elapsed() >= 14500);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f.hud().calls().size(), 3, 30000);
     QCOMPARE(m_f.hud().calls(), registrationEndingWith(HUD::Failure, QStringLiteral("注册失败")));
     QVERIFY(form()->registerButton()->isUserInteractionEnabled());
     QCOMPARE(m_f.nav()->topViewController(), m_register.data());

@@ -438,6 +438,9 @@ void tst_QNLiveMessagesViewController::tickWithoutRecordsMakesTheFullLoad()
     showFeed();
     QTRY_COMPARE(requests("/live/getlist2").size(), 1);
     QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    // The empty first page has to be in before the tick, or the tick would find it
+    // still under way and rightly start no second one.
+    QTRY_VERIFY(apiRequestsUnderWay().isEmpty());
     // An empty timeline keeps the scrubber hidden.
     QVERIFY(!m_feed->timeAxisView()->isVisible());
 

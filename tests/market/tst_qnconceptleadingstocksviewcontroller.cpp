@@ -260,8 +260,8 @@ void tst_QNConceptLeadingStocksViewController::refreshOnTheWire()
     // The row opened is no longer selected.
     QVERIFY(!m_screen->tableView()->indexPathForSelectedRow().isValid());
 
-    // Another tab: nothing more.
-    m_tabs->setSelectedIndex(2);
+    // Another tab (the personal centre, which asks for no quotes of its own): nothing more.
+    m_tabs->setSelectedIndex(3);
     QVERIFY(!m_screen->updateTimer());
     m_env->server().clearRequests();
     RepeatingTimer::advanceManualClock(20s);

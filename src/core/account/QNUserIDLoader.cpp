@@ -22,7 +22,7 @@ const QByteArray kGet = QByteArrayLiteral("GET");
 
 // Registration may wait on an SMS gateway behind the server; the user should not
 // stare at "注册中..." for the client's full minute.
-constexpr double kRegistrationTimeout = 15.0;
+double s_registrationTimeout = 15.0;
 constexpr double kHUDDismissDelay = 2.0;
 
 QString text(const char *utf8)
@@ -172,6 +172,16 @@ void QNUserIDLoader::achieveUserInformation(UserInfoSuccess success, Failure fai
         ->resume();
 }
 
+double QNUserIDLoader::registrationTimeout()
+{
+    return s_registrationTimeout;
+}
+
+void QNUserIDLoader::setRegistrationTimeout(double seconds)
+{
+    s_registrationTimeout = seconds;
+}
+
 void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &verifyCode, const QString &password,
                                          const QString &nickName, const QString &token, const QString &pubkey,
                                          Success success, Failure faliure)
@@ -200,7 +210,7 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
     QNSessionManager &client = QNSessionManager::sharedIDSessionManager();
     URLRequest request = client.qnRequestSerializer()->requestWithNetworkAddress(
         client.baseAddress(), QStringLiteral("user/doregisterphone"), kGet, parameters, false);
-    request.timeoutInterval = kRegistrationTimeout;
+    request.timeoutInterval = s_registrationTimeout;
 
     QNStatusHUD::shared().showWithStatus(text("注册中..."));
     client

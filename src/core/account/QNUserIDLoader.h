@@ -53,6 +53,9 @@ public:
     static void registerPhoneNumber(const QString &phone, const QString &verifyCode, const QString &password,
                                     const QString &nickName, const QString &token, const QString &pubkey,
                                     Success success, Failure faliure);
+    // How long the registration request may take, in seconds (15 unless a test moves it).
+    static double registrationTimeout();
+    static void setRegistrationTimeout(double seconds);
     // Prepare, then "user/getmobilecode" with the encrypted phone and, when `find`
     // is not null, "find". success(token, public key) of the prepare, which the
     // registration then uses. When no code could be asked for (the prepare failed
