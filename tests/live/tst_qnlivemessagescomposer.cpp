@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QParallelAnimationGroup>
 #include <QtTest>
 
 namespace {
@@ -456,7 +457,10 @@ void tst_QNLiveMessagesComposer::barFollowsTheKeyboard()
                                {QString::fromLatin1(kKeyboardAnimationDurationUserInfoKey), 0.25}};
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kKeyboardWillShowNotification), nullptr, userInfo);
     const int keyboardTop = root->mapFrom(m_window, keyboard.topLeft()).y();
-    QTRY_COMPARE(bar->geometry().bottom() + 1, keyboardTop);
+    // The bar's top and height move together; on a busy machine its bottom can touch
+    // the keyboard a frame before the height has arrived, so wait for the move's end.
+    QTRY_VERIFY(m_feed->findChildren<QParallelAnimationGroup *>().isEmpty());
+    QCOMPARE(bar->geometry().bottom() + 1, keyboardTop);
     QVERIFY2(bar->height() >= minimum && bar->height() <= maximum, qPrintable(QString::number(bar->height())));
     QCOMPARE(m_feed->tableView()->geometry().bottom() + 1, bar->geometry().top());
     QCOMPARE(m_feed->timeAxisView()->geometry().bottom() + 1, bar->geometry().top());
@@ -467,7 +471,8 @@ void tst_QNLiveMessagesComposer::barFollowsTheKeyboard()
                                              QVariantMap{{QString::fromLatin1(kKeyboardFrameEndUserInfoKey),
                                                           keyboard.translated(0, 216)},
                                                          {QString::fromLatin1(kKeyboardAnimationDurationUserInfoKey), 0.25}});
-    QTRY_COMPARE(bar->geometry(), QRect(0, root->height() - 40, 375, 40));
+    QTRY_VERIFY(m_feed->findChildren<QParallelAnimationGroup *>().isEmpty());
+    QCOMPARE(bar->geometry(), QRect(0, root->height() - 40, 375, 40));
     QCOMPARE(m_feed->tableView()->geometry().bottom() + 1, bar->geometry().top());
     QCOMPARE(m_feed->bottomViewOverlay()->isVisibleTo(bar), text.size() < 2);
 }
