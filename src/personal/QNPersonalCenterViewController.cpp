@@ -45,6 +45,7 @@ const QString kShareSentence =
 
 // The side an avatar is uploaded at, at most.
 constexpr int kAvatarUploadSide = 512;
+constexpr int kRowSeparatorInset = 50;
 
 QString key(const char *name)
 {
@@ -321,6 +322,8 @@ void QNPersonalCenterViewController::didSelectRow(TableView *table, const IndexP
 void QNPersonalCenterViewController::willDisplayCell(TableView *, TableViewCell *cell, const IndexPath &)
 {
     cell->setSeparatorColor(qn::colorWithHexString(QStringLiteral("e1e1e1")));
+    // Separators start under the row's title, past its 50-point icon column.
+    cell->setSeparatorInset(kRowSeparatorInset);
 }
 
 void QNPersonalCenterViewController::scrollViewDidScroll()

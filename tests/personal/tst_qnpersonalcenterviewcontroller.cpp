@@ -219,6 +219,7 @@ void tst_QNPersonalCenterViewController::sectionsAndRows()
         QNPersonalCenterCell *cell = row(e.path.section, e.path.row);
         QVERIFY(cell);
         QCOMPARE(cell->funcNameLabel()->text(), e.title);
+        QCOMPARE(cell->separatorInset(), 50);
         QCOMPARE(Images::nameOf(cell->imgView()->image()), e.image);
         QCOMPARE(cell->item()->accessoryType(), e.accessory);
         QCOMPARE(cell->indicator()->isVisibleTo(cell), e.accessory == 1);
