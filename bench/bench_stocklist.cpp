@@ -1,7 +1,8 @@
 // Cost of reading the full stock list: decoding a 5,000-entry reply and building
-// the search entries, beside a plain JSON decode of the same bytes, so that the
-// share of building the entries (prefixing codes, copying texts) shows.
+// the search entries, beside a plain JSON decode of the same bytes (the anchor),
+// and beside the same entries built by walking the decoded document.
 #include "market/model/QNOptionalAddStocksListModel.h"
+#include "market/model/StockListReplyReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void initTestCase();
     void plainJsonDecode();
     void decodeAndBuildEntries();
+    void decodeAndBuildEntriesThroughTheDocument();
 
 private:
     QByteArray m_reply;
@@ -39,6 +41,8 @@ void bench_StockList::initTestCase()
                                         {QStringLiteral("data"), data}})
                   .toJson(QJsonDocument::Compact);
     QVERIFY(QNOptionalAddStocksListModel::itemsFromReplyBody(m_reply)->size() == 5000);
+    // The usual reply is read in one pass, not through the document.
+    QVERIFY(StockListReplyReader::read(m_reply).has_value());
 }
 
 void bench_StockList::plainJsonDecode()
@@ -53,6 +57,14 @@ void bench_StockList::decodeAndBuildEntries()
 {
     QBENCHMARK {
         const auto items = QNOptionalAddStocksListModel::itemsFromReplyBody(m_reply);
+        Q_UNUSED(items);
+    }
+}
+
+void bench_StockList::decodeAndBuildEntriesThroughTheDocument()
+{
+    QBENCHMARK {
+        const auto items = QNOptionalAddStocksListModel::itemsFromReplyDocument(m_reply);
         Q_UNUSED(items);
     }
 }

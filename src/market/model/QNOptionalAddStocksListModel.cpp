@@ -3,6 +3,7 @@
 #include "core/foundation/QNConfiguration.h"
 #include "core/foundation/QNValidator.h"
 #include "core/net/QNReplyEnvelope.h"
+#include "market/model/StockListReplyReader.h"
 #include "platform/net/SessionManager.h"
 
 #include <QAbstractNetworkCache>
@@ -111,6 +112,18 @@ QNOptionalAddStocksItemList QNOptionalAddStocksListModel::optionalStocksItemsFro
 
 std::optional<QNOptionalAddStocksItemList> QNOptionalAddStocksListModel::itemsFromReplyBody(const QByteArray &body,
                                                                                           bool *isList)
+{
+    // The usual reply is read straight from its bytes; any other goes through the document.
+    if (std::optional<QNOptionalAddStocksItemList> items = StockListReplyReader::read(body)) {
+        if (isList)
+            *isList = true;
+        return items;
+    }
+    return itemsFromReplyDocument(body, isList);
+}
+
+std::optional<QNOptionalAddStocksItemList> QNOptionalAddStocksListModel::itemsFromReplyDocument(const QByteArray &body,
+                                                                                              bool *isList)
 {
     if (isList)
         *isList = false;

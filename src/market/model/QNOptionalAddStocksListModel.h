@@ -62,6 +62,9 @@ public:
     // field null.
     static std::optional<QNOptionalAddStocksItemList> itemsFromReplyBody(const QByteArray &body,
                                                                          bool *isList = nullptr);
+    // The same, always by decoding the whole document: what every reply reads as.
+    static std::optional<QNOptionalAddStocksItemList> itemsFromReplyDocument(const QByteArray &body,
+                                                                             bool *isList = nullptr);
 
 private:
     static QNOptionalAddStocksItemList optionalStocksItemsFromResponse(const QJsonValue &data);
