@@ -567,8 +567,12 @@ void tst_QNUserIDLoader::registrationWithUnusableKeySendsNothing()
 
 void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
 {
-    // The registration never hears back and gives up after its own 15 seconds; a
-    // sign-in started meanwhile whose reply takes 16 seconds still succeeds.
+    // The registration never hears back and gives up after its own limit (15 seconds,
+    // moved here to half a second so nothing waits out a real timer); a sign-in started
+    // meanwhile whose reply takes far longer than that still succeeds.
+    QCOMPARE(QNUserIDLoader::registrationTimeout(), 15.0);
+    QNUserIDLoader::setRegistrationTimeout(0.5);
+    const auto restore = qScopeGuard([] { QNUserIDLoader::setRegistrationTimeout(15.0); });
     ScriptedReply silent;
     silent.neverAnswer = true;
     m_server->setReply(kAccount, "/user/doregisterphone", silent);
@@ -584,7 +588,7 @@ void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
     m_server->setHandler(kAccount, "/user/dologin", [](const RecordedRequest &) {
         ScriptedReply reply = ScriptedReply::json(R"({"code":1})");
         reply.headers.append({QByteArray("Set-Cookie"), QByteArray("PHPSESSID=slowsid; path=/")});
-        reply.delayMs = 16000;
+        reply.delayMs = 6000;
         return reply;
     });
     auto login = std::make_shared<Outcome>();
