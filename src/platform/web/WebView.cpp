@@ -2,24 +2,16 @@
 
 #include "platform/net/URLOrigin.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QResizeEvent>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QLibrary>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
-
-// The channel name of the one object the injected script talks to. Pages never see it
-// by this name: the script keeps the channel to itself.
-const QString kBridgeName = QStringLiteral("webViewBridge");
-const QString kScriptName = QStringLiteral("velko-webview-objects");
 
 bool isWebScheme(const QUrl &url)
 {
@@ -29,75 +21,52 @@ bool isWebScheme(const QUrl &url)
     return kSchemes.contains(url.scheme().toLower());
 }
 
-WebView::NavigationType navigationType(QWebEnginePage::NavigationType type)
+WebView::NavigationType navigationType(WebEngineHost::Navigation type)
 {
     switch (type) {
-    case QWebEnginePage::NavigationTypeLinkClicked:
+    case WebEngineHost::Navigation::LinkClicked:
         return WebView::NavigationType::LinkClicked;
-    case QWebEnginePage::NavigationTypeFormSubmitted:
+    case WebEngineHost::Navigation::FormSubmitted:
         return WebView::NavigationType::FormSubmitted;
-    case QWebEnginePage::NavigationTypeBackForward:
+    case WebEngineHost::Navigation::BackForward:
         return WebView::NavigationType::BackForward;
-    case QWebEnginePage::NavigationTypeReload:
+    case WebEngineHost::Navigation::Reload:
         return WebView::NavigationType::Reload;
-    case QWebEnginePage::NavigationTypeRedirect:
+    case WebEngineHost::Navigation::Redirect:
         return WebView::NavigationType::Redirect;
-    default:
-        return WebView::NavigationType::Other;
+    case WebEngineHost::Navigation::Other:
+        break;
     }
+    return WebView::NavigationType::Other;
+}
+
+// The engine's module: beside the program when it is installed, else where the build
+// put it. Opened once and kept for the life of the process (the engine cannot be
+// unloaded safely).
+CreateWebEngineFunction engineFactory()
+{
+    static const CreateWebEngineFunction factory = []() -> CreateWebEngineFunction {
+        const QStringList candidates = {
+            QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(VELKO_WEBENGINE_MODULE_NAME),
+            QStringLiteral(VELKO_WEBENGINE_MODULE_PATH),
+        };
+        for (const QString &path : candidates) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QLibrary library(path);
+            library.setLoadHints(QLibrary::PreventUnloadHint);
+            if (auto create = reinterpret_cast<CreateWebEngineFunction>(library.resolve(kCreateWebEngineSymbol)))
+                return create;
+            qWarning("WebView: cannot open the web engine module %s: %s", qPrintable(path),
+                     qPrintable(library.errorString()));
+        }
+        qWarning("WebView: no web engine module found; web pages stay empty");
+        return nullptr;
+    }();
+    return factory;
 }
 
 } // namespace
-
-// The engine asks the page before every navigation; the view's policy answers.
-class WebEnginePage : public QWebEnginePage
-{
-public:
-    explicit WebEnginePage(WebView *view)
-        : QWebEnginePage(view)
-        , m_view(view)
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        return m_view ? m_view->decideNavigation(url, navigationType(type), isMainFrame) : false;
-    }
-
-    // A phone's web view has no second window: "target=_blank" loads here.
-    QWebEnginePage *createWindow(WebWindowType) override { return this; }
-
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override
-    {
-        // Page scripts' logging is the page's business; kept off the application's console.
-    }
-
-private:
-    QPointer<WebView> m_view;
-};
-
-// What the injected script calls over the web channel. Only this object is
-// published, with one operation, so the page reaches nothing else of the process.
-class WebScriptBridge : public QObject
-{
-    Q_OBJECT
-public:
-    explicit WebScriptBridge(WebView *view)
-        : QObject(view)
-        , m_view(view)
-    {
-    }
-
-    Q_INVOKABLE void post(const QString &name, const QString &operation, const QVariant &argument)
-    {
-        if (m_view)
-            m_view->scriptPosted(name, operation, argument);
-    }
-
-private:
-    QPointer<WebView> m_view;
-};
 
 WebView::WebView(QWidget *parent)
     : ScrollView(parent)
@@ -106,66 +75,62 @@ WebView::WebView(QWidget *parent)
     // The content view only measures the page; the engine's view draws it.
     contentView()->hide();
 
-    m_engineView = new QWebEngineView(this);
-    m_engineView->setObjectName(QStringLiteral("engineView"));
-    m_engineView->setContextMenuPolicy(Qt::NoContextMenu);
-    m_page = new WebEnginePage(this);
-    m_page->setBackgroundColor(Qt::transparent);
-    // Addresses of other schemes (the application's own) come to the policy even when a
-    // script or a frame asks for them, not only after a click; none of them leaves the view.
-    m_page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
-    // A phone's page shows no desktop scroll bar; the scroll view is the page's scroller.
-    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    // No icon is shown anywhere, and a page must cause no request it does not name
-    // itself (the engine would ask every site for "/favicon.ico").
-    m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    m_engineView->setPage(m_page);
-
-    m_bridge = new WebScriptBridge(this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(kBridgeName, m_bridge);
-    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
-
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
-        m_loading = true;
-        Q_EMIT didStartLoad();
-    });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loading = false;
-        if (ok)
-            Q_EMIT didFinishLoad();
-        else
-            Q_EMIT didFailLoad();
-    });
-    connect(m_page, &QWebEnginePage::titleChanged, this, &WebView::titleChanged);
-    connect(m_page, &QWebEnginePage::scrollPositionChanged, this, &WebView::pageScrolled);
-    connect(m_page, &QWebEnginePage::contentsSizeChanged, this, &WebView::pageContentsResized);
+    if (const CreateWebEngineFunction create = engineFactory()) {
+        m_engine.reset(create(this, this));
+        m_channelLibrary = m_engine->channelLibrary();
+    }
     installScripts();
     layoutContent();
 }
 
 WebView::~WebView()
 {
-    // The view goes before the page it shows.
-    delete m_engineView;
-    m_engineView = nullptr;
-    delete m_page;
-    m_page = nullptr;
+    // The engine (and its view among this view's children) goes first, telling nothing.
+    m_engine.reset();
 }
 
-QWebEnginePage *WebView::page() const { return m_page; }
+QWebEnginePage *WebView::page() const { return m_engine ? m_engine->page() : nullptr; }
 
-void WebView::loadRequest(const QUrl &url) { m_page->load(url); }
+QWebEngineView *WebView::engineView() const { return m_engine ? m_engine->view() : nullptr; }
 
-void WebView::loadHTMLString(const QString &html, const QUrl &baseURL) { m_page->setHtml(html, baseURL); }
+void WebView::loadRequest(const QUrl &url)
+{
+    if (m_engine)
+        m_engine->load(url);
+    else
+        failLoadWithoutEngine();
+}
 
-void WebView::reload() { m_page->triggerAction(QWebEnginePage::Reload); }
+void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
+{
+    if (m_engine)
+        m_engine->setHtml(html, baseURL);
+    else
+        failLoadWithoutEngine();
+}
 
-void WebView::stopLoading() { m_page->triggerAction(QWebEnginePage::Stop); }
+void WebView::reload()
+{
+    if (m_engine)
+        m_engine->reload();
+    else
+        failLoadWithoutEngine();
+}
 
-QUrl WebView::url() const { return m_page->url(); }
+void WebView::stopLoading()
+{
+    if (m_engine)
+        m_engine->stop();
+}
 
-QString WebView::title() const { return m_page->title(); }
+QUrl WebView::url() const { return m_engine ? m_engine->url() : QUrl(); }
+
+QString WebView::title() const { return m_engine ? m_engine->title() : QString(); }
+
+void WebView::failLoadWithoutEngine()
+{
+    QTimer::singleShot(0, this, [this] { Q_EMIT didFailLoad(); });
+}
 
 void WebView::addScriptObject(const QString &name, const QStringList &operations, ScriptHandler handler)
 {
@@ -199,15 +164,13 @@ bool WebView::isScriptObjectAvailable(const QUrl &pageURL) const
 
 void WebView::evaluateJavaScript(const QString &script, std::function<void(const QVariant &)> callback)
 {
-    if (callback)
-        m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(callback));
-    else
-        m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    if (m_engine)
+        m_engine->runScript(script, std::move(callback));
 }
 
-bool WebView::decideNavigation(const QUrl &url, NavigationType type, bool isMainFrame)
+bool WebView::engineShouldNavigate(const QUrl &url, Navigation type, bool isMainFrame)
 {
-    const bool allowed = !m_navigationPolicy || m_navigationPolicy(url, type, isMainFrame);
+    const bool allowed = !m_navigationPolicy || m_navigationPolicy(url, navigationType(type), isMainFrame);
     // The engine would hand any other scheme to the desktop's handler for it: a page must
     // not start other applications, so such addresses only ever reach the policy.
     if (allowed && isWebScheme(url))
@@ -216,7 +179,24 @@ bool WebView::decideNavigation(const QUrl &url, NavigationType type, bool isMain
     return false;
 }
 
-void WebView::scriptPosted(const QString &name, const QString &operation, const QVariant &argument)
+void WebView::engineLoadStarted()
+{
+    m_loading = true;
+    Q_EMIT didStartLoad();
+}
+
+void WebView::engineLoadFinished(bool ok)
+{
+    m_loading = false;
+    if (ok)
+        Q_EMIT didFinishLoad();
+    else
+        Q_EMIT didFailLoad();
+}
+
+void WebView::engineTitleChanged(const QString &title) { Q_EMIT titleChanged(title); }
+
+void WebView::engineScriptPosted(const QString &name, const QString &operation, const QVariant &argument)
 {
     // The channel's transport is visible to every page's scripts: the page shown now must
     // be one the objects are for, whatever the message claims.
@@ -233,21 +213,20 @@ void WebView::scriptPosted(const QString &name, const QString &operation, const 
 
 void WebView::layoutContent()
 {
-    if (!m_engineView)
+    if (!m_engine)
         return;
     const qreal y = contentOffset().y();
     const qreal pageRange = qMax<qreal>(0, m_pageContentsSize.height() - height());
     const qreal pageY = qBound<qreal>(0, y, pageRange);
     // What the page cannot scroll (a pull past the top, a bounce past the end) moves the view.
-    m_engineView->setGeometry(0, qRound(pageY - y), width(), height());
+    m_engine->widget()->setGeometry(0, qRound(pageY - y), width(), height());
     if (qAbs(pageY - m_pageScrollY) >= 0.5) {
         m_pageScrollY = pageY;
-        m_page->runJavaScript(QStringLiteral("window.scrollTo(window.scrollX, %1);").arg(pageY),
-                              QWebEngineScript::ApplicationWorld);
+        m_engine->runScript(QStringLiteral("window.scrollTo(window.scrollX, %1);").arg(pageY), {});
     }
 }
 
-void WebView::pageScrolled(const QPointF &position)
+void WebView::engineScrolled(const QPointF &position)
 {
     if (qAbs(position.y() - m_pageScrollY) < 0.5)
         return;
@@ -261,7 +240,7 @@ void WebView::pageScrolled(const QPointF &position)
     setContentOffset(QPointF(contentOffset().x(), position.y()));
 }
 
-void WebView::pageContentsResized(const QSizeF &size)
+void WebView::engineContentsResized(const QSizeF &size)
 {
     m_pageContentsSize = size;
     // No width: the page scrolls sideways by itself, never the view.
@@ -270,18 +249,10 @@ void WebView::pageContentsResized(const QSizeF &size)
 
 void WebView::installScripts()
 {
-    QWebEngineScriptCollection &scripts = m_page->scripts();
-    for (const QWebEngineScript &old : scripts.find(kScriptName))
-        scripts.remove(old);
-    if (m_scriptObjects.isEmpty() || m_origins.isEmpty())
+    if (!m_engine)
         return;
-    QWebEngineScript script;
-    script.setName(kScriptName);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(injectedScript());
-    scripts.insert(script);
+    const bool wanted = !m_scriptObjects.isEmpty() && !m_origins.isEmpty();
+    m_engine->setDocumentScript(wanted ? injectedScript() : QString());
 }
 
 QString WebView::injectedScript() const
@@ -296,10 +267,7 @@ QString WebView::injectedScript() const
     for (const QString &name : m_scriptObjectOrder)
         objects.insert(name, QJsonArray::fromStringList(m_scriptObjects.value(name).operations));
 
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    const QString channelSource = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-
-    // The page's own check mirrors isPageOfOrigin(); scriptPosted() checks again on arrival.
+    // The page's own check mirrors isPageOfOrigin(); engineScriptPosted() checks again on arrival.
     // The web channel library is kept inside the closure, out of the page's reach.
     static const char kTemplate[] = R"JS(
 (function () {
@@ -356,8 +324,9 @@ if (!connecting) document.addEventListener('DOMContentLoaded', connect);
     return QString::fromLatin1(kTemplate)
         .arg(QString::fromUtf8(QJsonDocument(origins).toJson(QJsonDocument::Compact)),
              QString::fromUtf8(QJsonDocument(objects).toJson(QJsonDocument::Compact)),
-             QString::fromUtf8(QJsonDocument(QJsonArray{kBridgeName}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]"),
-             channelSource);
+             QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromLatin1(kWebEngineBridgeName)})
+                                   .toJson(QJsonDocument::Compact))
+                 + QStringLiteral("[0]"),
+             m_channelLibrary);
 }
 
-#include "WebView.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/ScrollView.h"
+#include "platform/web/WebEngine.h"
 
 #include <QHash>
 #include <QList>
@@ -10,14 +11,16 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
-class QWebChannel;
 class QWebEnginePage;
 class QWebEngineView;
-class WebEnginePage;
-class WebScriptBridge;
 
 // An embedded web page in the manner of a phone's web view, on Qt WebEngine.
+//
+// The engine is opened with the first web view made (see WebEngine.h); until then the
+// process carries none of it. Should it be missing, the view stays empty and every load
+// fails.
 //
 // The view is itself a ScrollView whose content offset follows the page's own
 // scroll position (in CSS pixels at zoom 1, i.e. points): a drag scrolls the
@@ -38,7 +41,7 @@ class WebScriptBridge;
 // load. Addresses the engine cannot load itself (an application's own scheme) are
 // put to the policy too, but never handed on to another application. Links that
 // open a new window load in this view.
-class WebView : public ScrollView
+class WebView : public ScrollView, private WebEngineHost
 {
     Q_OBJECT
 public:
@@ -77,9 +80,11 @@ public:
     // the callback gets the result later.
     void evaluateJavaScript(const QString &script, std::function<void(const QVariant &)> callback = {});
 
-    // The engine's page and view, for what this class does not wrap.
+    // The engine's page and view, for what this class does not wrap (null without the engine).
     QWebEnginePage *page() const;
-    QWebEngineView *engineView() const { return m_engineView; }
+    QWebEngineView *engineView() const;
+    // Whether the engine's module was found and opened.
+    bool hasEngine() const { return m_engine != nullptr; }
 
 Q_SIGNALS:
     void didStartLoad();
@@ -95,12 +100,15 @@ protected:
     void layoutContent() override;
 
 private:
-    friend class WebEnginePage;
-    friend class WebScriptBridge;
-    bool decideNavigation(const QUrl &url, NavigationType type, bool isMainFrame);
-    void scriptPosted(const QString &name, const QString &operation, const QVariant &argument);
-    void pageScrolled(const QPointF &position);
-    void pageContentsResized(const QSizeF &size);
+    bool engineShouldNavigate(const QUrl &url, Navigation type, bool isMainFrame) override;
+    void engineLoadStarted() override;
+    void engineLoadFinished(bool ok) override;
+    void engineTitleChanged(const QString &title) override;
+    void engineScrolled(const QPointF &position) override;
+    void engineContentsResized(const QSizeF &size) override;
+    void engineScriptPosted(const QString &name, const QString &operation, const QVariant &argument) override;
+    // Without an engine a load fails at once, as a page that cannot be reached does.
+    void failLoadWithoutEngine();
     void installScripts();
     QString injectedScript() const;
 
@@ -109,10 +117,8 @@ private:
         ScriptHandler handler;
     };
 
-    QWebEngineView *m_engineView = nullptr;
-    WebEnginePage *m_page = nullptr;
-    QWebChannel *m_channel = nullptr;
-    WebScriptBridge *m_bridge = nullptr;
+    std::unique_ptr<WebEngine> m_engine;
+    QString m_channelLibrary;
     NavigationPolicy m_navigationPolicy;
     QHash<QString, ScriptObject> m_scriptObjects;
     QStringList m_scriptObjectOrder;
