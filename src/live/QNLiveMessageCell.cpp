@@ -13,11 +13,14 @@
 #include "ui/AttributedStringHelpers.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPainter>
 
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStartup, "velko.startup", QtWarningMsg)
 
 // The bubble's header line and margins around the text, in points (not scaled).
 constexpr double kBubbleChrome = 38;
@@ -46,6 +49,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawNineSlice(&painter, QRectF(rect()), pixmap);
+        // The moment start-up is over for the reader; a start-up measurement waits for
+        // this line (QT_LOGGING_RULES="velko.startup.info=true").
+        static bool s_firstDrawn = false;
+        if (!s_firstDrawn) {
+            s_firstDrawn = true;
+            qCInfo(lcStartup, "first feed message drawn");
+        }
     }
 
 private:

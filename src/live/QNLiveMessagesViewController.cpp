@@ -45,7 +45,6 @@
 
 #include <QEasingCurve>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QJsonValue>
 #include <QLabel>
 #include <QPainter>
@@ -61,6 +60,7 @@ namespace {
 const QString kBreakingNewsTitle = QStringLiteral("突发君");
 const QString kUnusualMovesTitle = QStringLiteral("异动君");
 const QString kBannerTitle = QStringLiteral("有新消息哦");
+constexpr qreal kBannerOpacity = 0.9;
 const QString kLoadFailedText = QStringLiteral("数据请求失败");
 const QString kQuestionFailedText = QStringLiteral("提问失败");
 const QString kCopiedText = QStringLiteral("复制完成");
@@ -356,15 +356,18 @@ Button *QNLiveMessagesViewController::messageBannarBar()
 {
     if (!m_messageBannarBar) {
         auto *button = new Button(view());
-        button->setBackgroundColor(hex("6ecfce"));
+        // Nine-tenths opaque, painted straight in translucent colours: an opacity effect
+        // would render the bar off screen on every frame of its slide.
+        QColor background = hex("6ecfce");
+        background.setAlphaF(kBannerOpacity);
+        button->setBackgroundColor(background);
         button->setTitle(kBannerTitle);
-        button->setTitleColor(Qt::white);
+        QColor title(Qt::white);
+        title.setAlphaF(kBannerOpacity);
+        button->setTitleColor(title);
         QFont font = button->titleFont();
         font.setPixelSize(14);
         button->setTitleFont(font);
-        auto *opacity = new QGraphicsOpacityEffect(button);
-        opacity->setOpacity(0.9);
-        button->setGraphicsEffect(opacity);
         const int top = m_senderFilterView ? m_senderFilterView->geometry().bottom() + 1 : 0;
         button->setGeometry(0, top, view()->width(), 0);
         connect(button, &Button::touchUpInside, this, &QNLiveMessagesViewController::messageBannarBarTouched);

@@ -86,6 +86,16 @@ void LiveFeedData::install()
     m_timer->start();
 }
 
+void LiveFeedData::setAddsNewMessages(bool adds)
+{
+    if (!m_timer)
+        return;
+    if (adds)
+        m_timer->start();
+    else
+        m_timer->stop();
+}
+
 void LiveFeedData::loadTemplates()
 {
     QFile file(QStringLiteral(":/standin/live_messages.json"));

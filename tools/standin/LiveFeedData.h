@@ -23,6 +23,8 @@ class LiveFeedData : public QObject
 public:
     explicit LiveFeedData(StandInServer *server, QObject *parent = nullptr);
     void install();
+    // Whether a new message appears every kNewMessageIntervalMs (the default).
+    void setAddsNewMessages(bool adds);
 
     // How many messages a page holds, and how often a new one appears.
     static constexpr int kPageSize = 20;

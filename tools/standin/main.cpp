@@ -1,5 +1,6 @@
 // The stand-in servers for running the application on one machine: every server
 // role on its fixed loopback port, answering with sample data.
+#include "LiveFeedData.h"
 #include "StandInData.h"
 #include "core/foundation/QNConfiguration.h"
 #include "support/StandInServer.h"
@@ -16,9 +17,15 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko-standin"));
 
+    // --free-ports: any free ports instead of the fixed ones (a run beside another
+    // stand-in; the addresses printed below go into a VELKO_CONFIG file).
+    // --no-new-messages: the feed stays as seeded, so every poll finds nothing new.
+    const QStringList arguments = QCoreApplication::arguments();
     QList<int> ports;
-    for (const QString &role : QNConfiguration::serverRoles())
-        ports << QNConfiguration::standInPort(role);
+    if (!arguments.contains(QStringLiteral("--free-ports"))) {
+        for (const QString &role : QNConfiguration::serverRoles())
+            ports << QNConfiguration::standInPort(role);
+    }
     StandInServer server(QNConfiguration::serverRoles(), nullptr, ports);
     if (!server.isListening()) {
         QTextStream(stderr) << "velko-standin: a port is taken; is another stand-in running?\n";
@@ -26,6 +33,10 @@ int main(int argc, char *argv[])
     }
     StandInData data(&server);
     data.install();
+    if (arguments.contains(QStringLiteral("--no-new-messages"))) {
+        if (auto *feed = data.findChild<LiveFeedData *>())
+            feed->setAddsNewMessages(false);
+    }
 
     QTextStream out(stdout);
     for (const QString &role : QNConfiguration::serverRoles())
