@@ -1,12 +1,16 @@
 // Cost of rendering a page of live-feed messages: our renderer (libxml2 parse,
 // attributed text, QTextLayout to a 236-point bubble) against QTextDocument
-// doing the same job from the same HTML. Run a release build for figures.
+// doing the same job from the same HTML. Run a release build for figures;
+// comparison() prints both side by side (medians of main-thread CPU time).
 #include "platform/text/HTMLAttributedStringBuilder.h"
 #include "platform/text/RichTextLayout.h"
 
-#include <QElapsedTimer>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -72,14 +76,47 @@ HTMLAttributedStringOptions feedOptions()
     return options;
 }
 
+// What the feed does for a row height: the text, then its height alone.
 qreal renderAll(const HTMLAttributedStringBuilder &builder, const QList<QByteArray> &messages)
+{
+    qreal total = 0;
+    for (const QByteArray &html : messages)
+        total += RichTextLayout::measure(builder.build(html), kBubbleWidth).height();
+    return total;
+}
+
+// What a shown message costs: a layout that can draw and hit-test links.
+qreal renderAllForDrawing(const HTMLAttributedStringBuilder &builder, const QList<QByteArray> &messages)
 {
     qreal total = 0;
     for (const QByteArray &html : messages) {
         RichTextLayout layout(builder.build(html));
-        total += layout.sizeThatFits(kBubbleWidth).height();
+        total += layout.sizeThatFits(kBubbleWidth).height() + layout.links().size();
     }
     return total;
+}
+
+qint64 threadCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+template<typename F>
+qint64 cpuTime(F &&f)
+{
+    const qint64 start = threadCpuNanoseconds();
+    f();
+    return threadCpuNanoseconds() - start;
+}
+
+double medianMilliseconds(std::vector<qint64> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    const qint64 middle = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    return middle / 1e6;
 }
 
 qreal renderAllWithTextDocument(const QList<QString> &messages)
@@ -106,6 +143,7 @@ class bench_RichText : public QObject
 private Q_SLOTS:
     void initTestCase();
     void renderer();
+    void rendererForDrawing();
     void textDocumentBaseline();
     void comparison();
 
@@ -134,6 +172,16 @@ void bench_RichText::renderer()
     QVERIFY(total > 0);
 }
 
+void bench_RichText::rendererForDrawing()
+{
+    const HTMLAttributedStringBuilder builder(feedOptions());
+    qreal total = 0;
+    QBENCHMARK {
+        total = renderAllForDrawing(builder, m_messages);
+    }
+    QVERIFY(total > 0);
+}
+
 void bench_RichText::textDocumentBaseline()
 {
     qreal total = 0;
@@ -143,23 +191,26 @@ void bench_RichText::textDocumentBaseline()
     QVERIFY(total > 0);
 }
 
-// Both in one place, best of five rounds each, with the ratio printed.
+// All in one place, in turn, for several rounds; the medians side by side.
 void bench_RichText::comparison()
 {
+    constexpr int kRounds = 15;
     const HTMLAttributedStringBuilder builder(feedOptions());
-    qint64 ours = std::numeric_limits<qint64>::max();
-    qint64 baseline = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        renderAll(builder, m_messages);
-        ours = std::min(ours, timer.nsecsElapsed());
-        timer.restart();
-        renderAllWithTextDocument(m_messageStrings);
-        baseline = std::min(baseline, timer.nsecsElapsed());
+    std::vector<qint64> measured, drawable, anchor;
+    for (int round = 0; round < kRounds; ++round) {
+        measured.push_back(cpuTime([&] { renderAll(builder, m_messages); }));
+        drawable.push_back(cpuTime([&] { renderAllForDrawing(builder, m_messages); }));
+        anchor.push_back(cpuTime([&] { renderAllWithTextDocument(m_messageStrings); }));
     }
-    qInfo("%d messages at %g points: renderer %.1f ms, QTextDocument %.1f ms, ratio %.2f (baseline / renderer)",
-          kMessages, kBubbleWidth, ours / 1e6, baseline / 1e6, double(baseline) / double(ours));
+    const double anchorMs = medianMilliseconds(anchor);
+    const double measuredMs = medianMilliseconds(measured);
+    const double drawableMs = medianMilliseconds(drawable);
+    qInfo("%d messages at %g points, median CPU time of %d rounds:", kMessages, kBubbleWidth, kRounds);
+    qInfo("  %-44s %8s %8s %7s", "", "ours", "anchor", "ratio");
+    qInfo("  %-44s %5.1f ms %5.1f ms %7.2f", "height (text + measure) vs QTextDocument", measuredMs, anchorMs,
+          measuredMs / anchorMs);
+    qInfo("  %-44s %5.1f ms %5.1f ms %7.2f", "drawable layout with links vs QTextDocument", drawableMs, anchorMs,
+          drawableMs / anchorMs);
 }
 
 QTEST_MAIN(bench_RichText)

@@ -14,9 +14,8 @@ QSizeF roundedUpSize(const QSizeF &fitted)
 QSizeF qn_minSizeToRenderWithMaxWidth(const AttributedString &text, double maxWidth, const QMarginsF &edgeInsets)
 {
     const double inner = qMax(0.0, maxWidth - edgeInsets.left() - edgeInsets.right());
-    RichTextLayout layout(text);
     // An empty text measures as an invalid size: it needs no room beyond the insets.
-    QSizeF content = layout.sizeThatFits(inner);
+    QSizeF content = RichTextLayout::measure(text, inner);
     content = QSizeF(qMax(0.0, content.width()), qMax(0.0, content.height()));
     const QSizeF withInsets(qMin(maxWidth, content.width() + edgeInsets.left() + edgeInsets.right()),
                             content.height() + edgeInsets.top() + edgeInsets.bottom());

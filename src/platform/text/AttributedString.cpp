@@ -24,6 +24,11 @@ const TextRun *AttributedString::runAt(int position) const
 
 void AttributedString::append(const QString &text, const TextStyle &style)
 {
+    append(QStringView(text), style);
+}
+
+void AttributedString::append(QStringView text, const TextStyle &style)
+{
     if (text.isEmpty())
         return;
     if (!m_runs.isEmpty() && m_runs.last().attachment < 0 && m_runs.last().style == style) {

@@ -38,6 +38,7 @@ public:
     int runIndexAt(int position) const;
 
     void append(const QString &text, const TextStyle &style);
+    void append(QStringView text, const TextStyle &style);
     // Appends U+FFFC for the object and returns the attachment's index.
     int appendAttachment(TextAttachment attachment, const TextStyle &style);
     // Removes the last `n` characters (attachments among them go too).

@@ -1,86 +1,227 @@
 #include "platform/text/HTMLAttributedStringBuilder.h"
 
 #include <QFont>
-#include <QSet>
 #include <QUtf8StringView>
 
 #include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/parserInternals.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <vector>
 
 namespace {
 
-struct XmlDocDeleter
-{
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+// What the builder knows about an element name.
+enum TagFlag : unsigned {
+    // Content never shown: code, metadata, embedded objects and form controls
+    // have no place in a message.
+    Skipped = 1,
+    // Void elements the parser doesn't know as such: it makes the content that
+    // follows them their children. The element itself shows nothing; what it
+    // "contains" is shown as if it followed.
+    VoidUnknownToParser = 2,
+    Block = 4,
+    TableCell = 8,
 };
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 
-// Content of these elements is never shown: code, metadata, embedded objects
-// and form controls have no place in a message.
-const QSet<QString> &skippedElements()
+enum class TagStyle {
+    None,
+    Bold,
+    Italic,
+    Underline,
+    StrikeOut,
+    Heading,
+    Paragraph,
+    Small,
+    Big,
+    Monospace,
+    Preformatted,
+    Center,
+    List,
+    Indent,
+    Anchor,
+    Font,
+    Image,
+    Frame,
+    LineBreak,
+};
+
+struct Tag
 {
-    static const QSet<QString> names{
-        QStringLiteral("script"), QStringLiteral("style"),   QStringLiteral("head"),    QStringLiteral("title"),
-        QStringLiteral("noscript"), QStringLiteral("template"), QStringLiteral("object"),
-        QStringLiteral("applet"), QStringLiteral("frameset"), QStringLiteral("frame"),   QStringLiteral("noframes"),
-        QStringLiteral("meta"),   QStringLiteral("link"),    QStringLiteral("base"),    QStringLiteral("svg"),
-        QStringLiteral("math"),   QStringLiteral("canvas"),  QStringLiteral("audio"),   QStringLiteral("video"),
-        QStringLiteral("select"), QStringLiteral("textarea"), QStringLiteral("input"),  QStringLiteral("button"),
-        QStringLiteral("param"),  QStringLiteral("map"),
-        QStringLiteral("area"),   QStringLiteral("datalist"), QStringLiteral("dialog")};
-    return names;
+    const char *name;
+    TagStyle style;
+    unsigned flags;
+};
+
+// Sorted by name (binary search).
+constexpr Tag kTags[] = {
+    {"a", TagStyle::Anchor, 0},
+    {"address", TagStyle::Italic, Block},
+    {"applet", TagStyle::None, Skipped},
+    {"area", TagStyle::None, Skipped},
+    {"article", TagStyle::None, Block},
+    {"aside", TagStyle::None, Block},
+    {"audio", TagStyle::None, Skipped},
+    {"b", TagStyle::Bold, 0},
+    {"base", TagStyle::None, Skipped},
+    {"big", TagStyle::Big, 0},
+    {"blockquote", TagStyle::Indent, Block},
+    {"body", TagStyle::None, Block},
+    {"br", TagStyle::LineBreak, 0},
+    {"button", TagStyle::None, Skipped},
+    {"canvas", TagStyle::None, Skipped},
+    {"caption", TagStyle::None, Block},
+    {"center", TagStyle::Center, Block},
+    {"cite", TagStyle::Italic, 0},
+    {"code", TagStyle::Monospace, 0},
+    {"datalist", TagStyle::None, Skipped},
+    {"dd", TagStyle::Indent, Block},
+    {"del", TagStyle::StrikeOut, 0},
+    {"details", TagStyle::None, Block},
+    {"dfn", TagStyle::Italic, 0},
+    {"dialog", TagStyle::None, Skipped},
+    {"div", TagStyle::None, Block},
+    {"dl", TagStyle::None, Block},
+    {"dt", TagStyle::None, Block},
+    {"em", TagStyle::Italic, 0},
+    {"embed", TagStyle::None, VoidUnknownToParser},
+    {"fieldset", TagStyle::None, Block},
+    {"figcaption", TagStyle::None, Block},
+    {"figure", TagStyle::None, Block},
+    {"font", TagStyle::Font, 0},
+    {"footer", TagStyle::None, Block},
+    {"form", TagStyle::None, Block},
+    {"frame", TagStyle::None, Skipped},
+    {"frameset", TagStyle::None, Skipped},
+    {"h1", TagStyle::Heading, Block},
+    {"h2", TagStyle::Heading, Block},
+    {"h3", TagStyle::Heading, Block},
+    {"h4", TagStyle::Heading, Block},
+    {"h5", TagStyle::Heading, Block},
+    {"h6", TagStyle::Heading, Block},
+    {"head", TagStyle::None, Skipped},
+    {"header", TagStyle::None, Block},
+    {"hr", TagStyle::None, Block},
+    {"html", TagStyle::None, Block},
+    {"i", TagStyle::Italic, 0},
+    {"iframe", TagStyle::Frame, 0},
+    {"img", TagStyle::Image, 0},
+    {"input", TagStyle::None, Skipped},
+    {"ins", TagStyle::Underline, 0},
+    {"kbd", TagStyle::Monospace, 0},
+    {"keygen", TagStyle::None, VoidUnknownToParser},
+    {"li", TagStyle::Indent, Block},
+    {"link", TagStyle::None, Skipped},
+    {"main", TagStyle::None, Block},
+    {"map", TagStyle::None, Skipped},
+    {"math", TagStyle::None, Skipped},
+    {"meta", TagStyle::None, Skipped},
+    {"nav", TagStyle::None, Block},
+    {"noframes", TagStyle::None, Skipped},
+    {"noscript", TagStyle::None, Skipped},
+    {"object", TagStyle::None, Skipped},
+    {"ol", TagStyle::List, Block},
+    {"p", TagStyle::Paragraph, Block},
+    {"param", TagStyle::None, Skipped},
+    {"pre", TagStyle::Preformatted, Block},
+    {"s", TagStyle::StrikeOut, 0},
+    {"samp", TagStyle::Monospace, 0},
+    {"script", TagStyle::None, Skipped},
+    {"section", TagStyle::None, Block},
+    {"select", TagStyle::None, Skipped},
+    {"small", TagStyle::Small, 0},
+    {"source", TagStyle::None, VoidUnknownToParser},
+    {"strike", TagStyle::StrikeOut, 0},
+    {"strong", TagStyle::Bold, 0},
+    {"style", TagStyle::None, Skipped},
+    {"summary", TagStyle::None, Block},
+    {"svg", TagStyle::None, Skipped},
+    {"table", TagStyle::None, Block},
+    {"tbody", TagStyle::None, Block},
+    {"td", TagStyle::None, TableCell},
+    {"template", TagStyle::None, Skipped},
+    {"textarea", TagStyle::None, Skipped},
+    {"tfoot", TagStyle::None, Block},
+    {"th", TagStyle::Bold, TableCell},
+    {"thead", TagStyle::None, Block},
+    {"title", TagStyle::None, Skipped},
+    {"tr", TagStyle::None, Block},
+    {"track", TagStyle::None, VoidUnknownToParser},
+    {"tt", TagStyle::Monospace, 0},
+    {"u", TagStyle::Underline, 0},
+    {"ul", TagStyle::List, Block},
+    {"var", TagStyle::Italic, 0},
+    {"video", TagStyle::None, Skipped},
+    {"wbr", TagStyle::None, VoidUnknownToParser},
+};
+constexpr int kTagCount = int(std::size(kTags));
+
+constexpr bool tagsAreSorted()
+{
+    for (int i = 1; i < kTagCount; ++i) {
+        const char *a = kTags[i - 1].name;
+        const char *b = kTags[i].name;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (static_cast<unsigned char>(*a) >= static_cast<unsigned char>(*b))
+            return false;
+    }
+    return true;
+}
+static_assert(tagsAreSorted(), "element names must be sorted for the binary search");
+constexpr Tag kUnknownTag{"", TagStyle::None, 0};
+
+struct KnownTag
+{
+    const Tag *tag;
+    QString name;
+};
+
+// The element names as strings, made once: most elements of a message are known ones.
+const QString *knownTagNames()
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> out;
+        out.reserve(kTagCount);
+        for (const Tag &tag : kTags)
+            out.push_back(QString::fromLatin1(tag.name));
+        return out;
+    }();
+    return names.data();
 }
 
-// Void elements the parser doesn't know as such: it makes the content that
-// follows them their children. The element itself shows nothing; what it
-// "contains" is shown as if it followed.
-const QSet<QString> &voidElementsUnknownToParser()
+KnownTag lookUpTag(const char *lowerName)
 {
-    static const QSet<QString> names{QStringLiteral("embed"), QStringLiteral("source"), QStringLiteral("track"),
-                                     QStringLiteral("wbr"), QStringLiteral("keygen")};
-    return names;
-}
-
-const QSet<QString> &blockElements()
-{
-    static const QSet<QString> names{
-        QStringLiteral("p"),       QStringLiteral("div"),      QStringLiteral("h1"),      QStringLiteral("h2"),
-        QStringLiteral("h3"),      QStringLiteral("h4"),       QStringLiteral("h5"),      QStringLiteral("h6"),
-        QStringLiteral("ul"),      QStringLiteral("ol"),       QStringLiteral("li"),      QStringLiteral("blockquote"),
-        QStringLiteral("pre"),     QStringLiteral("center"),   QStringLiteral("section"), QStringLiteral("article"),
-        QStringLiteral("header"),  QStringLiteral("footer"),   QStringLiteral("aside"),   QStringLiteral("nav"),
-        QStringLiteral("address"), QStringLiteral("figure"),   QStringLiteral("figcaption"), QStringLiteral("table"),
-        QStringLiteral("tr"),      QStringLiteral("dl"),       QStringLiteral("dt"),      QStringLiteral("dd"),
-        QStringLiteral("hr"),      QStringLiteral("main"),     QStringLiteral("form"),    QStringLiteral("fieldset"),
-        QStringLiteral("details"), QStringLiteral("summary"),  QStringLiteral("body"),    QStringLiteral("html"),
-        QStringLiteral("caption"), QStringLiteral("thead"),    QStringLiteral("tbody"),   QStringLiteral("tfoot")};
-    return names;
+    const Tag *end = kTags + kTagCount;
+    const Tag *it = std::lower_bound(kTags, end, lowerName, [](const Tag &tag, const char *name) {
+        return tag.name[0] != name[0] ? static_cast<unsigned char>(tag.name[0]) < static_cast<unsigned char>(name[0])
+                                      : std::strcmp(tag.name, name) < 0;
+    });
+    if (it != end && std::strcmp(it->name, lowerName) == 0)
+        return {it, knownTagNames()[it - kTags]};
+    return {&kUnknownTag, QString::fromUtf8(lowerName)};
 }
 
 // Attributes the builder turns into style or objects itself; everything else
 // (data-*, id, title, target, …) is handed on with the runs.
-const QSet<QString> &interpretedAttributes()
+bool isInterpretedAttribute(const QString &name)
 {
-    static const QSet<QString> names{QStringLiteral("href"),  QStringLiteral("src"),   QStringLiteral("style"),
-                                     QStringLiteral("class"), QStringLiteral("color"), QStringLiteral("size"),
-                                     QStringLiteral("face"),  QStringLiteral("align"), QStringLiteral("width"),
-                                     QStringLiteral("height"), QStringLiteral("start")};
-    return names;
+    static const QString names[] = {QStringLiteral("href"),  QStringLiteral("src"),    QStringLiteral("style"),
+                                    QStringLiteral("class"), QStringLiteral("color"),  QStringLiteral("size"),
+                                    QStringLiteral("face"),  QStringLiteral("align"),  QStringLiteral("width"),
+                                    QStringLiteral("height"), QStringLiteral("start")};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
 bool isHtmlSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-QString utf8(const xmlChar *s)
-{
-    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
 }
 
 bool isScriptUrl(const QString &value)
@@ -113,47 +254,93 @@ double headingScale(const QString &name)
     return scales[name.at(1).digitValue() - 1];
 }
 
+// Turns the parser's events into attributed text as they come: no document
+// tree is built. Text of one stretch between tags can arrive in pieces; it is
+// gathered and added whole.
 class Walker
 {
 public:
-    Walker(const HTMLAttributedStringOptions &options, const CSSStyleSheet &sheet, const TextStyle &base,
-           const xmlNode *wrapper)
-        : m_options(options), m_sheet(sheet), m_wrapper(wrapper)
+    Walker(const HTMLAttributedStringOptions &options, const CSSStyleSheet &sheet, const TextStyle &base)
+        : m_options(options), m_sheet(sheet)
     {
         Frame root;
         root.style = base;
         m_frames.push_back(std::move(root));
     }
 
-    AttributedString run(xmlNode *first)
+    void setParser(xmlParserCtxtPtr parser) { m_parser = parser; }
+
+    void startElement(const xmlChar *rawName, const xmlChar **attributes)
     {
-        xmlNode *node = first;
-        while (node) {
-            bool descended = false;
-            if (node->type == XML_ELEMENT_NODE) {
-                if (enter(node)) {
-                    if (node->children) {
-                        node = node->children;
-                        descended = true;
-                    } else {
-                        leave();
-                    }
-                }
-            } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                addText(utf8(node->content));
-            }
-            if (descended)
-                continue;
-            while (node && !node->next) {
-                node = node->parent;
-                if (!node || node->type != XML_ELEMENT_NODE) {
-                    node = nullptr;
-                    break;
-                }
-                leave();
-            }
-            if (node)
-                node = node->next;
+        if (m_stopped)
+            return;
+        flushCharacters();
+        // Nesting deeper than the parser's own limit for documents is given up
+        // with the rest of the input: what came before still shows.
+        if (m_openElements > int(xmlParserMaxDepth)) {
+            stop();
+            return;
+        }
+        ++m_openElements;
+        if (m_hiddenDepth > 0) {
+            ++m_hiddenDepth;
+            return;
+        }
+        const bool wrapper = !m_sawElement && m_openElements == 1 && xmlStrEqual(rawName, BAD_CAST "body");
+        m_sawElement = true;
+        if (!enter(rawName, attributes, wrapper))
+            m_hiddenDepth = 1;
+    }
+
+    void endElement()
+    {
+        if (m_stopped || m_openElements == 0)
+            return;
+        flushCharacters();
+        --m_openElements;
+        if (m_hiddenDepth > 0) {
+            --m_hiddenDepth;
+            return;
+        }
+        leave();
+    }
+
+    void characters(const xmlChar *text, int length)
+    {
+        // Text outside every element (after a stray end of the body) has no place.
+        if (m_stopped || m_hiddenDepth > 0 || m_openElements == 0 || length <= 0)
+            return;
+        m_characters.append(reinterpret_cast<const char *>(text), length);
+    }
+
+    // A piece of text that stands on its own (a comment ends a stretch of text).
+    void separate()
+    {
+        if (!m_stopped)
+            flushCharacters();
+    }
+
+    void section(const xmlChar *text, int length)
+    {
+        if (m_stopped)
+            return;
+        flushCharacters();
+        characters(text, length);
+        flushCharacters();
+    }
+
+    AttributedString finish()
+    {
+        if (!m_stopped)
+            flushCharacters();
+        // Elements the input left open end with it.
+        if (m_hiddenDepth > 0) {
+            m_openElements -= m_hiddenDepth;
+            m_hiddenDepth = 0;
+        }
+        while (m_openElements > 0) {
+            --m_openElements;
+            leave();
         }
         trimTrailingBreaks();
         return std::move(m_out);
@@ -163,9 +350,9 @@ private:
     struct Frame
     {
         TextStyle style;
-        QString name;
         bool block = false;
         bool preformatted = false;
+        bool list = false;       // ul or ol
         int listLevel = 0;       // number of ul/ol around
         bool orderedList = false;
         // Wide enough that a start at the top of int's range still counts on.
@@ -174,73 +361,112 @@ private:
 
     Frame &top() { return m_frames.back(); }
 
-    QVariantMap attributesOf(xmlNode *node) const
+    void stop()
+    {
+        m_stopped = true;
+        if (m_parser)
+            xmlStopParser(m_parser);
+    }
+
+    void flushCharacters()
+    {
+        if (m_characters.isEmpty())
+            return;
+        addText(QString::fromUtf8(m_characters));
+        m_characters.clear();
+    }
+
+    static QVariantMap attributesOf(const xmlChar **attributes)
     {
         QVariantMap map;
-        for (xmlAttr *a = node->properties; a; a = a->next) {
-            const QString name = utf8(a->name).toLower();
+        if (!attributes)
+            return map;
+        for (const xmlChar **a = attributes; a[0]; a += 2) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(a[0])).toLower();
             if (name.startsWith(QStringLiteral("on")))
                 continue;
-            QString value;
-            for (xmlNode *c = a->children; c; c = c->next) {
-                if (c->type == XML_TEXT_NODE)
-                    value += utf8(c->content);
-            }
-            map.insert(name, value);
+            const xmlChar *value = a[1];
+            // A bare boolean attribute ("nowrap") reads as its own name, as in the DOM.
+            if (!value && htmlIsBooleanAttr(a[0]))
+                value = a[0];
+            map.insert(name, value ? QString::fromUtf8(reinterpret_cast<const char *>(value)) : QString());
         }
         return map;
     }
 
-    // Returns true when the element's content is to be walked (and a frame pushed).
-    bool enter(xmlNode *node)
+    // Returns true when the element's content is to be shown (and a frame pushed).
+    bool enter(const xmlChar *rawName, const xmlChar **rawAttributes, bool wrapper)
     {
-        const QString name = utf8(node->name).toLower();
-        if (skippedElements().contains(name))
+        char lower[16];
+        const char *name8 = reinterpret_cast<const char *>(rawName);
+        const size_t length = std::strlen(name8);
+        KnownTag known{&kUnknownTag, QString()};
+        if (length < sizeof lower) {
+            for (size_t i = 0; i <= length; ++i)
+                lower[i] = (name8[i] >= 'A' && name8[i] <= 'Z') ? char(name8[i] + 32) : name8[i];
+            known = lookUpTag(lower);
+        } else {
+            known.name = QString::fromUtf8(name8).toLower();
+        }
+        const Tag &tag = *known.tag;
+        const QString &name = known.name;
+        if (tag.flags & Skipped)
             return false;
-        if (node == m_wrapper || voidElementsUnknownToParser().contains(name)) {
+        if (wrapper || (tag.flags & VoidUnknownToParser)) {
             Frame transparent = m_frames.back();
-            transparent.name.clear();
+            transparent.list = false;
             transparent.block = false;
             m_frames.push_back(std::move(transparent));
             return true;
         }
-        const QVariantMap attributes = attributesOf(node);
+        const QVariantMap attributes = attributesOf(rawAttributes);
         const Frame &parent = m_frames.back();
 
         Frame frame;
-        frame.name = name;
         frame.style = parent.style;
         frame.preformatted = parent.preformatted;
         frame.listLevel = parent.listLevel;
-        frame.block = blockElements().contains(name);
+        frame.block = tag.flags & Block;
         TextStyle &style = frame.style;
         const double em = style.fontSize;
 
-        if (name == u"b" || name == u"strong" || name == u"th") {
+        switch (tag.style) {
+        case TagStyle::Bold:
             style.fontWeight = QFont::Bold;
-        } else if (name == u"i" || name == u"em" || name == u"cite" || name == u"var" || name == u"dfn"
-                   || name == u"address") {
+            break;
+        case TagStyle::Italic:
             style.italic = true;
-        } else if (name == u"u" || name == u"ins") {
+            break;
+        case TagStyle::Underline:
             style.underline = true;
-        } else if (name == u"s" || name == u"strike" || name == u"del") {
+            break;
+        case TagStyle::StrikeOut:
             style.strikeOut = true;
-        } else if (name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1' && name.at(1) <= u'6') {
+            break;
+        case TagStyle::Heading:
             style.fontWeight = QFont::Bold;
             style.fontSize = m_options.defaultFontSize * headingScale(name);
             style.paragraphSpacing = style.fontSize * 0.5;
-        } else if (name == u"p") {
+            break;
+        case TagStyle::Paragraph:
             style.paragraphSpacing = em * 0.5;
-        } else if (name == u"small") {
+            break;
+        case TagStyle::Small:
             style.fontSize = em / 1.2;
-        } else if (name == u"big") {
+            break;
+        case TagStyle::Big:
             style.fontSize = em * 1.2;
-        } else if (name == u"code" || name == u"tt" || name == u"kbd" || name == u"samp" || name == u"pre") {
+            break;
+        case TagStyle::Monospace:
+        case TagStyle::Preformatted:
             style.fontFamily = QStringLiteral("monospace");
-            frame.preformatted = frame.preformatted || name == u"pre";
-        } else if (name == u"center") {
+            frame.preformatted = frame.preformatted || tag.style == TagStyle::Preformatted;
+            break;
+        case TagStyle::Center:
             style.alignment = Qt::AlignHCenter;
-        } else if (name == u"ul" || name == u"ol") {
+            break;
+        case TagStyle::List: {
+            frame.list = true;
             frame.listLevel = parent.listLevel + 1;
             frame.orderedList = name == u"ol";
             // A start no int holds is missing, as browsers have it; numbering below 1
@@ -248,9 +474,12 @@ private:
             bool ok = false;
             const int start = attributes.value(QStringLiteral("start")).toString().trimmed().toInt(&ok);
             frame.listCounter = std::max<qint64>(0, qint64(ok ? start : 1) - 1);
-        } else if (name == u"li" || name == u"blockquote" || name == u"dd") {
+            break;
+        }
+        case TagStyle::Indent:
             style.headIndent += em * 1.5;
-        } else if (name == u"a") {
+            break;
+        case TagStyle::Anchor: {
             const QString href = attributes.value(QStringLiteral("href")).toString().trimmed();
             const QUrl url(href);
             if (!href.isEmpty() && url.isValid() && !isScriptUrl(href)) {
@@ -260,28 +489,16 @@ private:
                 style.underline = m_options.underlineLinks;
                 style.linkHighlightColor = m_options.linkHighlightColor;
             }
+            break;
+        }
+        case TagStyle::Font:
+            applyFontAttributes(style, attributes);
+            break;
+        default:
+            break;
         }
 
         // Presentational attributes rank below style sheets, as in browsers.
-        if (name == u"font") {
-            const QColor color = CSSStyleSheet::parseColor(attributes.value(QStringLiteral("color")).toString());
-            if (color.isValid())
-                style.color = color;
-            const QString face = attributes.value(QStringLiteral("face")).toString().section(u',', 0, 0).trimmed();
-            if (!face.isEmpty())
-                style.fontFamily = face;
-            const QString size = attributes.value(QStringLiteral("size")).toString().trimmed();
-            if (!size.isEmpty()) {
-                static const double scales[] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
-                // A size no int holds is missing; others land on the seven sizes.
-                bool ok = false;
-                qint64 n = size.toInt(&ok);
-                if (ok && (size.startsWith(u'+') || size.startsWith(u'-')))
-                    n += 3;
-                if (ok)
-                    style.fontSize = m_options.defaultFontSize * scales[std::clamp<qint64>(n, 1, 7) - 1];
-            }
-        }
         if (frame.block && attributes.contains(QStringLiteral("align"))) {
             const QString align = attributes.value(QStringLiteral("align")).toString().toLower();
             if (align == u"center")
@@ -308,14 +525,14 @@ private:
 
         if (m_options.keepUnknownAttributes) {
             for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-                if (!interpretedAttributes().contains(it.key()))
+                if (!isInterpretedAttribute(it.key()))
                     style.htmlAttributes.insert(it.key(), it.value());
             }
         }
 
         std::optional<TextAttachment> attachment;
-        if (name == u"img" || name == u"iframe")
-            attachment = makeAttachment(name, attributes, inlineStyle);
+        if (tag.style == TagStyle::Image || tag.style == TagStyle::Frame)
+            attachment = makeAttachment(tag.style == TagStyle::Image, attributes, inlineStyle);
 
         if (m_options.elementCallback) {
             HTMLElement element(name, attributes, &style, attachment ? &*attachment : nullptr);
@@ -335,21 +552,43 @@ private:
             }
             return false;   // an <iframe>'s fallback content is not shown
         }
-        if (name == u"br") {
+        if (tag.style == TagStyle::LineBreak) {
             addLineBreak();
             return false;
         }
         if (frame.block)
             blockBoundary();
-        if ((name == u"td" || name == u"th") && !m_lineStart && !m_pendingSpace) {
+        if ((tag.flags & TableCell) && !m_lineStart && !m_pendingSpace) {
             m_pendingSpace = true;
             m_pendingSpaceStyle = parent.style;
         }
 
+        const bool listItem = name == u"li";
         m_frames.push_back(std::move(frame));
-        if (name == u"li")
+        if (listItem)
             addListMarker();
         return true;
+    }
+
+    void applyFontAttributes(TextStyle &style, const QVariantMap &attributes) const
+    {
+        const QColor color = CSSStyleSheet::parseColor(attributes.value(QStringLiteral("color")).toString());
+        if (color.isValid())
+            style.color = color;
+        const QString face = attributes.value(QStringLiteral("face")).toString().section(u',', 0, 0).trimmed();
+        if (!face.isEmpty())
+            style.fontFamily = face;
+        const QString size = attributes.value(QStringLiteral("size")).toString().trimmed();
+        if (!size.isEmpty()) {
+            static const double scales[] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
+            // A size no int holds is missing; others land on the seven sizes.
+            bool ok = false;
+            qint64 n = size.toInt(&ok);
+            if (ok && (size.startsWith(u'+') || size.startsWith(u'-')))
+                n += 3;
+            if (ok)
+                style.fontSize = m_options.defaultFontSize * scales[std::clamp<qint64>(n, 1, 7) - 1];
+        }
     }
 
     void leave()
@@ -360,11 +599,10 @@ private:
             blockBoundary();
     }
 
-    std::optional<TextAttachment> makeAttachment(const QString &name, const QVariantMap &attributes,
-                                                 const QString &inlineStyle)
+    std::optional<TextAttachment> makeAttachment(bool image, const QVariantMap &attributes, const QString &inlineStyle)
     {
         TextAttachment a;
-        a.kind = name == u"img" ? TextAttachment::Kind::Image : TextAttachment::Kind::Frame;
+        a.kind = image ? TextAttachment::Kind::Image : TextAttachment::Kind::Frame;
         const QString src = attributes.value(QStringLiteral("src")).toString().trimmed();
         // data: is fine for a picture (nothing runs), never for a frame.
         const bool dataImage = a.isImage() && src.startsWith(QStringLiteral("data:image/"), Qt::CaseInsensitive);
@@ -390,7 +628,7 @@ private:
         }
         if (m_options.keepUnknownAttributes) {
             for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-                if (!interpretedAttributes().contains(it.key()))
+                if (!isInterpretedAttribute(it.key()))
                     a.htmlAttributes.insert(it.key(), it.value());
             }
         }
@@ -430,7 +668,7 @@ private:
     {
         QString marker;
         for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it) {
-            if (it->name == u"ul" || it->name == u"ol") {
+            if (it->list) {
                 if (it->orderedList) {
                     marker = QString::number(++it->listCounter) + QStringLiteral(". ");
                 } else {
@@ -451,26 +689,30 @@ private:
         m_pendingSpace = false;
     }
 
-    void addText(const QString &raw)
+    void addText(QString raw)
     {
         if (raw.isEmpty())
             return;
         const Frame &frame = top();
-        QString out;
-        out.reserve(raw.size() + 1);
+        // The text is rewritten in place: what is kept never runs ahead of what is read.
+        QChar *const out = raw.data();
+        qsizetype kept = 0;
         if (frame.preformatted) {
-            for (QChar c : raw) {
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                const QChar c = out[i];
                 if (c == u'\r')
                     continue;
-                out += c == u'\n' ? AttributedString::kLineSeparator : c;
+                out[kept++] = c == u'\n' ? AttributedString::kLineSeparator : c;
             }
         } else {
-            for (QChar c : raw) {
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                const QChar c = out[i];
                 if (isHtmlSpace(c)) {
                     if (!m_lineStart && !m_pendingSpace) {
                         // The space takes the style of where it stands, not of
                         // the text after it: a blank between two links is no link.
-                        flushText(out, frame.style);
+                        flushText(QStringView(out, kept), frame.style);
+                        kept = 0;
                         m_pendingSpace = true;
                         m_pendingSpaceStyle = frame.style;
                     }
@@ -480,13 +722,16 @@ private:
                     || c == AttributedString::kLineSeparator || c == QChar(QChar::ParagraphSeparator)) {
                     continue;   // would be taken for structure or break the layout
                 }
-                flushPendingSpace();
-                out += c;
+                if (m_pendingSpace) {
+                    // Text kept before the space has gone out already.
+                    flushPendingSpace();
+                }
+                out[kept++] = c;
                 m_lineStart = false;
             }
         }
-        const bool endsWithBreak = !out.isEmpty() && out.back() == AttributedString::kLineSeparator;
-        flushText(out, frame.style);
+        const bool endsWithBreak = kept > 0 && out[kept - 1] == AttributedString::kLineSeparator;
+        flushText(QStringView(out, kept), frame.style);
         if (frame.preformatted)
             m_lineStart = endsWithBreak;
     }
@@ -500,13 +745,12 @@ private:
         m_pendingSpace = false;
     }
 
-    void flushText(QString &text, const TextStyle &style)
+    void flushText(QStringView text, const TextStyle &style)
     {
         if (text.isEmpty())
             return;
         flushPendingBreak();
         m_out.append(text, style);
-        text.clear();
     }
 
     void trimTrailingBreaks()
@@ -522,15 +766,143 @@ private:
 
     const HTMLAttributedStringOptions &m_options;
     const CSSStyleSheet &m_sheet;
+    xmlParserCtxtPtr m_parser = nullptr;
     std::vector<Frame> m_frames;
     AttributedString m_out;
+    QByteArray m_characters;       // text of the current stretch, as it came
+    int m_openElements = 0;        // as the parser has them
+    int m_hiddenDepth = 0;         // > 0 inside an element whose content isn't shown
+    bool m_sawElement = false;
+    bool m_stopped = false;
     int m_lastLinkId = 0;
     bool m_pendingBreak = false;   // a paragraph ends before the next text
-    const xmlNode *m_wrapper;
     bool m_pendingSpace = false;   // collapsed whitespace before the next text
     TextStyle m_pendingSpaceStyle;
     bool m_lineStart = true;       // leading whitespace of a line is dropped
 };
+
+// The walker the parser of this thread reports to.
+thread_local Walker *t_walker = nullptr;
+
+void onStartElement(void *, const xmlChar *name, const xmlChar **attributes)
+{
+    t_walker->startElement(name, attributes);
+}
+
+void onEndElement(void *, const xmlChar *)
+{
+    t_walker->endElement();
+}
+
+void onCharacters(void *, const xmlChar *text, int length)
+{
+    t_walker->characters(text, length);
+}
+
+void onSection(void *, const xmlChar *text, int length)
+{
+    t_walker->section(text, length);
+}
+
+void onComment(void *, const xmlChar *)
+{
+    t_walker->separate();
+}
+
+void onProcessingInstruction(void *, const xmlChar *, const xmlChar *)
+{
+    t_walker->separate();
+}
+
+htmlParserCtxtPtr newParser()
+{
+    htmlParserCtxtPtr parser = htmlNewParserCtxt();
+    if (!parser)
+        return nullptr;
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.startElement = onStartElement;
+    handler.endElement = onEndElement;
+    handler.characters = onCharacters;
+    // Kept blanks come as characters; these never reach the text.
+    handler.ignorableWhitespace = [](void *, const xmlChar *, int) {};
+    handler.cdataBlock = onSection;
+    handler.comment = onComment;
+    handler.processingInstruction = onProcessingInstruction;
+    handler.initialized = 1;
+    *parser->sax = handler;
+    return parser;
+}
+
+// One parser per thread, reset between messages: setting one up costs about
+// as much as parsing a short message.
+struct ParserSlot
+{
+    htmlParserCtxtPtr parser = nullptr;
+    bool busy = false;
+    ~ParserSlot()
+    {
+        if (parser)
+            htmlFreeParserCtxt(parser);
+    }
+};
+
+thread_local ParserSlot t_parserSlot;
+
+// Element and attribute names stay in the parser's dictionary; a parser that
+// has seen this many different ones is made afresh.
+constexpr size_t kMaximumRememberedNames = 4096;
+
+void parse(Walker &walker, const QByteArray &html)
+{
+    ParserSlot &slot = t_parserSlot;
+    // An element callback may build other text while this one is parsed.
+    const bool shared = !slot.busy;
+    htmlParserCtxtPtr parser = shared ? slot.parser : nullptr;
+    if (!parser)
+        parser = newParser();
+    if (!parser)
+        return;
+    if (shared) {
+        slot.parser = parser;
+        slot.busy = true;
+    }
+    Walker *const outer = t_walker;
+    t_walker = &walker;
+    walker.setParser(parser);
+    htmlCtxtReset(parser);
+    // The bytes are valid UTF-8 (repaired before), so they need no converter
+    // of their own; encoding hints in the message (<meta charset>) are ignored
+    // since the encoding is settled.
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(html.constData(), int(html.size()),
+                                                                   XML_CHAR_ENCODING_NONE);
+    xmlParserInputPtr input = buffer ? xmlNewIOInputStream(parser, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (!input && buffer)
+        xmlFreeParserInputBuffer(buffer);
+    // inputPush frees the stream itself when it fails.
+    if (input && inputPush(parser, input) >= 0) {
+        htmlCtxtUseOptions(parser, HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+                                       | HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD);
+        parser->charset = XML_CHAR_ENCODING_UTF8;
+        input->encoding = xmlStrdup(BAD_CAST "UTF-8");
+        htmlParseDocument(parser);
+        if (parser->myDoc) {
+            xmlFreeDoc(parser->myDoc);
+            parser->myDoc = nullptr;
+        }
+    }
+    walker.setParser(nullptr);
+    t_walker = outer;
+    if (shared) {
+        slot.busy = false;
+        if (parser->dict && xmlDictSize(parser->dict) > int(kMaximumRememberedNames)) {
+            htmlFreeParserCtxt(parser);
+            slot.parser = nullptr;
+        }
+    } else {
+        htmlFreeParserCtxt(parser);
+    }
+}
 
 } // namespace
 
@@ -579,15 +951,7 @@ AttributedString HTMLAttributedStringBuilder::build(const QByteArray &html) cons
     if (wrapped.size() > std::numeric_limits<int>::max())
         return AttributedString();
 
-    const XmlDocPtr doc(htmlReadMemory(wrapped.constData(), int(wrapped.size()), nullptr, "UTF-8",
-                                       HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR
-                                           | HTML_PARSE_NOWARNING | HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD));
-    if (!doc)
-        return AttributedString();
-    xmlNode *first = doc->children;
-    const xmlNode *wrapper = first && first->type == XML_ELEMENT_NODE && xmlStrEqual(first->name, BAD_CAST "body")
-                                 ? first
-                                 : nullptr;
-    Walker walker(m_options, m_styleSheet, baseStyle(), wrapper);
-    return walker.run(first);
+    Walker walker(m_options, m_styleSheet, baseStyle());
+    parse(walker, wrapped);
+    return walker.finish();
 }

@@ -10,8 +10,8 @@
 // Turns an HTML fragment (a message body) into AttributedString.
 //
 // The fragment is parsed by libxml2's forgiving HTML parser, never over the
-// network, and the parsed tree is walked without recursion, so malformed or
-// absurdly deep input still yields text. Paragraph-level elements (p, div,
+// network, and turned into text as the parser reports it (no document tree is
+// built), so malformed or absurdly deep input still yields text. Paragraph-level elements (p, div,
 // h1–h6, li, blockquote, …) end paragraphs, <br> breaks a line, whitespace
 // collapses as in a browser, and b/strong, i/em, u, s/del, font, span, mark,
 // small/big, code and a[href] style their text; <img> and <iframe> become

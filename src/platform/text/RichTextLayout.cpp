@@ -25,25 +25,46 @@ QFont fontFor(const TextStyle &style)
     return font;
 }
 
-// Runs in a row mostly share their font; a short memo spares building QFonts.
+// The fonts of every layout, by the style properties they come from. One
+// cache for all layouts: a QFont made afresh is matched against the font
+// database again when first used, which costs about as much as shaping a
+// short message. Main thread only, as the layouts are.
 class FontCache
 {
 public:
-    const QFont &font(const TextStyle &style)
+    static FontCache &shared()
     {
-        for (const Entry &e : m_entries) {
-            if (e.family == style.fontFamily && e.size == style.fontSize && e.weight == style.fontWeight
-                && e.italic == style.italic) {
-                return e.font;
-            }
+        // Never destroyed: fonts must not be released after the application
+        // has taken down its font database at exit.
+        static FontCache *const cache = new FontCache;
+        return *cache;
+    }
+
+    QFont font(const TextStyle &style) { return entry(style).font; }
+
+    // The font an attachment `width` wide is laid out with: the stand-in
+    // ideograph stretched by letter spacing to that width.
+    QFont standIn(const TextStyle &style, qreal width)
+    {
+        Entry &e = entry(style);
+        for (const auto &[w, font] : e.standIns) {
+            if (w == width)
+                return font;
         }
-        if (m_entries.size() > 16)
-            m_entries.erase(m_entries.begin());
-        m_entries.push_back({style.fontFamily, style.fontSize, style.fontWeight, style.italic, fontFor(style)});
-        return m_entries.back().font;
+        if (e.standInAdvance < 0)
+            e.standInAdvance = QFontMetricsF(e.font).horizontalAdvance(kAttachmentStandIn);
+        QFont font = e.font;
+        font.setLetterSpacing(QFont::AbsoluteSpacing, width - e.standInAdvance);
+        if (e.standIns.size() >= kMaximumStandIns)
+            e.standIns.erase(e.standIns.begin());
+        e.standIns.emplace_back(width, font);
+        return font;
     }
 
 private:
+    static constexpr size_t kMaximumFonts = 64;
+    static constexpr size_t kMaximumStandIns = 8;
+
     struct Entry
     {
         QString family;
@@ -51,8 +72,31 @@ private:
         int weight;
         bool italic;
         QFont font;
+        qreal standInAdvance = -1;
+        std::vector<std::pair<qreal, QFont>> standIns;
     };
+
+    Entry &entry(const TextStyle &style)
+    {
+        // Most look-ups ask for the font asked for last.
+        const size_t n = m_entries.size();
+        for (size_t i = 0; i < n; ++i) {
+            Entry &e = m_entries[(m_last + n - i) % n];
+            if (e.size == style.fontSize && e.weight == style.fontWeight && e.italic == style.italic
+                && e.family == style.fontFamily) {
+                m_last = size_t(&e - m_entries.data());
+                return e;
+            }
+        }
+        if (m_entries.size() >= kMaximumFonts)
+            m_entries.erase(m_entries.begin());
+        m_entries.push_back({style.fontFamily, style.fontSize, style.fontWeight, style.italic, fontFor(style), -1, {}});
+        m_last = m_entries.size() - 1;
+        return m_entries.back();
+    }
+
     std::vector<Entry> m_entries;
+    size_t m_last = 0;
 };
 
 } // namespace
@@ -71,7 +115,6 @@ struct RichTextLayout::Paragraph
     std::unique_ptr<QTextLayout> layout;
     std::vector<Line> lines;
     QList<int> attachments;  // indexes of the attachments in this paragraph
-    QList<QTextLayout::FormatRange> drawFormats;
 };
 
 RichTextLayout::RichTextLayout() = default;
@@ -109,8 +152,14 @@ void RichTextLayout::setWidth(qreal width)
     m_width = width;
     if (!m_built)
         build();
-    layoutParagraphs();
+    m_size = layoutParagraphs(m_text, m_paragraphs, m_width);
     collectGeometry();
+}
+
+QSizeF RichTextLayout::measure(const AttributedString &text, qreal width)
+{
+    std::vector<Paragraph> paragraphs = paragraphsOf(text, Purpose::Measuring);
+    return layoutParagraphs(text, paragraphs, std::max<qreal>(0, width));
 }
 
 QSizeF RichTextLayout::sizeThatFits(qreal width)
@@ -129,14 +178,18 @@ int RichTextLayout::lineCount() const
 
 void RichTextLayout::build()
 {
-    m_paragraphs.clear();
+    m_paragraphs = paragraphsOf(m_text, Purpose::Drawing);
     m_built = true;
-    m_decorated = false;
-    if (m_text.isEmpty())
-        return;
-    FontCache fonts;
-    const QString &text = m_text.text();
-    const QList<TextRun> &runs = m_text.runs();
+}
+
+std::vector<RichTextLayout::Paragraph> RichTextLayout::paragraphsOf(const AttributedString &attributed, Purpose purpose)
+{
+    std::vector<RichTextLayout::Paragraph> paragraphs;
+    if (attributed.isEmpty())
+        return paragraphs;
+    FontCache &fonts = FontCache::shared();
+    const QString &text = attributed.text();
+    const QList<TextRun> &runs = attributed.runs();
     int runIndex = 0;
     int start = 0;
     while (start <= text.size()) {
@@ -152,10 +205,9 @@ void RichTextLayout::build()
 
         QString paragraphText = text.mid(start, p.length);
         // Measuring needs only what changes glyph advances; colours and
-        // decorations wait for the first draw (see decorate()), since most
-        // layouts are only measured (row heights) and formats are costly.
+        // decorations are for drawing, and formats are costly.
         const TextStyle &base = p.style;
-        QList<QTextLayout::FormatRange> measureFormats;
+        QList<QTextLayout::FormatRange> formats;
         for (int r = runIndex; r < runs.size() && runs.at(r).start < end; ++r) {
             const TextRun &run = runs.at(r);
             const int from = std::max(run.start, start);
@@ -166,55 +218,56 @@ void RichTextLayout::build()
             range.start = from - start;
             range.length = to - from;
             if (run.attachment >= 0) {
-                const QFont &font = fonts.font(run.style);
-                const TextAttachment &a = m_text.attachments().at(run.attachment);
+                const TextAttachment &a = attributed.attachments().at(run.attachment);
                 paragraphText[range.start] = kAttachmentStandIn;
-                QFont standIn = font;
-                const qreal advance = QFontMetricsF(font).horizontalAdvance(kAttachmentStandIn);
-                standIn.setLetterSpacing(QFont::AbsoluteSpacing, a.displaySize.width() - advance);
-                range.format.setFont(standIn);
+                range.format.setFont(fonts.standIn(run.style, a.displaySize.width()));
                 range.format.setForeground(Qt::transparent);
                 p.attachments.append(run.attachment);
-                measureFormats.append(range);
-                p.drawFormats.append(range);
+                formats.append(range);
                 continue;
             }
             const TextStyle &st = run.style;
+            bool needed = false;
             if (st.fontFamily != base.fontFamily || st.fontSize != base.fontSize || st.fontWeight != base.fontWeight
                 || st.italic != base.italic) {
                 // Only the properties that differ: a full setFont() makes every
                 // format carry (and the engine resolve) all of a font's properties.
-                const QFont &font = fonts.font(st);
+                const QFont font = fonts.font(st);
                 if (!st.fontFamily.isEmpty())
                     range.format.setFontFamilies(QStringList{st.fontFamily});
                 range.format.setProperty(QTextFormat::FontPixelSize, font.pixelSize());
                 range.format.setFontWeight(font.weight());
                 range.format.setFontItalic(st.italic);
-                measureFormats.append(range);
+                needed = true;
             }
-            range.format.setForeground(st.color);
-            if (st.backgroundColor.isValid())
-                range.format.setBackground(st.backgroundColor);
-            if (st.underline)
-                range.format.setFontUnderline(true);
-            if (st.strikeOut)
-                range.format.setFontStrikeOut(true);
-            p.drawFormats.append(range);
+            if (purpose == Purpose::Drawing) {
+                range.format.setForeground(st.color);
+                if (st.backgroundColor.isValid())
+                    range.format.setBackground(st.backgroundColor);
+                if (st.underline)
+                    range.format.setFontUnderline(true);
+                if (st.strikeOut)
+                    range.format.setFontStrikeOut(true);
+                needed = true;
+            }
+            if (needed)
+                formats.append(range);
         }
         p.layout = std::make_unique<QTextLayout>(paragraphText, fonts.font(p.style));
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setAlignment(p.style.alignment);
         p.layout->setTextOption(option);
-        if (!measureFormats.isEmpty())
-            p.layout->setFormats(measureFormats);
+        if (!formats.isEmpty())
+            p.layout->setFormats(formats);
         p.layout->setCacheEnabled(true);
-        m_paragraphs.push_back(std::move(p));
+        paragraphs.push_back(std::move(p));
         start = int(end) + 1;
     }
+    return paragraphs;
 }
 
-void RichTextLayout::layoutParagraphs()
+QSizeF RichTextLayout::layoutParagraphs(const AttributedString &text, std::vector<Paragraph> &paragraphs, qreal width)
 {
     qreal y = 0;
     qreal widest = 0;
@@ -222,11 +275,11 @@ void RichTextLayout::layoutParagraphs()
     // the spacing of the paragraph the line above belongs to.
     bool firstLine = true;
     qreal previousLineSpacing = 0;
-    for (size_t i = 0; i < m_paragraphs.size(); ++i) {
-        Paragraph &p = m_paragraphs[i];
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        Paragraph &p = paragraphs[i];
         p.lines.clear();
-        const qreal indent = std::min(p.style.headIndent, m_width);
-        const qreal lineWidth = std::max<qreal>(1, m_width - indent);
+        const qreal indent = std::min(p.style.headIndent, width);
+        const qreal lineWidth = std::max<qreal>(1, width - indent);
         QTextLayout &layout = *p.layout;
         layout.beginLayout();
         for (;;) {
@@ -240,7 +293,7 @@ void RichTextLayout::layoutParagraphs()
             const qreal descent = line.descent();
             bool holdsAttachment = false;
             for (int index : std::as_const(p.attachments)) {
-                const TextAttachment &a = m_text.attachments().at(index);
+                const TextAttachment &a = text.attachments().at(index);
                 if (a.position >= lineStart && a.position < lineEnd) {
                     ascent = std::max(ascent, a.displaySize.height());
                     holdsAttachment = true;
@@ -269,10 +322,10 @@ void RichTextLayout::layoutParagraphs()
             widest = std::max(widest, indent + line.naturalTextWidth());
         }
         layout.endLayout();
-        if (i + 1 < m_paragraphs.size())
+        if (i + 1 < paragraphs.size())
             y += p.style.paragraphSpacing;
     }
-    m_size = m_paragraphs.empty() ? QSizeF() : QSizeF(std::min(widest, m_width), y);
+    return paragraphs.empty() ? QSizeF() : QSizeF(std::min(widest, width), y);
 }
 
 void RichTextLayout::collectGeometry()
@@ -330,24 +383,11 @@ void RichTextLayout::collectGeometry()
     }
 }
 
-void RichTextLayout::decorate()
-{
-    if (m_decorated || m_width < 0)
-        return;
-    for (Paragraph &p : m_paragraphs)
-        p.layout->setFormats(p.drawFormats);
-    m_decorated = true;
-    // New formats drop the lines; they break exactly as before.
-    layoutParagraphs();
-    collectGeometry();
-}
-
 void RichTextLayout::draw(QPainter *painter, const QPointF &origin, int highlightedLinkId,
                           const ImageProvider &images)
 {
     if (!painter)
         return;
-    decorate();
     const QList<TextRun> &runs = m_text.runs();
     for (const Paragraph &p : m_paragraphs) {
         QList<QTextLayout::FormatRange> highlight;

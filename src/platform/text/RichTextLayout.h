@@ -20,9 +20,9 @@ class QTextLayout;
 // broken at the width, attachments taking their display size on their line
 // (standing on the baseline), links and attachments found by point.
 //
-// Measuring needs no widget (models and height caches can call sizeThatFits),
-// but fonts need a QGuiApplication. Coordinates are the layout's own: (0, 0)
-// is the top left of the first line. Main thread only.
+// Measuring needs no widget (models and height caches call measure()), but
+// fonts need a QGuiApplication. Coordinates are the layout's own: (0, 0) is the
+// top left of the first line. Main thread only.
 class RichTextLayout
 {
 public:
@@ -36,6 +36,11 @@ public:
     RichTextLayout &operator=(RichTextLayout &&) noexcept;
     RichTextLayout(const RichTextLayout &) = delete;
     RichTextLayout &operator=(const RichTextLayout &) = delete;
+
+    // Width of the widest line and total height of `text` at `width`, as
+    // sizeThatFits() gives them, for heights alone (row heights, caches): lays
+    // out only what changes glyph advances, keeps nothing and finds no links.
+    static QSizeF measure(const AttributedString &text, qreal width);
 
     const AttributedString &text() const { return m_text; }
     void setText(const AttributedString &text);
@@ -55,8 +60,7 @@ public:
     // Draws at `origin` (the layout's (0, 0)). Runs of `highlightedLinkId` take
     // their highlight colour. Attachments draw their image (the provider's, else
     // their own) or a placeholder box.
-    // Lay out (setWidth) first. The first draw adds colours and decorations
-    // to the layouts (measuring leaves them out) and lays out once more.
+    // Lay out (setWidth) first; drawing uses the lines as they are.
     void draw(QPainter *painter, const QPointF &origin, int highlightedLinkId = 0,
               const ImageProvider &images = ImageProvider());
 
@@ -74,16 +78,18 @@ public:
 private:
     struct Paragraph;
 
+    enum class Purpose { Measuring, Drawing };
+
+    static std::vector<Paragraph> paragraphsOf(const AttributedString &text, Purpose purpose);
+    // Breaks the paragraphs into lines at `width`; returns the size.
+    static QSizeF layoutParagraphs(const AttributedString &text, std::vector<Paragraph> &paragraphs, qreal width);
     void build();
-    void layoutParagraphs();
     void collectGeometry();
-    void decorate();
 
     AttributedString m_text;
     std::vector<Paragraph> m_paragraphs;
     qreal m_width = -1;
     bool m_built = false;
-    bool m_decorated = false;   // colours and decorations applied for drawing
     QSizeF m_size;
     QList<TextLink> m_links;
     QList<QRectF> m_attachmentRects;

@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QChar kObject = AttributedString::kAttachmentCharacter;
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void deeplyNestedInputDoesNotCrash_data();
     void deeplyNestedInputDoesNotCrash();
     void qstringAndByteInputAgree();
+    void callbackMayBuildOtherText();
+    void threadsBuildAtTheSameTime();
 };
 
 void tst_HTMLAttributedString::text_data()
@@ -537,6 +542,43 @@ void tst_HTMLAttributedString::qstringAndByteInputAgree()
     QCOMPARE(builder.build(html), builder.build(html.toUtf8()));
     // A BOM from a UTF-16 source must not reach the text.
     QCOMPARE(builder.build(QChar(0xFEFF) + html).text(), builder.build(html).text());
+}
+
+void tst_HTMLAttributedString::callbackMayBuildOtherText()
+{
+    // A callback that turns an element's title into text of its own parses
+    // while the message is being parsed; neither may lose its place.
+    HTMLAttributedStringOptions inner;
+    HTMLAttributedStringOptions options;
+    QStringList titles;
+    options.elementCallback = [&](HTMLElement &e) {
+        if (const QString title = e.attribute(QStringLiteral("title")); !title.isEmpty())
+            titles << HTMLAttributedStringBuilder(inner).build(title).text();
+    };
+    const AttributedString s = build("<p>a<b title=\"&lt;i&gt;x&lt;/i&gt; y\">b</b>c</p><p>d</p>", options);
+    QCOMPARE(s.text(), QStringLiteral("abc\nd"));
+    QVERIFY(styleOf(s, QStringLiteral("b")).isBold());
+    QVERIFY(!styleOf(s, QStringLiteral("c")).isBold());
+    QCOMPARE(titles, QStringList{QStringLiteral("x y")});
+}
+
+void tst_HTMLAttributedString::threadsBuildAtTheSameTime()
+{
+    const QByteArray html("<p>利好 <a href=\"s://1\" data-name=\"浦发银行\">浦发<b>银行</b></a></p><ul><li>a<li>b</ul>"
+                          "<img src=\"http://x/1.png\" width=\"10\" height=\"10\">");
+    const AttributedString expected = build(html);
+    std::vector<int> matches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const HTMLAttributedStringBuilder builder;
+            for (int i = 0; i < 50; ++i)
+                matches[t] += builder.build(html) == expected ? 1 : 0;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(matches, std::vector<int>(4, 50));
 }
 
 QTEST_GUILESS_MAIN(tst_HTMLAttributedString)

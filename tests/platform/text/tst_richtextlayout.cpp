@@ -53,6 +53,8 @@ private Q_SLOTS:
     void attachmentsWiderThanTheRestOfALineWrap();
     void drawingUsesLinkAndHighlightColours();
     void drawingAttachmentsUsesProvidedImage();
+    void measuringAloneGivesTheLaidOutSize_data();
+    void measuringAloneGivesTheLaidOutSize();
 };
 
 void tst_RichTextLayout::emptyTextHasNoSize()
@@ -316,6 +318,38 @@ void tst_RichTextLayout::drawingAttachmentsUsesProvidedImage()
     QCOMPARE(image.pixelColor(layout.attachmentRect(1).center().toPoint()), QColor(Qt::green));
     // The invisible stand-in glyph under an object leaves no trace beside it.
     QCOMPARE(image.pixelColor(QPoint(150, 50)), QColor(Qt::white));
+}
+
+void tst_RichTextLayout::measuringAloneGivesTheLaidOutSize_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<qreal>("width");
+    QTest::newRow("empty") << QByteArray() << qreal(236);
+    QTest::newRow("sentence") << kSentence.repeated(3) << qreal(236);
+    QTest::newRow("narrow") << kSentence << qreal(60);
+    QTest::newRow("no width") << kSentence << qreal(-5);
+    QTest::newRow("styles and link") << QByteArray("利好 <a href=\"s://1\">浦发银行(600000)</a> <b>大涨</b> <small>小</small><h1>大</h1>")
+                                     << qreal(236);
+    QTest::newRow("paragraphs, list, line breaks") << QByteArray("<p>a</p><p>b<br>c</p><ul><li>d</li><li>e</li></ul>")
+                                                   << qreal(236);
+    QTest::newRow("pictures") << QByteArray("图<img src=\"http://x/1.png\" width=\"100\" height=\"50\">"
+                                            "<img src=\"http://x/2.png\" width=\"472\" height=\"200\">后")
+                              << qreal(236);
+}
+
+void tst_RichTextLayout::measuringAloneGivesTheLaidOutSize()
+{
+    // Row heights come from measure(); the shown text must need exactly that.
+    QFETCH(QByteArray, html);
+    QFETCH(qreal, width);
+    AttributedString text = build(html);
+    text.applyStyle(0, text.length(), [](TextStyle &s) {
+        s.minimumLineHeight = 20;
+        s.lineSpacing = 4;
+    });
+    RichTextLayout layout(text);
+    QCOMPARE(RichTextLayout::measure(text, width), layout.sizeThatFits(width));
+    QCOMPARE(RichTextLayout::measure(build(html), width), RichTextLayout(build(html)).sizeThatFits(width));
 }
 
 QTEST_MAIN(tst_RichTextLayout)
