@@ -58,14 +58,18 @@ bool QNStockSearchIndex::entryMatches(qsizetype index, const QString &foldedQuer
     return false;
 }
 
-QNOptionalAddStocksItemList QNStockSearchIndex::search(const QString &text, int limit) const
+QNOptionalAddStocksItemList QNStockSearchIndex::search(const QString &text, int limit, Duplicates duplicates) const
 {
     QNOptionalAddStocksItemList results;
     const QString query = foldedText(text);
     if (query.isEmpty() || limit <= 0 || m_entries.isEmpty())
         return results;
 
-    const auto addIfNew = [&results](const QNOptionalAddStocksItem &entry) {
+    const auto addIfNew = [&results, duplicates](const QNOptionalAddStocksItem &entry) {
+        if (duplicates == Duplicates::Keep) {
+            results.append(entry);
+            return;
+        }
         const bool known = std::any_of(results.cbegin(), results.cend(),
                                        [&entry](const QNOptionalAddStocksItem &r) { return r.code() == entry.code(); });
         if (!known)

@@ -26,7 +26,13 @@ public:
     const QNOptionalAddStocksItemList &entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.isEmpty(); }
 
-    QNOptionalAddStocksItemList search(const QString &text, int limit = kDefaultLimit) const;
+    // Whether a match whose code is already among the results is left out (the
+    // add-stock search) or listed again, as often as the list holds it (the
+    // subscription search).
+    enum class Duplicates { Skip, Keep };
+
+    QNOptionalAddStocksItemList search(const QString &text, int limit = kDefaultLimit,
+                                       Duplicates duplicates = Duplicates::Skip) const;
 
     // The form both sides are compared in: canonical decomposition, combining marks
     // dropped, then case-folded ("É" and "e" both give "e").

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void matches_data();
     void matches();
     void capsAtThirtyDistinctCodesInListOrder();
+    void keepingDuplicates();
     void emptyListAndReplacedList();
     void foldedText_data();
     void foldedText();
@@ -100,6 +101,27 @@ void tst_QNStockSearchIndex::capsAtThirtyDistinctCodesInListOrder()
     }
     QCOMPARE(index.search(QStringLiteral("gp"), 3).size(), 3);
     QVERIFY(index.search(QStringLiteral("gp"), 0).isEmpty());
+}
+
+void tst_QNStockSearchIndex::keepingDuplicates()
+{
+    const QNStockSearchIndex index(sampleList());
+    // Each matching entry once, in list order, the second sz000001 included.
+    QCOMPARE(codesOf(index.search(QStringLiteral("平安"), 30, QNStockSearchIndex::Duplicates::Keep)),
+             (QStringList{"sz000001", "sh601318", "sz000001"}));
+    QCOMPARE(codesOf(index.search(QStringLiteral("000001"), 30, QNStockSearchIndex::Duplicates::Keep)),
+             (QStringList{"sz000001", "sh000001", "sz000001"}));
+    QCOMPARE(codesOf(index.search(QStringLiteral("000001"), 2, QNStockSearchIndex::Duplicates::Keep)),
+             (QStringList{"sz000001", "sh000001"}));
+
+    QNOptionalAddStocksItemList list;
+    for (int i = 0; i < 80; ++i)
+        list << entry(QStringLiteral("sh6%1").arg(i / 2, 5, 10, QLatin1Char('0')), QStringLiteral("股票%1").arg(i), "GP");
+    const QNOptionalAddStocksItemList results =
+        QNStockSearchIndex(list).search(QStringLiteral("gp"), 30, QNStockSearchIndex::Duplicates::Keep);
+    QCOMPARE(results.size(), 30);
+    QCOMPARE(results.at(1).code(), results.at(0).code());
+    QCOMPARE(results.last().name(), QStringLiteral("股票29"));
 }
 
 void tst_QNStockSearchIndex::emptyListAndReplacedList()

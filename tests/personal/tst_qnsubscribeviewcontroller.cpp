@@ -1,0 +1,634 @@
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/services/QNRecordingStatusHUD.h"
+#include "market/QNOptionalAddStockTableViewCell.h"
+#include "market/QNStockDetailViewController.h"
+#include "market/model/QNOptionalAddStocksListModel.h"
+#include "personal/QNDynamicButton.h"
+#include "personal/QNDynamicTabView.h"
+#include "personal/QNSubscribeViewController.h"
+#include "personal/model/QNSubscribeListModel.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "support/MarketStandIn.h"
+#include "support/Screenshot.h"
+#include "support/StandInEnvironment.h"
+#include "support/SubscriptionStandIn.h"
+#include "ui/QNNavigationController.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QtTest>
+
+using Call = QNRecordingStatusHUD::Call;
+Q_DECLARE_METATYPE(QNRecordingStatusHUD::Call)
+
+namespace {
+
+const QString kMain = QStringLiteral("main");
+const QString kSid = QStringLiteral("subscr1beV1ew");
+const QString kPhone = QStringLiteral("13800138000");
+
+QList<Call> hud() { return QNRecordingStatusHUD::processRecorder().calls(); }
+
+QStringList titles(QNDynamicTabView *view)
+{
+    QStringList names;
+    for (QNDynamicButton *tag : view->buttonArray())
+        names << tag->title();
+    return names;
+}
+
+QList<SubscriptionStandIn::Subscription> subscriptions(const QStringList &names, int firstId = 1)
+{
+    QList<SubscriptionStandIn::Subscription> list;
+    for (const QString &name : names)
+        list << SubscriptionStandIn::Subscription{QString::number(firstId++), name, QStringLiteral("2016-08-01 10:00:00")};
+    return list;
+}
+
+QByteArray stockList(const QList<QStringList> &entries)
+{
+    QJsonArray data;
+    for (const QStringList &entry : entries) {
+        data.append(QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("c"), entry.value(0)},
+                                                                     {QStringLiteral("n"), entry.value(1)},
+                                                                     {QStringLiteral("p"), entry.value(2)}}}});
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), 1}, {QStringLiteral("data"), data}}).toJson();
+}
+
+} // namespace
+
+class tst_QNSubscribeViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readsAtCreation();
+    void opening_data();
+    void opening();
+    void layout();
+    void searchKeepsDuplicates();
+    void searchLimitAndTableHeight_data();
+    void searchLimitAndTableHeight();
+    void emptiedTextRemovesTheTable();
+    void tapOnTheMaskEndsTheSearch();
+    void leavingTakesTheMaskAway();
+    void subscribe_data();
+    void subscribe();
+    void subscribeWhileEditing();
+    void deleteTag_data();
+    void deleteTag();
+    void deletingTheLast_data();
+    void deletingTheLast();
+    void openingAStock();
+    void screenshot();
+
+private:
+    QNSubscribeViewController *showScreen();
+    void logIn(const QStringList &names);
+    void typeSearch(const QString &text);
+    QNOptionalAddStockTableViewCell *row(int index) const;
+
+    std::unique_ptr<StandInEnvironment> m_env;
+    std::unique_ptr<MarketStandIn> m_market;
+    std::unique_ptr<SubscriptionStandIn> m_subscriptions;
+    Window *m_window = nullptr;
+    QNNavigationController *m_navigation = nullptr;
+    QPointer<QNSubscribeViewController> m_screen;
+};
+
+void tst_QNSubscribeViewController::initTestCase()
+{
+    Device::setScreenSize(375, 667);
+    RepeatingTimer::setManualClock(true);
+    NavigationController::setAnimationsEnabled(false);
+    QNDynamicTabView::setAnimationsEnabled(false);
+}
+
+void tst_QNSubscribeViewController::init()
+{
+    m_env = std::make_unique<StandInEnvironment>();
+    m_market = std::make_unique<MarketStandIn>();
+    m_market->install(m_env->server());
+    m_market->setQuotesMove(false);
+    m_subscriptions = std::make_unique<SubscriptionStandIn>();
+    m_subscriptions->install(m_env->server());
+    QNRecordingStatusHUD::processRecorder().clear();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNSubscribeViewController::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_navigation = nullptr;
+    m_subscriptions.reset();
+    m_market.reset();
+    m_env.reset();
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+}
+
+void tst_QNSubscribeViewController::logIn(const QStringList &names)
+{
+    m_subscriptions->addSession(kSid, kPhone);
+    m_subscriptions->setSubscriptions(kPhone, subscriptions(names));
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+}
+
+// The harness: a window with a tab bar whose stack pushes the screen, as a screen
+// of the application would.
+QNSubscribeViewController *tst_QNSubscribeViewController::showScreen()
+{
+    m_window = new Window;
+    m_window->resize(375, 667);
+    auto *root = new QNBaseViewController;
+    root->setTitle(QStringLiteral("个人中心"));
+    m_navigation = new QNNavigationController(root);
+    auto *tabs = new TabBarController;
+    tabs->setViewControllers({m_navigation});
+    m_window->setRootViewController(tabs);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return nullptr;
+    auto *screen = new QNSubscribeViewController;
+    m_navigation->pushViewController(screen, true);
+    m_screen = screen;
+    return screen;
+}
+
+void tst_QNSubscribeViewController::typeSearch(const QString &text)
+{
+    QLineEdit *field = m_screen->searchBar();
+    if (!field->hasFocus()) {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+    }
+    field->selectAll();
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else if (ascii)
+        QTest::keyClicks(field, text);
+    else // Han characters come through an input method, as one change.
+        field->insert(text);
+}
+
+QNOptionalAddStockTableViewCell *tst_QNSubscribeViewController::row(int index) const
+{
+    return qobject_cast<QNOptionalAddStockTableViewCell *>(m_screen->contentTableView()->cellForRow(IndexPath{0, index}));
+}
+
+void tst_QNSubscribeViewController::readsAtCreation()
+{
+    logIn({QStringLiteral("芯片")});
+    // The three reads go out when the screen is made, before its view exists.
+    auto *screen = new QNSubscribeViewController;
+    QVERIFY(!screen->isViewLoaded());
+    QVERIFY(m_env->server().waitForRequests(3));
+    QStringList paths;
+    for (const RecordedRequest &request : m_env->server().requests(kMain))
+        paths << QString::fromLatin1(request.path);
+    QCOMPARE(paths.size(), 3);
+    QVERIFY(paths.contains(QStringLiteral("/subs/getMy")));
+    QVERIFY(paths.contains(QStringLiteral("/stock/list")));
+    QVERIFY(paths.contains(QStringLiteral("/subs/get")));
+    // Replies build the views they touch.
+    QTRY_COMPARE(titles(screen->subscriptionView()), QStringList{QStringLiteral("芯片")});
+    QVERIFY(screen->isViewLoaded());
+    delete screen;
+}
+
+void tst_QNSubscribeViewController::opening_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArray>("scriptedPath");
+    QTest::addColumn<QString>("subText");
+    QTest::addColumn<bool>("editShown");
+    QTest::addColumn<int>("hotwordCount");
+
+    const QStringList three{QStringLiteral("贵州茅台"), QStringLiteral("新能源汽车"), QStringLiteral("芯片")};
+    QTest::newRow("three") << true << three << QByteArray() << QStringLiteral("已订阅 3") << true << 10;
+    QTest::newRow("none") << true << QStringList() << QByteArray() << QStringLiteral("订阅") << false << 10;
+    QTest::newRow("not logged in") << false << three << QByteArray() << QStringLiteral("暂无订阅") << false << 0;
+    QTest::newRow("refused") << true << three << QByteArray("/subs/getMy") << QStringLiteral("暂无订阅") << false << 10;
+    QTest::newRow("hot words refused") << true << three << QByteArray("/subs/get") << QStringLiteral("已订阅 3") << true << 0;
+}
+
+void tst_QNSubscribeViewController::opening()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, scriptedPath);
+    QFETCH(QString, subText);
+    QFETCH(bool, editShown);
+    QFETCH(int, hotwordCount);
+
+    if (loggedIn)
+        logIn(names);
+    if (!scriptedPath.isEmpty())
+        m_subscriptions->setScriptedCode(scriptedPath, 0);
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_env->server().requests(kMain).size() >= (loggedIn ? 3 : 1));
+    QTRY_COMPARE(m_screen->subLabel()->text(), subText);
+    QCOMPARE(m_screen->editButton()->isVisible(), editShown);
+    if (loggedIn && scriptedPath != "/subs/getMy")
+        QCOMPARE(titles(m_screen->subscriptionView()), names);
+    else
+        QVERIFY(m_screen->subscriptionView()->buttonArray().isEmpty());
+    for (QNDynamicButton *tag : m_screen->subscriptionView()->buttonArray())
+        QCOMPARE(tag->titleColor(), QColor(0x34, 0x34, 0x34));
+    QTRY_COMPARE(m_screen->hotwordView()->buttonArray().size(), hotwordCount);
+    if (hotwordCount) {
+        QCOMPARE(titles(m_screen->hotwordView()), m_subscriptions->hotwords());
+        QCOMPARE(m_screen->hotwordView()->buttonArray().first()->titleColor(), QColor(0x88, 0x9a, 0xb5));
+    }
+    QCOMPARE(m_screen->title(), QStringLiteral("我的订阅"));
+    QCOMPARE(m_screen->hotLabel()->text(), QStringLiteral("热词推荐"));
+    QVERIFY(hud().isEmpty());
+}
+
+void tst_QNSubscribeViewController::layout()
+{
+    logIn({QStringLiteral("芯片")});
+    QVERIFY(showScreen());
+    QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 1"));
+    QWidget *view = m_screen->view();
+    QCOMPARE(view->mapTo(m_window, QPoint(0, 0)), QPoint(0, 64));
+    QCOMPARE(m_screen->backView()->geometry(), QRect(0, 0, 375, 45));
+    QCOMPARE(m_screen->searchBar()->geometry(), QRect(11, 10, 353, 25));
+    QCOMPARE(m_screen->searchBar()->placeholderText(), QStringLiteral("输入股票代码／全拼／关键词添加订阅"));
+    QCOMPARE(m_screen->subLabel()->geometry().topLeft(), QPoint(15, 65));
+    QCOMPARE(m_screen->editButton()->geometry().right(), 375 - 15 - 1);
+    QCOMPARE(m_screen->editButton()->width(), 40);
+    QCOMPARE(m_screen->editButton()->y(), m_screen->subLabel()->y());
+    QCOMPARE(m_screen->sublineView()->y(), m_screen->subLabel()->geometry().bottom() + 1 + 13);
+    QCOMPARE(m_screen->subscriptionView()->y(), m_screen->sublineView()->geometry().bottom() + 2);
+    QCOMPARE(m_screen->subscriptionView()->height(), qRound(150.0 / 667 * view->height()));
+    QCOMPARE(m_screen->hotLabel()->y(), 250);
+    QCOMPARE(m_screen->hotLabel()->x(), 15);
+    QCOMPARE(m_screen->hotlineView()->y(), 250 + 15 + 10);
+    QCOMPARE(m_screen->hotwordView()->y(), m_screen->hotlineView()->geometry().bottom() + 2);
+
+    // The dimming view covers the window from below the band to the bottom.
+    typeSearch(QString());
+    QWidget *mask = m_screen->maskView();
+    QVERIFY(mask);
+    QCOMPARE(mask->parentWidget(), m_window);
+    QCOMPARE(mask->geometry(), QRect(0, 109, 375, 558));
+}
+
+void tst_QNSubscribeViewController::searchKeepsDuplicates()
+{
+    logIn({});
+    m_env->server().setReply(kMain, "/stock/list",
+                             ScriptedReply::json(stockList({{"600000", QStringLiteral("浦发银行"), "PFYH"},
+                                                            {"000001", QStringLiteral("平安银行"), "PAYH"},
+                                                            {"600000", QStringLiteral("浦发银行"), "PFYH"},
+                                                            {"601398", QStringLiteral("工商银行"), "GSYH"}})));
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    typeSearch(QStringLiteral("pf"));
+    QCOMPARE(m_screen->dataMArray().size(), 2);
+    QCOMPARE(m_screen->dataMArray().at(0).code(), QStringLiteral("sh600000"));
+    QCOMPARE(m_screen->dataMArray().at(1).code(), QStringLiteral("sh600000"));
+    QCOMPARE(m_screen->contentTableView()->parentWidget(), m_screen->maskView());
+    QCOMPARE(m_screen->contentTableView()->numberOfRows(0), 2);
+    // Every row offers its add button: the screen gives them no watchlist.
+    QVERIFY(!row(0)->isStockAdded());
+    QVERIFY(row(0)->addButton()->isEnabled());
+    QCOMPARE(row(1)->nameLabel()->text(), QStringLiteral("浦发银行 (SH600000)"));
+
+    typeSearch(QStringLiteral("银行"));
+    QCOMPARE(m_screen->dataMArray().size(), 4);
+}
+
+void tst_QNSubscribeViewController::searchLimitAndTableHeight_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("tableHeight");
+
+    QTest::newRow("5 results") << 5 << 5 << 215;
+    QTest::newRow("12 results") << 12 << 12 << 516;
+    QTest::newRow("13 reach the bottom") << 13 << 13 << 558;
+    QTest::newRow("more than 30") << 40 << 30 << 558;
+}
+
+void tst_QNSubscribeViewController::searchLimitAndTableHeight()
+{
+    QFETCH(int, count);
+    QFETCH(int, rows);
+    QFETCH(int, tableHeight);
+
+    QList<QStringList> entries;
+    for (int i = 0; i < count; ++i)
+        entries << QStringList{QStringLiteral("6000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("测试%1").arg(i), "CS"};
+    entries << QStringList{"000001", QStringLiteral("平安银行"), "PAYH"};
+    m_env->server().setReply(kMain, "/stock/list", ScriptedReply::json(stockList(entries)));
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    typeSearch(QStringLiteral("cs"));
+    QCOMPARE(m_screen->dataMArray().size(), rows);
+    QCOMPARE(m_screen->dataMArray().first().code(), QStringLiteral("sh600000"));
+    QCOMPARE(m_screen->dataMArray().last().code(), QStringLiteral("sh6000%1").arg(rows - 1, 2, 10, QLatin1Char('0')));
+    TableView *table = m_screen->contentTableView();
+    QCOMPARE(table->geometry(), QRect(0, 0, 375, tableHeight));
+    QCOMPARE(table->rectForRow(IndexPath{0, 0}).height(), 43.0);
+}
+
+void tst_QNSubscribeViewController::emptiedTextRemovesTheTable()
+{
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    typeSearch(QStringLiteral("600519"));
+    QCOMPARE(m_screen->dataMArray().size(), 1);
+    QVERIFY(m_screen->contentTableView()->isVisible());
+    typeSearch(QString());
+    QVERIFY(m_screen->dataMArray().isEmpty());
+    QVERIFY(!m_screen->contentTableView()->parentWidget());
+    QVERIFY(m_screen->maskView());
+    QVERIFY(m_screen->maskView()->isVisible());
+    typeSearch(QStringLiteral("没有这只股票"));
+    QVERIFY(!m_screen->contentTableView()->parentWidget());
+}
+
+void tst_QNSubscribeViewController::tapOnTheMaskEndsTheSearch()
+{
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    typeSearch(QStringLiteral("600519"));
+    QPointer<QWidget> mask = m_screen->maskView();
+    QVERIFY(mask);
+    QVERIFY(m_screen->isObservingSearchText());
+
+    // Rows and their buttons keep working under the dimming view's tap: the add
+    // button answers (not logged in) and the search stays.
+    QVERIFY(!m_screen->gestureRecognizerShouldReceiveTouch(row(0)->contentView()));
+    QVERIFY(!m_screen->gestureRecognizerShouldReceiveTouch(row(0)->addButton()));
+    QVERIFY(m_screen->gestureRecognizerShouldReceiveTouch(mask));
+    QTest::mouseClick(row(0)->addButton(), Qt::LeftButton);
+    QTRY_COMPARE(hud().size(), 2);
+    QCOMPARE(hud().first().text, QStringLiteral("请您先登录，再进行订阅哦"));
+    QVERIFY(m_screen->maskView());
+    QCOMPARE(m_screen->dataMArray().size(), 1);
+    // Below the rows the tap ends the search.
+    QTest::mouseClick(mask, Qt::LeftButton, {}, QPoint(100, 400));
+    QVERIFY(!m_screen->maskView());
+    QTRY_VERIFY(!mask);
+    QVERIFY(m_screen->searchBar()->text().isEmpty());
+    QVERIFY(!m_screen->searchBar()->hasFocus());
+    QVERIFY(!m_screen->isObservingSearchText());
+    // The results stay; the table went with the dimming view.
+    QCOMPARE(m_screen->dataMArray().size(), 1);
+    QVERIFY(!m_screen->contentTableView()->parentWidget());
+
+    // Searching again brings both back.
+    typeSearch(QStringLiteral("600036"));
+    QVERIFY(m_screen->maskView());
+    QCOMPARE(m_screen->contentTableView()->parentWidget(), m_screen->maskView());
+}
+
+void tst_QNSubscribeViewController::leavingTakesTheMaskAway()
+{
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    typeSearch(QStringLiteral("600519"));
+    QVERIFY(m_screen->maskView());
+    m_navigation->popViewControllerAnimated(false);
+    QVERIFY(!m_screen || !m_screen->maskView());
+    QTRY_VERIFY(m_window->findChildren<QWidget *>(QStringLiteral("maskView")).isEmpty());
+}
+
+void tst_QNSubscribeViewController::subscribe_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QByteArray>("refusedPath");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QList<Call>>("messages");
+    QTest::addColumn<QStringList>("tags");
+
+    const QStringList before{QStringLiteral("白酒")};
+    const QStringList after{QStringLiteral("白酒"), QStringLiteral("贵州茅台")};
+    QTest::newRow("accepted") << true << QByteArray() << false
+                              << QList<Call>{{QNRecordingStatusHUD::Success, QStringLiteral("订阅成功")},
+                                             {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}
+                              << after;
+    QTest::newRow("refused") << true << QByteArray("/subs/addMy") << false
+                             << QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("订阅失败")},
+                                            {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}
+                             << before;
+    QTest::newRow("connection closed") << true << QByteArray("/subs/addMy") << true
+                                       << QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("订阅失败")},
+                                                      {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}
+                                       << before;
+    QTest::newRow("not logged in") << false << QByteArray() << false
+                                   << QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("请您先登录，再进行订阅哦")},
+                                                  {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}
+                                   << QStringList();
+    // The server took it; only the second read failed.
+    QTest::newRow("re-read fails") << true << QByteArray("/subs/getMy") << false
+                                   << QList<Call>{{QNRecordingStatusHUD::Success, QStringLiteral("订阅成功")},
+                                                  {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}
+                                   << before;
+}
+
+void tst_QNSubscribeViewController::subscribe()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QByteArray, refusedPath);
+    QFETCH(bool, closed);
+    QFETCH(QList<Call>, messages);
+    QFETCH(QStringList, tags);
+
+    if (loggedIn)
+        logIn({QStringLiteral("白酒")});
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    if (loggedIn)
+        QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 1"));
+    typeSearch(QStringLiteral("600519"));
+    if (closed) {
+        ScriptedReply reply;
+        reply.closeWithoutReply = true;
+        m_env->server().setReply(kMain, refusedPath, reply);
+    } else if (!refusedPath.isEmpty()) {
+        m_subscriptions->setScriptedCode(refusedPath, 0);
+    }
+    QNRecordingStatusHUD::processRecorder().clear();
+    row(0)->addButton()->sendTouchUpInside();
+    QTRY_COMPARE(hud(), messages);
+    QCOMPARE(titles(m_screen->subscriptionView()), tags);
+    // One tag per record, none left over from before.
+    QCOMPARE(m_screen->subscriptionView()->contentView()->findChildren<QNDynamicButton *>().size(), tags.size());
+    if (loggedIn && refusedPath.isEmpty()) {
+        QCOMPARE(m_subscriptions->subscriptionNames(kPhone), tags);
+        QCOMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 2"));
+        QCOMPARE(row(0)->subscribeList().size(), 2);
+        QVERIFY(m_screen->editButton()->isVisible());
+    }
+}
+
+void tst_QNSubscribeViewController::subscribeWhileEditing()
+{
+    logIn({QStringLiteral("白酒")});
+    QVERIFY(showScreen());
+    QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 1"));
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    m_screen->editButton()->sendTouchUpInside();
+    QVERIFY(m_screen->state());
+    QCOMPARE(m_screen->editButton()->title(), QStringLiteral("完成"));
+    QCOMPARE(m_screen->editButton()->titleColor(), QColor(Qt::red));
+    QVERIFY(m_screen->subscriptionView()->buttonArray().first()->deleteButton()->isVisible());
+
+    typeSearch(QStringLiteral("600519"));
+    row(0)->addButton()->sendTouchUpInside();
+    QTRY_COMPARE(m_screen->subscriptionView()->buttonArray().size(), 2);
+    // Rebuilt tags come without badges while the button still says "完成".
+    QCOMPARE(m_screen->editButton()->title(), QStringLiteral("完成"));
+    for (QNDynamicButton *tag : m_screen->subscriptionView()->buttonArray())
+        QVERIFY(!tag->deleteButton()->isVisible());
+    m_screen->editButton()->sendTouchUpInside();
+    QVERIFY(!m_screen->state());
+    QCOMPARE(m_screen->editButton()->title(), QStringLiteral("编辑"));
+    QCOMPARE(m_screen->editButton()->titleColor(), QColor(0x81, 0x83, 0x8d));
+    QVERIFY(!m_screen->subscriptionView()->isEdit());
+}
+
+void tst_QNSubscribeViewController::deleteTag_data()
+{
+    QTest::addColumn<QString>("failure"); // "", "refused", "closed"
+
+    QTest::newRow("accepted") << QString();
+    QTest::newRow("refused") << QStringLiteral("refused");
+    QTest::newRow("connection closed") << QStringLiteral("closed");
+}
+
+void tst_QNSubscribeViewController::deleteTag()
+{
+    QFETCH(QString, failure);
+
+    logIn({});
+    m_subscriptions->setSubscriptions(kPhone, {{"7", QStringLiteral("白酒"), "t"},
+                                               {"007", QStringLiteral("芯片"), "t"},
+                                               {"8", QStringLiteral("券商"), "t"}});
+    QVERIFY(showScreen());
+    QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 3"));
+    if (failure == QLatin1String("refused")) {
+        m_subscriptions->setScriptedCode("/subs/delMy", 0);
+    } else if (failure == QLatin1String("closed")) {
+        ScriptedReply reply;
+        reply.closeWithoutReply = true;
+        m_env->server().setReply(kMain, "/subs/delMy", reply);
+    }
+    m_screen->editButton()->sendTouchUpInside();
+    QNDynamicButton *chip = m_screen->subscriptionView()->buttonArray().at(1);
+    const QRectF place = chip->frame();
+    m_env->server().clearRequests();
+    chip->deleteButton()->sendTouchUpInside();
+    // Gone at once, whatever the server will say.
+    QCOMPARE(titles(m_screen->subscriptionView()), (QStringList{QStringLiteral("白酒"), QStringLiteral("券商")}));
+    QTRY_VERIFY(!m_env->server().requests(kMain, "/subs/delMy").isEmpty());
+    // The id goes back as the server's text.
+    QCOMPARE(m_env->server().requests(kMain, "/subs/delMy").first().queryValue(QStringLiteral("subid")),
+             QStringLiteral("007"));
+
+    if (failure.isEmpty()) {
+        QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 2"));
+        QCOMPARE(m_subscriptions->subscriptionNames(kPhone), (QStringList{QStringLiteral("白酒"), QStringLiteral("券商")}));
+        QVERIFY(hud().isEmpty());
+        return;
+    }
+    // The tag comes back in its place, still deletable, and the user is told.
+    QTRY_COMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("删除失败")},
+                                     {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}));
+    QCOMPARE(titles(m_screen->subscriptionView()),
+             (QStringList{QStringLiteral("白酒"), QStringLiteral("芯片"), QStringLiteral("券商")}));
+    QNDynamicButton *back = m_screen->subscriptionView()->buttonArray().at(1);
+    QCOMPARE(back->frame(), place);
+    QCOMPARE(back->tagText(), QStringLiteral("007"));
+    QVERIFY(back->deleteButton()->isVisible());
+    QCOMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 3"));
+    QCOMPARE(m_subscriptions->subscriptionNames(kPhone).size(), 3);
+}
+
+void tst_QNSubscribeViewController::deletingTheLast_data()
+{
+    QTest::addColumn<bool>("rereadFails");
+    QTest::newRow("re-read succeeds") << false;
+    QTest::newRow("re-read fails") << true;
+}
+
+void tst_QNSubscribeViewController::deletingTheLast()
+{
+    QFETCH(bool, rereadFails);
+
+    logIn({QStringLiteral("白酒")});
+    QVERIFY(showScreen());
+    QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 1"));
+    m_screen->editButton()->sendTouchUpInside();
+    if (rereadFails)
+        m_env->server().setReply(kMain, "/subs/getMy", ScriptedReply::json(R"({"code":0})"));
+    m_screen->subscriptionView()->buttonArray().first()->deleteButton()->sendTouchUpInside();
+    if (rereadFails) {
+        QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("暂无订阅"));
+        QVERIFY(!m_screen->editButton()->isVisible());
+        QCOMPARE(m_screen->editButton()->title(), QStringLiteral("编辑"));
+    } else {
+        QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 0"));
+        QVERIFY(m_screen->editButton()->isVisible());
+    }
+    QVERIFY(m_screen->subscriptionView()->buttonArray().isEmpty());
+    QVERIFY(m_subscriptions->subscriptionNames(kPhone).isEmpty());
+}
+
+void tst_QNSubscribeViewController::openingAStock()
+{
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    typeSearch(QStringLiteral("600000"));
+    QCOMPARE(m_screen->dataMArray().size(), 1);
+    m_screen->didSelectRow(m_screen->contentTableView(), IndexPath{0, 0});
+    auto *detail = qobject_cast<QNStockDetailViewController *>(m_navigation->topViewController());
+    QVERIFY(detail);
+    QCOMPARE(detail->stockCode(), QStringLiteral("sh600000"));
+    QCOMPARE(detail->title(), QStringLiteral("浦发银行\nSH:600000"));
+    // Covered by the detail screen, the dimming view is gone.
+    QVERIFY(!m_screen->maskView());
+}
+
+void tst_QNSubscribeViewController::screenshot()
+{
+    logIn({QStringLiteral("贵州茅台"), QStringLiteral("新能源汽车"), QStringLiteral("招商银行"), QStringLiteral("人工智能"),
+           QStringLiteral("锂电池"), QStringLiteral("中国平安"), QStringLiteral("5G")});
+    QVERIFY(showScreen());
+    QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 7"));
+    QTRY_COMPARE(m_screen->hotwordView()->buttonArray().size(), 10);
+    Screenshot::save(m_window, QStringLiteral("subscribe_tags"));
+    m_screen->editButton()->sendTouchUpInside();
+    Screenshot::save(m_window, QStringLiteral("subscribe_editing"));
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    typeSearch(QStringLiteral("银行"));
+    QVERIFY(!m_screen->dataMArray().isEmpty());
+    Screenshot::save(m_window, QStringLiteral("subscribe_search"));
+}
+
+QTEST_MAIN(tst_QNSubscribeViewController)
+#include "tst_qnsubscribeviewcontroller.moc"
