@@ -846,10 +846,20 @@ void QNLiveMessagesViewController::loadTimeAxis()
             const auto &items = self->listModel()->messageItems();
             if (coordinates.isEmpty() || items.isEmpty())
                 return;
-            // The day has turned over: start again from the newest page.
-            if (!qn::isInSameCalendarDay(qn::dateWithTimeIntervalSince1970(coordinates.last().timestamp()),
-                                         qn::dateWithTimeIntervalSince1970(items.last()->timestamp())))
+            // The day has turned over: start again from the newest page. Most ticks bring
+            // the same two timestamps as the tick before; a pair already found to lie in
+            // one day is not taken through the local calendar again.
+            const double axisTimestamp = coordinates.last().timestamp();
+            const double recordTimestamp = items.last()->timestamp();
+            if (axisTimestamp == self->m_sameDayAxisTimestamp && recordTimestamp == self->m_sameDayRecordTimestamp)
+                return;
+            if (!qn::isInSameCalendarDay(qn::dateWithTimeIntervalSince1970(axisTimestamp),
+                                         qn::dateWithTimeIntervalSince1970(recordTimestamp))) {
                 self->loadModel();
+                return;
+            }
+            self->m_sameDayAxisTimestamp = axisTimestamp;
+            self->m_sameDayRecordTimestamp = recordTimestamp;
         },
         [self](QNBaseListModel &, const Error &) {
             if (self)

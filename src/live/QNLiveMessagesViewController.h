@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QtNumeric>
 
 #include <functional>
 
@@ -211,6 +212,9 @@ private:
     // 60-second timeout).
     int m_firstPageLoads = 0;
     int m_timeAxisLoads = 0;
+    // The last timestamps of the time axis and of the list last found in one calendar day.
+    double m_sameDayAxisTimestamp = qQNaN();
+    double m_sameDayRecordTimestamp = qQNaN();
     bool m_showingDetachedPage = false;
     // Counts the loads that replace the list, so a poll can tell that its reply
     // belongs to a list that has been replaced meanwhile.

@@ -887,6 +887,8 @@ void tst_QNLiveMessagesViewController::timelineOnAnotherDayReloads()
     showFeed();
     waitForRows(20);
     QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    // The first timeline must be in: a tick starts no timeline load while one is under way.
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
     m_server->clearRequests();
     m_timeline = QJsonObject{{QStringLiteral("n5001"), double(m_now + 2 * 86400)}};
     m_firstPage = page(5001, 1);

@@ -21,7 +21,8 @@ bool QNRequestSerializer::isValidHeaderName(const QString &name)
 QString QNRequestSerializer::currentTimestampText()
 {
     const double seconds = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    return QString::asprintf("%lf", seconds);
+    // Six decimals, as printf's "%lf" writes them (the servers read that form).
+    return QString::number(seconds, 'f', 6);
 }
 
 URLRequest QNRequestSerializer::requestWithNetworkAddress(const QString &networkAddress, const QString &apiPath,

@@ -9,7 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QTimer>
+#include <QTimerEvent>
 
 namespace {
 QPointer<QNetworkAccessManager> &sharedManager()
@@ -106,14 +106,7 @@ void DataTask::resume()
         reply = m_manager->sendCustomRequest(request, m_request.method, m_request.body);
     m_reply = reply;
 
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_timedOut = true;
-        if (m_reply)
-            m_reply->abort();
-    });
-    m_timer->start(int(qMax(0.001, m_request.timeoutInterval) * 1000));
+    m_timeout.start(int(qMax(0.001, m_request.timeoutInterval) * 1000), this);
 
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply, Error()); });
 }
@@ -136,8 +129,7 @@ void DataTask::cancel()
 
 void DataTask::finish(QNetworkReply *reply, const Error &)
 {
-    if (m_timer)
-        m_timer->stop();
+    m_timeout.stop();
     reply->disconnect(this);
     reply->deleteLater();
 
@@ -163,6 +155,18 @@ void DataTask::finish(QNetworkReply *reply, const Error &)
     if (m_serializer)
         object = m_serializer->responseObjectForResponse(response, data, &error);
     complete(response, object, error);
+}
+
+void DataTask::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timeout.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_timeout.stop();
+    m_timedOut = true;
+    if (m_reply)
+        m_reply->abort();
 }
 
 void DataTask::complete(const HTTPURLResponse &response, const QJsonValue &object, const Error &error)

@@ -5,6 +5,7 @@
 #include "platform/net/JSONResponseSerializer.h"
 #include "platform/net/RequestSerializer.h"
 
+#include <QBasicTimer>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 class PersistentCookieJar;
 
 // Completion of a data task, on the main thread: the response (null when no reply
@@ -42,6 +42,7 @@ private:
              std::shared_ptr<JSONResponseSerializer> serializer, DataTaskCompletion completion,
              QByteArray multipartBoundary = {});
     void finish(QNetworkReply *reply, const Error &transportError);
+    void timerEvent(QTimerEvent *event) override;
     void complete(const HTTPURLResponse &response, const QJsonValue &object, const Error &error);
 
     QPointer<QNetworkAccessManager> m_manager;
@@ -49,7 +50,7 @@ private:
     std::shared_ptr<JSONResponseSerializer> m_serializer;
     DataTaskCompletion m_completion;
     QPointer<QNetworkReply> m_reply;
-    QTimer *m_timer = nullptr;
+    QBasicTimer m_timeout; // a plain timer id, no timer object per request
     State m_state = Suspended;
     bool m_timedOut = false;
 };
