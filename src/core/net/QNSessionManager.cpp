@@ -29,8 +29,12 @@ QNSessionManager::QNSessionManager(const QString &role, const QString &baseAddre
 QNSessionManager &QNSessionManager::shared(const QString &role, bool decorate)
 {
     QPointer<QNSessionManager> &client = clients()[role];
-    if (!client)
+    if (!client) {
         client = new QNSessionManager(role, QNConfiguration::sharedConfiguration().serverAddress(role), decorate);
+        // The application owns the shared clients, so they are freed when it ends, like
+        // the network stack they share.
+        client->setParent(QCoreApplication::instance());
+    }
     return *client;
 }
 

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void transportFailures();
     void timeoutIsSettablePerClient();
     void cancelCompletesOnce();
+    void sharedClientsBelongToTheApplication();
 
 private:
     std::unique_ptr<StandInEnvironment> m_env;
@@ -351,6 +352,26 @@ void tst_QNSessionManager::cancelCompletesOnce()
     QTest::qWait(400);
     QCOMPARE(calls, 1);
     QCOMPARE(error.code, int(URLErrorCancelled));
+}
+
+// The application frees the shared clients when it ends; one freed earlier is made
+// again on the next use instead of being handed out dangling.
+void tst_QNSessionManager::sharedClientsBelongToTheApplication()
+{
+    QPointer<QNSessionManager> client = &QNSessionManager::sharedWWWSessionManager();
+    QCOMPARE(client->parent(), QCoreApplication::instance());
+    QCOMPARE(&QNSessionManager::sharedWWWSessionManager(), client.data());
+    QCOMPARE(QNSessionManager::sharedStatisticsSessionManager().parent(), QCoreApplication::instance());
+
+    delete client.data();
+    QVERIFY(client.isNull());
+    QNSessionManager &again = QNSessionManager::sharedWWWSessionManager();
+    QCOMPARE(again.parent(), QCoreApplication::instance());
+    QCOMPARE(again.role(), QStringLiteral("main"));
+    const Outcome o = run(again, "GET", QStringLiteral("live/getnew2/"));
+    QCOMPARE(o.calls, 1);
+    QVERIFY(o.error.isNull());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("main")).path, QByteArray("/live/getnew2/"));
 }
 
 QTEST_GUILESS_MAIN(tst_QNSessionManager)
