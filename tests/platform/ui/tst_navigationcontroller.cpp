@@ -245,7 +245,9 @@ void tst_NavigationController::badPushesAreIgnored()
     nav->pushViewController(root, false);
     nav->pushViewController(nav, false);
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
-    QCOMPARE(nav->popToViewController(new RecordingController(QStringLiteral("stranger"), &m_log), false).size(), 0);
+    RecordingController stranger(QStringLiteral("stranger"), &m_log);
+    QCOMPARE(nav->popToViewController(&stranger, false).size(), 0);
+    QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
     delete nav;
 }
 
