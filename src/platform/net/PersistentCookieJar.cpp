@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMutexLocker>
 #include <QNetworkCookie>
 #include <QSaveFile>
 
@@ -12,8 +13,27 @@ PersistentCookieJar::PersistentCookieJar(const QString &fileName, QObject *paren
     load();
 }
 
+QList<QNetworkCookie> PersistentCookieJar::allStoredCookies() const
+{
+    QMutexLocker lock(&m_mutex);
+    return allCookies();
+}
+
+bool PersistentCookieJar::insertCookie(const QNetworkCookie &cookie)
+{
+    QMutexLocker lock(&m_mutex);
+    return QNetworkCookieJar::insertCookie(cookie);
+}
+
+bool PersistentCookieJar::updateCookie(const QNetworkCookie &cookie)
+{
+    QMutexLocker lock(&m_mutex);
+    return QNetworkCookieJar::updateCookie(cookie);
+}
+
 void PersistentCookieJar::load()
 {
+    QMutexLocker lock(&m_mutex);
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -29,6 +49,7 @@ void PersistentCookieJar::load()
 
 void PersistentCookieJar::save() const
 {
+    QMutexLocker lock(&m_mutex);
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         return;
@@ -46,6 +67,7 @@ void PersistentCookieJar::save() const
 
 void PersistentCookieJar::pruneExpired()
 {
+    QMutexLocker lock(&m_mutex);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QNetworkCookie> kept;
     for (const QNetworkCookie &c : allCookies()) {
@@ -58,6 +80,7 @@ void PersistentCookieJar::pruneExpired()
 
 bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url)
 {
+    QMutexLocker lock(&m_mutex);
     const bool changed = QNetworkCookieJar::setCookiesFromUrl(cookieList, url);
     if (changed) {
         pruneExpired();
@@ -68,6 +91,7 @@ bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieL
 
 bool PersistentCookieJar::deleteCookie(const QNetworkCookie &cookie)
 {
+    QMutexLocker lock(&m_mutex);
     const bool removed = QNetworkCookieJar::deleteCookie(cookie);
     if (removed)
         save();
@@ -76,6 +100,7 @@ bool PersistentCookieJar::deleteCookie(const QNetworkCookie &cookie)
 
 QList<QNetworkCookie> PersistentCookieJar::cookiesForUrl(const QUrl &url) const
 {
+    QMutexLocker lock(&m_mutex);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QNetworkCookie> out;
     for (const QNetworkCookie &c : QNetworkCookieJar::cookiesForUrl(url)) {
@@ -87,6 +112,7 @@ QList<QNetworkCookie> PersistentCookieJar::cookiesForUrl(const QUrl &url) const
 
 void PersistentCookieJar::removeAllCookies()
 {
+    QMutexLocker lock(&m_mutex);
     setAllCookies({});
     save();
 }

@@ -4,6 +4,10 @@
 #include "platform/net/PersistentCookieJar.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -56,6 +60,194 @@ bool isTransportFailure(QNetworkReply::NetworkError code)
 }
 } // namespace
 
+// What a transfer brought back, collected and decoded on the network thread for the task.
+struct DataTaskReply {
+    HTTPURLResponse response; // url, status and headers; statusCode 0 when no HTTP reply arrived
+    bool answered = false;    // an HTTP reply arrived (no transport failure, not aborted)
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+    QJsonValue object = QJsonValue(QJsonValue::Undefined);
+    Error decodeError;
+
+    // Runs on the main thread.
+    static void deliver(DataTask *task, const DataTaskReply &reply) { task->finish(reply); }
+};
+
+namespace {
+// The network thread's cookie store: every call goes to the shared store, which
+// lives (and is owned) on the main thread and takes its own lock.
+class ForwardingCookieJar : public QNetworkCookieJar
+{
+public:
+    explicit ForwardingCookieJar(PersistentCookieJar *target) : m_target(target) {}
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const override { return m_target->cookiesForUrl(url); }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QUrl &url) override
+    {
+        return m_target->setCookiesFromUrl(cookies, url);
+    }
+    bool insertCookie(const QNetworkCookie &cookie) override { return m_target->insertCookie(cookie); }
+    bool updateCookie(const QNetworkCookie &cookie) override { return m_target->updateCookie(cookie); }
+    bool deleteCookie(const QNetworkCookie &cookie) override { return m_target->deleteCookie(cookie); }
+
+private:
+    PersistentCookieJar *m_target;
+};
+
+// Lives on the network thread: sends the tasks' requests with a network stack of its
+// own (no URL cache: tasks never read or write it) and hands each outcome back to
+// the main thread.
+class NetworkWorker : public QObject
+{
+public:
+    void send(quint64 id, const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
+              PersistentCookieJar *jar, std::shared_ptr<JSONResponseSerializer> serializer,
+              QObject *mainThreadReceiver, QPointer<DataTask> task)
+    {
+        if (!m_manager || m_jar != jar) {
+            dropManager();
+            m_manager = new QNetworkAccessManager(this);
+            m_manager->setCookieJar(new ForwardingCookieJar(jar));
+            m_manager->setAutoDeleteReplies(false);
+            m_jar = jar;
+        }
+        QNetworkReply *reply = nullptr;
+        if (method == "GET")
+            reply = m_manager->get(request);
+        else if (method == "POST")
+            reply = m_manager->post(request, body);
+        else if (method == "HEAD")
+            reply = m_manager->head(request);
+        else if (method == "PUT")
+            reply = m_manager->put(request, body);
+        else if (method == "DELETE")
+            reply = m_manager->deleteResource(request);
+        else
+            reply = m_manager->sendCustomRequest(request, method, body);
+        m_replies.insert(id, reply);
+        QObject::connect(reply, &QNetworkReply::finished, this,
+                         [this, id, reply, serializer = std::move(serializer), mainThreadReceiver, task] {
+            m_replies.remove(id);
+            reply->disconnect(this);
+            DataTaskReply result;
+            result.response.url = reply->url();
+            result.error = reply->error();
+            result.errorText = reply->errorString();
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            result.answered = status.isValid() && !isTransportFailure(result.error)
+                              && result.error != QNetworkReply::OperationCanceledError;
+            if (result.answered) {
+                // The reply is decoded here, off the main thread: serializers are set up
+                // before any request is sent and only read afterwards.
+                result.response.statusCode = status.toInt();
+                result.response.headers = reply->rawHeaderPairs();
+                const QByteArray data = reply->readAll();
+                if (serializer)
+                    result.object = serializer->responseObjectForResponse(result.response, data, &result.decodeError);
+            }
+            reply->deleteLater();
+            QMetaObject::invokeMethod(mainThreadReceiver, [task, result = std::move(result)] {
+                if (task)
+                    DataTaskReply::deliver(task, result);
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    void abort(quint64 id)
+    {
+        if (QNetworkReply *reply = m_replies.value(id))
+            reply->abort();
+    }
+
+    // Ends every transfer without an answer and forgets the stack (its connections
+    // and the cookie store it forwards to).
+    void dropManager()
+    {
+        for (QNetworkReply *reply : std::as_const(m_replies))
+            reply->disconnect(this);
+        m_replies.clear();
+        delete m_manager.data();
+        m_manager = nullptr;
+        m_jar = nullptr;
+    }
+
+private:
+    QPointer<QNetworkAccessManager> m_manager;
+    PersistentCookieJar *m_jar = nullptr;
+    QHash<quint64, QNetworkReply *> m_replies;
+};
+
+// Owns the network thread. Created on the main thread on first use; stopped and
+// joined while the application object is torn down.
+class NetworkThread : public QObject
+{
+public:
+    static NetworkThread *instance(bool create = true)
+    {
+        if (!s_instance && create && QCoreApplication::instance()) {
+            s_instance = new NetworkThread;
+            qAddPostRoutine(&NetworkThread::shutdown);
+        }
+        return s_instance;
+    }
+
+    static void shutdown()
+    {
+        delete s_instance;
+        s_instance = nullptr;
+    }
+
+    quint64 send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
+                 PersistentCookieJar *jar, std::shared_ptr<JSONResponseSerializer> serializer, DataTask *task)
+    {
+        const quint64 id = ++m_nextId;
+        NetworkWorker *worker = m_worker;
+        QPointer<DataTask> guard(task);
+        QMetaObject::invokeMethod(worker, [=, receiver = this] {
+            worker->send(id, request, method, body, jar, serializer, receiver, guard);
+        }, Qt::QueuedConnection);
+        return id;
+    }
+
+    void abort(quint64 id)
+    {
+        NetworkWorker *worker = m_worker;
+        QMetaObject::invokeMethod(worker, [worker, id] { worker->abort(id); }, Qt::QueuedConnection);
+    }
+
+    // Waits until the worker has let go of its stack, so the shared cookie store can go.
+    void reset()
+    {
+        NetworkWorker *worker = m_worker;
+        QMetaObject::invokeMethod(worker, [worker] { worker->dropManager(); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    NetworkThread()
+    {
+        m_thread.setObjectName(QStringLiteral("velko-network"));
+        m_worker = new NetworkWorker;
+        m_worker->moveToThread(&m_thread);
+        m_thread.start();
+    }
+
+    ~NetworkThread() override
+    {
+        reset();
+        m_thread.quit();
+        m_thread.wait();
+        // The thread has ended: nothing runs the worker any more, and the replies it
+        // dropped were deleted with its stack.
+        delete m_worker;
+        // Outcomes still queued for the main thread go with this object.
+    }
+
+    static inline NetworkThread *s_instance = nullptr;
+    QThread m_thread;
+    NetworkWorker *m_worker = nullptr;
+    quint64 m_nextId = 0;
+};
+} // namespace
+
 DataTask::DataTask(QNetworkAccessManager *manager, URLRequest request,
                    std::shared_ptr<JSONResponseSerializer> serializer, DataTaskCompletion completion,
                    QByteArray multipartBoundary)
@@ -91,24 +283,28 @@ void DataTask::resume()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
-    QNetworkReply *reply = nullptr;
-    if (m_request.method == "GET")
-        reply = m_manager->get(request);
-    else if (m_request.method == "POST")
-        reply = m_manager->post(request, m_request.body);
-    else if (m_request.method == "HEAD")
-        reply = m_manager->head(request);
-    else if (m_request.method == "PUT")
-        reply = m_manager->put(request, m_request.body);
-    else if (m_request.method == "DELETE")
-        reply = m_manager->deleteResource(request);
-    else
-        reply = m_manager->sendCustomRequest(request, m_request.method, m_request.body);
-    m_reply = reply;
+    // The cookies go with the request as the store holds them now, not when the
+    // network thread gets to it (a logout deletes the session cookie right after
+    // sending its request). Set-Cookie replies still reach the store from there.
+    auto *jar = static_cast<PersistentCookieJar *>(m_manager->cookieJar());
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    if (jar && !request.hasRawHeader("Cookie")) {
+        const QList<QNetworkCookie> cookies = jar->cookiesForUrl(m_request.url);
+        if (!cookies.isEmpty())
+            request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
+    }
+
+    NetworkThread *thread = NetworkThread::instance();
+    if (!thread) {
+        DataTask *self = this;
+        QMetaObject::invokeMethod(this, [self] {
+            self->complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorCancelled, QStringLiteral("cancelled")));
+        }, Qt::QueuedConnection);
+        return;
+    }
+    m_transferId = thread->send(request, m_request.method, m_request.body, jar, m_serializer, this);
 
     m_timeout.start(int(qMax(0.001, m_request.timeoutInterval) * 1000), this);
-
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply, Error()); });
 }
 
 void DataTask::cancel()
@@ -123,38 +319,40 @@ void DataTask::cancel()
         }, Qt::QueuedConnection);
         return;
     }
-    if (m_reply)
-        m_reply->abort();
+    abortTransfer();
 }
 
-void DataTask::finish(QNetworkReply *reply, const Error &)
+DataTask::~DataTask()
 {
-    m_timeout.stop();
-    reply->disconnect(this);
-    reply->deleteLater();
+    // A task dropped in flight (its network stack went away) stops its transfer.
+    if (m_state == Running)
+        abortTransfer();
+}
 
-    HTTPURLResponse response;
-    response.url = reply->url();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError code = reply->error();
+void DataTask::abortTransfer()
+{
+    if (!m_transferId)
+        return;
+    if (NetworkThread *thread = NetworkThread::instance(false))
+        thread->abort(m_transferId);
+}
+
+void DataTask::finish(const DataTaskReply &reply)
+{
+    if (m_state != Running)
+        return;
+    m_timeout.stop();
+    m_transferId = 0;
 
     if (m_timedOut) {
         complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorTimedOut, QStringLiteral("The request timed out.")));
         return;
     }
-    if (!status.isValid() || isTransportFailure(code) || code == QNetworkReply::OperationCanceledError) {
-        complete({}, QJsonValue(QJsonValue::Undefined), transportError(code, reply->errorString()));
+    if (!reply.answered) {
+        complete({}, QJsonValue(QJsonValue::Undefined), transportError(reply.error, reply.errorText));
         return;
     }
-    response.statusCode = status.toInt();
-    response.headers = reply->rawHeaderPairs();
-    const QByteArray data = reply->readAll();
-
-    Error error;
-    QJsonValue object = QJsonValue(QJsonValue::Undefined);
-    if (m_serializer)
-        object = m_serializer->responseObjectForResponse(response, data, &error);
-    complete(response, object, error);
+    complete(reply.response, reply.object, reply.decodeError);
 }
 
 void DataTask::timerEvent(QTimerEvent *event)
@@ -165,8 +363,7 @@ void DataTask::timerEvent(QTimerEvent *event)
     }
     m_timeout.stop();
     m_timedOut = true;
-    if (m_reply)
-        m_reply->abort();
+    abortTransfer();
 }
 
 void DataTask::complete(const HTTPURLResponse &response, const QJsonValue &object, const Error &error)
@@ -253,6 +450,9 @@ PersistentCookieJar &SessionManager::sharedCookieJar()
 
 void SessionManager::resetSharedNetworkAccessManager()
 {
+    // The network thread forwards to the shared cookie store: it lets go first.
+    if (NetworkThread *thread = NetworkThread::instance(false))
+        thread->reset();
     QPointer<QNetworkAccessManager> &manager = sharedManager();
     delete manager.data();
     manager = nullptr;

@@ -14,8 +14,8 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class PersistentCookieJar;
+struct DataTaskReply;
 
 // Completion of a data task, on the main thread: the response (null when no reply
 // arrived), the decoded object (undefined when there is none) and an error (null
@@ -23,8 +23,10 @@ class PersistentCookieJar;
 using DataTaskCompletion = std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)>;
 
 // One request in flight. Created suspended; resume() sends it. The completion runs
-// exactly once (also after cancel(), with a cancellation error), and the task
-// deletes itself afterwards.
+// exactly once on the main thread (also after cancel(), with a cancellation error),
+// and the task deletes itself afterwards. The transfer itself runs on a network
+// thread of its own, so a request costs the main thread little more than building it
+// and decoding its reply.
 class DataTask : public QObject
 {
     Q_OBJECT
@@ -38,10 +40,13 @@ public:
 
 private:
     friend class SessionManager;
+    friend struct DataTaskReply;
     DataTask(QNetworkAccessManager *manager, URLRequest request,
              std::shared_ptr<JSONResponseSerializer> serializer, DataTaskCompletion completion,
              QByteArray multipartBoundary = {});
-    void finish(QNetworkReply *reply, const Error &transportError);
+    ~DataTask() override;
+    void finish(const DataTaskReply &reply);
+    void abortTransfer();
     void timerEvent(QTimerEvent *event) override;
     void complete(const HTTPURLResponse &response, const QJsonValue &object, const Error &error);
 
@@ -49,7 +54,7 @@ private:
     URLRequest m_request;
     std::shared_ptr<JSONResponseSerializer> m_serializer;
     DataTaskCompletion m_completion;
-    QPointer<QNetworkReply> m_reply;
+    quint64 m_transferId = 0; // the transfer on the network thread, 0 when none was sent
     QBasicTimer m_timeout; // a plain timer id, no timer object per request
     State m_state = Suspended;
     bool m_timedOut = false;

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void transportFailures();
     void timeoutIsSettablePerClient();
     void cancelCompletesOnce();
+    void requestsCarryTheCookiesOfTheMomentTheyAreSent();
     void sharedClientsBelongToTheApplication();
 
 private:
@@ -352,6 +353,35 @@ void tst_QNSessionManager::cancelCompletesOnce()
     QTest::qWait(400);
     QCOMPARE(calls, 1);
     QCOMPARE(error.code, int(URLErrorCancelled));
+}
+
+// Transfers run on a thread of their own, but a request leaves with the cookies the
+// store held when it was sent (a logout clears them right after sending its own
+// request), and every completion comes back on the main thread.
+void tst_QNSessionManager::requestsCarryTheCookiesOfTheMomentTheyAreSent()
+{
+    ScriptedReply login = ScriptedReply::json(R"({"code":1})");
+    login.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("PHPSESSID=s3cr3t; path=/")));
+    m_server->setReply(QStringLiteral("account"), "/user/dologin", login);
+    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("user/dologin"));
+
+    ScriptedReply slow = ScriptedReply::json(R"({"code":1})");
+    slow.delayMs = 200;
+    m_server->setReply(QStringLiteral("main"), "/before", slow);
+    m_server->setReply(QStringLiteral("main"), "/after", slow);
+    QList<QThread *> threads;
+    auto record = [&threads](const HTTPURLResponse &, const QJsonValue &, const Error &) {
+        threads.append(QThread::currentThread());
+    };
+    QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
+    client.dataTaskWithMethod("GET", QStringLiteral("before"), {}, record)->resume();
+    SessionManager::sharedCookieJar().removeAllCookies();
+    client.dataTaskWithMethod("GET", QStringLiteral("after"), {}, record)->resume();
+    QTRY_COMPARE(threads.size(), 2);
+    QCOMPARE(threads, (QList<QThread *>{qApp->thread(), qApp->thread()}));
+
+    QCOMPARE(m_server->requests(QStringLiteral("main"), "/before").value(0).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
+    QVERIFY(!m_server->requests(QStringLiteral("main"), "/after").value(0).hasHeader("Cookie"));
 }
 
 // The application frees the shared clients when it ends; one freed earlier is made

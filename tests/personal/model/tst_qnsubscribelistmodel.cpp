@@ -5,7 +5,7 @@
 #include "support/SubscriptionStandIn.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QPointer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ScriptedReply)
@@ -135,8 +135,8 @@ void tst_QNSubscribeListModel::nothingSentWhileLoggedOut()
     // Calls without callbacks are harmless too.
     model.loadSubscribeListOnSuccess({}, {});
     model.deleteSubscribeList(QStringLiteral("1"), {}, {});
-    // A sent request would have its reply object by now.
-    QVERIFY(SessionManager::sharedNetworkAccessManager().findChildren<QNetworkReply *>().isEmpty());
+    // A sent request would have its data task by now.
+    QVERIFY(SessionManager::sharedNetworkAccessManager().findChildren<DataTask *>().isEmpty());
     QVERIFY(m_env->server().requests().isEmpty());
 }
 
@@ -347,14 +347,18 @@ void tst_QNSubscribeListModel::subscriptionsBelongToTheirAccount()
 
 void tst_QNSubscribeListModel::replyAfterTheModelIsGone()
 {
-    QSignalSpy answered(&SessionManager::sharedNetworkAccessManager(), &QNetworkAccessManager::finished);
     std::shared_ptr<Outcome> outcome;
+    QPointer<DataTask> task;
     {
         QNSubscribeListModel model;
         outcome = call(model, Load);
+        const auto tasks = SessionManager::sharedNetworkAccessManager().findChildren<DataTask *>();
+        QCOMPARE(tasks.size(), 1);
+        task = tasks.first();
     }
-    // The reply has been handled once the network stack reports it finished.
-    QTRY_COMPARE(answered.count(), 1);
+    // The reply has been handled once its task has completed and gone.
+    QTRY_VERIFY(!task);
+    QCOMPARE(m_env->server().requests().size(), 1);
     QCOMPARE(outcome->calls(), 0);
 }
 
