@@ -87,7 +87,8 @@ QNLiveMessageListModel::ItemList QNLiveMessageListModel::merge(const ItemList &i
                                                                QList<int> *positions)
 {
     positions->clear();
-    if (merge == Merge::None)
+    // Nothing to add to the list (every quiet poll): leave it as it is.
+    if (merge == Merge::None || (incoming.isEmpty() && merge != Merge::Replace))
         return {};
 
     QSet<QString> seen;

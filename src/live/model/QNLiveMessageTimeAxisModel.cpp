@@ -17,6 +17,7 @@ QNLiveMessageTimeAxisModel::~QNLiveMessageTimeAxisModel() = default;
 void QNLiveMessageTimeAxisModel::setCoordinates(const QList<QNLiveMessageTimeAxisCoordinate> &coordinates)
 {
     m_coordinates = coordinates;
+    m_response = QJsonValue(QJsonValue::Undefined);
     m_items.clear();
     m_items.reserve(m_coordinates.size());
     for (const QNLiveMessageTimeAxisCoordinate &coordinate : m_coordinates)
@@ -55,7 +56,11 @@ void QNLiveMessageTimeAxisModel::loadOnSuccess(QNBaseListModel::Success success,
             }
             if (!success)
                 return;
-            self->setCoordinates(timeAxisFromResponse(object));
+            // Most polls bring the timeline of the poll before: the coordinates stand.
+            if (self->m_response.isUndefined() || object != self->m_response) {
+                self->setCoordinates(timeAxisFromResponse(object));
+                self->m_response = object;
+            }
             success(*self);
         });
     task->resume();

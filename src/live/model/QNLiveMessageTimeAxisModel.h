@@ -36,4 +36,5 @@ public:
 
 private:
     QList<QNLiveMessageTimeAxisCoordinate> m_coordinates;
+    QJsonValue m_response = QJsonValue(QJsonValue::Undefined); // the reply the coordinates were read from
 };

@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <algorithm>
+
 QByteArray URLRequest::valueForHTTPHeaderField(const QByteArray &name) const
 {
     for (const auto &h : headers) {
@@ -133,23 +135,28 @@ void RequestSerializer::setValue(const QByteArray &value, const QByteArray &fiel
 
 QString RequestSerializer::percentEscapedString(const QString &string)
 {
-    static const QByteArray kHex = "0123456789ABCDEF";
-    QString out;
+    const auto allowed = [](char16_t c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+               || c == '_' || c == '~' || c == '/' || c == '?';
+    };
+    // Most keys and values need no escaping: they go out as they are.
+    if (std::all_of(string.cbegin(), string.cend(), [&](QChar ch) { return allowed(ch.unicode()); }))
+        return string;
+    static constexpr char kHex[] = "0123456789ABCDEF";
     const QByteArray utf8 = string.toUtf8();
-    out.reserve(utf8.size());
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
     for (char ch : utf8) {
         const uchar c = uchar(ch);
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-                             || c == '.' || c == '_' || c == '~' || c == '/' || c == '?';
-        if (allowed) {
-            out += QLatin1Char(char(c));
+        if (allowed(c)) {
+            out += ch;
         } else {
-            out += QLatin1Char('%');
-            out += QLatin1Char(kHex.at(c >> 4));
-            out += QLatin1Char(kHex.at(c & 0xf));
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
         }
     }
-    return out;
+    return QString::fromLatin1(out);
 }
 
 QString RequestSerializer::queryStringFromParameters(const QVariantMap &parameters)

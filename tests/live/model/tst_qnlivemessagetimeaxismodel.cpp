@@ -39,6 +39,7 @@ private Q_SLOTS:
     void loadReplacesTheTimeline_data();
     void loadReplacesTheTimeline();
     void failureKeepsTheTimeline();
+    void everyPollShowsTheServersTimeline();
     void withoutSuccessCallbackTheReplyIsDropped();
 
 private:
@@ -163,6 +164,27 @@ void tst_QNLiveMessageTimeAxisModel::loadReplacesTheTimeline()
     QCOMPARE(m_model->items().size(), m_model->coordinates().size());
     for (int i = 0; i < m_model->coordinates().size(); ++i)
         QVERIFY(m_model->coordinates().at(i).isEqual(m_model->items().at(i)));
+}
+
+// Polls that bring the same reply again keep the timeline; a changed reply, or one
+// that comes after the timeline was set here, replaces it.
+void tst_QNLiveMessageTimeAxisModel::everyPollShowsTheServersTimeline()
+{
+    const auto poll = [this](const QByteArray &json) {
+        m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::json(json));
+        int successes = 0;
+        m_model->loadOnSuccess([&successes](QNBaseListModel &) { ++successes; });
+        if (!QTest::qWaitFor([&successes] { return successes == 1; }, 10000))
+            return QStringLiteral("no answer");
+        return described(m_model->coordinates());
+    };
+    QCOMPARE(poll(R"({"code":1,"data":{"n1":100}})"), QStringLiteral("n1@100"));
+    QCOMPARE(poll(R"({"code":1,"data":{"n1":100}})"), QStringLiteral("n1@100"));
+    QCOMPARE(poll(R"({"code":1,"data":{"n1":100,"n2":200}})"), QStringLiteral("n1@100,n2@200"));
+    m_model->setCoordinates({});
+    QCOMPARE(poll(R"({"code":1,"data":{"n1":100,"n2":200}})"), QStringLiteral("n1@100,n2@200"));
+    QCOMPARE(poll(R"({"code":1,"data":{"n1":100}})"), QStringLiteral("n1@100"));
+    QCOMPARE(m_model->items().size(), 1);
 }
 
 void tst_QNLiveMessageTimeAxisModel::failureKeepsTheTimeline()
