@@ -378,7 +378,8 @@ void tst_QNSessionManager::requestsCarryTheCookiesOfTheMomentTheyAreSent()
     SessionManager::sharedCookieJar().removeAllCookies();
     client.dataTaskWithMethod("GET", QStringLiteral("after"), {}, record)->resume();
     QTRY_COMPARE(threads.size(), 2);
-    QCOMPARE(threads, (QList<QThread *>{qApp->thread(), qApp->thread()}));
+    QThread *const mainThread = QCoreApplication::instance()->thread();
+    QCOMPARE(threads, (QList<QThread *>{mainThread, mainThread}));
 
     QCOMPARE(m_server->requests(QStringLiteral("main"), "/before").value(0).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
     QVERIFY(!m_server->requests(QStringLiteral("main"), "/after").value(0).hasHeader("Cookie"));
