@@ -122,14 +122,16 @@ QStringList StandInServer::allRoles()
     return QNConfiguration::serverRoles();
 }
 
-StandInServer::StandInServer(const QStringList &roles, QObject *parent, const QList<int> &fixedPorts)
+StandInServer::StandInServer(const QStringList &roles, QObject *parent, const QList<int> &fixedPorts,
+                             const QHostAddress &address)
     : QObject(parent)
+    , m_address(address)
 {
     for (int i = 0; i < roles.size(); ++i) {
         const QString role = roles.at(i);
         auto *server = new QTcpServer(this);
         const quint16 port = i < fixedPorts.size() ? quint16(fixedPorts.at(i)) : 0;
-        if (!server->listen(QHostAddress::LocalHost, port))
+        if (!server->listen(address, port))
             qWarning("stand-in server: cannot listen for %s on port %d: %s", qPrintable(role), int(port),
                      qPrintable(server->errorString()));
         connect(server, &QTcpServer::newConnection, this, [this, role, server] { onNewConnection(role, server); });
@@ -160,7 +162,7 @@ int StandInServer::port(const QString &role) const
 
 QString StandInServer::baseAddress(const QString &role) const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port(role));
+    return QStringLiteral("http://%1:%2").arg(m_address.toString()).arg(port(role));
 }
 
 void StandInServer::applyToConfiguration() const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -60,9 +61,10 @@ class StandInServer : public QObject
 public:
     using Handler = std::function<ScriptedReply(const RecordedRequest &)>;
 
-    // Listens on 127.0.0.1; port 0 picks free ports. With fixedPorts, role i gets fixedPorts[i].
+    // Listens on 127.0.0.1 (or another loopback address, to stand for another host);
+    // port 0 picks free ports. With fixedPorts, role i gets fixedPorts[i].
     explicit StandInServer(const QStringList &roles = allRoles(), QObject *parent = nullptr,
-                           const QList<int> &fixedPorts = {});
+                           const QList<int> &fixedPorts = {}, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     ~StandInServer() override;
 
     static QStringList allRoles();
@@ -102,6 +104,7 @@ private:
     void respond(QTcpSocket *socket, const RecordedRequest &request);
 
     QHash<QString, QTcpServer *> m_servers;
+    QHostAddress m_address;
     QHash<QString, QHash<QByteArray, Handler>> m_handlers;
     QHash<QString, Handler> m_defaults;
     QHash<QTcpSocket *, QByteArray> m_buffers;

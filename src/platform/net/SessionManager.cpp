@@ -110,70 +110,154 @@ public:
             m_manager->setAutoDeleteReplies(false);
             m_jar = jar;
         }
-        QNetworkReply *reply = nullptr;
-        if (method == "GET")
-            reply = m_manager->get(request);
-        else if (method == "POST")
-            reply = m_manager->post(request, body);
-        else if (method == "HEAD")
-            reply = m_manager->head(request);
-        else if (method == "PUT")
-            reply = m_manager->put(request, body);
-        else if (method == "DELETE")
-            reply = m_manager->deleteResource(request);
-        else
-            reply = m_manager->sendCustomRequest(request, method, body);
-        m_replies.insert(id, reply);
-        QObject::connect(reply, &QNetworkReply::finished, this,
-                         [this, id, reply, serializer = std::move(serializer), mainThreadReceiver, task] {
-            m_replies.remove(id);
-            reply->disconnect(this);
-            DataTaskReply result;
-            result.response.url = reply->url();
-            result.error = reply->error();
-            result.errorText = reply->errorString();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            result.answered = status.isValid() && !isTransportFailure(result.error)
-                              && result.error != QNetworkReply::OperationCanceledError;
-            if (result.answered) {
-                // The reply is decoded here, off the main thread: serializers are set up
-                // before any request is sent and only read afterwards.
-                result.response.statusCode = status.toInt();
-                result.response.headers = reply->rawHeaderPairs();
-                const QByteArray data = reply->readAll();
-                if (serializer)
-                    result.object = serializer->responseObjectForResponse(result.response, data, &result.decodeError);
-            }
-            reply->deleteLater();
-            QMetaObject::invokeMethod(mainThreadReceiver, [task, result = std::move(result)] {
-                if (task)
-                    DataTaskReply::deliver(task, result);
-            }, Qt::QueuedConnection);
-        });
+        Transfer transfer;
+        transfer.request = request;
+        transfer.method = method;
+        transfer.body = body;
+        transfer.serializer = std::move(serializer);
+        transfer.receiver = mainThreadReceiver;
+        transfer.task = std::move(task);
+        transfer.redirectsLeft = request.maximumRedirectsAllowed();
+        transfer.followsRedirects = request.attribute(QNetworkRequest::RedirectPolicyAttribute,
+                                                      QNetworkRequest::ManualRedirectPolicy).toInt()
+                                    != QNetworkRequest::ManualRedirectPolicy;
+        // Redirects are followed here, so that each hop asks the cookie store for its
+        // own address instead of carrying the first address's cookies along.
+        transfer.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        start(id, std::move(transfer));
     }
 
     void abort(quint64 id)
     {
-        if (QNetworkReply *reply = m_replies.value(id))
-            reply->abort();
+        const auto it = m_transfers.constFind(id);
+        if (it != m_transfers.constEnd() && it->reply)
+            it->reply->abort();
     }
 
     // Ends every transfer without an answer and forgets the stack (its connections
     // and the cookie store it forwards to).
     void dropManager()
     {
-        for (QNetworkReply *reply : std::as_const(m_replies))
-            reply->disconnect(this);
-        m_replies.clear();
+        for (const Transfer &transfer : std::as_const(m_transfers)) {
+            if (transfer.reply)
+                transfer.reply->disconnect(this);
+        }
+        m_transfers.clear();
         delete m_manager.data();
         m_manager = nullptr;
         m_jar = nullptr;
     }
 
 private:
+    struct Transfer {
+        QNetworkRequest request;
+        QByteArray method;
+        QByteArray body;
+        std::shared_ptr<JSONResponseSerializer> serializer;
+        QObject *receiver = nullptr;
+        QPointer<DataTask> task;
+        int redirectsLeft = 0;
+        bool followsRedirects = false;
+        QNetworkReply *reply = nullptr;
+    };
+
+    void start(quint64 id, Transfer transfer)
+    {
+        const QNetworkRequest &request = transfer.request;
+        const QByteArray &method = transfer.method;
+        QNetworkReply *reply = nullptr;
+        if (method == "GET")
+            reply = m_manager->get(request);
+        else if (method == "POST")
+            reply = m_manager->post(request, transfer.body);
+        else if (method == "HEAD")
+            reply = m_manager->head(request);
+        else if (method == "PUT")
+            reply = m_manager->put(request, transfer.body);
+        else if (method == "DELETE")
+            reply = m_manager->deleteResource(request);
+        else
+            reply = m_manager->sendCustomRequest(request, method, transfer.body);
+        transfer.reply = reply;
+        m_transfers.insert(id, std::move(transfer));
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, id, reply] { finished(id, reply); });
+    }
+
+    void finished(quint64 id, QNetworkReply *reply)
+    {
+        reply->disconnect(this);
+        reply->deleteLater();
+        const auto it = m_transfers.find(id);
+        if (it == m_transfers.end() || it->reply != reply)
+            return;
+        Transfer transfer = std::move(it.value());
+        m_transfers.erase(it);
+
+        DataTaskReply result;
+        result.response.url = reply->url();
+        result.error = reply->error();
+        result.errorText = reply->errorString();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (transfer.followsRedirects && result.error == QNetworkReply::NoError && target.isValid()
+            && isRedirectStatus(status.toInt())) {
+            const QUrl next = reply->url().resolved(target);
+            if (transfer.redirectsLeft <= 0) {
+                result.error = QNetworkReply::TooManyRedirectsError;
+                result.errorText = QStringLiteral("Too many redirects");
+            } else if (reply->url().scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")) {
+                result.error = QNetworkReply::InsecureRedirectError;
+                result.errorText = QStringLiteral("Redirect from HTTPS to a less safe address");
+            } else {
+                redirect(id, std::move(transfer), next, status.toInt());
+                return;
+            }
+        }
+
+        result.answered = status.isValid() && !isTransportFailure(result.error)
+                          && result.error != QNetworkReply::OperationCanceledError;
+        if (result.answered) {
+            // The reply is decoded here, off the main thread: serializers are set up
+            // before any request is sent and only read afterwards.
+            result.response.statusCode = status.toInt();
+            result.response.headers = reply->rawHeaderPairs();
+            const QByteArray data = reply->readAll();
+            if (transfer.serializer)
+                result.object = transfer.serializer->responseObjectForResponse(result.response, data, &result.decodeError);
+        }
+        QMetaObject::invokeMethod(transfer.receiver, [task = transfer.task, result = std::move(result)] {
+            if (task)
+                DataTaskReply::deliver(task, result);
+        }, Qt::QueuedConnection);
+    }
+
+    static bool isRedirectStatus(int status)
+    {
+        return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+    }
+
+    // The next hop keeps the request's headers but takes its cookies from the store
+    // for the new address. 307 and 308 keep the method and body; a HEAD stays a HEAD;
+    // anything else goes on as a GET without a body.
+    void redirect(quint64 id, Transfer transfer, const QUrl &url, int status)
+    {
+        transfer.request.setUrl(url);
+        transfer.request.setHeader(QNetworkRequest::CookieHeader, QVariant());
+        const QList<QNetworkCookie> cookies = m_manager->cookieJar()->cookiesForUrl(url);
+        if (!cookies.isEmpty())
+            transfer.request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
+        if (status != 307 && status != 308 && transfer.method != "HEAD") {
+            transfer.method = "GET";
+            transfer.body.clear();
+            transfer.request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant());
+        }
+        --transfer.redirectsLeft;
+        start(id, std::move(transfer));
+    }
+
     QPointer<QNetworkAccessManager> m_manager;
     PersistentCookieJar *m_jar = nullptr;
-    QHash<quint64, QNetworkReply *> m_replies;
+    QHash<quint64, Transfer> m_transfers;
 };
 
 // Owns the network thread. Created on the main thread on first use; stopped and

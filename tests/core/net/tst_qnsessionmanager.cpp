@@ -63,6 +63,7 @@ private Q_SLOTS:
     void timeoutIsSettablePerClient();
     void cancelCompletesOnce();
     void requestsCarryTheCookiesOfTheMomentTheyAreSent();
+    void redirectsCarryTheCookiesOfTheirNewAddress();
     void sharedClientsBelongToTheApplication();
 
 private:
@@ -383,6 +384,41 @@ void tst_QNSessionManager::requestsCarryTheCookiesOfTheMomentTheyAreSent()
 
     QCOMPARE(m_server->requests(QStringLiteral("main"), "/before").value(0).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
     QVERIFY(!m_server->requests(QStringLiteral("main"), "/after").value(0).hasHeader("Cookie"));
+}
+
+// A redirect is followed with the cookies of the address it leads to: the session
+// cookie stays with its own host.
+void tst_QNSessionManager::redirectsCarryTheCookiesOfTheirNewAddress()
+{
+    ScriptedReply login = ScriptedReply::json(R"({"code":1})");
+    login.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("PHPSESSID=s3cr3t; path=/")));
+    m_server->setReply(QStringLiteral("account"), "/user/dologin", login);
+    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("user/dologin"));
+
+    // Another loopback address stands for another host.
+    StandInServer elsewhere({QStringLiteral("other")}, nullptr, {}, QHostAddress(QStringLiteral("127.0.0.2")));
+    if (!elsewhere.isListening())
+        QSKIP("127.0.0.2 cannot be listened on here");
+    elsewhere.setReply(QStringLiteral("other"), "/landing", ScriptedReply::json(R"({"code":1,"where":"elsewhere"})"));
+    ScriptedReply away = ScriptedReply::json("", 302);
+    away.headers.append(qMakePair(QByteArray("Location"), (elsewhere.baseAddress(QStringLiteral("other")) + "/landing").toUtf8()));
+    m_server->setReply(QStringLiteral("main"), "/away", away);
+    ScriptedReply home = ScriptedReply::json("", 302);
+    home.headers.append(qMakePair(QByteArray("Location"), QByteArray("/profile")));
+    m_server->setReply(QStringLiteral("main"), "/home", home);
+
+    QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
+    const Outcome far = run(client, "GET", QStringLiteral("away"));
+    QVERIFY(far.error.isNull());
+    QCOMPARE(far.object.toObject().value(QStringLiteral("where")).toString(), QStringLiteral("elsewhere"));
+    QCOMPARE(far.response.url.host(), QStringLiteral("127.0.0.2"));
+    QCOMPARE(m_server->requests(QStringLiteral("main"), "/away").value(0).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
+    QCOMPARE(elsewhere.requests(QStringLiteral("other"), "/landing").size(), 1);
+    QVERIFY(!elsewhere.requests(QStringLiteral("other"), "/landing").value(0).hasHeader("Cookie"));
+
+    const Outcome near = run(client, "GET", QStringLiteral("home"));
+    QVERIFY(near.error.isNull());
+    QCOMPARE(m_server->requests(QStringLiteral("main"), "/profile").value(0).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
 }
 
 // The application frees the shared clients when it ends; one freed earlier is made
