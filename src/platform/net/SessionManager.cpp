@@ -5,14 +5,14 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QThread>
-#include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimerEvent>
 
 namespace {
@@ -242,10 +242,9 @@ private:
     void redirect(quint64 id, Transfer transfer, const QUrl &url, int status)
     {
         transfer.request.setUrl(url);
-        transfer.request.setHeader(QNetworkRequest::CookieHeader, QVariant());
         const QList<QNetworkCookie> cookies = m_manager->cookieJar()->cookiesForUrl(url);
-        if (!cookies.isEmpty())
-            transfer.request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
+        transfer.request.setHeader(QNetworkRequest::CookieHeader,
+                                   cookies.isEmpty() ? QVariant() : QVariant::fromValue(cookies));
         if (status != 307 && status != 308 && transfer.method != "HEAD") {
             transfer.method = "GET";
             transfer.body.clear();

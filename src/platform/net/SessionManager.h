@@ -25,8 +25,8 @@ using DataTaskCompletion = std::function<void(const HTTPURLResponse &, const QJs
 // One request in flight. Created suspended; resume() sends it. The completion runs
 // exactly once on the main thread (also after cancel(), with a cancellation error),
 // and the task deletes itself afterwards. The transfer itself runs on a network
-// thread of its own, so a request costs the main thread little more than building it
-// and decoding its reply.
+// thread of its own, where its reply is also decoded, so a request costs the main
+// thread little more than building it and running its completion.
 class DataTask : public QObject
 {
     Q_OBJECT

@@ -67,6 +67,9 @@ private Q_SLOTS:
     void sharedClientsBelongToTheApplication();
 
 private:
+    // Signs in on the account server, which answers with this Set-Cookie header.
+    void signIn(const QByteArray &setCookie);
+
     std::unique_ptr<StandInEnvironment> m_env;
     StandInServer *m_server = nullptr;
 };
@@ -84,6 +87,14 @@ void tst_QNSessionManager::cleanup()
 {
     m_server = nullptr;
     m_env.reset();
+}
+
+void tst_QNSessionManager::signIn(const QByteArray &setCookie)
+{
+    ScriptedReply login = ScriptedReply::json(R"({"code":1})");
+    login.headers.append(qMakePair(QByteArray("Set-Cookie"), setCookie));
+    m_server->setReply(QStringLiteral("account"), "/user/dologin", login);
+    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("user/dologin"));
 }
 
 void tst_QNSessionManager::decoratedGetHasSortedQuery()
@@ -254,10 +265,7 @@ void tst_QNSessionManager::replyDecoding()
 
 void tst_QNSessionManager::cookiesCrossRolesAndSurviveRestart()
 {
-    ScriptedReply login = ScriptedReply::json(R"({"code":1})");
-    login.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("PHPSESSID=s3cr3t; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/")));
-    m_server->setReply(QStringLiteral("account"), "/user/dologin", login);
-    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("user/dologin"));
+    signIn("PHPSESSID=s3cr3t; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/");
 
     run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
     QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
@@ -361,10 +369,7 @@ void tst_QNSessionManager::cancelCompletesOnce()
 // request), and every completion comes back on the main thread.
 void tst_QNSessionManager::requestsCarryTheCookiesOfTheMomentTheyAreSent()
 {
-    ScriptedReply login = ScriptedReply::json(R"({"code":1})");
-    login.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("PHPSESSID=s3cr3t; path=/")));
-    m_server->setReply(QStringLiteral("account"), "/user/dologin", login);
-    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("user/dologin"));
+    signIn("PHPSESSID=s3cr3t; path=/");
 
     ScriptedReply slow = ScriptedReply::json(R"({"code":1})");
     slow.delayMs = 200;
@@ -390,10 +395,7 @@ void tst_QNSessionManager::requestsCarryTheCookiesOfTheMomentTheyAreSent()
 // cookie stays with its own host.
 void tst_QNSessionManager::redirectsCarryTheCookiesOfTheirNewAddress()
 {
-    ScriptedReply login = ScriptedReply::json(R"({"code":1})");
-    login.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("PHPSESSID=s3cr3t; path=/")));
-    m_server->setReply(QStringLiteral("account"), "/user/dologin", login);
-    run(QNSessionManager::sharedIDSessionManager(), "GET", QStringLiteral("user/dologin"));
+    signIn("PHPSESSID=s3cr3t; path=/");
 
     // Another loopback address stands for another host.
     StandInServer elsewhere({QStringLiteral("other")}, nullptr, {}, QHostAddress(QStringLiteral("127.0.0.2")));
