@@ -1,8 +1,10 @@
 #include "core/net/QNSessionManager.h"
 
+#include "core/account/QNAuthManagementEngine.h"
 #include "core/foundation/QNConfiguration.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 
@@ -67,7 +69,13 @@ DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, const Q
                                                const QVariantMap &parameters, bool needAuthentication,
                                                DataTaskCompletion completionHandler)
 {
-    const URLRequest request =
-        m_serializer->requestWithNetworkAddress(m_baseAddress, apiPath, method, parameters, needAuthentication);
-    return dataTaskWithRequest(request, std::move(completionHandler));
+    // The request is built where it is sent, on the network thread, from copies of what
+    // it is made of taken now: the builder settings, the session id and the clock.
+    QString sid = needAuthentication ? QNAuthManagementEngine::sharedEngine().sid() : QString();
+    return dataTaskWithRequestBuilder(
+        [serializer = *m_serializer, address = m_baseAddress, apiPath, method, parameters, sid = std::move(sid),
+         now = QDateTime::currentMSecsSinceEpoch()] {
+            return serializer.requestWithNetworkAddress(address, apiPath, method, parameters, sid, now);
+        },
+        std::move(completionHandler));
 }

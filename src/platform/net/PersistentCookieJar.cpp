@@ -6,6 +6,26 @@
 #include <QNetworkCookie>
 #include <QSaveFile>
 
+namespace {
+// A plain store holding a given list, for the standard matching of domains and paths.
+class CookieList : public QNetworkCookieJar
+{
+public:
+    explicit CookieList(const QList<QNetworkCookie> &cookies) { setAllCookies(cookies); }
+};
+
+QList<QNetworkCookie> unexpired(const QList<QNetworkCookie> &cookies)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QNetworkCookie> out;
+    for (const QNetworkCookie &c : cookies) {
+        if (c.isSessionCookie() || c.expirationDate() > now)
+            out << c;
+    }
+    return out;
+}
+} // namespace
+
 PersistentCookieJar::PersistentCookieJar(const QString &fileName, QObject *parent)
     : QNetworkCookieJar(parent)
     , m_fileName(fileName)
@@ -68,12 +88,7 @@ void PersistentCookieJar::save() const
 void PersistentCookieJar::pruneExpired()
 {
     QMutexLocker lock(&m_mutex);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<QNetworkCookie> kept;
-    for (const QNetworkCookie &c : allCookies()) {
-        if (c.isSessionCookie() || c.expirationDate() > now)
-            kept << c;
-    }
+    const QList<QNetworkCookie> kept = unexpired(allCookies());
     if (kept.size() != allCookies().size())
         setAllCookies(kept);
 }
@@ -101,13 +116,12 @@ bool PersistentCookieJar::deleteCookie(const QNetworkCookie &cookie)
 QList<QNetworkCookie> PersistentCookieJar::cookiesForUrl(const QUrl &url) const
 {
     QMutexLocker lock(&m_mutex);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<QNetworkCookie> out;
-    for (const QNetworkCookie &c : QNetworkCookieJar::cookiesForUrl(url)) {
-        if (c.isSessionCookie() || c.expirationDate() > now)
-            out << c;
-    }
-    return out;
+    return unexpired(QNetworkCookieJar::cookiesForUrl(url));
+}
+
+QList<QNetworkCookie> PersistentCookieJar::matchingCookies(const QList<QNetworkCookie> &cookies, const QUrl &url)
+{
+    return unexpired(CookieList(cookies).cookiesForUrl(url));
 }
 
 void PersistentCookieJar::removeAllCookies()

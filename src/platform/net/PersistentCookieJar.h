@@ -22,6 +22,9 @@ public:
     bool updateCookie(const QNetworkCookie &cookie) override;
     // Every cookie (session ones included) — for logout and tests.
     QList<QNetworkCookie> allStoredCookies() const;
+    // The unexpired cookies of a list that go with a request to url, as the store
+    // would pick them (the list is typically a copy of allStoredCookies()).
+    static QList<QNetworkCookie> matchingCookies(const QList<QNetworkCookie> &cookies, const QUrl &url);
     void removeAllCookies();
 
 private:

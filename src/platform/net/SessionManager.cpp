@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -64,16 +65,61 @@ bool isTransportFailure(QNetworkReply::NetworkError code)
 struct DataTaskReply {
     HTTPURLResponse response; // url, status and headers; statusCode 0 when no HTTP reply arrived
     bool answered = false;    // an HTTP reply arrived (no transport failure, not aborted)
+    bool badURL = false;      // the request had no valid address: nothing was sent
+    bool timedOut = false;    // the task's timeout ended the transfer
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
     QJsonValue object = QJsonValue(QJsonValue::Undefined);
     Error decodeError;
 
-    // Runs on the main thread.
-    static void deliver(DataTask *task, const DataTaskReply &reply) { task->finish(reply); }
+    // Runs on the main thread. The task is freed right after its completion, not
+    // through a deferred delete, which would cost the main thread another wake-up.
+    static void deliver(DataTask *task, const DataTaskReply &reply)
+    {
+        QPointer<DataTask> guard(task);
+        task->finish(reply);
+        if (guard && guard->state() == DataTask::Completed)
+            delete guard.data();
+    }
 };
 
 namespace {
+// Calls handed over to the thread of a receiver object, in order. Calls posted while
+// earlier ones still wait go with them, so a burst costs that thread one wake-up.
+class Mailbox
+{
+public:
+    explicit Mailbox(QObject *receiver) : m_receiver(receiver) {}
+
+    void post(std::function<void()> call)
+    {
+        bool wasEmpty = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            wasEmpty = m_calls.empty();
+            m_calls.push_back(std::move(call));
+        }
+        if (wasEmpty)
+            QMetaObject::invokeMethod(m_receiver, [this] { run(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void run()
+    {
+        std::vector<std::function<void()>> calls;
+        {
+            QMutexLocker lock(&m_mutex);
+            calls.swap(m_calls);
+        }
+        for (auto &call : calls)
+            call();
+    }
+
+    QObject *m_receiver;
+    QMutex m_mutex;
+    std::vector<std::function<void()>> m_calls;
+};
+
 // The network thread's cookie store: every call goes to the shared store, which
 // lives (and is owned) on the main thread and takes its own lock.
 class ForwardingCookieJar : public QNetworkCookieJar
@@ -93,37 +139,70 @@ private:
     PersistentCookieJar *m_target;
 };
 
-// Lives on the network thread: sends the tasks' requests with a network stack of its
-// own (no URL cache: tasks never read or write it) and hands each outcome back to
-// the main thread.
+// What the main thread hands over to send a task's request.
+struct Dispatch {
+    std::shared_ptr<const URLRequestBuilder> builder;
+    // The cookie store as it was when the task was resumed (a logout deletes the
+    // session cookie right after sending its own request); the request takes its
+    // cookies from this copy, Set-Cookie replies go to the store itself.
+    QList<QNetworkCookie> cookies;
+    PersistentCookieJar *jar = nullptr;
+    std::shared_ptr<JSONResponseSerializer> serializer;
+    Mailbox *outbox = nullptr; // to the main thread, where outcomes are delivered
+    QPointer<DataTask> task;
+};
+
+// Lives on the network thread: builds the tasks' requests, sends them with a network
+// stack of its own (no URL cache: tasks never read or write it), times them, and
+// hands each outcome back to the main thread.
 class NetworkWorker : public QObject
 {
 public:
-    void send(quint64 id, const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
-              PersistentCookieJar *jar, std::shared_ptr<JSONResponseSerializer> serializer,
-              QObject *mainThreadReceiver, QPointer<DataTask> task)
+    void send(quint64 id, Dispatch dispatch)
     {
-        if (!m_manager || m_jar != jar) {
+        const URLRequest request = (*dispatch.builder)();
+        if (!request.url.isValid()) {
+            DataTaskReply result;
+            result.badURL = true;
+            deliver(dispatch.outbox, dispatch.task, std::move(result));
+            return;
+        }
+        if (!m_manager || m_jar != dispatch.jar) {
             dropManager();
             m_manager = new QNetworkAccessManager(this);
-            m_manager->setCookieJar(new ForwardingCookieJar(jar));
+            m_manager->setCookieJar(new ForwardingCookieJar(dispatch.jar));
             m_manager->setAutoDeleteReplies(false);
-            m_jar = jar;
+            m_jar = dispatch.jar;
         }
+
         Transfer transfer;
-        transfer.request = request;
-        transfer.method = method;
-        transfer.body = body;
-        transfer.serializer = std::move(serializer);
-        transfer.receiver = mainThreadReceiver;
-        transfer.task = std::move(task);
-        transfer.redirectsLeft = request.maximumRedirectsAllowed();
-        transfer.followsRedirects = request.attribute(QNetworkRequest::RedirectPolicyAttribute,
-                                                      QNetworkRequest::ManualRedirectPolicy).toInt()
-                                    != QNetworkRequest::ManualRedirectPolicy;
-        // Redirects are followed here, so that each hop asks the cookie store for its
+        transfer.request.setUrl(request.url);
+        for (const auto &h : request.headers)
+            transfer.request.setRawHeader(h.first, h.second);
+        transfer.request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        // Replies of the clients are never kept on disk: every poll has a URL of its own
+        // (the timestamp), so each would write a new file that carries the session id of
+        // its query and pushes out what is kept on purpose (the stock list).
+        transfer.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        transfer.request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        transfer.request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        if (dispatch.jar && !transfer.request.hasRawHeader("Cookie")) {
+            const QList<QNetworkCookie> cookies = PersistentCookieJar::matchingCookies(dispatch.cookies, request.url);
+            if (!cookies.isEmpty())
+                transfer.request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
+        }
+        // Redirects are followed here, at most the stack's usual number and never from
+        // https to a less safe scheme, so that each hop asks the cookie store for its
         // own address instead of carrying the first address's cookies along.
         transfer.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        transfer.redirectsLeft = transfer.request.maximumRedirectsAllowed();
+        transfer.method = request.method;
+        transfer.body = request.body;
+        transfer.serializer = std::move(dispatch.serializer);
+        transfer.outbox = dispatch.outbox;
+        transfer.task = std::move(dispatch.task);
+        transfer.timer = startTimer(int(qMax(0.001, request.timeoutInterval) * 1000));
+        m_timers.insert(transfer.timer, id);
         start(id, std::move(transfer));
     }
 
@@ -143,6 +222,9 @@ public:
                 transfer.reply->disconnect(this);
         }
         m_transfers.clear();
+        for (auto it = m_timers.cbegin(); it != m_timers.cend(); ++it)
+            killTimer(it.key());
+        m_timers.clear();
         delete m_manager.data();
         m_manager = nullptr;
         m_jar = nullptr;
@@ -154,12 +236,35 @@ private:
         QByteArray method;
         QByteArray body;
         std::shared_ptr<JSONResponseSerializer> serializer;
-        QObject *receiver = nullptr;
+        Mailbox *outbox = nullptr;
         QPointer<DataTask> task;
         int redirectsLeft = 0;
-        bool followsRedirects = false;
+        int timer = 0;
+        bool timedOut = false;
         QNetworkReply *reply = nullptr;
     };
+
+    static void deliver(Mailbox *outbox, QPointer<DataTask> task, DataTaskReply result)
+    {
+        outbox->post([task = std::move(task), result = std::move(result)] {
+            if (task)
+                DataTaskReply::deliver(task, result);
+        });
+    }
+
+    // The task's timeout: the transfer ends as aborted, reported as timed out.
+    void timerEvent(QTimerEvent *event) override
+    {
+        const int timer = event->timerId();
+        killTimer(timer);
+        const quint64 id = m_timers.take(timer);
+        const auto it = m_transfers.find(id);
+        if (it == m_transfers.end())
+            return;
+        it->timedOut = true;
+        if (QNetworkReply *reply = it->reply)
+            reply->abort(); // finishes the transfer, here or soon
+    }
 
     void start(quint64 id, Transfer transfer)
     {
@@ -199,7 +304,7 @@ private:
         result.errorText = reply->errorString();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (transfer.followsRedirects && result.error == QNetworkReply::NoError && target.isValid()
+        if (result.error == QNetworkReply::NoError && target.isValid()
             && isRedirectStatus(status.toInt())) {
             const QUrl next = reply->url().resolved(target);
             if (transfer.redirectsLeft <= 0) {
@@ -214,6 +319,9 @@ private:
             }
         }
 
+        killTimer(transfer.timer);
+        m_timers.remove(transfer.timer);
+        result.timedOut = transfer.timedOut;
         result.answered = status.isValid() && !isTransportFailure(result.error)
                           && result.error != QNetworkReply::OperationCanceledError;
         if (result.answered) {
@@ -225,10 +333,7 @@ private:
             if (transfer.serializer)
                 result.object = transfer.serializer->responseObjectForResponse(result.response, data, &result.decodeError);
         }
-        QMetaObject::invokeMethod(transfer.receiver, [task = transfer.task, result = std::move(result)] {
-            if (task)
-                DataTaskReply::deliver(task, result);
-        }, Qt::QueuedConnection);
+        deliver(transfer.outbox, std::move(transfer.task), std::move(result));
     }
 
     static bool isRedirectStatus(int status)
@@ -257,6 +362,7 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     PersistentCookieJar *m_jar = nullptr;
     QHash<quint64, Transfer> m_transfers;
+    QHash<int, quint64> m_timers; // timeout timer -> transfer
 };
 
 // Owns the network thread. Created on the main thread on first use; stopped and
@@ -279,22 +385,19 @@ public:
         s_instance = nullptr;
     }
 
-    quint64 send(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
-                 PersistentCookieJar *jar, std::shared_ptr<JSONResponseSerializer> serializer, DataTask *task)
+    quint64 send(Dispatch dispatch)
     {
         const quint64 id = ++m_nextId;
         NetworkWorker *worker = m_worker;
-        QPointer<DataTask> guard(task);
-        QMetaObject::invokeMethod(worker, [=, receiver = this] {
-            worker->send(id, request, method, body, jar, serializer, receiver, guard);
-        }, Qt::QueuedConnection);
+        dispatch.outbox = &m_outbox;
+        m_inbox.post([worker, id, dispatch = std::move(dispatch)]() mutable { worker->send(id, std::move(dispatch)); });
         return id;
     }
 
     void abort(quint64 id)
     {
         NetworkWorker *worker = m_worker;
-        QMetaObject::invokeMethod(worker, [worker, id] { worker->abort(id); }, Qt::QueuedConnection);
+        m_inbox.post([worker, id] { worker->abort(id); });
     }
 
     // Waits until the worker has let go of its stack, so the shared cookie store can go.
@@ -308,7 +411,6 @@ private:
     NetworkThread()
     {
         m_thread.setObjectName(QStringLiteral("velko-network"));
-        m_worker = new NetworkWorker;
         m_worker->moveToThread(&m_thread);
         m_thread.start();
     }
@@ -326,21 +428,30 @@ private:
 
     static inline NetworkThread *s_instance = nullptr;
     QThread m_thread;
-    NetworkWorker *m_worker = nullptr;
+    NetworkWorker *m_worker = new NetworkWorker;
+    Mailbox m_inbox{m_worker}; // to the network thread
+    Mailbox m_outbox{this};    // to the main thread
     quint64 m_nextId = 0;
 };
 } // namespace
 
-DataTask::DataTask(QNetworkAccessManager *manager, URLRequest request,
-                   std::shared_ptr<JSONResponseSerializer> serializer, DataTaskCompletion completion,
-                   QByteArray multipartBoundary)
+DataTask::DataTask(QNetworkAccessManager *manager, std::shared_ptr<const URLRequestBuilder> builder,
+                   std::optional<URLRequest> request, std::shared_ptr<JSONResponseSerializer> serializer,
+                   DataTaskCompletion completion)
     : QObject(manager)
     , m_manager(manager)
+    , m_builder(std::move(builder))
     , m_request(std::move(request))
     , m_serializer(std::move(serializer))
     , m_completion(std::move(completion))
 {
-    Q_UNUSED(multipartBoundary);
+}
+
+const URLRequest &DataTask::originalRequest() const
+{
+    if (!m_request)
+        m_request = (*m_builder)();
+    return *m_request;
 }
 
 void DataTask::resume()
@@ -348,46 +459,19 @@ void DataTask::resume()
     if (m_state != Suspended)
         return;
     m_state = Running;
-    if (!m_manager || !m_request.url.isValid()) {
-        DataTask *self = this;
-        QMetaObject::invokeMethod(this, [self] {
-            self->complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorBadURL, QStringLiteral("unsupported URL")));
-        }, Qt::QueuedConnection);
-        return;
-    }
-    QNetworkRequest request(m_request.url);
-    for (const auto &h : m_request.headers)
-        request.setRawHeader(h.first, h.second);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Replies of the clients are never kept on disk: every poll has a URL of its own
-    // (the timestamp), so each would write a new file that carries the session id of
-    // its query and pushes out what is kept on purpose (the stock list).
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-
-    // The cookies go with the request as the store holds them now, not when the
-    // network thread gets to it (a logout deletes the session cookie right after
-    // sending its request). Set-Cookie replies still reach the store from there.
-    auto *jar = static_cast<PersistentCookieJar *>(m_manager->cookieJar());
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    if (jar && !request.hasRawHeader("Cookie")) {
-        const QList<QNetworkCookie> cookies = jar->cookiesForUrl(m_request.url);
-        if (!cookies.isEmpty())
-            request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
-    }
-
-    NetworkThread *thread = NetworkThread::instance();
+    NetworkThread *thread = m_manager ? NetworkThread::instance() : nullptr;
     if (!thread) {
-        DataTask *self = this;
-        QMetaObject::invokeMethod(this, [self] {
-            self->complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorCancelled, QStringLiteral("cancelled")));
-        }, Qt::QueuedConnection);
+        completeLater(urlError(URLErrorCancelled, QStringLiteral("cancelled")));
         return;
     }
-    m_transferId = thread->send(request, m_request.method, m_request.body, jar, m_serializer, this);
-
-    m_timeout.start(int(qMax(0.001, m_request.timeoutInterval) * 1000), this);
+    Dispatch dispatch;
+    dispatch.builder = m_builder;
+    dispatch.jar = static_cast<PersistentCookieJar *>(m_manager->cookieJar());
+    if (dispatch.jar)
+        dispatch.cookies = dispatch.jar->allStoredCookies();
+    dispatch.serializer = m_serializer;
+    dispatch.task = this;
+    m_transferId = thread->send(std::move(dispatch));
 }
 
 void DataTask::cancel()
@@ -396,10 +480,7 @@ void DataTask::cancel()
         return;
     if (m_state == Suspended) {
         m_state = Running;
-        DataTask *self = this;
-        QMetaObject::invokeMethod(this, [self] {
-            self->complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorCancelled, QStringLiteral("cancelled")));
-        }, Qt::QueuedConnection);
+        completeLater(urlError(URLErrorCancelled, QStringLiteral("cancelled")));
         return;
     }
     abortTransfer();
@@ -424,10 +505,13 @@ void DataTask::finish(const DataTaskReply &reply)
 {
     if (m_state != Running)
         return;
-    m_timeout.stop();
     m_transferId = 0;
 
-    if (m_timedOut) {
+    if (reply.badURL) {
+        complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorBadURL, QStringLiteral("unsupported URL")));
+        return;
+    }
+    if (reply.timedOut) {
         complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorTimedOut, QStringLiteral("The request timed out.")));
         return;
     }
@@ -436,17 +520,6 @@ void DataTask::finish(const DataTaskReply &reply)
         return;
     }
     complete(reply.response, reply.object, reply.decodeError);
-}
-
-void DataTask::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timeout.timerId()) {
-        QObject::timerEvent(event);
-        return;
-    }
-    m_timeout.stop();
-    m_timedOut = true;
-    abortTransfer();
 }
 
 void DataTask::complete(const HTTPURLResponse &response, const QJsonValue &object, const Error &error)
@@ -459,7 +532,15 @@ void DataTask::complete(const HTTPURLResponse &response, const QJsonValue &objec
     m_completion = nullptr;
     if (completion)
         completion(response, object, error);
-    deleteLater();
+}
+
+void DataTask::completeLater(const Error &error)
+{
+    DataTask *self = this;
+    QMetaObject::invokeMethod(this, [self, error] {
+        self->complete({}, QJsonValue(QJsonValue::Undefined), error);
+        self->deleteLater();
+    }, Qt::QueuedConnection);
 }
 
 SessionManager::SessionManager(const QUrl &baseURL, QObject *parent)
@@ -486,7 +567,15 @@ void SessionManager::setResponseSerializer(std::shared_ptr<JSONResponseSerialize
 
 DataTask *SessionManager::dataTaskWithRequest(const URLRequest &request, DataTaskCompletion completion)
 {
-    return new DataTask(&sharedNetworkAccessManager(), request, m_responseSerializer, std::move(completion));
+    auto builder = std::make_shared<const URLRequestBuilder>([request] { return request; });
+    return new DataTask(&sharedNetworkAccessManager(), std::move(builder), request, m_responseSerializer,
+                        std::move(completion));
+}
+
+DataTask *SessionManager::dataTaskWithRequestBuilder(URLRequestBuilder builder, DataTaskCompletion completion)
+{
+    return new DataTask(&sharedNetworkAccessManager(), std::make_shared<const URLRequestBuilder>(std::move(builder)),
+                        std::nullopt, m_responseSerializer, std::move(completion));
 }
 
 DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<MultipartPart> &parts,
@@ -508,7 +597,7 @@ DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<
     request.method = "POST";
     request.body = body;
     request.setValue("multipart/form-data; boundary=" + boundary, "Content-Type");
-    return new DataTask(&sharedNetworkAccessManager(), request, m_responseSerializer, std::move(completion), boundary);
+    return dataTaskWithRequest(request, std::move(completion));
 }
 
 QNetworkAccessManager &SessionManager::sharedNetworkAccessManager()

@@ -5,13 +5,13 @@
 #include "platform/net/JSONResponseSerializer.h"
 #include "platform/net/RequestSerializer.h"
 
-#include <QBasicTimer>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class PersistentCookieJar;
@@ -22,18 +22,23 @@ struct DataTaskReply;
 // when there is none). Both an object and an error can be present.
 using DataTaskCompletion = std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)>;
 
+// Builds a task's request from copies taken when the task was made. It runs on the
+// network thread, so it must read nothing the main thread may change meanwhile.
+using URLRequestBuilder = std::function<URLRequest()>;
+
 // One request in flight. Created suspended; resume() sends it. The completion runs
 // exactly once on the main thread (also after cancel(), with a cancellation error),
-// and the task deletes itself afterwards. The transfer itself runs on a network
-// thread of its own, where its reply is also decoded, so a request costs the main
-// thread little more than building it and running its completion.
+// and the task deletes itself afterwards. The request is built, sent, timed and its
+// reply decoded on a network thread of its own, so a request costs the main thread
+// little more than handing it over and running its completion.
 class DataTask : public QObject
 {
     Q_OBJECT
 public:
     enum State { Suspended, Running, Completed };
 
-    const URLRequest &originalRequest() const { return m_request; }
+    // The request as sent (built here on first use when it was built elsewhere).
+    const URLRequest &originalRequest() const;
     State state() const { return m_state; }
     void resume();
     void cancel();
@@ -41,23 +46,24 @@ public:
 private:
     friend class SessionManager;
     friend struct DataTaskReply;
-    DataTask(QNetworkAccessManager *manager, URLRequest request,
-             std::shared_ptr<JSONResponseSerializer> serializer, DataTaskCompletion completion,
-             QByteArray multipartBoundary = {});
+    DataTask(QNetworkAccessManager *manager, std::shared_ptr<const URLRequestBuilder> builder,
+             std::optional<URLRequest> request, std::shared_ptr<JSONResponseSerializer> serializer,
+             DataTaskCompletion completion);
     ~DataTask() override;
     void finish(const DataTaskReply &reply);
     void abortTransfer();
-    void timerEvent(QTimerEvent *event) override;
+    // Runs the completion; whoever calls it frees the task afterwards.
     void complete(const HTTPURLResponse &response, const QJsonValue &object, const Error &error);
+    // Completes with an error from the event loop, then frees the task.
+    void completeLater(const Error &error);
 
     QPointer<QNetworkAccessManager> m_manager;
-    URLRequest m_request;
+    std::shared_ptr<const URLRequestBuilder> m_builder;
+    mutable std::optional<URLRequest> m_request;
     std::shared_ptr<JSONResponseSerializer> m_serializer;
     DataTaskCompletion m_completion;
     quint64 m_transferId = 0; // the transfer on the network thread, 0 when none was sent
-    QBasicTimer m_timeout; // a plain timer id, no timer object per request
     State m_state = Suspended;
-    bool m_timedOut = false;
 };
 
 // One part of a multipart/form-data upload.
@@ -85,6 +91,8 @@ public:
     void setResponseSerializer(std::shared_ptr<JSONResponseSerializer> serializer);
 
     DataTask *dataTaskWithRequest(const URLRequest &request, DataTaskCompletion completion);
+    // A task whose request is built on the network thread when it is sent.
+    DataTask *dataTaskWithRequestBuilder(URLRequestBuilder builder, DataTaskCompletion completion);
     // multipart/form-data POST: fields and files go in the given order.
     DataTask *uploadTaskWithRequest(URLRequest request, const QList<MultipartPart> &parts,
                                     DataTaskCompletion completion);

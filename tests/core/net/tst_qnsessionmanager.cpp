@@ -63,6 +63,7 @@ private Q_SLOTS:
     void timeoutIsSettablePerClient();
     void cancelCompletesOnce();
     void requestsCarryTheCookiesOfTheMomentTheyAreSent();
+    void requestsAreWhatTheClientWasWhenTheTaskWasMade();
     void redirectsCarryTheCookiesOfTheirNewAddress();
     void sharedClientsBelongToTheApplication();
 
@@ -389,6 +390,32 @@ void tst_QNSessionManager::requestsCarryTheCookiesOfTheMomentTheyAreSent()
 
     QCOMPARE(m_server->requests(QStringLiteral("main"), "/before").value(0).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
     QVERIFY(!m_server->requests(QStringLiteral("main"), "/after").value(0).hasHeader("Cookie"));
+}
+
+// A task's request is built later, on the network thread, but from the session id and
+// the client's settings as they were when the task was made.
+void tst_QNSessionManager::requestsAreWhatTheClientWasWhenTheTaskWasMade()
+{
+    QNSessionManager &client = QNSessionManager::sharedMYSTOCKSessionManager();
+    QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("abc123"));
+    int calls = 0;
+    DataTask *task = client.dataTaskWithMethod("GET", QStringLiteral("mystock/get"), {{QStringLiteral("n"), 1}}, true,
+                                               [&calls](const HTTPURLResponse &, const QJsonValue &, const Error &) {
+                                                   ++calls;
+                                               });
+    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    client.requestSerializer()->setValue("later", "X-Later");
+    const QUrl asMade = task->originalRequest().url;
+    task->resume();
+    QTRY_COMPARE(calls, 1);
+    client.requestSerializer()->setValue(QByteArray(), "X-Later");
+
+    const RecordedRequest r = m_server->lastRequest(QStringLiteral("watchlist"));
+    QCOMPARE(r.header("abc123"), QByteArray("Cookie:sid"));
+    QVERIFY(!r.hasHeader("X-Later"));
+    // The same request, timestamp included, whichever thread built it.
+    QCOMPARE(r.target, asMade.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+    QVERIFY(r.queryKeys().contains(QStringLiteral("timestamp")));
 }
 
 // A redirect is followed with the cookies of the address it leads to: the session
