@@ -13,7 +13,7 @@ The figures count what the kernel charges the thread, so a busy machine (or
 a busy host under a virtual machine) makes single ticks dearer: the median is the
 tick's own cost, the mean and the dearest show the noise.
 
-    bench/feed_tick.py [--build DIR] [--ticks N]
+    bench/feed_tick.py [--build DIR] [--ticks N] [--settle SECONDS]
 """
 
 import argparse
@@ -40,7 +40,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build")
     parser.add_argument("--ticks", type=int, default=24)
-    parser.add_argument("--settle", type=float, default=12.0, help="seconds on the feed before measuring")
+    # Qt's font cache sweeps itself every 10 s for the first half minute or so after
+    # the feed is first drawn; that is start-up work, not the tick's.
+    parser.add_argument("--settle", type=float, default=40.0, help="seconds on the feed before measuring")
     args = parser.parse_args()
 
     run = velkoapp.Run(velkoapp.build_dir(args.build))
@@ -71,6 +73,7 @@ def main():
     print("  main thread CPU per tick (schedstat)     median %.3f ms   goal <= %.1f ms" % (statistics.median(ticks), GOAL_MS))
     print("                                           mean %.3f ms, dearest %.3f ms, cheapest %.3f ms"
           % (statistics.mean(ticks), max(ticks), min(ticks)))
+    print("  each tick (ms): %s" % " ".join("%.2f" % t for t in ticks))
     print("  whole process CPU per tick (utime+stime) %.3f ms (10 ms clock ticks)" % per_tick_process)
     print("  data folder files changed meanwhile: %s" % (", ".join(changed) if changed else "none"))
 
