@@ -202,7 +202,6 @@ public:
         transfer.outbox = dispatch.outbox;
         transfer.task = std::move(dispatch.task);
         transfer.timer = startTimer(int(qMax(0.001, request.timeoutInterval) * 1000));
-        m_timers.insert(transfer.timer, id);
         start(id, std::move(transfer));
     }
 
@@ -220,11 +219,9 @@ public:
         for (const Transfer &transfer : std::as_const(m_transfers)) {
             if (transfer.reply)
                 transfer.reply->disconnect(this);
+            killTimer(transfer.timer);
         }
         m_transfers.clear();
-        for (auto it = m_timers.cbegin(); it != m_timers.cend(); ++it)
-            killTimer(it.key());
-        m_timers.clear();
         delete m_manager.data();
         m_manager = nullptr;
         m_jar = nullptr;
@@ -255,15 +252,16 @@ private:
     // The task's timeout: the transfer ends as aborted, reported as timed out.
     void timerEvent(QTimerEvent *event) override
     {
-        const int timer = event->timerId();
-        killTimer(timer);
-        const quint64 id = m_timers.take(timer);
-        const auto it = m_transfers.find(id);
-        if (it == m_transfers.end())
+        killTimer(event->timerId());
+        // A handful of transfers at most are in flight.
+        for (Transfer &transfer : m_transfers) {
+            if (transfer.timer != event->timerId())
+                continue;
+            transfer.timedOut = true;
+            if (QNetworkReply *reply = transfer.reply)
+                reply->abort(); // finishes the transfer, here or soon
             return;
-        it->timedOut = true;
-        if (QNetworkReply *reply = it->reply)
-            reply->abort(); // finishes the transfer, here or soon
+        }
     }
 
     void start(quint64 id, Transfer transfer)
@@ -304,8 +302,7 @@ private:
         result.errorText = reply->errorString();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (result.error == QNetworkReply::NoError && target.isValid()
-            && isRedirectStatus(status.toInt())) {
+        if (result.error == QNetworkReply::NoError && target.isValid() && isRedirectStatus(status.toInt())) {
             const QUrl next = reply->url().resolved(target);
             if (transfer.redirectsLeft <= 0) {
                 result.error = QNetworkReply::TooManyRedirectsError;
@@ -320,7 +317,6 @@ private:
         }
 
         killTimer(transfer.timer);
-        m_timers.remove(transfer.timer);
         result.timedOut = transfer.timedOut;
         result.answered = status.isValid() && !isTransportFailure(result.error)
                           && result.error != QNetworkReply::OperationCanceledError;
@@ -362,7 +358,6 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     PersistentCookieJar *m_jar = nullptr;
     QHash<quint64, Transfer> m_transfers;
-    QHash<int, quint64> m_timers; // timeout timer -> transfer
 };
 
 // Owns the network thread. Created on the main thread on first use; stopped and
