@@ -144,6 +144,8 @@ private Q_SLOTS:
     void initTestCase();
     void renderer();
     void rendererForDrawing();
+    void htmlToText();
+    void measureText();
     void textDocumentBaseline();
     void comparison();
 
@@ -182,6 +184,32 @@ void bench_RichText::rendererForDrawing()
     QVERIFY(total > 0);
 }
 
+// The two halves of renderer(), apart.
+void bench_RichText::htmlToText()
+{
+    const HTMLAttributedStringBuilder builder(feedOptions());
+    qsizetype total = 0;
+    QBENCHMARK {
+        for (const QByteArray &html : std::as_const(m_messages))
+            total += builder.build(html).length();
+    }
+    QVERIFY(total > 0);
+}
+
+void bench_RichText::measureText()
+{
+    const HTMLAttributedStringBuilder builder(feedOptions());
+    QList<AttributedString> texts;
+    for (const QByteArray &html : std::as_const(m_messages))
+        texts.append(builder.build(html));
+    qreal total = 0;
+    QBENCHMARK {
+        for (const AttributedString &text : std::as_const(texts))
+            total += RichTextLayout::measure(text, kBubbleWidth).height();
+    }
+    QVERIFY(total > 0);
+}
+
 void bench_RichText::textDocumentBaseline()
 {
     qreal total = 0;
@@ -196,11 +224,21 @@ void bench_RichText::comparison()
 {
     constexpr int kRounds = 15;
     const HTMLAttributedStringBuilder builder(feedOptions());
-    std::vector<qint64> measured, drawable, anchor;
+    std::vector<qint64> measured, drawable, anchor, built, laidOut;
+    QList<AttributedString> texts;
     for (int round = 0; round < kRounds; ++round) {
         measured.push_back(cpuTime([&] { renderAll(builder, m_messages); }));
         drawable.push_back(cpuTime([&] { renderAllForDrawing(builder, m_messages); }));
         anchor.push_back(cpuTime([&] { renderAllWithTextDocument(m_messageStrings); }));
+        texts.clear();
+        built.push_back(cpuTime([&] {
+            for (const QByteArray &html : std::as_const(m_messages))
+                texts.append(builder.build(html));
+        }));
+        laidOut.push_back(cpuTime([&] {
+            for (const AttributedString &text : std::as_const(texts))
+                RichTextLayout::measure(text, kBubbleWidth);
+        }));
     }
     const double anchorMs = medianMilliseconds(anchor);
     const double measuredMs = medianMilliseconds(measured);
@@ -211,6 +249,8 @@ void bench_RichText::comparison()
           measuredMs / anchorMs);
     qInfo("  %-44s %5.1f ms %5.1f ms %7.2f", "drawable layout with links vs QTextDocument", drawableMs, anchorMs,
           drawableMs / anchorMs);
+    qInfo("  the height's halves: HTML to text %.1f ms, measuring the text %.1f ms", medianMilliseconds(built),
+          medianMilliseconds(laidOut));
 }
 
 QTEST_MAIN(bench_RichText)

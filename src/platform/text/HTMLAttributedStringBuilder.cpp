@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QUtf8StringView>
+#include <QVarLengthArray>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
@@ -11,7 +12,10 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -219,6 +223,63 @@ bool isInterpretedAttribute(const QString &name)
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
+// The attributes of one element as the parser gives them: names in lower
+// case, event handlers (on…) left out. Kept as a short list: most elements
+// have one or two, and most of them are only looked at by name.
+class ElementAttributes
+{
+public:
+    explicit ElementAttributes(const xmlChar **attributes)
+    {
+        if (!attributes)
+            return;
+        for (const xmlChar **a = attributes; a[0]; a += 2) {
+            QString name = QString::fromUtf8(reinterpret_cast<const char *>(a[0])).toLower();
+            if (name.startsWith(u"on"))
+                continue;
+            const xmlChar *value = a[1];
+            // A bare boolean attribute ("nowrap") reads as its own name, as in the DOM.
+            if (!value && htmlIsBooleanAttr(a[0]))
+                value = a[0];
+            m_list.append({std::move(name),
+                           value ? QString::fromUtf8(reinterpret_cast<const char *>(value)) : QString()});
+        }
+    }
+
+    // The value of an attribute; null when the element has none of that name.
+    QString value(QLatin1StringView name) const
+    {
+        for (auto it = m_list.crbegin(); it != m_list.crend(); ++it) {
+            if (it->name == name)
+                return it->value;
+        }
+        return QString();
+    }
+    bool contains(QLatin1StringView name) const
+    {
+        return std::any_of(m_list.cbegin(), m_list.cend(), [name](const Attribute &a) { return a.name == name; });
+    }
+
+    // Every attribute, or only those the builder doesn't interpret.
+    QVariantMap toMap(bool uninterpretedOnly = false) const
+    {
+        QVariantMap map;
+        for (const Attribute &a : m_list) {
+            if (!uninterpretedOnly || !isInterpretedAttribute(a.name))
+                map.insert(a.name, a.value);
+        }
+        return map;
+    }
+
+private:
+    struct Attribute
+    {
+        QString name;
+        QString value;
+    };
+    QVarLengthArray<Attribute, 4> m_list;
+};
+
 bool isHtmlSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
@@ -228,23 +289,29 @@ bool isScriptUrl(const QString &value)
 {
     // Browsers ignore control characters and blanks inside the scheme
     // ("java\tscript:"), so compare with those removed.
-    QString compact;
+    char compact[11];
+    int n = 0;
     for (QChar c : value) {
         if (c == u':')
             break;
-        if (c.unicode() > 0x20)
-            compact += c.toLower();
+        if (c.unicode() <= 0x20)
+            continue;
+        if (n == int(sizeof compact))
+            return false;   // longer than any of the schemes
+        const char16_t lower = c.toLower().unicode();
+        compact[n++] = lower < 0x80 ? char(lower) : '?';
     }
-    return compact == u"javascript" || compact == u"vbscript" || compact == u"data";
+    const std::string_view scheme(compact, size_t(n));
+    return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
 }
 
-double parseLength(const QString &value)
+double parseLength(QStringView value)
 {
-    QString v = value.trimmed().toLower();
-    if (v.endsWith(QStringLiteral("px")))
-        v.chop(2);
+    value = value.trimmed();
+    if (value.endsWith(u"px", Qt::CaseInsensitive))
+        value.chop(2);
     bool ok = false;
-    const double n = v.toDouble(&ok);
+    const double n = value.toDouble(&ok);
     return ok && n > 0 && n < 1e6 ? n : 0;
 }
 
@@ -373,25 +440,7 @@ private:
         if (m_characters.isEmpty())
             return;
         addText(QString::fromUtf8(m_characters));
-        m_characters.clear();
-    }
-
-    static QVariantMap attributesOf(const xmlChar **attributes)
-    {
-        QVariantMap map;
-        if (!attributes)
-            return map;
-        for (const xmlChar **a = attributes; a[0]; a += 2) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(a[0])).toLower();
-            if (name.startsWith(QStringLiteral("on")))
-                continue;
-            const xmlChar *value = a[1];
-            // A bare boolean attribute ("nowrap") reads as its own name, as in the DOM.
-            if (!value && htmlIsBooleanAttr(a[0]))
-                value = a[0];
-            map.insert(name, value ? QString::fromUtf8(reinterpret_cast<const char *>(value)) : QString());
-        }
-        return map;
+        m_characters.resize(0);   // keeps its room for the next stretch
     }
 
     // Returns true when the element's content is to be shown (and a frame pushed).
@@ -419,7 +468,7 @@ private:
             m_frames.push_back(std::move(transparent));
             return true;
         }
-        const QVariantMap attributes = attributesOf(rawAttributes);
+        const ElementAttributes attributes(rawAttributes);
         const Frame &parent = m_frames.back();
 
         Frame frame;
@@ -472,7 +521,7 @@ private:
             // A start no int holds is missing, as browsers have it; numbering below 1
             // starts at 1.
             bool ok = false;
-            const int start = attributes.value(QStringLiteral("start")).toString().trimmed().toInt(&ok);
+            const int start = attributes.value("start"_L1).trimmed().toInt(&ok);
             frame.listCounter = std::max<qint64>(0, qint64(ok ? start : 1) - 1);
             break;
         }
@@ -480,7 +529,7 @@ private:
             style.headIndent += em * 1.5;
             break;
         case TagStyle::Anchor: {
-            const QString href = attributes.value(QStringLiteral("href")).toString().trimmed();
+            const QString href = attributes.value("href"_L1).trimmed();
             const QUrl url(href);
             if (!href.isEmpty() && url.isValid() && !isScriptUrl(href)) {
                 style.link = url;
@@ -499,8 +548,8 @@ private:
         }
 
         // Presentational attributes rank below style sheets, as in browsers.
-        if (frame.block && attributes.contains(QStringLiteral("align"))) {
-            const QString align = attributes.value(QStringLiteral("align")).toString().toLower();
+        if (frame.block && attributes.contains("align"_L1)) {
+            const QString align = attributes.value("align"_L1).toLower();
             if (align == u"center")
                 style.alignment = Qt::AlignHCenter;
             else if (align == u"right")
@@ -512,11 +561,11 @@ private:
         }
 
         bool visible = true;
-        const QString classAttribute = attributes.value(QStringLiteral("class")).toString();
+        const QString classAttribute = attributes.value("class"_L1);
         const QStringList classes = classAttribute.isEmpty() ? QStringList()
                                                              : classAttribute.split(u' ', Qt::SkipEmptyParts);
         visible = m_sheet.applyTo(style, name, classes, m_options.defaultFontSize);
-        const QString inlineStyle = attributes.value(QStringLiteral("style")).toString();
+        const QString inlineStyle = attributes.value("style"_L1);
         if (!inlineStyle.isEmpty()) {
             visible = CSSStyleSheet::applyDeclarations(CSSStyleSheet::parseDeclarations(inlineStyle), style,
                                                        m_options.defaultFontSize)
@@ -524,10 +573,9 @@ private:
         }
 
         if (m_options.keepUnknownAttributes) {
-            for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-                if (!isInterpretedAttribute(it.key()))
-                    style.htmlAttributes.insert(it.key(), it.value());
-            }
+            const QVariantMap kept = attributes.toMap(true);
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                style.htmlAttributes.insert(it.key(), it.value());
         }
 
         std::optional<TextAttachment> attachment;
@@ -535,7 +583,8 @@ private:
             attachment = makeAttachment(tag.style == TagStyle::Image, attributes, inlineStyle);
 
         if (m_options.elementCallback) {
-            HTMLElement element(name, attributes, &style, attachment ? &*attachment : nullptr);
+            HTMLElement element(name, [&attributes] { return attributes.toMap(); }, &style,
+                                attachment ? &*attachment : nullptr);
             m_options.elementCallback(element);
             visible = visible && !element.isHidden();
         }
@@ -570,15 +619,15 @@ private:
         return true;
     }
 
-    void applyFontAttributes(TextStyle &style, const QVariantMap &attributes) const
+    void applyFontAttributes(TextStyle &style, const ElementAttributes &attributes) const
     {
-        const QColor color = CSSStyleSheet::parseColor(attributes.value(QStringLiteral("color")).toString());
+        const QColor color = CSSStyleSheet::parseColor(attributes.value("color"_L1));
         if (color.isValid())
             style.color = color;
-        const QString face = attributes.value(QStringLiteral("face")).toString().section(u',', 0, 0).trimmed();
+        const QString face = attributes.value("face"_L1).section(u',', 0, 0).trimmed();
         if (!face.isEmpty())
             style.fontFamily = face;
-        const QString size = attributes.value(QStringLiteral("size")).toString().trimmed();
+        const QString size = attributes.value("size"_L1).trimmed();
         if (!size.isEmpty()) {
             static const double scales[] = {0.625, 0.8125, 1.0, 1.125, 1.5, 2.0, 3.0};
             // A size no int holds is missing; others land on the seven sizes.
@@ -599,17 +648,18 @@ private:
             blockBoundary();
     }
 
-    std::optional<TextAttachment> makeAttachment(bool image, const QVariantMap &attributes, const QString &inlineStyle)
+    std::optional<TextAttachment> makeAttachment(bool image, const ElementAttributes &attributes,
+                                                 const QString &inlineStyle)
     {
         TextAttachment a;
         a.kind = image ? TextAttachment::Kind::Image : TextAttachment::Kind::Frame;
-        const QString src = attributes.value(QStringLiteral("src")).toString().trimmed();
+        const QString src = attributes.value("src"_L1).trimmed();
         // data: is fine for a picture (nothing runs), never for a frame.
         const bool dataImage = a.isImage() && src.startsWith(QStringLiteral("data:image/"), Qt::CaseInsensitive);
         if (!src.isEmpty() && (dataImage || !isScriptUrl(src)))
             a.source = QUrl(src);
-        double width = parseLength(attributes.value(QStringLiteral("width")).toString());
-        double height = parseLength(attributes.value(QStringLiteral("height")).toString());
+        double width = parseLength(attributes.value("width"_L1));
+        double height = parseLength(attributes.value("height"_L1));
         for (const CSSStyleSheet::Declaration &d : CSSStyleSheet::parseDeclarations(inlineStyle)) {
             if (d.property == u"width" && parseLength(d.value) > 0)
                 width = parseLength(d.value);
@@ -626,12 +676,8 @@ private:
                 scale = std::min(scale, max.height() / height);
             a.displaySize = QSizeF(width * scale, height * scale);
         }
-        if (m_options.keepUnknownAttributes) {
-            for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-                if (!isInterpretedAttribute(it.key()))
-                    a.htmlAttributes.insert(it.key(), it.value());
-            }
-        }
+        if (m_options.keepUnknownAttributes)
+            a.htmlAttributes = attributes.toMap(true);
         return a;
     }
 
@@ -873,8 +919,10 @@ void parse(Walker &walker, const QByteArray &html)
     htmlCtxtReset(parser);
     // The bytes are valid UTF-8 (repaired before), so they need no converter
     // of their own; encoding hints in the message (<meta charset>) are ignored
-    // since the encoding is settled.
-    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(html.constData(), int(html.size()),
+    // since the encoding is settled. The parser reads them where they are
+    // (no copy): `html` outlives the parse and ends in a NUL, as every
+    // QByteArray's data does.
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateStatic(html.constData(), int(html.size()),
                                                                    XML_CHAR_ENCODING_NONE);
     xmlParserInputPtr input = buffer ? xmlNewIOInputStream(parser, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
     if (!input && buffer)

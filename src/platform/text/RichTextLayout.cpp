@@ -2,9 +2,11 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextCharFormat>
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -42,23 +44,46 @@ public:
 
     QFont font(const TextStyle &style) { return entry(style).font; }
 
-    // The font an attachment `width` wide is laid out with: the stand-in
-    // ideograph stretched by letter spacing to that width.
-    QFont standIn(const TextStyle &style, qreal width)
+    // The format of a run in this font inside a paragraph in another one.
+    // Only the properties that differ from a plain font: a full setFont() makes
+    // every format carry (and the engine resolve) all of a font's properties.
+    // Formats are kept, so that the layout's format collection finds them
+    // (and the fonts they resolve to) by their shared data.
+    const QTextCharFormat &fontFormat(const TextStyle &style)
     {
         Entry &e = entry(style);
-        for (const auto &[w, font] : e.standIns) {
+        if (!e.fontFormat) {
+            QTextCharFormat format;
+            if (!style.fontFamily.isEmpty())
+                format.setFontFamilies(QStringList{style.fontFamily});
+            format.setProperty(QTextFormat::FontPixelSize, e.font.pixelSize());
+            format.setFontWeight(e.font.weight());
+            format.setFontItalic(style.italic);
+            e.fontFormat = format;
+        }
+        return *e.fontFormat;
+    }
+
+    // The format an attachment `width` wide is laid out with: the stand-in
+    // ideograph stretched by letter spacing to that width, drawn in no colour.
+    const QTextCharFormat &standIn(const TextStyle &style, qreal width)
+    {
+        Entry &e = entry(style);
+        for (const auto &[w, format] : e.standIns) {
             if (w == width)
-                return font;
+                return format;
         }
         if (e.standInAdvance < 0)
             e.standInAdvance = QFontMetricsF(e.font).horizontalAdvance(kAttachmentStandIn);
         QFont font = e.font;
         font.setLetterSpacing(QFont::AbsoluteSpacing, width - e.standInAdvance);
+        QTextCharFormat format;
+        format.setFont(font);
+        format.setForeground(Qt::transparent);
         if (e.standIns.size() >= kMaximumStandIns)
             e.standIns.erase(e.standIns.begin());
-        e.standIns.emplace_back(width, font);
-        return font;
+        e.standIns.emplace_back(width, format);
+        return e.standIns.back().second;
     }
 
 private:
@@ -72,8 +97,9 @@ private:
         int weight;
         bool italic;
         QFont font;
+        std::optional<QTextCharFormat> fontFormat;
         qreal standInAdvance = -1;
-        std::vector<std::pair<qreal, QFont>> standIns;
+        std::vector<std::pair<qreal, QTextCharFormat>> standIns;
     };
 
     Entry &entry(const TextStyle &style)
@@ -90,7 +116,7 @@ private:
         }
         if (m_entries.size() >= kMaximumFonts)
             m_entries.erase(m_entries.begin());
-        m_entries.push_back({style.fontFamily, style.fontSize, style.fontWeight, style.italic, fontFor(style), -1, {}});
+        m_entries.push_back({style.fontFamily, style.fontSize, style.fontWeight, style.italic, fontFor(style), {}, -1, {}});
         m_last = m_entries.size() - 1;
         return m_entries.back();
     }
@@ -103,18 +129,25 @@ private:
 
 struct RichTextLayout::Paragraph
 {
-    struct Line
-    {
-        qreal top = 0;       // of the line box
-        qreal height = 0;
-    };
-
     int start = 0;
     int length = 0;
     TextStyle style;         // of the paragraph's first run
     std::unique_ptr<QTextLayout> layout;
-    std::vector<Line> lines;
+    std::vector<LineBox> lines;
     QList<int> attachments;  // indexes of the attachments in this paragraph
+};
+
+// Where the paragraphs laid out so far have got to.
+struct RichTextLayout::Flow
+{
+    qreal y = 0;
+    qreal widest = 0;
+    bool firstLine = true;
+    qreal previousLineSpacing = 0;
+    int paragraphs = 0;
+    qreal previousParagraphSpacing = 0;
+
+    QSizeF size(qreal width) const { return QSizeF(std::min(widest, width), y); }
 };
 
 RichTextLayout::RichTextLayout() = default;
@@ -156,12 +189,6 @@ void RichTextLayout::setWidth(qreal width)
     collectGeometry();
 }
 
-QSizeF RichTextLayout::measure(const AttributedString &text, qreal width)
-{
-    std::vector<Paragraph> paragraphs = paragraphsOf(text, Purpose::Measuring);
-    return layoutParagraphs(text, paragraphs, std::max<qreal>(0, width));
-}
-
 QSizeF RichTextLayout::sizeThatFits(qreal width)
 {
     setWidth(width);
@@ -182,12 +209,66 @@ void RichTextLayout::build()
     m_built = true;
 }
 
-std::vector<RichTextLayout::Paragraph> RichTextLayout::paragraphsOf(const AttributedString &attributed, Purpose purpose)
+// The text a paragraph is laid out from and the formats of its runs; attachments
+// become stand-ins and are listed in `attachments`.
+void RichTextLayout::prepareParagraph(const AttributedString &attributed, int runIndex, int start, int end,
+                                      Purpose purpose, QString &paragraphText,
+                                      QList<QTextLayout::FormatRange> &formats, QList<int> &attachments)
 {
-    std::vector<RichTextLayout::Paragraph> paragraphs;
-    if (attributed.isEmpty())
-        return paragraphs;
     FontCache &fonts = FontCache::shared();
+    const QList<TextRun> &runs = attributed.runs();
+    paragraphText = attributed.text().mid(start, end - start);
+    formats.clear();
+    if (runIndex >= runs.size())
+        return;
+    // Measuring needs only what changes glyph advances; colours and
+    // decorations are for drawing, and formats are costly.
+    const TextStyle &base = runs.at(runIndex).style;
+    for (int r = runIndex; r < runs.size() && runs.at(r).start < end; ++r) {
+        const TextRun &run = runs.at(r);
+        const int from = std::max(run.start, start);
+        const int to = std::min(run.end(), end);
+        if (to <= from)
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = from - start;
+        range.length = to - from;
+        if (run.attachment >= 0) {
+            const TextAttachment &a = attributed.attachments().at(run.attachment);
+            paragraphText[range.start] = kAttachmentStandIn;
+            range.format = fonts.standIn(run.style, a.displaySize.width());
+            attachments.append(run.attachment);
+            formats.append(range);
+            continue;
+        }
+        const TextStyle &st = run.style;
+        bool needed = false;
+        if (st.fontFamily != base.fontFamily || st.fontSize != base.fontSize || st.fontWeight != base.fontWeight
+            || st.italic != base.italic) {
+            range.format = fonts.fontFormat(st);
+            needed = true;
+        }
+        if (purpose == Purpose::Drawing) {
+            range.format.setForeground(st.color);
+            if (st.backgroundColor.isValid())
+                range.format.setBackground(st.backgroundColor);
+            if (st.underline)
+                range.format.setFontUnderline(true);
+            if (st.strikeOut)
+                range.format.setFontStrikeOut(true);
+            needed = true;
+        }
+        if (needed)
+            formats.append(range);
+    }
+}
+
+template<typename F>
+void RichTextLayout::forEachParagraph(const AttributedString &attributed, F &&f)
+{
+    if (attributed.isEmpty())
+        return;
+    static const TextStyle kNoStyle;
     const QString &text = attributed.text();
     const QList<TextRun> &runs = attributed.runs();
     int runIndex = 0;
@@ -196,136 +277,135 @@ std::vector<RichTextLayout::Paragraph> RichTextLayout::paragraphsOf(const Attrib
         qsizetype end = text.indexOf(AttributedString::kParagraphSeparator, start);
         if (end < 0)
             end = text.size();
-        Paragraph p;
-        p.start = start;
-        p.length = int(end) - start;
         while (runIndex < runs.size() && runs.at(runIndex).end() <= start)
             ++runIndex;
-        p.style = runIndex < runs.size() ? runs.at(runIndex).style : TextStyle();
-
-        QString paragraphText = text.mid(start, p.length);
-        // Measuring needs only what changes glyph advances; colours and
-        // decorations are for drawing, and formats are costly.
-        const TextStyle &base = p.style;
-        QList<QTextLayout::FormatRange> formats;
-        for (int r = runIndex; r < runs.size() && runs.at(r).start < end; ++r) {
-            const TextRun &run = runs.at(r);
-            const int from = std::max(run.start, start);
-            const int to = std::min(run.end(), int(end));
-            if (to <= from)
-                continue;
-            QTextLayout::FormatRange range;
-            range.start = from - start;
-            range.length = to - from;
-            if (run.attachment >= 0) {
-                const TextAttachment &a = attributed.attachments().at(run.attachment);
-                paragraphText[range.start] = kAttachmentStandIn;
-                range.format.setFont(fonts.standIn(run.style, a.displaySize.width()));
-                range.format.setForeground(Qt::transparent);
-                p.attachments.append(run.attachment);
-                formats.append(range);
-                continue;
-            }
-            const TextStyle &st = run.style;
-            bool needed = false;
-            if (st.fontFamily != base.fontFamily || st.fontSize != base.fontSize || st.fontWeight != base.fontWeight
-                || st.italic != base.italic) {
-                // Only the properties that differ: a full setFont() makes every
-                // format carry (and the engine resolve) all of a font's properties.
-                const QFont font = fonts.font(st);
-                if (!st.fontFamily.isEmpty())
-                    range.format.setFontFamilies(QStringList{st.fontFamily});
-                range.format.setProperty(QTextFormat::FontPixelSize, font.pixelSize());
-                range.format.setFontWeight(font.weight());
-                range.format.setFontItalic(st.italic);
-                needed = true;
-            }
-            if (purpose == Purpose::Drawing) {
-                range.format.setForeground(st.color);
-                if (st.backgroundColor.isValid())
-                    range.format.setBackground(st.backgroundColor);
-                if (st.underline)
-                    range.format.setFontUnderline(true);
-                if (st.strikeOut)
-                    range.format.setFontStrikeOut(true);
-                needed = true;
-            }
-            if (needed)
-                formats.append(range);
-        }
-        p.layout = std::make_unique<QTextLayout>(paragraphText, fonts.font(p.style));
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setAlignment(p.style.alignment);
-        p.layout->setTextOption(option);
-        if (!formats.isEmpty())
-            p.layout->setFormats(formats);
-        p.layout->setCacheEnabled(true);
-        paragraphs.push_back(std::move(p));
+        f(start, int(end), runIndex, runIndex < runs.size() ? runs.at(runIndex).style : kNoStyle);
         start = int(end) + 1;
     }
+}
+
+void RichTextLayout::setUpLayout(QTextLayout &layout, const TextStyle &style)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(style.alignment);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+}
+
+std::vector<RichTextLayout::Paragraph> RichTextLayout::paragraphsOf(const AttributedString &attributed, Purpose purpose)
+{
+    std::vector<RichTextLayout::Paragraph> paragraphs;
+    QString paragraphText;
+    QList<QTextLayout::FormatRange> formats;
+    forEachParagraph(attributed, [&](int start, int end, int runIndex, const TextStyle &style) {
+        Paragraph p;
+        p.start = start;
+        p.length = end - start;
+        p.style = style;
+        prepareParagraph(attributed, runIndex, start, end, purpose, paragraphText, formats, p.attachments);
+        p.layout = std::make_unique<QTextLayout>(paragraphText, FontCache::shared().font(style));
+        setUpLayout(*p.layout, style);
+        if (!formats.isEmpty())
+            p.layout->setFormats(formats);
+        paragraphs.push_back(std::move(p));
+    });
     return paragraphs;
+}
+
+QSizeF RichTextLayout::measure(const AttributedString &text, qreal width)
+{
+    width = std::max<qreal>(0, width);
+    // One layout, set afresh for every paragraph: making and freeing a layout
+    // per paragraph costs more than the few paragraphs of a message take to
+    // break into lines. Never freed, like the fonts it holds.
+    static QTextLayout *const layout = new QTextLayout;
+    Flow flow;
+    QString paragraphText;
+    QList<QTextLayout::FormatRange> formats;
+    QList<int> attachments;
+    bool any = false;
+    forEachParagraph(text, [&](int start, int end, int runIndex, const TextStyle &style) {
+        attachments.clear();
+        prepareParagraph(text, runIndex, start, end, Purpose::Measuring, paragraphText, formats, attachments);
+        layout->setFont(FontCache::shared().font(style));
+        layout->setText(paragraphText);
+        setUpLayout(*layout, style);
+        // Cleared first: setting formats over formats keeps every format
+        // the layout has seen.
+        layout->clearFormats();
+        if (!formats.isEmpty())
+            layout->setFormats(formats);
+        flowParagraph(text, *layout, start, style, attachments, width, flow, nullptr);
+        any = true;
+    });
+    layout->clearLayout();
+    return any ? flow.size(width) : QSizeF();
+}
+
+void RichTextLayout::flowParagraph(const AttributedString &text, QTextLayout &layout, int paragraphStart,
+                                   const TextStyle &style, const QList<int> &attachments, qreal width, Flow &flow,
+                                   std::vector<LineBox> *lines)
+{
+    // Line spacing follows every line but the last, paragraph ends included; it is
+    // the spacing of the paragraph the line above belongs to.
+    if (flow.paragraphs++ > 0)
+        flow.y += flow.previousParagraphSpacing;
+    flow.previousParagraphSpacing = style.paragraphSpacing;
+    if (lines)
+        lines->clear();
+    const qreal indent = std::min(style.headIndent, width);
+    const qreal lineWidth = std::max<qreal>(1, width - indent);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        const int lineStart = line.textStart() + paragraphStart;
+        const int lineEnd = lineStart + line.textLength();
+        qreal ascent = line.ascent();
+        const qreal descent = line.descent();
+        bool holdsAttachment = false;
+        for (int index : attachments) {
+            const TextAttachment &a = text.attachments().at(index);
+            if (a.position >= lineStart && a.position < lineEnd) {
+                ascent = std::max(ascent, a.displaySize.height());
+                holdsAttachment = true;
+            }
+        }
+        qreal boxHeight = ascent + descent;
+        qreal baseline = ascent;
+        // The glyphs stay centred in a box that the limits make taller or shorter.
+        // A picture is never squeezed: its line would run over the neighbouring ones.
+        const qreal minimum = style.minimumLineHeight;
+        const qreal maximum = style.maximumLineHeight;
+        if (minimum > boxHeight) {
+            baseline += (minimum - boxHeight) / 2;
+            boxHeight = minimum;
+        } else if (maximum > 0 && boxHeight > maximum && !holdsAttachment) {
+            baseline -= (boxHeight - maximum) / 2;
+            boxHeight = maximum;
+        }
+        if (!flow.firstLine)
+            flow.y += flow.previousLineSpacing;
+        flow.firstLine = false;
+        flow.previousLineSpacing = style.lineSpacing;
+        line.setPosition(QPointF(indent, flow.y + baseline - line.ascent()));
+        if (lines)
+            lines->push_back({flow.y, boxHeight});
+        flow.y += boxHeight;
+        flow.widest = std::max(flow.widest, indent + line.naturalTextWidth());
+    }
+    layout.endLayout();
 }
 
 QSizeF RichTextLayout::layoutParagraphs(const AttributedString &text, std::vector<Paragraph> &paragraphs, qreal width)
 {
-    qreal y = 0;
-    qreal widest = 0;
-    // Line spacing follows every line but the last, paragraph ends included; it is
-    // the spacing of the paragraph the line above belongs to.
-    bool firstLine = true;
-    qreal previousLineSpacing = 0;
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        Paragraph &p = paragraphs[i];
-        p.lines.clear();
-        const qreal indent = std::min(p.style.headIndent, width);
-        const qreal lineWidth = std::max<qreal>(1, width - indent);
-        QTextLayout &layout = *p.layout;
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(lineWidth);
-            const int lineStart = line.textStart() + p.start;
-            const int lineEnd = lineStart + line.textLength();
-            qreal ascent = line.ascent();
-            const qreal descent = line.descent();
-            bool holdsAttachment = false;
-            for (int index : std::as_const(p.attachments)) {
-                const TextAttachment &a = text.attachments().at(index);
-                if (a.position >= lineStart && a.position < lineEnd) {
-                    ascent = std::max(ascent, a.displaySize.height());
-                    holdsAttachment = true;
-                }
-            }
-            qreal boxHeight = ascent + descent;
-            qreal baseline = ascent;
-            // The glyphs stay centred in a box that the limits make taller or shorter.
-            // A picture is never squeezed: its line would run over the neighbouring ones.
-            const qreal minimum = p.style.minimumLineHeight;
-            const qreal maximum = p.style.maximumLineHeight;
-            if (minimum > boxHeight) {
-                baseline += (minimum - boxHeight) / 2;
-                boxHeight = minimum;
-            } else if (maximum > 0 && boxHeight > maximum && !holdsAttachment) {
-                baseline -= (boxHeight - maximum) / 2;
-                boxHeight = maximum;
-            }
-            if (!firstLine)
-                y += previousLineSpacing;
-            firstLine = false;
-            previousLineSpacing = p.style.lineSpacing;
-            line.setPosition(QPointF(indent, y + baseline - line.ascent()));
-            p.lines.push_back({y, boxHeight});
-            y += boxHeight;
-            widest = std::max(widest, indent + line.naturalTextWidth());
-        }
-        layout.endLayout();
-        if (i + 1 < paragraphs.size())
-            y += p.style.paragraphSpacing;
-    }
-    return paragraphs.empty() ? QSizeF() : QSizeF(std::min(widest, width), y);
+    Flow flow;
+    for (Paragraph &p : paragraphs)
+        flowParagraph(text, *p.layout, p.start, p.style, p.attachments, width, flow, &p.lines);
+    return paragraphs.empty() ? QSizeF() : flow.size(width);
 }
 
 void RichTextLayout::collectGeometry()
@@ -338,7 +418,7 @@ void RichTextLayout::collectGeometry()
         const QTextLayout &layout = *p.layout;
         for (int l = 0; l < layout.lineCount(); ++l) {
             const QTextLine line = layout.lineAt(l);
-            const Paragraph::Line &box = p.lines.at(l);
+            const LineBox &box = p.lines.at(l);
             const int lineStart = p.start + line.textStart();
             const int lineEnd = lineStart + line.textLength();
             int r = m_text.runIndexAt(lineStart);

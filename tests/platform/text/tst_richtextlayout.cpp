@@ -55,6 +55,8 @@ private Q_SLOTS:
     void drawingAttachmentsUsesProvidedImage();
     void measuringAloneGivesTheLaidOutSize_data();
     void measuringAloneGivesTheLaidOutSize();
+    void runsInAnotherFontAreLaidOutInIt_data();
+    void runsInAnotherFontAreLaidOutInIt();
 };
 
 void tst_RichTextLayout::emptyTextHasNoSize()
@@ -350,6 +352,37 @@ void tst_RichTextLayout::measuringAloneGivesTheLaidOutSize()
     RichTextLayout layout(text);
     QCOMPARE(RichTextLayout::measure(text, width), layout.sizeThatFits(width));
     QCOMPARE(RichTextLayout::measure(build(html), width), RichTextLayout(build(html)).sizeThatFits(width));
+}
+
+void tst_RichTextLayout::runsInAnotherFontAreLaidOutInIt_data()
+{
+    QTest::addColumn<QByteArray>("styled");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("widthChange");    // sign of styled − plain
+    QTest::addColumn<int>("heightChange");
+
+    QTest::newRow("bold") << QByteArray("MMMM<b>MMMMMMMM</b>") << QByteArray("MMMMMMMMMMMM") << 1 << 0;
+    QTest::newRow("small") << QByteArray("MMMM<small>MMMMMMMM</small>") << QByteArray("MMMMMMMMMMMM") << -1 << 0;
+    QTest::newRow("big, second paragraph") << QByteArray("<p>M</p><p>M<big>M</big></p>")
+                                           << QByteArray("<p>M</p><p>MM</p>") << 1 << 1;
+}
+
+void tst_RichTextLayout::runsInAnotherFontAreLaidOutInIt()
+{
+    // Both the measuring and the drawing layout give a run its own font; a
+    // text measured right after another one takes nothing over from it.
+    QFETCH(QByteArray, styled);
+    QFETCH(QByteArray, plain);
+    QFETCH(int, widthChange);
+    QFETCH(int, heightChange);
+    const qreal width = 1000;
+    const QSizeF plainAlone = RichTextLayout::measure(build(plain), width);
+    const QSizeF styledSize = RichTextLayout::measure(build(styled), width);
+    QCOMPARE(RichTextLayout::measure(build(plain), width), plainAlone);
+    QCOMPARE(measure(styled, width), styledSize);
+    const auto sign = [](qreal d) { return std::abs(d) < 0.01 ? 0 : d > 0 ? 1 : -1; };
+    QCOMPARE(sign(styledSize.width() - plainAlone.width()), widthChange);
+    QCOMPARE(sign(styledSize.height() - plainAlone.height()), heightChange);
 }
 
 QTEST_MAIN(tst_RichTextLayout)
