@@ -255,10 +255,6 @@ public:
         }
         return QString();
     }
-    bool contains(QLatin1StringView name) const
-    {
-        return std::any_of(m_list.cbegin(), m_list.cend(), [name](const Attribute &a) { return a.name == name; });
-    }
 
     // Every attribute, or only those the builder doesn't interpret.
     QVariantMap toMap(bool uninterpretedOnly = false) const
@@ -548,7 +544,7 @@ private:
         }
 
         // Presentational attributes rank below style sheets, as in browsers.
-        if (frame.block && attributes.contains("align"_L1)) {
+        if (frame.block) {
             const QString align = attributes.value("align"_L1).toLower();
             if (align == u"center")
                 style.alignment = Qt::AlignHCenter;
@@ -572,11 +568,8 @@ private:
                       && visible;
         }
 
-        if (m_options.keepUnknownAttributes) {
-            const QVariantMap kept = attributes.toMap(true);
-            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-                style.htmlAttributes.insert(it.key(), it.value());
-        }
+        if (m_options.keepUnknownAttributes)
+            style.htmlAttributes.insert(attributes.toMap(true));
 
         std::optional<TextAttachment> attachment;
         if (tag.style == TagStyle::Image || tag.style == TagStyle::Frame)

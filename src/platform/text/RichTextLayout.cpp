@@ -125,6 +125,92 @@ private:
     size_t m_last = 0;
 };
 
+// What a paragraph's layout is for: heights alone, or drawing and hit-testing.
+enum class Purpose { Measuring, Drawing };
+
+// The text a paragraph is laid out from and the formats of its runs; attachments
+// become stand-ins and are listed in `attachments`.
+void prepareParagraph(const AttributedString &attributed, int runIndex, int start, int end, Purpose purpose,
+                      QString &paragraphText, QList<QTextLayout::FormatRange> &formats, QList<int> &attachments)
+{
+    FontCache &fonts = FontCache::shared();
+    const QList<TextRun> &runs = attributed.runs();
+    paragraphText = attributed.text().mid(start, end - start);
+    formats.clear();
+    if (runIndex >= runs.size())
+        return;
+    // Measuring needs only what changes glyph advances; colours and
+    // decorations are for drawing, and formats are costly.
+    const TextStyle &base = runs.at(runIndex).style;
+    for (int r = runIndex; r < runs.size() && runs.at(r).start < end; ++r) {
+        const TextRun &run = runs.at(r);
+        const int from = std::max(run.start, start);
+        const int to = std::min(run.end(), end);
+        if (to <= from)
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = from - start;
+        range.length = to - from;
+        if (run.attachment >= 0) {
+            const TextAttachment &a = attributed.attachments().at(run.attachment);
+            paragraphText[range.start] = kAttachmentStandIn;
+            range.format = fonts.standIn(run.style, a.displaySize.width());
+            attachments.append(run.attachment);
+            formats.append(range);
+            continue;
+        }
+        const TextStyle &st = run.style;
+        bool needed = false;
+        if (st.fontFamily != base.fontFamily || st.fontSize != base.fontSize || st.fontWeight != base.fontWeight
+            || st.italic != base.italic) {
+            range.format = fonts.fontFormat(st);
+            needed = true;
+        }
+        if (purpose == Purpose::Drawing) {
+            range.format.setForeground(st.color);
+            if (st.backgroundColor.isValid())
+                range.format.setBackground(st.backgroundColor);
+            if (st.underline)
+                range.format.setFontUnderline(true);
+            if (st.strikeOut)
+                range.format.setFontStrikeOut(true);
+            needed = true;
+        }
+        if (needed)
+            formats.append(range);
+    }
+}
+
+template<typename F>
+void forEachParagraph(const AttributedString &attributed, F &&f)
+{
+    if (attributed.isEmpty())
+        return;
+    static const TextStyle kNoStyle;
+    const QString &text = attributed.text();
+    const QList<TextRun> &runs = attributed.runs();
+    int runIndex = 0;
+    int start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(AttributedString::kParagraphSeparator, start);
+        if (end < 0)
+            end = text.size();
+        while (runIndex < runs.size() && runs.at(runIndex).end() <= start)
+            ++runIndex;
+        f(start, int(end), runIndex, runIndex < runs.size() ? runs.at(runIndex).style : kNoStyle);
+        start = int(end) + 1;
+    }
+}
+
+void setUpLayout(QTextLayout &layout, const TextStyle &style)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(style.alignment);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+}
+
 } // namespace
 
 struct RichTextLayout::Paragraph
@@ -205,95 +291,11 @@ int RichTextLayout::lineCount() const
 
 void RichTextLayout::build()
 {
-    m_paragraphs = paragraphsOf(m_text, Purpose::Drawing);
+    m_paragraphs = paragraphsOf(m_text);
     m_built = true;
 }
 
-// The text a paragraph is laid out from and the formats of its runs; attachments
-// become stand-ins and are listed in `attachments`.
-void RichTextLayout::prepareParagraph(const AttributedString &attributed, int runIndex, int start, int end,
-                                      Purpose purpose, QString &paragraphText,
-                                      QList<QTextLayout::FormatRange> &formats, QList<int> &attachments)
-{
-    FontCache &fonts = FontCache::shared();
-    const QList<TextRun> &runs = attributed.runs();
-    paragraphText = attributed.text().mid(start, end - start);
-    formats.clear();
-    if (runIndex >= runs.size())
-        return;
-    // Measuring needs only what changes glyph advances; colours and
-    // decorations are for drawing, and formats are costly.
-    const TextStyle &base = runs.at(runIndex).style;
-    for (int r = runIndex; r < runs.size() && runs.at(r).start < end; ++r) {
-        const TextRun &run = runs.at(r);
-        const int from = std::max(run.start, start);
-        const int to = std::min(run.end(), end);
-        if (to <= from)
-            continue;
-        QTextLayout::FormatRange range;
-        range.start = from - start;
-        range.length = to - from;
-        if (run.attachment >= 0) {
-            const TextAttachment &a = attributed.attachments().at(run.attachment);
-            paragraphText[range.start] = kAttachmentStandIn;
-            range.format = fonts.standIn(run.style, a.displaySize.width());
-            attachments.append(run.attachment);
-            formats.append(range);
-            continue;
-        }
-        const TextStyle &st = run.style;
-        bool needed = false;
-        if (st.fontFamily != base.fontFamily || st.fontSize != base.fontSize || st.fontWeight != base.fontWeight
-            || st.italic != base.italic) {
-            range.format = fonts.fontFormat(st);
-            needed = true;
-        }
-        if (purpose == Purpose::Drawing) {
-            range.format.setForeground(st.color);
-            if (st.backgroundColor.isValid())
-                range.format.setBackground(st.backgroundColor);
-            if (st.underline)
-                range.format.setFontUnderline(true);
-            if (st.strikeOut)
-                range.format.setFontStrikeOut(true);
-            needed = true;
-        }
-        if (needed)
-            formats.append(range);
-    }
-}
-
-template<typename F>
-void RichTextLayout::forEachParagraph(const AttributedString &attributed, F &&f)
-{
-    if (attributed.isEmpty())
-        return;
-    static const TextStyle kNoStyle;
-    const QString &text = attributed.text();
-    const QList<TextRun> &runs = attributed.runs();
-    int runIndex = 0;
-    int start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(AttributedString::kParagraphSeparator, start);
-        if (end < 0)
-            end = text.size();
-        while (runIndex < runs.size() && runs.at(runIndex).end() <= start)
-            ++runIndex;
-        f(start, int(end), runIndex, runIndex < runs.size() ? runs.at(runIndex).style : kNoStyle);
-        start = int(end) + 1;
-    }
-}
-
-void RichTextLayout::setUpLayout(QTextLayout &layout, const TextStyle &style)
-{
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(style.alignment);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-}
-
-std::vector<RichTextLayout::Paragraph> RichTextLayout::paragraphsOf(const AttributedString &attributed, Purpose purpose)
+std::vector<RichTextLayout::Paragraph> RichTextLayout::paragraphsOf(const AttributedString &attributed)
 {
     std::vector<RichTextLayout::Paragraph> paragraphs;
     QString paragraphText;
@@ -303,7 +305,7 @@ std::vector<RichTextLayout::Paragraph> RichTextLayout::paragraphsOf(const Attrib
         p.start = start;
         p.length = end - start;
         p.style = style;
-        prepareParagraph(attributed, runIndex, start, end, purpose, paragraphText, formats, p.attachments);
+        prepareParagraph(attributed, runIndex, start, end, Purpose::Drawing, paragraphText, formats, p.attachments);
         p.layout = std::make_unique<QTextLayout>(paragraphText, FontCache::shared().font(style));
         setUpLayout(*p.layout, style);
         if (!formats.isEmpty())

@@ -8,13 +8,13 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QTextLayout>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QPainter;
+class QTextLayout;
 
 // AttributedString laid out to a width: one QTextLayout per paragraph, lines
 // broken at the width, attachments taking their display size on their line
@@ -84,15 +84,7 @@ private:
     struct Paragraph;
     struct Flow;
 
-    enum class Purpose { Measuring, Drawing };
-
-    template<typename F>
-    static void forEachParagraph(const AttributedString &text, F &&f);
-    static void prepareParagraph(const AttributedString &text, int runIndex, int start, int end, Purpose purpose,
-                                 QString &paragraphText, QList<QTextLayout::FormatRange> &formats,
-                                 QList<int> &attachments);
-    static void setUpLayout(QTextLayout &layout, const TextStyle &style);
-    static std::vector<Paragraph> paragraphsOf(const AttributedString &text, Purpose purpose);
+    static std::vector<Paragraph> paragraphsOf(const AttributedString &text);
     // Breaks the paragraphs into lines at `width`; returns the size.
     static QSizeF layoutParagraphs(const AttributedString &text, std::vector<Paragraph> &paragraphs, qreal width);
     // Breaks one paragraph into lines below those already laid out; keeps the
