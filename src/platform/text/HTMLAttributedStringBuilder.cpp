@@ -820,44 +820,44 @@ private:
     bool m_lineStart = true;       // leading whitespace of a line is dropped
 };
 
-// The walker the parser of this thread reports to.
-thread_local Walker *t_walker = nullptr;
-
-void onStartElement(void *, const xmlChar *name, const xmlChar **attributes)
+// The SAX callbacks get the parser; its walker rides in the parser's private field.
+Walker &walkerOf(void *parser)
 {
-    t_walker->startElement(name, attributes);
+    return *static_cast<Walker *>(static_cast<xmlParserCtxtPtr>(parser)->_private);
 }
 
-void onEndElement(void *, const xmlChar *)
+void onStartElement(void *parser, const xmlChar *name, const xmlChar **attributes)
 {
-    t_walker->endElement();
+    walkerOf(parser).startElement(name, attributes);
 }
 
-void onCharacters(void *, const xmlChar *text, int length)
+void onEndElement(void *parser, const xmlChar *)
 {
-    t_walker->characters(text, length);
+    walkerOf(parser).endElement();
 }
 
-void onSection(void *, const xmlChar *text, int length)
+void onCharacters(void *parser, const xmlChar *text, int length)
 {
-    t_walker->section(text, length);
+    walkerOf(parser).characters(text, length);
 }
 
-void onComment(void *, const xmlChar *)
+void onSection(void *parser, const xmlChar *text, int length)
 {
-    t_walker->separate();
+    walkerOf(parser).section(text, length);
 }
 
-void onProcessingInstruction(void *, const xmlChar *, const xmlChar *)
+void onComment(void *parser, const xmlChar *)
 {
-    t_walker->separate();
+    walkerOf(parser).separate();
 }
 
-htmlParserCtxtPtr newParser()
+void onProcessingInstruction(void *parser, const xmlChar *, const xmlChar *)
 {
-    htmlParserCtxtPtr parser = htmlNewParserCtxt();
-    if (!parser)
-        return nullptr;
+    walkerOf(parser).separate();
+}
+
+xmlSAXHandler makeHandler()
+{
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
     handler.startElement = onStartElement;
@@ -869,80 +869,37 @@ htmlParserCtxtPtr newParser()
     handler.comment = onComment;
     handler.processingInstruction = onProcessingInstruction;
     handler.initialized = 1;
-    *parser->sax = handler;
-    return parser;
+    return handler;
 }
 
-// One parser per thread, reset between messages: setting one up costs about
-// as much as parsing a short message.
-struct ParserSlot
-{
-    htmlParserCtxtPtr parser = nullptr;
-    bool busy = false;
-    ~ParserSlot()
-    {
-        if (parser)
-            htmlFreeParserCtxt(parser);
-    }
-};
-
-thread_local ParserSlot t_parserSlot;
-
-// Element and attribute names stay in the parser's dictionary; a parser that
-// has seen this many different ones is made afresh.
-constexpr size_t kMaximumRememberedNames = 4096;
-
+// Every message gets a parser of its own that reads its own copy of the bytes. libxml2
+// 2.9 cannot be trusted with less: an input over memory it does not own (a "static"
+// buffer) loses its place once the parser drops what it has read of a long message, and
+// a parser reset for the next message still held on to the previous one's bytes; both
+// made it read outside the message. A fresh parser costs a few allocations per message.
 void parse(Walker &walker, const QByteArray &html)
 {
-    ParserSlot &slot = t_parserSlot;
-    // An element callback may build other text while this one is parsed.
-    const bool shared = !slot.busy;
-    htmlParserCtxtPtr parser = shared ? slot.parser : nullptr;
-    if (!parser)
-        parser = newParser();
+    static const xmlSAXHandler handler = makeHandler();
+    htmlParserCtxtPtr parser = htmlCreateMemoryParserCtxt(html.constData(), int(html.size()));
     if (!parser)
         return;
-    if (shared) {
-        slot.parser = parser;
-        slot.busy = true;
-    }
-    Walker *const outer = t_walker;
-    t_walker = &walker;
-    walker.setParser(parser);
-    htmlCtxtReset(parser);
-    // The bytes are valid UTF-8 (repaired before), so they need no converter
-    // of their own; encoding hints in the message (<meta charset>) are ignored
-    // since the encoding is settled. The parser reads them where they are
-    // (no copy): `html` outlives the parse and ends in a NUL, as every
-    // QByteArray's data does.
-    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateStatic(html.constData(), int(html.size()),
-                                                                   XML_CHAR_ENCODING_NONE);
-    xmlParserInputPtr input = buffer ? xmlNewIOInputStream(parser, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
-    if (!input && buffer)
-        xmlFreeParserInputBuffer(buffer);
-    // inputPush frees the stream itself when it fails.
-    if (input && inputPush(parser, input) >= 0) {
+    if (parser->input) {
+        *parser->sax = handler;
+        parser->_private = &walker;
+        walker.setParser(parser);
         htmlCtxtUseOptions(parser, HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
                                        | HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD);
+        // The bytes are valid UTF-8 (repaired before), so they need no converter of
+        // their own; encoding hints in the message (<meta charset>) are ignored since
+        // the encoding is settled.
         parser->charset = XML_CHAR_ENCODING_UTF8;
-        input->encoding = xmlStrdup(BAD_CAST "UTF-8");
+        parser->input->encoding = xmlStrdup(BAD_CAST "UTF-8");
         htmlParseDocument(parser);
-        if (parser->myDoc) {
-            xmlFreeDoc(parser->myDoc);
-            parser->myDoc = nullptr;
-        }
+        walker.setParser(nullptr);
     }
-    walker.setParser(nullptr);
-    t_walker = outer;
-    if (shared) {
-        slot.busy = false;
-        if (parser->dict && xmlDictSize(parser->dict) > int(kMaximumRememberedNames)) {
-            htmlFreeParserCtxt(parser);
-            slot.parser = nullptr;
-        }
-    } else {
-        htmlFreeParserCtxt(parser);
-    }
+    if (parser->myDoc)
+        xmlFreeDoc(parser->myDoc);
+    htmlFreeParserCtxt(parser);
 }
 
 } // namespace

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void qstringAndByteInputAgree();
     void callbackMayBuildOtherText();
     void threadsBuildAtTheSameTime();
+    void longMessagesComeOutWhole_data();
+    void longMessagesComeOutWhole();
 };
 
 void tst_HTMLAttributedString::text_data()
@@ -542,6 +544,36 @@ void tst_HTMLAttributedString::qstringAndByteInputAgree()
     QCOMPARE(builder.build(html), builder.build(html.toUtf8()));
     // A BOM from a UTF-16 source must not reach the text.
     QCOMPARE(builder.build(QChar(0xFEFF) + html).text(), builder.build(html).text());
+}
+
+// The parser drops what it has read of a long message as it goes; its place in the
+// message must survive that, however long the message and whatever came before it.
+void tst_HTMLAttributedString::longMessagesComeOutWhole_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::addColumn<QByteArray>("tag");
+    QTest::newRow("short") << 20 << QByteArray("b");
+    QTest::newRow("just over the parser's chunk") << 120 << QByteArray("b");
+    QTest::newRow("long") << 600 << QByteArray("b");
+    QTest::newRow("long, tags of non-ASCII names") << 600 << QByteArray("b\xe4\xb8\xad");
+    QTest::newRow("very long") << 5000 << QByteArray("span");
+}
+
+void tst_HTMLAttributedString::longMessagesComeOutWhole()
+{
+    QFETCH(int, words);
+    QFETCH(QByteArray, tag);
+    // Every message is built from its own bytes, freed before the next one is read.
+    for (int round = 0; round < 3; ++round) {
+        QByteArray html;
+        QStringList expected;
+        for (int i = 0; i < words; ++i) {
+            const QByteArray word = "w" + QByteArray::number(round) + "x" + QByteArray::number(i);
+            html += (i % 7 == 3) ? "<" + tag + ">" + word + "</" + tag + "> " : word + " ";
+            expected << QString::fromLatin1(word);
+        }
+        QCOMPARE(build(html).text(), expected.join(QLatin1Char(' ')));
+    }
 }
 
 void tst_HTMLAttributedString::callbackMayBuildOtherText()
