@@ -9,6 +9,7 @@
 #include "support/AccountStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
@@ -308,5 +309,5 @@ void tst_QNAddUserNameViewController::completionSignsIn()
     QTRY_VERIFY(bound);
 }
 
-QTEST_MAIN(tst_QNAddUserNameViewController)
+VELKO_TEST_MAIN(tst_QNAddUserNameViewController)
 #include "tst_qnaddusernameviewcontroller.moc"

@@ -1,6 +1,7 @@
 #include "account/QNAuthcodeView.h"
 #include "platform/text/Fonts.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -288,5 +289,5 @@ void tst_QNAuthcodeView::pictureInTheRecoveryScreenSize()
     Screenshot::save(&view, QStringLiteral("authcode_view"));
 }
 
-QTEST_MAIN(tst_QNAuthcodeView)
+VELKO_TEST_MAIN(tst_QNAuthcodeView)
 #include "tst_qnauthcodeview.moc"

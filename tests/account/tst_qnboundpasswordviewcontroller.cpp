@@ -9,6 +9,7 @@
 #include "support/AccountStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 
@@ -271,5 +272,5 @@ void tst_QNBoundPasswordViewController::codeCheck()
         QCOMPARE(count(kCheck), checks);
 }
 
-QTEST_MAIN(tst_QNBoundPasswordViewController)
+VELKO_TEST_MAIN(tst_QNBoundPasswordViewController)
 #include "tst_qnboundpasswordviewcontroller.moc"

@@ -17,6 +17,7 @@
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 
@@ -284,5 +285,5 @@ void tst_QNForgetPasswordViewController::recoverThenSignInWithTheNewPassword()
     QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
 }
 
-QTEST_MAIN(tst_QNForgetPasswordViewController)
+VELKO_TEST_MAIN(tst_QNForgetPasswordViewController)
 #include "tst_qnforgetpasswordviewcontroller.moc"

@@ -16,6 +16,7 @@
 #include "support/AccountStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
@@ -453,5 +454,5 @@ void tst_QNLoginViewController::entriesOpenTheirScreens()
     QVERIFY(m_f.hud().calls().isEmpty());
 }
 
-QTEST_MAIN(tst_QNLoginViewController)
+VELKO_TEST_MAIN(tst_QNLoginViewController)
 #include "tst_qnloginviewcontroller.moc"

@@ -14,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 
@@ -234,5 +235,5 @@ void tst_QNNewPasswordSuccessOrFailureViewController::findAgainWithoutACodeStepG
     QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
 }
 
-QTEST_MAIN(tst_QNNewPasswordSuccessOrFailureViewController)
+VELKO_TEST_MAIN(tst_QNNewPasswordSuccessOrFailureViewController)
 #include "tst_qnnewpasswordsuccessorfailureviewcontroller.moc"

@@ -11,6 +11,7 @@
 #include "support/AccountStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 
@@ -216,5 +217,5 @@ void tst_QNNewPasswordViewController::anyReplyOpensTheResult()
     QVERIFY(m_f.hud().calls().isEmpty());
 }
 
-QTEST_MAIN(tst_QNNewPasswordViewController)
+VELKO_TEST_MAIN(tst_QNNewPasswordViewController)
 #include "tst_qnnewpasswordviewcontroller.moc"

@@ -19,6 +19,7 @@
 #include "support/AccountStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 
@@ -555,5 +556,5 @@ void tst_QNRegisterViewController::tapOutsideFieldsTakesFocus()
     }
 }
 
-QTEST_MAIN(tst_QNRegisterViewController)
+VELKO_TEST_MAIN(tst_QNRegisterViewController)
 #include "tst_qnregisterviewcontroller.moc"

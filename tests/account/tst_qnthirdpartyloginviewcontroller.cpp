@@ -16,6 +16,7 @@
 #include "support/AccountStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 
@@ -374,5 +375,5 @@ void tst_QNThirdPartyLoginViewController::failedSignIns()
     QCOMPARE(server.requests(QStringLiteral("main"), "/profile").size(), fault == QLatin1String("profile") ? 1 : 0);
 }
 
-QTEST_MAIN(tst_QNThirdPartyLoginViewController)
+VELKO_TEST_MAIN(tst_QNThirdPartyLoginViewController)
 #include "tst_qnthirdpartyloginviewcontroller.moc"

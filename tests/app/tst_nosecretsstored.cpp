@@ -21,6 +21,7 @@
 #include "support/AccountStandIn.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 #include "ui/QNTextField.h"
 
 #include "StandInData.h"
@@ -228,5 +229,5 @@ void tst_NoSecretsStored::signInAndUseLeaveNoSecretBehind()
     }
 }
 
-QTEST_MAIN(tst_NoSecretsStored)
+VELKO_TEST_MAIN(tst_NoSecretsStored)
 #include "tst_nosecretsstored.moc"

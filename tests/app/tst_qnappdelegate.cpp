@@ -28,6 +28,7 @@
 #include "support/Screenshot.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -526,5 +527,5 @@ void tst_QNAppDelegate::tokenText()
         QVERIFY(formatted.startsWith(QStringLiteral("01ab")));
 }
 
-QTEST_MAIN(tst_QNAppDelegate)
+VELKO_TEST_MAIN(tst_QNAppDelegate)
 #include "tst_qnappdelegate.moc"

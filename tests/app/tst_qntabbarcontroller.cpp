@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 
@@ -299,5 +300,5 @@ void tst_QNTabBarController::screenshot()
     Screenshot::save(m_window, QStringLiteral("tabbar_live_selected"));
 }
 
-QTEST_MAIN(tst_QNTabBarController)
+VELKO_TEST_MAIN(tst_QNTabBarController)
 #include "tst_qntabbarcontroller.moc"

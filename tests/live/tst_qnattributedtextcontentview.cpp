@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RichTextView.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -372,5 +373,5 @@ void tst_QNAttributedTextContentView::measuringViewLaysNothingOverTheText()
     QCOMPARE(m_env->server().requests(kImageRole).size(), before);
 }
 
-QTEST_MAIN(tst_QNAttributedTextContentView)
+VELKO_TEST_MAIN(tst_QNAttributedTextContentView)
 #include "tst_qnattributedtextcontentview.moc"

@@ -14,6 +14,7 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/AttributedStringHelpers.h"
 
 #include <QBuffer>
@@ -636,5 +637,5 @@ void tst_QNLiveMessageCell::screenshot()
     Screenshot::save(m_window, QStringLiteral("live_message_cells"));
 }
 
-QTEST_MAIN(tst_QNLiveMessageCell)
+VELKO_TEST_MAIN(tst_QNLiveMessageCell)
 #include "tst_qnlivemessagecell.moc"

@@ -28,6 +28,7 @@
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNShareAnimationView.h"
 #include "ui/QNWebViewController.h"
@@ -709,5 +710,5 @@ void tst_QNLiveMessagesComposer::composerScreenshot()
     Screenshot::save(m_window, QStringLiteral("live_feed_composer"));
 }
 
-QTEST_MAIN(tst_QNLiveMessagesComposer)
+VELKO_TEST_MAIN(tst_QNLiveMessagesComposer)
 #include "tst_qnlivemessagescomposer.moc"

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 #include "ui/QNCheckBox.h"
 
 #include <QtTest>
@@ -240,5 +241,5 @@ void tst_QNLiveMessageSenderFilterView::screenshot()
     Screenshot::save(&window, QStringLiteral("live_sender_filter_view"));
 }
 
-QTEST_MAIN(tst_QNLiveMessageSenderFilterView)
+VELKO_TEST_MAIN(tst_QNLiveMessageSenderFilterView)
 #include "tst_qnlivemessagesenderfilterview.moc"

@@ -24,6 +24,7 @@
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNCheckBox.h"
 #include "ui/QNNavigationController.h"
 
@@ -945,5 +946,5 @@ void tst_QNLiveMessagesViewController::screenshot()
     Screenshot::save(m_window, QStringLiteral("live_feed_banner"));
 }
 
-QTEST_MAIN(tst_QNLiveMessagesViewController)
+VELKO_TEST_MAIN(tst_QNLiveMessagesViewController)
 #include "tst_qnlivemessagesviewcontroller.moc"

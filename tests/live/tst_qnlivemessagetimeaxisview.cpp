@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -500,5 +501,5 @@ void tst_QNLiveMessageTimeAxisView::screenshot()
     Screenshot::save(m_window, QStringLiteral("live_time_axis_view_resting"));
 }
 
-QTEST_MAIN(tst_QNLiveMessageTimeAxisView)
+VELKO_TEST_MAIN(tst_QNLiveMessageTimeAxisView)
 #include "tst_qnlivemessagetimeaxisview.moc"

@@ -1,5 +1,6 @@
 #include "market/QNConceptLeadingStocksTableViewHeaderFooterView.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -62,5 +63,5 @@ void tst_QNConceptLeadingStocksTableViewHeaderFooterView::columnsFollowTheScreen
     QCOMPARE(header.contentView()->geometry(), QRect(0, 0, headerWidth, 75));
 }
 
-QTEST_MAIN(tst_QNConceptLeadingStocksTableViewHeaderFooterView)
+VELKO_TEST_MAIN(tst_QNConceptLeadingStocksTableViewHeaderFooterView)
 #include "tst_qnconceptleadingstockstableviewheaderfooterview.moc"

@@ -17,6 +17,7 @@
 #include "support/MarketStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 
 #include <QJsonArray>
@@ -433,5 +434,5 @@ void tst_QNConceptLeadingStocksViewController::screenshot()
     Screenshot::save(m_window, QStringLiteral("concept_leading_stocks"));
 }
 
-QTEST_MAIN(tst_QNConceptLeadingStocksViewController)
+VELKO_TEST_MAIN(tst_QNConceptLeadingStocksViewController)
 #include "tst_qnconceptleadingstocksviewcontroller.moc"

@@ -2,6 +2,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QJsonObject>
 #include <QtTest>
@@ -169,5 +170,5 @@ void tst_QNConceptLeadingStockTableViewCell::columnsUnderTheCaptions()
     QVERIFY(m_cell->rulePriceLabel()->geometry().right() < m_cell->changeRatioLabel()->x() + 10);
 }
 
-QTEST_MAIN(tst_QNConceptLeadingStockTableViewCell)
+VELKO_TEST_MAIN(tst_QNConceptLeadingStockTableViewCell)
 #include "tst_qnconceptleadingstocktableviewcell.moc"

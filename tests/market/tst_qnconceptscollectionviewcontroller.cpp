@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 
 #include <QJsonArray>
@@ -313,5 +314,5 @@ void tst_QNConceptsCollectionViewController::tapOpensOrAsksToSignIn()
     m_wall->setContainerDelegate(nullptr);
 }
 
-QTEST_MAIN(tst_QNConceptsCollectionViewController)
+VELKO_TEST_MAIN(tst_QNConceptsCollectionViewController)
 #include "tst_qnconceptscollectionviewcontroller.moc"

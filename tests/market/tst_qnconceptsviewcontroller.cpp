@@ -13,6 +13,7 @@
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/QNContentView.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNCustomLabel.h"
@@ -458,5 +459,5 @@ void tst_QNConceptsViewController::screenshots()
     Screenshot::save(m_window, QStringLiteral("concepts_login_gate"));
 }
 
-QTEST_MAIN(tst_QNConceptsViewController)
+VELKO_TEST_MAIN(tst_QNConceptsViewController)
 #include "tst_qnconceptsviewcontroller.moc"

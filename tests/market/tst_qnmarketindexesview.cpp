@@ -1,5 +1,6 @@
 #include "market/QNMarketIndexesView.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -157,5 +158,5 @@ void tst_QNMarketIndexesView::columnsAreThirds()
     }
 }
 
-QTEST_MAIN(tst_QNMarketIndexesView)
+VELKO_TEST_MAIN(tst_QNMarketIndexesView)
 #include "tst_qnmarketindexesview.moc"

@@ -2,6 +2,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "support/StockItemLists.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -133,5 +134,5 @@ void tst_QNOptionalAddStockTableViewCell::reuseBringsTheAddButtonBack()
     QVERIFY(!m_cell->addButton()->image().isNull());
 }
 
-QTEST_MAIN(tst_QNOptionalAddStockTableViewCell)
+VELKO_TEST_MAIN(tst_QNOptionalAddStockTableViewCell)
 #include "tst_qnoptionaladdstocktableviewcell.moc"

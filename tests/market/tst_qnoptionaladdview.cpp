@@ -6,6 +6,7 @@
 #include "platform/ui/TableView.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -231,5 +232,5 @@ void tst_QNOptionalAddView::rowsReportTapsAndAdds()
     QVERIFY(m_view->contentTableView()->indexPathsForSelectedRows().isEmpty());
 }
 
-QTEST_MAIN(tst_QNOptionalAddView)
+VELKO_TEST_MAIN(tst_QNOptionalAddView)
 #include "tst_qnoptionaladdview.moc"

@@ -16,6 +16,7 @@
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/StockItemLists.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 
@@ -309,5 +310,5 @@ void tst_QNOptionalAddViewController::addGoesOnAfterTheScreenIsPopped()
     QVERIFY(m_reported.isEmpty());
 }
 
-QTEST_MAIN(tst_QNOptionalAddViewController)
+VELKO_TEST_MAIN(tst_QNOptionalAddViewController)
 #include "tst_qnoptionaladdviewcontroller.moc"

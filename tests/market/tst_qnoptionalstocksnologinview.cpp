@@ -1,5 +1,6 @@
 #include "market/QNOptionalStocksNoLoginView.h"
 #include "platform/ui/Button.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -55,5 +56,5 @@ void tst_QNOptionalStocksNoLoginView::tapsAroundTheButtonCount()
     QCOMPARE(count, calls);
 }
 
-QTEST_MAIN(tst_QNOptionalStocksNoLoginView)
+VELKO_TEST_MAIN(tst_QNOptionalStocksNoLoginView)
 #include "tst_qnoptionalstocksnologinview.moc"

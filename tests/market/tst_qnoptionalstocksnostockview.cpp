@@ -1,6 +1,7 @@
 #include "market/QNOptionalStocksNoStockView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -48,5 +49,5 @@ void tst_QNOptionalStocksNoStockView::onlyTheButtonCallsBack()
     QCOMPARE(calls.first().second, view.addButton());
 }
 
-QTEST_MAIN(tst_QNOptionalStocksNoStockView)
+VELKO_TEST_MAIN(tst_QNOptionalStocksNoStockView)
 #include "tst_qnoptionalstocksnostockview.moc"

@@ -1,5 +1,6 @@
 #include "market/QNOptionalStocksSectionHeaderView.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -39,5 +40,5 @@ void tst_QNOptionalStocksSectionHeaderView::titlesOverTheColumns()
     QVERIFY(!header.isEditing());
 }
 
-QTEST_MAIN(tst_QNOptionalStocksSectionHeaderView)
+VELKO_TEST_MAIN(tst_QNOptionalStocksSectionHeaderView)
 #include "tst_qnoptionalstockssectionheaderview.moc"

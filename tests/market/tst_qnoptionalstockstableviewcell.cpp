@@ -1,6 +1,7 @@
 #include "market/QNOptionalStocksTableViewCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -162,5 +163,5 @@ void tst_QNOptionalStocksTableViewCell::tickReportsThroughTheCallback()
     QVERIFY(!m_cell->checkBoxButton()->isSelected());
 }
 
-QTEST_MAIN(tst_QNOptionalStocksTableViewCell)
+VELKO_TEST_MAIN(tst_QNOptionalStocksTableViewCell)
 #include "tst_qnoptionalstockstableviewcell.moc"

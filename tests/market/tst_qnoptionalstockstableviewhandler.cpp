@@ -5,6 +5,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "support/StockItemLists.h"
+#include "support/TestMain.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -170,5 +171,5 @@ void tst_QNOptionalStocksTableViewHandler::swipeCallbacks()
     QCOMPARE(events, QStringList{"rest"});
 }
 
-QTEST_MAIN(tst_QNOptionalStocksTableViewHandler)
+VELKO_TEST_MAIN(tst_QNOptionalStocksTableViewHandler)
 #include "tst_qnoptionalstockstableviewhandler.moc"

@@ -30,6 +30,7 @@
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/StockItemLists.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 
 #include <QJsonArray>
@@ -730,5 +731,5 @@ void tst_QNOptionalStocksViewController::logoutEmptiesTheTable()
     QCOMPARE(m_screen->marketIndexesView()->marketIndexLabels().first()->text(), shanghai);
 }
 
-QTEST_MAIN(tst_QNOptionalStocksViewController)
+VELKO_TEST_MAIN(tst_QNOptionalStocksViewController)
 #include "tst_qnoptionalstocksviewcontroller.moc"

@@ -1,5 +1,6 @@
 #include "market/QNStampInfoView.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -49,5 +50,5 @@ void tst_QNStampInfoView::layout()
     QCOMPARE(stamp.contentLabel()->width(), 200);
 }
 
-QTEST_MAIN(tst_QNStampInfoView)
+VELKO_TEST_MAIN(tst_QNStampInfoView)
 #include "tst_qnstampinfoview.moc"

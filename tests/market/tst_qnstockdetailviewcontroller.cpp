@@ -17,6 +17,7 @@
 #include "support/MarketStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 #include "ui/BarButtonItemHelpers.h"
 #include "ui/ImageViewHelpers.h"
 #include "ui/QNNavigationController.h"
@@ -602,5 +603,5 @@ void tst_QNStockDetailViewController::screenshot()
     Screenshot::save(m_window, QStringLiteral("stock_detail_daily"));
 }
 
-QTEST_MAIN(tst_QNStockDetailViewController)
+VELKO_TEST_MAIN(tst_QNStockDetailViewController)
 #include "tst_qnstockdetailviewcontroller.moc"

@@ -2,6 +2,7 @@
 #include "market/QNStockSummaryView.h"
 #include "platform/ui/Label.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -231,5 +232,5 @@ void tst_QNStockSummaryView::screenshot()
     Screenshot::save(&view, QStringLiteral("stock_summary_rising"));
 }
 
-QTEST_MAIN(tst_QNStockSummaryView)
+VELKO_TEST_MAIN(tst_QNStockSummaryView)
 #include "tst_qnstocksummaryview.moc"

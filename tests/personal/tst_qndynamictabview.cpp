@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/text/Images.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -356,5 +357,5 @@ void tst_QNDynamicTabView::screenshot()
     Screenshot::save(m_window, QStringLiteral("tag_view_editing"));
 }
 
-QTEST_MAIN(tst_QNDynamicTabView)
+VELKO_TEST_MAIN(tst_QNDynamicTabView)
 #include "tst_qndynamictabview.moc"

@@ -8,6 +8,7 @@
 #include "support/PersonalStandInEnvironment.h"
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
@@ -278,5 +279,5 @@ void tst_QNFeedbackViewController::tapOutsideHidesTheKeyboard()
     QVERIFY(!m_screen->titleField()->hasFocus());
 }
 
-QTEST_MAIN(tst_QNFeedbackViewController)
+VELKO_TEST_MAIN(tst_QNFeedbackViewController)
 #include "tst_qnfeedbackviewcontroller.moc"

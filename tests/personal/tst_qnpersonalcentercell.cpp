@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -134,5 +135,5 @@ void tst_QNPersonalCenterCell::reminderSwitch()
     QVERIFY(other.kswitch()->isOn());
 }
 
-QTEST_MAIN(tst_QNPersonalCenterCell)
+VELKO_TEST_MAIN(tst_QNPersonalCenterCell)
 #include "tst_qnpersonalcentercell.moc"

@@ -4,6 +4,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QJsonObject>
 #include <QtTest>
@@ -69,5 +70,5 @@ void tst_QNPersonalCenterControlCell::scoreItemShowsTheResult()
     QCOMPARE(cell.scoreLabel()->geometry().center().x(), cell.scoreButton()->geometry().center().x());
 }
 
-QTEST_MAIN(tst_QNPersonalCenterControlCell)
+VELKO_TEST_MAIN(tst_QNPersonalCenterControlCell)
 #include "tst_qnpersonalcentercontrolcell.moc"

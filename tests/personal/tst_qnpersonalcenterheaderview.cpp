@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "support/PersonalStandInEnvironment.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -208,5 +209,5 @@ void tst_QNPersonalCenterHeaderView::profileNotificationReadsTheStoredAddress()
     QCOMPARE(header->avatarImageView()->imageURL(), QUrl(fresh));
 }
 
-QTEST_MAIN(tst_QNPersonalCenterHeaderView)
+VELKO_TEST_MAIN(tst_QNPersonalCenterHeaderView)
 #include "tst_qnpersonalcenterheaderview.moc"

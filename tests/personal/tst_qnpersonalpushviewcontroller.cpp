@@ -10,6 +10,7 @@
 #include "support/PersonalStandInEnvironment.h"
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 
@@ -194,5 +195,5 @@ void tst_QNPersonalPushViewController::closedBeforeTheReply()
     QCOMPARE(QNPushModel::sharedModel().authorFilter(), unsigned(QNAuthorFilterBoth));
 }
 
-QTEST_MAIN(tst_QNPersonalPushViewController)
+VELKO_TEST_MAIN(tst_QNPersonalPushViewController)
 #include "tst_qnpersonalpushviewcontroller.moc"

@@ -19,6 +19,7 @@
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/SubscriptionStandIn.h"
+#include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 
 #include <QJsonArray>
@@ -630,5 +631,5 @@ void tst_QNSubscribeViewController::screenshot()
     Screenshot::save(m_window, QStringLiteral("subscribe_search"));
 }
 
-QTEST_MAIN(tst_QNSubscribeViewController)
+VELKO_TEST_MAIN(tst_QNSubscribeViewController)
 #include "tst_qnsubscribeviewcontroller.moc"

@@ -3,8 +3,8 @@
 # folder the configure step read (recorded in the build's CMake cache), every system
 # library the build links and every system header folder it compiles against must
 # belong to a Debian package that scripts/setup names, or to one installed as a
-# dependency of a package it names. So must the compiler (clang's packages, which
-# setup installs when asked with --clang, for a clang build), a sanitized build's
+# dependency of a package it names. So must the compiler (and, for a sanitized
+# clang build, the packages setup adds when asked with --clang), a sanitized build's
 # runtime libraries and every program the tests start, directly or from the shell
 # scripts they run (programs of Debian's essential packages are everywhere). Optional
 # finds that the build does not use (a tool a find module looks for, say) are left
@@ -24,7 +24,8 @@ package_list() {
 }
 mapfile -t named < <(package_list packages)
 [ ${#named[@]} -gt 0 ] || { echo "FAIL: no package list found in $setup"; exit 1; }
-# A clang build is made after "scripts/setup --clang", which adds clang's list.
+# A clang build may also use what "scripts/setup --clang" adds (sanitizer and fuzzer
+# runtimes).
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
 compiler=$(readlink -f "$(command -v "$compiler")")
 if "$compiler" --version 2>/dev/null | grep -q clang; then

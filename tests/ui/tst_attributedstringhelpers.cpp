@@ -1,4 +1,5 @@
 #include "platform/text/HTMLAttributedStringBuilder.h"
+#include "support/TestMain.h"
 #include "ui/AttributedStringHelpers.h"
 
 #include <QtTest>
@@ -44,5 +45,5 @@ void tst_AttributedStringHelpers::fitsWithinWidthAndInsets()
     QCOMPARE(empty, QSizeF(24, 16));
 }
 
-QTEST_MAIN(tst_AttributedStringHelpers)
+VELKO_TEST_MAIN(tst_AttributedStringHelpers)
 #include "tst_attributedstringhelpers.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "ui/ButtonHelpers.h"
 
 #include "platform/foundation/RepeatingTimer.h"
@@ -217,5 +218,5 @@ void tst_ButtonHelpers::countDownEdgeCases()
     QVERIFY(!qn::isCountingDown(nullptr));
 }
 
-QTEST_MAIN(tst_ButtonHelpers)
+VELKO_TEST_MAIN(tst_ButtonHelpers)
 #include "tst_buttonhelpers.moc"

@@ -1,5 +1,6 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "support/TestMain.h"
 #include "ui/GestureRecognizerHelpers.h"
 
 #include <QtTest>
@@ -93,5 +94,5 @@ void tst_GestureRecognizerHelpers::zeroDelayReadsBackAsZero()
     qn::cancel(nullptr);
 }
 
-QTEST_MAIN(tst_GestureRecognizerHelpers)
+VELKO_TEST_MAIN(tst_GestureRecognizerHelpers)
 #include "tst_gesturerecognizerhelpers.moc"

@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 #include "ui/ImageViewHelpers.h"
 
 #include <QRegularExpression>
@@ -87,5 +88,5 @@ void tst_ImageViewHelpers::indexesPastTheEndAreIgnored()
     QCOMPARE(qn::imageCache(&view).size(), 2);
 }
 
-QTEST_MAIN(tst_ImageViewHelpers)
+VELKO_TEST_MAIN(tst_ImageViewHelpers)
 #include "tst_imageviewhelpers.moc"

@@ -3,6 +3,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressHUD.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 
@@ -158,5 +159,5 @@ void tst_QNBaseViewController::themeHookRunsOnEveryAppearance()
     QCOMPARE(screen.themes, 2);
 }
 
-QTEST_MAIN(tst_QNBaseViewController)
+VELKO_TEST_MAIN(tst_QNBaseViewController)
 #include "tst_qnbaseviewcontroller.moc"

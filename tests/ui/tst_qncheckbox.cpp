@@ -2,6 +2,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 #include "ui/QNCheckBox.h"
 
 #include <QtTest>
@@ -116,5 +117,5 @@ void tst_QNCheckBox::callbackMayBeReplacedOrMissing()
     QCOMPARE(states, QList<bool>{false});
 }
 
-QTEST_MAIN(tst_QNCheckBox)
+VELKO_TEST_MAIN(tst_QNCheckBox)
 #include "tst_qncheckbox.moc"

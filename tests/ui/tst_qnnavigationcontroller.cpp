@@ -3,6 +3,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 #include "ui/BarButtonItemHelpers.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
@@ -105,5 +106,5 @@ void tst_QNNavigationController::backButtonPops()
     QCOMPARE(m_nav->viewControllers(), QList<ViewController *>{m_root});
 }
 
-QTEST_MAIN(tst_QNNavigationController)
+VELKO_TEST_MAIN(tst_QNNavigationController)
 #include "tst_qnnavigationcontroller.moc"

@@ -7,6 +7,7 @@
 #include "platform/ui/PagingScrollView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
+#include "support/TestMain.h"
 #include "ui/QNCustomLabel.h"
 #include "ui/QNScrollPageView.h"
 #include "ui/QNScrollPageViewChildVcDelegate.h"
@@ -410,5 +411,5 @@ void tst_QNScrollPageView::screenshot()
     qInfo("screenshot: %s", qPrintable(path));
 }
 
-QTEST_MAIN(tst_QNScrollPageView)
+VELKO_TEST_MAIN(tst_QNScrollPageView)
 #include "tst_qnscrollpageview.moc"

@@ -2,6 +2,7 @@
 #include "core/foundation/FontHelpers.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/ui/ScrollView.h"
+#include "support/TestMain.h"
 #include "ui/QNCustomLabel.h"
 #include "ui/QNScrollSegmentView.h"
 #include "ui/QNSegmentStyle.h"
@@ -414,5 +415,5 @@ void tst_QNScrollSegmentView::extraButton()
     QCOMPARE(tapped, bar->extraButton());
 }
 
-QTEST_MAIN(tst_QNScrollSegmentView)
+VELKO_TEST_MAIN(tst_QNScrollSegmentView)
 #include "tst_qnscrollsegmentview.moc"

@@ -3,6 +3,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNShareAnimationView.h"
 
@@ -276,5 +277,5 @@ void tst_QNShareAnimationView::screenshot()
     qInfo("screenshot: %s", qPrintable(path));
 }
 
-QTEST_MAIN(tst_QNShareAnimationView)
+VELKO_TEST_MAIN(tst_QNShareAnimationView)
 #include "tst_qnshareanimationview.moc"

@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 #include "ui/QNSilderControl.h"
 
 #include <QSignalSpy>
@@ -195,5 +196,5 @@ void tst_QNSilderControl::fewerThanTwoTitles()
     control.grab();
 }
 
-QTEST_MAIN(tst_QNSilderControl)
+VELKO_TEST_MAIN(tst_QNSilderControl)
 #include "tst_qnsildercontrol.moc"

@@ -1,5 +1,6 @@
 #include "core/foundation/ColorHelpers.h"
 #include "platform/ui/Button.h"
+#include "support/TestMain.h"
 #include "ui/QNTabControl.h"
 
 #include <QtTest>
@@ -226,5 +227,5 @@ void tst_QNTabControl::itemsAreCopies()
     QCOMPARE(control.buttons().first()->currentTitle(), QStringLiteral("a"));
 }
 
-QTEST_MAIN(tst_QNTabControl)
+VELKO_TEST_MAIN(tst_QNTabControl)
 #include "tst_qntabcontrol.moc"

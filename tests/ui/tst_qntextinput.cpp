@@ -1,4 +1,5 @@
 #include "platform/foundation/Metrics.h"
+#include "support/TestMain.h"
 #include "ui/QNTextField.h"
 #include "ui/QNTextView.h"
 
@@ -141,5 +142,5 @@ void tst_QNTextInput::leftWidthKeepsHeightAtTheTime()
     QCOMPARE(field.textMargins().left(), 12);
 }
 
-QTEST_MAIN(tst_QNTextInput)
+VELKO_TEST_MAIN(tst_QNTextInput)
 #include "tst_qntextinput.moc"

@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -645,5 +646,5 @@ void tst_AuthManagementEngine::defaultAvatar()
     QVERIFY(engine.isDefaultfAvatar());
 }
 
-QTEST_GUILESS_MAIN(tst_AuthManagementEngine)
+VELKO_TEST_GUILESS_MAIN(tst_AuthManagementEngine)
 #include "tst_authmanagementengine.moc"

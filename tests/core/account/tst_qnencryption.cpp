@@ -3,6 +3,7 @@
 #include "support/AccountStandIn.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -290,5 +291,5 @@ void tst_QNEncryption::failingBlockIsReported()
     QVERIFY(!QNEncryption::encryptData(QByteArray("13800138000"), std::move(ecKey)).has_value());
 }
 
-QTEST_GUILESS_MAIN(tst_QNEncryption)
+VELKO_TEST_GUILESS_MAIN(tst_QNEncryption)
 #include "tst_qnencryption.moc"

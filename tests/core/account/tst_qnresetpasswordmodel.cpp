@@ -6,6 +6,7 @@
 #include "support/AccountStandIn.h"
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
+#include "support/TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -322,5 +323,5 @@ void tst_QNResetPasswordModel::newPasswordWithoutEncryptionSendsNothing()
     QCOMPARE(count(kReset), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_QNResetPasswordModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNResetPasswordModel)
 #include "tst_qnresetpasswordmodel.moc"

@@ -13,6 +13,7 @@
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
@@ -851,5 +852,5 @@ void tst_QNUserIDLoader::secretsStayOffTheConsole()
         QVERIFY2(!console.contains(secret), qPrintable(QStringLiteral("a secret reached the console")));
 }
 
-QTEST_GUILESS_MAIN(tst_QNUserIDLoader)
+VELKO_TEST_GUILESS_MAIN(tst_QNUserIDLoader)
 #include "tst_qnuseridloader.moc"

@@ -1,4 +1,5 @@
 #include "core/account/QNUserInfo.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -156,5 +157,5 @@ void tst_UserInfo::description()
     QVERIFY(address.startsWith(QLatin1String("0x")));
 }
 
-QTEST_GUILESS_MAIN(tst_UserInfo)
+VELKO_TEST_GUILESS_MAIN(tst_UserInfo)
 #include "tst_userinfo.moc"

@@ -1,4 +1,5 @@
 #include "core/foundation/ColorHelpers.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -45,5 +46,5 @@ void tst_ColorHelpers::colorWithHexString() {
     QCOMPARE(color.alpha(), expected.alpha());
 }
 
-QTEST_GUILESS_MAIN(tst_ColorHelpers)
+VELKO_TEST_GUILESS_MAIN(tst_ColorHelpers)
 #include "tst_colorhelpers.moc"

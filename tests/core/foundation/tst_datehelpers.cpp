@@ -1,4 +1,5 @@
 #include "core/foundation/DateHelpers.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 #include <ctime>
@@ -106,5 +107,5 @@ void tst_DateHelpers::isInSameCalendarDay() {
     QCOMPARE(qn::isInSameCalendarDay(b, a), same);
 }
 
-QTEST_GUILESS_MAIN(tst_DateHelpers)
+VELKO_TEST_GUILESS_MAIN(tst_DateHelpers)
 #include "tst_datehelpers.moc"

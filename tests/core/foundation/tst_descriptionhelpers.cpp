@@ -1,4 +1,5 @@
 #include "core/foundation/DescriptionHelpers.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -59,5 +60,5 @@ void tst_DescriptionHelpers::variants() {
     QCOMPARE(qn::descriptionWithLocale(QJsonValue(QJsonValue::Undefined)), QStringLiteral("(null)"));
 }
 
-QTEST_GUILESS_MAIN(tst_DescriptionHelpers)
+VELKO_TEST_GUILESS_MAIN(tst_DescriptionHelpers)
 #include "tst_descriptionhelpers.moc"

@@ -1,5 +1,6 @@
 #include "core/foundation/FontHelpers.h"
 #include "platform/text/Fonts.h"
+#include "support/TestMain.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -164,5 +165,5 @@ void tst_FontHelpers::unknownNameIsSystemFont() {
     QCOMPARE(font.pixelSize(), 13);
 }
 
-QTEST_MAIN(tst_FontHelpers)
+VELKO_TEST_MAIN(tst_FontHelpers)
 #include "tst_fonthelpers.moc"

@@ -1,4 +1,5 @@
 #include "core/foundation/ImageHelpers.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -52,5 +53,5 @@ void tst_ImageHelpers::nullCases() {
     QVERIFY(qn::imageCompressForWidth(image, 0).isNull());
 }
 
-QTEST_MAIN(tst_ImageHelpers)
+VELKO_TEST_MAIN(tst_ImageHelpers)
 #include "tst_imagehelpers.moc"

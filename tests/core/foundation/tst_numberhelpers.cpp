@@ -1,4 +1,5 @@
 #include "core/foundation/NumberHelpers.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 #include <limits>
@@ -62,5 +63,5 @@ void tst_NumberHelpers::randomIntStaysInRange() {
     }
 }
 
-QTEST_GUILESS_MAIN(tst_NumberHelpers)
+VELKO_TEST_GUILESS_MAIN(tst_NumberHelpers)
 #include "tst_numberhelpers.moc"

@@ -1,4 +1,5 @@
 #include "core/foundation/QNConfiguration.h"
+#include "support/TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -84,5 +85,5 @@ void tst_QNConfigurationLookup::useIni(QTemporaryDir &dir, const QByteArray &ini
     QNConfiguration::reload();
 }
 
-QTEST_GUILESS_MAIN(tst_QNConfigurationLookup)
+VELKO_TEST_GUILESS_MAIN(tst_QNConfigurationLookup)
 #include "tst_qnconfigurationlookup.moc"

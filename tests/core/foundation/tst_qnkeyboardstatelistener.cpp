@@ -1,6 +1,7 @@
 #include "core/foundation/QNKeyboardStateListener.h"
 #include "platform/foundation/KeyboardNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -33,5 +34,5 @@ void tst_QNKeyboardStateListener::followsShowAndHide() {
     QVERIFY(!listener.isVisible());
 }
 
-QTEST_GUILESS_MAIN(tst_QNKeyboardStateListener)
+VELKO_TEST_GUILESS_MAIN(tst_QNKeyboardStateListener)
 #include "tst_qnkeyboardstatelistener.moc"

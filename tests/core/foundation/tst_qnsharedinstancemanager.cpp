@@ -1,4 +1,5 @@
 #include "core/foundation/QNSharedInstanceManager.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 #include <ctime>
@@ -33,5 +34,5 @@ void tst_QNSharedInstanceManager::keepsTheLastFormat() {
              QStringLiteral("2016-07-26+14:05:09"));
 }
 
-QTEST_GUILESS_MAIN(tst_QNSharedInstanceManager)
+VELKO_TEST_GUILESS_MAIN(tst_QNSharedInstanceManager)
 #include "tst_qnsharedinstancemanager.moc"

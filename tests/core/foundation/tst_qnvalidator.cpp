@@ -1,4 +1,5 @@
 #include "core/foundation/QNValidator.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -117,5 +118,5 @@ void tst_QNValidator::validDictionary() {
     QCOMPARE(QNValidator::validDictionary(decoded("true")), QJsonObject());
 }
 
-QTEST_GUILESS_MAIN(tst_QNValidator)
+VELKO_TEST_GUILESS_MAIN(tst_QNValidator)
 #include "tst_qnvalidator.moc"

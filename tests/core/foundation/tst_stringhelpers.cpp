@@ -1,4 +1,5 @@
 #include "core/foundation/StringHelpers.h"
+#include "support/TestMain.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -279,5 +280,5 @@ void tst_StringHelpers::dateAndTimeWithTimeString() {
     QCOMPARE(qn::qn_time_getCurrentDateAndTimeWithTimeString(input), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_StringHelpers)
+VELKO_TEST_GUILESS_MAIN(tst_StringHelpers)
 #include "tst_stringhelpers.moc"

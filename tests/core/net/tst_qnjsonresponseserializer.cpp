@@ -1,6 +1,7 @@
 #include "core/net/QNJSONResponseSerializer.h"
 #include "core/net/QNReplyEnvelope.h"
 #include "core/net/InvalidLoginState.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -200,5 +201,5 @@ void tst_QNJSONResponseSerializer::invalidLoginStateMergesCallerEntries()
     QCOMPARE(merged.userInfo.value(QStringLiteral("extra")).toInt(), 3);
 }
 
-QTEST_GUILESS_MAIN(tst_QNJSONResponseSerializer)
+VELKO_TEST_GUILESS_MAIN(tst_QNJSONResponseSerializer)
 #include "tst_qnjsonresponseserializer.moc"

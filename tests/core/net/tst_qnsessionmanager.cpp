@@ -5,6 +5,7 @@
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -470,5 +471,5 @@ void tst_QNSessionManager::sharedClientsBelongToTheApplication()
     QCOMPARE(m_server->lastRequest(QStringLiteral("main")).path, QByteArray("/live/getnew2/"));
 }
 
-QTEST_GUILESS_MAIN(tst_QNSessionManager)
+VELKO_TEST_GUILESS_MAIN(tst_QNSessionManager)
 #include "tst_qnsessionmanager.moc"

@@ -1,4 +1,5 @@
 #include "core/net/WebNavigationPolicy.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -203,5 +204,5 @@ void tst_WebNavigationPolicy::builtLinksKeepTheirValues()
     QCOMPARE(decision.shareRequest, request(title, desc, shareUrl));
 }
 
-QTEST_GUILESS_MAIN(tst_WebNavigationPolicy)
+VELKO_TEST_GUILESS_MAIN(tst_WebNavigationPolicy)
 #include "tst_webnavigationpolicy.moc"

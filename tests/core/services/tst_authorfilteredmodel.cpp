@@ -1,4 +1,5 @@
 #include "core/services/QNAuthorFilteredModel.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -140,5 +141,5 @@ void tst_QNAuthorFilteredModel::pushAuthorsBackToFilter()
     QCOMPARE(QNAuthorFilterForPushAuthors(authors), filter);
 }
 
-QTEST_GUILESS_MAIN(tst_QNAuthorFilteredModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNAuthorFilteredModel)
 #include "tst_authorfilteredmodel.moc"

@@ -11,6 +11,7 @@
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -422,5 +423,5 @@ void tst_QNPushModel::deviceTokenStaysSecret()
     QCOMPARE(Keychain::stringForKey(deviceTokenKey()), kTokenA);
 }
 
-QTEST_GUILESS_MAIN(tst_QNPushModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNPushModel)
 #include "tst_pushmodel.moc"

@@ -3,6 +3,7 @@
 #include "platform/foundation/LocalNotificationScheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -104,5 +105,5 @@ void tst_RemindEngine::addClockIgnoresBadText()
     QVERIFY(LocalNotificationScheduler::shared().scheduledLocalNotifications().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_RemindEngine)
+VELKO_TEST_GUILESS_MAIN(tst_RemindEngine)
 #include "tst_remindengine.moc"

@@ -13,6 +13,7 @@
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -457,5 +458,5 @@ void tst_QNStatisticsModel::userkeyIsStableHex()
     QVERIFY(!UserDefaults::standardUserDefaults().hasKey(QString::fromLatin1(kIdentifierForVendorKeychainKey)));
 }
 
-QTEST_GUILESS_MAIN(tst_QNStatisticsModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNStatisticsModel)
 #include "tst_statisticsmodel.moc"

@@ -3,6 +3,7 @@
 #include "live/model/QNLiveMessageItem.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Metrics.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -361,5 +362,5 @@ void tst_QNLiveMessageItem::defaultFontSizeFollowsScreenWidth()
     QCOMPARE(QNLiveMessageItem::defaultContentOptions().defaultFontFamily, qn::pingFangSCOrSystemFontFamilyName());
 }
 
-QTEST_MAIN(tst_QNLiveMessageItem)
+VELKO_TEST_MAIN(tst_QNLiveMessageItem)
 #include "tst_qnlivemessageitem.moc"

@@ -6,6 +6,7 @@
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -671,5 +672,5 @@ void tst_QNLiveMessageListModel::replyAfterModelIsGoneIsDropped()
     QCOMPARE(calls, 0);
 }
 
-QTEST_GUILESS_MAIN(tst_QNLiveMessageListModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNLiveMessageListModel)
 #include "tst_qnlivemessagelistmodel.moc"

@@ -1,5 +1,6 @@
 #include "core/foundation/QNSharedInstanceManager.h"
 #include "live/model/QNLiveMessageTimeAxisCoordinate.h"
+#include "support/TestMain.h"
 
 #include <QHash>
 #include <QSet>
@@ -151,5 +152,5 @@ void tst_QNLiveMessageTimeAxisCoordinate::description()
     QVERIFY2(text.endsWith(QLatin1String(" messageId = n42, timestamp = 1.250000, time = (null)>")), qPrintable(text));
 }
 
-QTEST_GUILESS_MAIN(tst_QNLiveMessageTimeAxisCoordinate)
+VELKO_TEST_GUILESS_MAIN(tst_QNLiveMessageTimeAxisCoordinate)
 #include "tst_qnlivemessagetimeaxiscoordinate.moc"

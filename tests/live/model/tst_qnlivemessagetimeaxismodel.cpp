@@ -4,6 +4,7 @@
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -221,5 +222,5 @@ void tst_QNLiveMessageTimeAxisModel::withoutSuccessCallbackTheReplyIsDropped()
     QCOMPARE(m_server->requests(kMain).size(), 2);
 }
 
-QTEST_GUILESS_MAIN(tst_QNLiveMessageTimeAxisModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNLiveMessageTimeAxisModel)
 #include "tst_qnlivemessagetimeaxismodel.moc"

@@ -3,6 +3,7 @@
 #include "market/model/StockCodeHelpers.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -274,5 +275,5 @@ void tst_MarketStandIn::chartSeriesMeetTheQuote()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_MarketStandIn)
+VELKO_TEST_GUILESS_MAIN(tst_MarketStandIn)
 #include "tst_marketstandin.moc"

@@ -1,4 +1,5 @@
 #include "market/model/QNConceptItem.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -62,5 +63,5 @@ void tst_QNConceptItem::copiesShareLeadingStocks()
     QVERIFY(sector.description().contains(QStringLiteral("name = A; leadingStocks = (<QNConceptLeadingStockItem:")));
 }
 
-QTEST_GUILESS_MAIN(tst_QNConceptItem)
+VELKO_TEST_GUILESS_MAIN(tst_QNConceptItem)
 #include "tst_qnconceptitem.moc"

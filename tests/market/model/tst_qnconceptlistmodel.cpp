@@ -3,6 +3,7 @@
 #include "market/model/QNConceptListModel.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -181,5 +182,5 @@ void tst_QNConceptListModel::noSuccessCallbackDropsReply()
     QVERIFY(m_model->items().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_QNConceptListModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNConceptListModel)
 #include "tst_qnconceptlistmodel.moc"

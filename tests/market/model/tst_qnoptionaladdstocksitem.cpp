@@ -1,4 +1,5 @@
 #include "market/model/QNOptionalAddStocksItem.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -47,5 +48,5 @@ void tst_QNOptionalAddStocksItem::entry()
     QCOMPARE(item.spell(), spell);
 }
 
-QTEST_GUILESS_MAIN(tst_QNOptionalAddStocksItem)
+VELKO_TEST_GUILESS_MAIN(tst_QNOptionalAddStocksItem)
 #include "tst_qnoptionaladdstocksitem.moc"

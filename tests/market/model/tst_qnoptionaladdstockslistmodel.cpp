@@ -4,6 +4,7 @@
 #include "platform/net/SessionManager.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
@@ -356,5 +357,5 @@ void tst_QNOptionalAddStocksListModel::modelGoneBeforeReply()
     QCOMPARE(calls, 0);
 }
 
-QTEST_GUILESS_MAIN(tst_QNOptionalAddStocksListModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNOptionalAddStocksListModel)
 #include "tst_qnoptionaladdstockslistmodel.moc"

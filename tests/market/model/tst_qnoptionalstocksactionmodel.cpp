@@ -4,6 +4,7 @@
 #include "market/model/QNOptionalStocksListModel.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -170,5 +171,5 @@ void tst_QNOptionalStocksActionModel::replyAfterTheModelIsGoneIsDropped()
     QCOMPARE(outcome->calls(), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_QNOptionalStocksActionModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNOptionalStocksActionModel)
 #include "tst_qnoptionalstocksactionmodel.moc"

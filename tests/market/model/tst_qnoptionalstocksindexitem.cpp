@@ -1,4 +1,5 @@
 #include "market/model/QNOptionalStocksIndexItem.h"
+#include "support/TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,5 +44,5 @@ void tst_QNOptionalStocksIndexItem::missingKeysAndOtherReplies()
     QVERIFY(fromText.s_sz399006().isUndefined());
 }
 
-QTEST_GUILESS_MAIN(tst_QNOptionalStocksIndexItem)
+VELKO_TEST_GUILESS_MAIN(tst_QNOptionalStocksIndexItem)
 #include "tst_qnoptionalstocksindexitem.moc"

@@ -2,6 +2,7 @@
 #include "market/model/QNOptionalStocksIndexModel.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -144,5 +145,5 @@ void tst_QNOptionalStocksIndexModel::failureKeepsTheLastItem()
     QCOMPARE(model.items().size(), 1);
 }
 
-QTEST_GUILESS_MAIN(tst_QNOptionalStocksIndexModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNOptionalStocksIndexModel)
 #include "tst_qnoptionalstocksindexmodel.moc"

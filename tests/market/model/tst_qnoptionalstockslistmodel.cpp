@@ -9,6 +9,7 @@
 #include "platform/net/SessionManager.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -690,5 +691,5 @@ void tst_QNOptionalStocksListModel::pollsLeaveOnlyTheStockListOnDisk()
     QCOMPARE(stored, QStringList{QNOptionalAddStocksListModel::stockListURL().toString()});
 }
 
-QTEST_GUILESS_MAIN(tst_QNOptionalStocksListModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNOptionalStocksListModel)
 #include "tst_qnoptionalstockslistmodel.moc"

@@ -1,5 +1,6 @@
 #include "market/model/QNConceptLeadingStockItem.h"
 #include "market/model/QNStockItem.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -107,5 +108,5 @@ void tst_QNStockItem::descriptions()
                 .hasMatch());
 }
 
-QTEST_GUILESS_MAIN(tst_QNStockItem)
+VELKO_TEST_GUILESS_MAIN(tst_QNStockItem)
 #include "tst_qnstockitem.moc"

@@ -1,4 +1,5 @@
 #include "market/model/QNStockQuotation.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -124,5 +125,5 @@ void tst_QNStockQuotation::descriptionListsTheDiagnosticFields()
     QVERIFY(!text.contains(QStringLiteral("Sell")));
 }
 
-QTEST_GUILESS_MAIN(tst_QNStockQuotation)
+VELKO_TEST_GUILESS_MAIN(tst_QNStockQuotation)
 #include "tst_qnstockquotation.moc"

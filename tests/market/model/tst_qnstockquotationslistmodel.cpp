@@ -2,6 +2,7 @@
 #include "market/model/QNStockQuotationsListModel.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -252,5 +253,5 @@ void tst_QNStockQuotationsListModel::standInQuotesMove()
     QVERIFY2(seen.size() > 1, "quotes should move");
 }
 
-QTEST_GUILESS_MAIN(tst_QNStockQuotationsListModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNStockQuotationsListModel)
 #include "tst_qnstockquotationslistmodel.moc"

@@ -1,4 +1,5 @@
 #include "market/model/QNStockSearchIndex.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -153,5 +154,5 @@ void tst_QNStockSearchIndex::foldedText()
     QCOMPARE(QNStockSearchIndex::foldedText(text), folded);
 }
 
-QTEST_GUILESS_MAIN(tst_QNStockSearchIndex)
+VELKO_TEST_GUILESS_MAIN(tst_QNStockSearchIndex)
 #include "tst_qnstocksearchindex.moc"

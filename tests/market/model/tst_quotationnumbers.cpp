@@ -1,4 +1,5 @@
 #include "market/model/QuotationNumbers.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -135,5 +136,5 @@ void tst_QuotationNumbers::integerReading()
     QCOMPARE(qn::quotationInteger64Value(text), value);
 }
 
-QTEST_GUILESS_MAIN(tst_QuotationNumbers)
+VELKO_TEST_GUILESS_MAIN(tst_QuotationNumbers)
 #include "tst_quotationnumbers.moc"

@@ -1,4 +1,5 @@
 #include "market/model/StockCodeHelpers.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -63,5 +64,5 @@ void tst_StockCodeHelpers::outParametersAreOptional()
     QCOMPARE(qn::stockCodeByTrimmingExchangeName(QStringLiteral("sz000002")), QStringLiteral("000002"));
 }
 
-QTEST_GUILESS_MAIN(tst_StockCodeHelpers)
+VELKO_TEST_GUILESS_MAIN(tst_StockCodeHelpers)
 #include "tst_stockcodehelpers.moc"

@@ -1,5 +1,6 @@
 #include "market/model/QNOptionalAddStocksListModel.h"
 #include "market/model/StockListReplyReader.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -120,5 +121,5 @@ void tst_StockListReplyReader::readsAsTheDocumentDoes()
         QCOMPARE(got, expected);
 }
 
-QTEST_GUILESS_MAIN(tst_StockListReplyReader)
+VELKO_TEST_GUILESS_MAIN(tst_StockListReplyReader)
 #include "tst_stocklistreplyreader.moc"

@@ -1,4 +1,5 @@
 #include "personal/model/QNHotwordItem.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,5 +42,5 @@ void tst_QNHotwordItem::record()
     QCOMPARE(item.time().isNull(), time.isNull());
 }
 
-QTEST_GUILESS_MAIN(tst_QNHotwordItem)
+VELKO_TEST_GUILESS_MAIN(tst_QNHotwordItem)
 #include "tst_qnhotworditem.moc"

@@ -5,6 +5,7 @@
 #include "support/AccountStandIn.h"
 #include "support/PersonalStandIn.h"
 #include "support/PersonalStandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -184,5 +185,5 @@ void tst_QNScoreInfoModel::failures()
     QVERIFY(!engine.hasSignedToday());
 }
 
-QTEST_GUILESS_MAIN(tst_QNScoreInfoModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNScoreInfoModel)
 #include "tst_qnscoreinfomodel.moc"

@@ -1,4 +1,5 @@
 #include "personal/model/QNSubscribeItem.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,5 +51,5 @@ void tst_QNSubscribeItem::record()
     QCOMPARE(item.substime().isNull(), substime.isNull());
 }
 
-QTEST_GUILESS_MAIN(tst_QNSubscribeItem)
+VELKO_TEST_GUILESS_MAIN(tst_QNSubscribeItem)
 #include "tst_qnsubscribeitem.moc"

@@ -3,6 +3,7 @@
 #include "platform/net/SessionManager.h"
 #include "support/StandInEnvironment.h"
 #include "support/SubscriptionStandIn.h"
+#include "support/TestMain.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -362,5 +363,5 @@ void tst_QNSubscribeListModel::replyAfterTheModelIsGone()
     QCOMPARE(outcome->calls(), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_QNSubscribeListModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNSubscribeListModel)
 #include "tst_qnsubscribelistmodel.moc"

@@ -3,6 +3,7 @@
 #include "support/AccountStandIn.h"
 #include "support/PersonalStandIn.h"
 #include "support/PersonalStandInEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -148,5 +149,5 @@ void tst_QNUploadAvatarModel::replies()
         QCOMPARE(out.url, QStringLiteral("http://img.example/u/a7"));
 }
 
-QTEST_GUILESS_MAIN(tst_QNUploadAvatarModel)
+VELKO_TEST_GUILESS_MAIN(tst_QNUploadAvatarModel)
 #include "tst_qnuploadavatarmodel.moc"

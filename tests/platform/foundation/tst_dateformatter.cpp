@@ -1,4 +1,5 @@
 #include "platform/foundation/DateFormatter.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 #include <ctime>
@@ -148,5 +149,5 @@ void tst_DateFormatter::roundTrip() {
     QCOMPARE(formatter.dateFromString(formatter.stringFromDate(date)), date);
 }
 
-QTEST_GUILESS_MAIN(tst_DateFormatter)
+VELKO_TEST_GUILESS_MAIN(tst_DateFormatter)
 #include "tst_dateformatter.moc"

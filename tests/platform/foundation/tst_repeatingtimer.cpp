@@ -1,4 +1,5 @@
 #include "platform/foundation/RepeatingTimer.h"
+#include "support/TestMain.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -114,5 +115,5 @@ void tst_RepeatingTimer::fireRunsTheActionOnlyWhileValid()
     QCOMPARE(ticks, 2);
 }
 
-QTEST_GUILESS_MAIN(tst_RepeatingTimer)
+VELKO_TEST_GUILESS_MAIN(tst_RepeatingTimer)
 #include "tst_repeatingtimer.moc"

@@ -4,6 +4,7 @@
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QTimer>
@@ -251,5 +252,5 @@ void tst_Storage::delayedCallsWaitForTheManualClock()
     RepeatingTimer::setManualClock(false);
 }
 
-QTEST_GUILESS_MAIN(tst_Storage)
+VELKO_TEST_GUILESS_MAIN(tst_Storage)
 #include "tst_storage.moc"

@@ -3,6 +3,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -289,5 +290,5 @@ void tst_Application::openURLText()
     }
 }
 
-QTEST_MAIN(tst_Application)
+VELKO_TEST_MAIN(tst_Application)
 #include "tst_application.moc"

@@ -2,6 +2,7 @@
 #include "platform/system/Application.h"
 #include "platform/ui/ProgressHUD.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -206,5 +207,5 @@ void tst_LocalNotifications::firedNotificationReachesDelegateInApp()
     app.setDelegate(nullptr);
 }
 
-QTEST_MAIN(tst_LocalNotifications)
+VELKO_TEST_MAIN(tst_LocalNotifications)
 #include "tst_localnotifications.moc"

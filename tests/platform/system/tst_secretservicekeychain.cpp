@@ -5,6 +5,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/system/SecretServiceKeychain.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -117,5 +118,5 @@ void tst_SecretServiceKeychain::dataFoldersKeepTheirOwnItems()
              QStringLiteral("first-folder"));
 }
 
-QTEST_GUILESS_MAIN(tst_SecretServiceKeychain)
+VELKO_TEST_GUILESS_MAIN(tst_SecretServiceKeychain)
 #include "tst_secretservicekeychain.moc"

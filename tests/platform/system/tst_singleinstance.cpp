@@ -1,4 +1,5 @@
 #include "platform/system/SingleInstance.h"
+#include "support/TestMain.h"
 
 #include <QLocalServer>
 #include <QtTest>
@@ -112,5 +113,5 @@ void tst_SingleInstance::twoDataFoldersTwoInstances()
     QCOMPARE(toA.size(), 0);
 }
 
-QTEST_MAIN(tst_SingleInstance)
+VELKO_TEST_MAIN(tst_SingleInstance)
 #include "tst_singleinstance.moc"

@@ -1,4 +1,5 @@
 #include "platform/system/SocialService.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -278,5 +279,5 @@ void tst_SocialService::handleOpenURL()
     QCOMPARE(service().handleOpenURL(QUrl(url)), taken);
 }
 
-QTEST_MAIN(tst_SocialService)
+VELKO_TEST_MAIN(tst_SocialService)
 #include "tst_socialservice.moc"

@@ -4,6 +4,7 @@
 #include "platform/ui/AlertView.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -185,5 +186,5 @@ void tst_UpdatePrompt::noLookupAddressAsksNothing()
     QVERIFY(!prompt.lastVersionCheckDate().isValid());
 }
 
-QTEST_MAIN(tst_UpdatePrompt)
+VELKO_TEST_MAIN(tst_UpdatePrompt)
 #include "tst_updateprompt.moc"

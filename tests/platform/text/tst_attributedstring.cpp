@@ -1,4 +1,5 @@
 #include "platform/text/AttributedString.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -165,5 +166,5 @@ void tst_AttributedString::runAt()
     QCOMPARE(s.runAt(position) == nullptr, run < 0);
 }
 
-QTEST_GUILESS_MAIN(tst_AttributedString)
+VELKO_TEST_GUILESS_MAIN(tst_AttributedString)
 #include "tst_attributedstring.moc"

@@ -1,4 +1,5 @@
 #include "platform/text/HTMLAttributedStringBuilder.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -613,5 +614,5 @@ void tst_HTMLAttributedString::threadsBuildAtTheSameTime()
     QCOMPARE(matches, std::vector<int>(4, 50));
 }
 
-QTEST_GUILESS_MAIN(tst_HTMLAttributedString)
+VELKO_TEST_GUILESS_MAIN(tst_HTMLAttributedString)
 #include "tst_htmlattributedstring.moc"

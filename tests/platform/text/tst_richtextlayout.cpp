@@ -1,5 +1,6 @@
 #include "platform/text/HTMLAttributedStringBuilder.h"
 #include "platform/text/RichTextLayout.h"
+#include "support/TestMain.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -385,5 +386,5 @@ void tst_RichTextLayout::runsInAnotherFontAreLaidOutInIt()
     QCOMPARE(sign(styledSize.height() - plainAlone.height()), heightChange);
 }
 
-QTEST_MAIN(tst_RichTextLayout)
+VELKO_TEST_MAIN(tst_RichTextLayout)
 #include "tst_richtextlayout.moc"

@@ -1,6 +1,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -226,5 +227,5 @@ void tst_AlertView::sheetOutOfRangeIsIgnored()
     QVERIFY(sheet->isVisible());
 }
 
-QTEST_MAIN(tst_AlertView)
+VELKO_TEST_MAIN(tst_AlertView)
 #include "tst_alertview.moc"

@@ -1,4 +1,5 @@
 #include "platform/ui/BlurImageView.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -81,5 +82,5 @@ void tst_BlurImageView::viewFillsItsBounds()
     QCOMPARE(shot.pixelColor(374, 199).rgb(), QColor(Qt::green).rgb());
 }
 
-QTEST_MAIN(tst_BlurImageView)
+VELKO_TEST_MAIN(tst_BlurImageView)
 #include "tst_blurimageview.moc"

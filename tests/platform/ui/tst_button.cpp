@@ -1,6 +1,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -215,5 +216,5 @@ void tst_Button::labelSizeToFit()
     QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
-QTEST_MAIN(tst_Button)
+VELKO_TEST_MAIN(tst_Button)
 #include "tst_button.moc"

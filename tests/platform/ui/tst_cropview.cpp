@@ -1,5 +1,6 @@
 #include "platform/ui/CropView.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -118,5 +119,5 @@ void tst_CropView::cancelGivesUp()
     QCOMPARE(cropped, 0);
 }
 
-QTEST_MAIN(tst_CropView)
+VELKO_TEST_MAIN(tst_CropView)
 #include "tst_cropview.moc"

@@ -1,6 +1,7 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "support/TestMain.h"
 
 #include <QLabel>
 #include <QStyleHints>
@@ -186,5 +187,5 @@ void tst_GestureRecognizer::disabledOrDestroyedViewIsSafe()
     QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(60, 120));
 }
 
-QTEST_MAIN(tst_GestureRecognizer)
+VELKO_TEST_MAIN(tst_GestureRecognizer)
 #include "tst_gesturerecognizer.moc"

@@ -4,6 +4,7 @@
 #include "support/Screenshot.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -274,5 +275,5 @@ void tst_ImageBrowser::nothingToBrowse()
     QTRY_VERIFY(browser.isNull());
 }
 
-QTEST_MAIN(tst_ImageBrowser)
+VELKO_TEST_MAIN(tst_ImageBrowser)
 #include "tst_imagebrowser.moc"

@@ -3,6 +3,7 @@
 #include "platform/ui/ImageView.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -389,5 +390,5 @@ void tst_ImageCache::imageViewCancelKeepsPlaceholder()
     QCOMPARE(r.calls, 0);
 }
 
-QTEST_MAIN(tst_ImageCache)
+VELKO_TEST_MAIN(tst_ImageCache)
 #include "tst_imagecache.moc"

@@ -1,6 +1,7 @@
 #include "platform/foundation/KeyboardNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/KeyboardNotifier.h"
+#include "support/TestMain.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -122,5 +123,5 @@ void tst_KeyboardNotifier::inputLosingTheFocus()
     QTRY_VERIFY(!KeyboardNotifier::instance().isKeyboardVisible());
 }
 
-QTEST_MAIN(tst_KeyboardNotifier)
+VELKO_TEST_MAIN(tst_KeyboardNotifier)
 #include "tst_keyboardnotifier.moc"

@@ -1,4 +1,5 @@
 #include "platform/ui/Label.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -71,5 +72,5 @@ void tst_Label::coloursSurviveAStyleSheetAbove()
     QCOMPARE(label->textColor(), QColor(0x57, 0x57, 0x57));
 }
 
-QTEST_MAIN(tst_Label)
+VELKO_TEST_MAIN(tst_Label)
 #include "tst_label.moc"

@@ -6,6 +6,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Window.h"
+#include "support/TestMain.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -396,5 +397,5 @@ void tst_NavigationController::screenRunsUnderTranslucentBarWhenItAsks()
     QCOMPARE(root->view()->mapTo(m_window, QPoint(0, 0)), QPoint(0, 0));
 }
 
-QTEST_MAIN(tst_NavigationController)
+VELKO_TEST_MAIN(tst_NavigationController)
 #include "tst_navigationcontroller.moc"

@@ -1,6 +1,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/PagingScrollView.h"
 #include "platform/ui/ScrollView.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -300,5 +301,5 @@ void tst_PagingScrollView::dragOverVerticalScrollerPages()
     QCOMPARE(list->contentOffset(), listOffset);
 }
 
-QTEST_MAIN(tst_PagingScrollView)
+VELKO_TEST_MAIN(tst_PagingScrollView)
 #include "tst_pagingscrollview.moc"

@@ -1,4 +1,5 @@
 #include "platform/ui/Pasteboard.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -28,5 +29,5 @@ void tst_Pasteboard::keepsTextWithoutClipboard()
     QCOMPARE(Pasteboard::string(), text);
 }
 
-QTEST_GUILESS_MAIN(tst_Pasteboard)
+VELKO_TEST_GUILESS_MAIN(tst_Pasteboard)
 #include "tst_pasteboard.moc"

@@ -1,4 +1,5 @@
 #include "platform/ui/PhotoPicker.h"
+#include "support/TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -69,5 +70,5 @@ void tst_PhotoPicker::unavailableCameraAnswersNothing()
     QVERIFY(picked.isNull());
 }
 
-QTEST_MAIN(tst_PhotoPicker)
+VELKO_TEST_MAIN(tst_PhotoPicker)
 #include "tst_photopicker.moc"

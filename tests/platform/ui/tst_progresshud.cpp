@@ -1,4 +1,5 @@
 #include "platform/ui/ProgressHUD.h"
+#include "support/TestMain.h"
 
 #include <QSignalSpy>
 #include <QWidget>
@@ -166,5 +167,5 @@ void tst_ProgressHUD::headlessKeepsStateAndLog()
                                                {ProgressHUD::Dismissed, QString()}}));
 }
 
-QTEST_MAIN(tst_ProgressHUD)
+VELKO_TEST_MAIN(tst_ProgressHUD)
 #include "tst_progresshud.moc"

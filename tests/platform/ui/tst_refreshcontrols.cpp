@@ -1,6 +1,7 @@
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/ScrollView.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -143,5 +144,5 @@ void tst_RefreshControls::footerTriggersWhenDraggedIntoView()
     QCOMPARE(calls, 1);
 }
 
-QTEST_MAIN(tst_RefreshControls)
+VELKO_TEST_MAIN(tst_RefreshControls)
 #include "tst_refreshcontrols.moc"

@@ -4,6 +4,7 @@
 #include "platform/ui/RichTextEditorView.h"
 #include "support/Screenshot.h"
 #include "support/TestHome.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -388,5 +389,5 @@ void tst_RichTextEditorView::screenshot()
     Screenshot::save(m_window, QStringLiteral("richtexteditorview_with_text"));
 }
 
-QTEST_MAIN(tst_RichTextEditorView)
+VELKO_TEST_MAIN(tst_RichTextEditorView)
 #include "tst_richtexteditorview.moc"

@@ -1,5 +1,6 @@
 #include "platform/text/HTMLAttributedStringBuilder.h"
 #include "platform/ui/RichTextView.h"
+#include "support/TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -149,5 +150,5 @@ void tst_RichTextView::doubleTap()
     QCOMPARE(spy.size(), 1);
 }
 
-QTEST_MAIN(tst_RichTextView)
+VELKO_TEST_MAIN(tst_RichTextView)
 #include "tst_richtextview.moc"

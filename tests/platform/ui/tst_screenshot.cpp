@@ -3,6 +3,7 @@
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Window.h"
 #include "support/Screenshot.h"
+#include "support/TestMain.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -39,5 +40,5 @@ void tst_Screenshot::savesOnlyWhenAsked()
     qunsetenv("VELKO_SCREENSHOT_DIR");
 }
 
-QTEST_MAIN(tst_Screenshot)
+VELKO_TEST_MAIN(tst_Screenshot)
 #include "tst_screenshot.moc"

@@ -1,4 +1,5 @@
 #include "platform/ui/ScrollView.h"
+#include "support/TestMain.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -195,5 +196,5 @@ void tst_ScrollView::shortContentDoesNotDrag()
     QCOMPARE(began.size(), 1);
 }
 
-QTEST_MAIN(tst_ScrollView)
+VELKO_TEST_MAIN(tst_ScrollView)
 #include "tst_scrollview.moc"

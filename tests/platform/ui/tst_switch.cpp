@@ -1,4 +1,5 @@
 #include "platform/ui/Switch.h"
+#include "support/TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -96,5 +97,5 @@ void tst_Switch::tintIsDrawn()
     QVERIFY2(offLeft.red() > 200 && offLeft.green() > 200, qPrintable(offLeft.name()));
 }
 
-QTEST_MAIN(tst_Switch)
+VELKO_TEST_MAIN(tst_Switch)
 #include "tst_switch.moc"

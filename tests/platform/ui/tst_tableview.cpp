@@ -1,5 +1,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "support/TestMain.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -528,5 +529,5 @@ void tst_TableView::sectionFootersScrollWithTheirSection()
     QVERIFY(m_table->footerViewForSection(0)->isVisibleTo(m_table));
 }
 
-QTEST_MAIN(tst_TableView)
+VELKO_TEST_MAIN(tst_TableView)
 #include "tst_tableview.moc"

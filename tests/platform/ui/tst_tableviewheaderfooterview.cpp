@@ -1,5 +1,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewHeaderFooterView.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -105,5 +106,5 @@ void tst_TableViewHeaderFooterView::cellSeparatorInset()
     QCOMPARE(cell.separatorInset(), 0);
 }
 
-QTEST_MAIN(tst_TableViewHeaderFooterView)
+VELKO_TEST_MAIN(tst_TableViewHeaderFooterView)
 #include "tst_tableviewheaderfooterview.moc"

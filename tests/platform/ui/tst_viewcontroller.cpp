@@ -1,6 +1,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/TestMain.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -104,5 +105,5 @@ void tst_ViewController::screenStopsObservingBeforeItsViewsGo()
     QCOMPARE(g_heard, 1);
 }
 
-QTEST_MAIN(tst_ViewController)
+VELKO_TEST_MAIN(tst_ViewController)
 #include "tst_viewcontroller.moc"
