@@ -284,8 +284,12 @@ void tst_QNAuthcodeView::pictureInTheRecoveryScreenSize()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QImage image = view.grab().toImage();
     // The grey border, and the picture inside it in the pass's background.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(95, 0), QPoint(0, 33), QPoint(95, 33)})
+        QCOMPARE(image.pixelColor(corner).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
     QCOMPARE(image.pixelColor(0, 17).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
-    QCOMPARE(image.pixelColor(95, 0).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
+    QCOMPARE(image.pixelColor(95, 17).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
+    QCOMPARE(image.pixelColor(48, 0).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
+    QCOMPARE(image.pixelColor(48, 33).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
     Screenshot::save(&view, QStringLiteral("authcode_view"));
 }
 
