@@ -237,11 +237,11 @@ void tst_QNNewPasswordSuccessOrFailureViewController::findAgainGoesBackToTheCode
     QCOMPARE(codeButton->title(), QStringLiteral("点击获取"));
     QCOMPARE(codeButton->backgroundColor(), kBlue);
     QVERIFY(codeButton->isUserInteractionEnabled());
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_after_refused_password"));
     const int before = m_f.accountRequests("/user/getmobilecode");
     Fixture::tap(codeButton);
     QTRY_COMPARE(m_f.accountRequests("/user/getmobilecode"), before + 1);
     QTRY_VERIFY(!form->token().isEmpty());
-    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_after_refused_password"));
 }
 
 void tst_QNNewPasswordSuccessOrFailureViewController::findAgainWithoutACodeStepGoesBackOne()
