@@ -70,6 +70,20 @@ void QNAuthcodeView::getAuthcode()
     for (int i = 0; i < kCodeLength; ++i)
         code += m_dataArray.at(int(random() % quint32(m_dataArray.size())));
     m_authCodeStr = code;
+    renewPicture();
+}
+
+void QNAuthcodeView::setAuthCodeStr(const QString &code)
+{
+    m_authCodeStr = code;
+    renewPicture();
+}
+
+void QNAuthcodeView::renewPicture()
+{
+    m_pictureSize = QSize();
+    m_picture = QImage();
+    update();
 }
 
 QNAuthcodeView::Drawing QNAuthcodeView::drawRect(const QSizeF &size)
@@ -121,15 +135,15 @@ QNAuthcodeView::Drawing QNAuthcodeView::drawRect(const QSizeF &size)
     return drawing;
 }
 
-void QNAuthcodeView::paintEvent(QPaintEvent *)
+QImage QNAuthcodeView::render(const Drawing &drawing, const QSize &size, qreal devicePixelRatio)
 {
-    const Drawing drawing = drawRect(QSizeF(size()));
-    m_lastDrawing = drawing;
-
-    QPainter painter(this);
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    const QRect bounds(QPoint(0, 0), size);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect(), drawing.background);
+    painter.fillRect(bounds, drawing.background);
 
     painter.setPen(Qt::black);
     for (const Glyph &glyph : drawing.glyphs) {
@@ -147,7 +161,31 @@ void QNAuthcodeView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(qn::colorWithHexString(QStringLiteral("c1c1c1")), 1.0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawRect(QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5));
+    return image;
+}
+
+void QNAuthcodeView::paintEvent(QPaintEvent *)
+{
+    if (size().isEmpty())
+        return;
+    // A paint may cover only a part of the view (an exposed strip while the screen
+    // slides in): a picture made anew for it would join another one at its edge, and
+    // characters would come out cut or twice. So the picture is made once, drawn into
+    // an image, and every paint copies from that image; even the antialiased edges of
+    // the lines then match across the strips. A new size needs a new picture, as the
+    // characters are placed in cells of the width; a new pixel ratio only a new image.
+    if (m_pictureSize != size()) {
+        m_lastDrawing = drawRect(QSizeF(size()));
+        m_pictureSize = size();
+        m_picture = QImage();
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != ratio)
+        m_picture = render(m_lastDrawing, size(), ratio);
+
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_picture);
 }
 
 void QNAuthcodeView::mousePressEvent(QMouseEvent *event)
@@ -156,7 +194,6 @@ void QNAuthcodeView::mousePressEvent(QMouseEvent *event)
     // keyboard" does not see it.
     event->accept();
     getAuthcode();
-    update();
     Q_EMIT authCodeChanged(m_authCodeStr);
 }
 

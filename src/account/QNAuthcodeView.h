@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QSizeF>
@@ -15,6 +16,10 @@
 // crossed by four randomly coloured lines. A tap on the picture makes a new code.
 // The code never leaves the device, so it only slows a person down; it protects
 // nothing on the server.
+//
+// The picture is made once for a code and a size and kept: every paint, whole or
+// of a part (the screen sliding in repaints strips of it), shows the same picture.
+// A new code or a new size makes a new picture; nothing else does.
 //
 // Every random number comes from the view's random source (uniform unsigned 32-bit
 // numbers), which tests replace with a seeded or scripted one.
@@ -56,23 +61,24 @@ public:
     // The 62 characters a code is made of: "0"–"9", "A"–"Z", "a"–"z".
     QStringList dataArray() const { return m_dataArray; }
     void setDataArray(const QStringList &dataArray) { m_dataArray = dataArray; }
-    // The current code.
+    // The current code; a new one is shown in a new picture.
     QString authCodeStr() const { return m_authCodeStr; }
-    void setAuthCodeStr(const QString &code) { m_authCodeStr = code; }
+    void setAuthCodeStr(const QString &code);
 
-    // A new code; the picture changes with the next drawing pass.
+    // A new code, shown in a new picture.
     void getAuthcode();
 
     void setRandomSource(RandomSource random);
 
-    // The background colour of the last drawing pass (the one made at creation before any).
+    // The background colour of the last picture made (the one made at creation before any).
     QColor backgroundColor() const { return m_backgroundColor; }
-    // One drawing pass for a rectangle of `size`: a new background, the code's
-    // characters and the lines, each from the random source. Frames too small for
-    // a character to move in draw it at the cell's corner; a frame with no whole
-    // point of width or height gets no lines.
+    // A new picture of the code for a rectangle of `size`: a new background, the
+    // code's characters and the lines, each from the random source. Frames too
+    // small for a character to move in draw it at the cell's corner; a frame with no
+    // whole point of width or height gets no lines. It is not shown: the view shows
+    // the picture it keeps (lastDrawing).
     Drawing drawRect(const QSizeF &size);
-    // The last pass painted.
+    // The picture the view paints, kept from paint to paint; empty before the first.
     Drawing lastDrawing() const { return m_lastDrawing; }
 
     QSize sizeHint() const override { return QSize(96, 34); }
@@ -89,10 +95,18 @@ protected:
 private:
     quint32 random() const;
     QColor randomColor() const;
+    // Drops the kept picture and asks for a whole repaint, which makes the next one.
+    void renewPicture();
+    // The picture drawn into an image of `size` points at `devicePixelRatio`.
+    static QImage render(const Drawing &drawing, const QSize &size, qreal devicePixelRatio);
 
     RandomSource m_random;
     QStringList m_dataArray;
     QString m_authCodeStr;
     QColor m_backgroundColor;
     Drawing m_lastDrawing;
+    // The size m_lastDrawing was made for; invalid while there is none to show.
+    QSize m_pictureSize;
+    // m_lastDrawing drawn, for the paints to copy from; null until the next paint.
+    QImage m_picture;
 };

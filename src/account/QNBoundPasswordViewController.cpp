@@ -7,6 +7,7 @@
 #include "core/foundation/QNValidator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/ButtonHelpers.h"
 #include "ui/QNTextField.h"
 
 #include <QVBoxLayout>
@@ -73,4 +74,7 @@ void QNBoundPasswordViewController::restartVerification()
     m_boundView->setToken(QString());
     m_boundView->setPubKey(QString());
     m_boundView->verifyTextField()->clear();
+    // Without a token no code can be checked: the user may ask for a new one at once
+    // rather than wait out the countdown of the spent one.
+    qn::stopCountDown(m_boundView->countDownButton());
 }

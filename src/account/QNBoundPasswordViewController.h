@@ -23,7 +23,8 @@ public:
     QNBoundPasswordView *boundPasswordView() const;
 
     // Back from a refused new password: the token of the last code was spent by the
-    // check, so the form forgets it and its code and waits for a fresh code.
+    // check, so the form forgets it and its code, and "点击获取" takes a tap at once
+    // for a fresh code.
     void restartVerification();
 
 protected:

@@ -42,6 +42,14 @@ int bottomOf(const QWidget *widget)
 QNRegisterView::QNRegisterView(QWidget *parent)
     : QWidget(parent)
 {
+    // Builds before this one kept the last code's token and key in the user
+    // defaults, where they outlived the form; nothing reads them any more.
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.hasKey(key(kVerifyTokenKey)) || defaults.hasKey(key(kVerifyPublicKeyKey))) {
+        defaults.removeObjectForKey(key(kVerifyTokenKey));
+        defaults.removeObjectForKey(key(kVerifyPublicKeyKey));
+        defaults.synchronize();
+    }
 }
 
 QNRegisterView::~QNRegisterView() = default;
@@ -224,10 +232,6 @@ void QNRegisterView::countDownButtonClick()
                               hex("8b8a8a"));
             self->m_token = token;
             self->m_publicKey = publicKey;
-            UserDefaults &defaults = UserDefaults::standardUserDefaults();
-            defaults.setObject(token, key(kVerifyTokenKey));
-            defaults.setObject(publicKey, key(kVerifyPublicKeyKey));
-            defaults.synchronize();
         },
         [self](const Error &error) {
             // A null error is the server's refusal, whose message the loader showed.
@@ -236,19 +240,4 @@ void QNRegisterView::countDownButtonClick()
             if (self)
                 self->countDownButton()->setUserInteractionEnabled(true);
         });
-}
-
-void QNRegisterView::forgetVerifyToken()
-{
-    m_token.clear();
-    m_publicKey.clear();
-    removeStoredVerifyToken();
-}
-
-void QNRegisterView::removeStoredVerifyToken()
-{
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    defaults.removeObjectForKey(key(kVerifyTokenKey));
-    defaults.removeObjectForKey(key(kVerifyPublicKeyKey));
-    defaults.synchronize();
 }

@@ -13,9 +13,11 @@ class QNTextField;
 // seconds) and hands everything else to its screen through registerActionBlock.
 // Each part is made, and added to the form, the first time its getter is called.
 //
-// The code's one-time token and key count only for this form: a sign-up passes on
-// those of a code requested here (empty ones before), never what an earlier visit
-// or run left in the user defaults.
+// The code's one-time token and key are kept in this form only, never in the user
+// defaults: a sign-up passes on those of the code last requested here (empty ones
+// before). A refused sign-up leaves them for the next try, which the account server
+// takes with the same token (its refusal did not spend it), so the user corrects
+// the form and taps "注册" again without a new SMS.
 class QNRegisterView : public QWidget
 {
     Q_OBJECT
@@ -45,10 +47,6 @@ public:
     // The token and key of the code last requested on this form (empty before one).
     QString verifyToken() const { return m_token; }
     QString verifyPublicKey() const { return m_publicKey; }
-    // Drops them here and in the user defaults: a token is spent by the sign-up
-    // it was sent with, whatever the answer.
-    void forgetVerifyToken();
-    static void removeStoredVerifyToken();
 
     // The height the form needs: down to the bottom of "注册" plus 5 points.
     int contentHeight();

@@ -100,15 +100,12 @@ void QNRegisterViewController::registerAction(const QString &phone, const QStrin
 
     QPointer<QNRegisterView> form(m_registerView);
     form->registerButton()->setUserInteractionEnabled(false);
-    // The loader shows every outcome itself. Whatever it is, the token is spent and
-    // "注册" takes touches again; the screen may be gone by then.
+    // The loader shows every outcome itself; "注册" takes touches again whatever it
+    // is (the screen may be gone by then). The form keeps the code's token: after a
+    // refusal the user corrects what the message names and tries again with it.
     auto answered = [form] {
-        if (form) {
+        if (form)
             form->registerButton()->setUserInteractionEnabled(true);
-            form->forgetVerifyToken();
-        } else {
-            QNRegisterView::removeStoredVerifyToken();
-        }
     };
     QPointer<QNRegisterViewController> self(this);
     QNUserIDLoader::registerPhoneNumber(

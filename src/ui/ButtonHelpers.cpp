@@ -196,6 +196,12 @@ public:
             m_timer = new RepeatingTimer(std::chrono::seconds(1), [this] { tick(); }, this);
     }
 
+    void finish()
+    {
+        m_remaining = 0;
+        tick();
+    }
+
 private:
     // False once the countdown has ended.
     bool tick()
@@ -248,6 +254,12 @@ void qn::startWithTime(Button *button, int timeLine, const QString &title, const
     delete countDownOf(button);
     auto *countDown = new CountDown(button, timeLine, title, countDownTitle, mainColor, countDownColor);
     countDown->start();
+}
+
+void qn::stopCountDown(Button *button)
+{
+    if (CountDown *countDown = countDownOf(button))
+        countDown->finish();
 }
 
 bool qn::isCountingDown(const Button *button)

@@ -39,6 +39,9 @@ QWidget *hitTest(QAbstractButton *button, const QPointF &point);
 // same button replaces the running one.
 void startWithTime(Button *button, int timeLine, const QString &title, const QString &countDownTitle,
                    const QColor &mainColor, const QColor &countDownColor);
+// Ends a running countdown on the button at once, as its last tick would: `title`
+// in white on `mainColor`, touches taken again. Nothing without a countdown.
+void stopCountDown(Button *button);
 // Whether a countdown is running on the button.
 bool isCountingDown(const Button *button);
 

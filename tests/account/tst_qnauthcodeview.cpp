@@ -63,6 +63,7 @@ private Q_SLOTS:
     void redrawKeepsTheCodeAndChangesThePicture();
     void tapMakesANewCodeAndStaysWithThePicture();
     void pictureInTheRecoveryScreenSize();
+    void partialPaintsShowOnePicture();
 };
 
 void tst_QNAuthcodeView::characterPoolAndCodes()
@@ -284,9 +285,65 @@ void tst_QNAuthcodeView::pictureInTheRecoveryScreenSize()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QImage image = view.grab().toImage();
     // The grey border, and the picture inside it in the pass's background.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(95, 0), QPoint(0, 33), QPoint(95, 33)})
+        QCOMPARE(image.pixelColor(corner).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
     QCOMPARE(image.pixelColor(0, 17).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
-    QCOMPARE(image.pixelColor(95, 0).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
+    QCOMPARE(image.pixelColor(95, 17).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
+    QCOMPARE(image.pixelColor(48, 0).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
+    QCOMPARE(image.pixelColor(48, 33).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
     Screenshot::save(&view, QStringLiteral("authcode_view"));
+}
+
+void tst_QNAuthcodeView::partialPaintsShowOnePicture()
+{
+    QNAuthcodeView view(seeded(77));
+    view.resize(96, 34);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto image = [&view](const QRect &part) {
+        return view.grab(part).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    auto drawnCode = [&view] {
+        QString drawn;
+        for (const QNAuthcodeView::Glyph &g : view.lastDrawing().glyphs)
+            drawn += g.character;
+        return drawn;
+    };
+    // Two paints of one half each, as a screen sliding in asks for, put side by side
+    // give what one paint of the whole gives; so does another whole paint.
+    auto checkHalvesMatchTheWhole = [&](QImage *whole) {
+        *whole = image(view.rect());
+        const int half = view.width() / 2;
+        const QRect left(0, 0, half, view.height());
+        const QRect right(half, 0, view.width() - half, view.height());
+        QCOMPARE(image(left), whole->copy(left));
+        QCOMPARE(image(right), whole->copy(right));
+        QCOMPARE(image(view.rect()), *whole);
+    };
+
+    QImage first;
+    checkHalvesMatchTheWhole(&first);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(drawnCode(), view.authCodeStr());
+
+    // A tap makes a new code and one new picture of it, again the same in every paint.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(48, 17));
+    QImage second;
+    checkHalvesMatchTheWhole(&second);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(second != first);
+    QCOMPARE(drawnCode(), view.authCodeStr());
+
+    // A new size: a new picture laid out in cells of the new width, kept as well.
+    view.resize(120, 40);
+    QImage wider;
+    checkHalvesMatchTheWhole(&wider);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(wider.size(), QSize(120, 40));
+    QVERIFY(view.lastDrawing().glyphs.last().topLeft.x() >= 90);
 }
 
 VELKO_TEST_MAIN(tst_QNAuthcodeView)

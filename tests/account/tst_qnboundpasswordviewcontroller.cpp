@@ -43,6 +43,7 @@ private Q_SLOTS:
     void codeRequestFailures();
     void codeCheck_data();
     void codeCheck();
+    void rightCodeAfterMistypedOnes();
 
 private:
     QNBoundPasswordView *form() const { return m_screen->boundPasswordView(); }
@@ -270,6 +271,51 @@ void tst_QNBoundPasswordViewController::codeCheck()
         QVERIFY(count(kCheck) > 0);
     else
         QCOMPARE(count(kCheck), checks);
+}
+
+void tst_QNBoundPasswordViewController::rightCodeAfterMistypedOnes()
+{
+    open(kDemoPhone);
+    requestCode();
+    const QString token = form()->token();
+    const QString sent = m_f.account()->sentCode(kDemoPhone);
+    Button *codeButton = form()->countDownButton();
+    advance(10000);
+
+    // Two slips of the finger: each refused, the screen as it was, the SMS still on its way.
+    for (const QString &wrong : {QStringLiteral("000000"), QStringLiteral("12345")}) {
+        QVERIFY(wrong != sent);
+        m_f.hud().clear();
+        form()->verifyTextField()->setText(wrong);
+        Fixture::tap(form()->nextButton());
+        QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("手机验证码校验失败")));
+        settle();
+        QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+        QCOMPARE(codeButton->title(), QStringLiteral("50s"));
+        QVERIFY(!codeButton->isUserInteractionEnabled());
+    }
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_mistyped_code"));
+
+    // The code from the SMS, with no new request for one: accepted.
+    m_f.hud().clear();
+    form()->verifyTextField()->setText(sent);
+    Fixture::tap(form()->nextButton());
+    QTRY_VERIFY(qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController()));
+    QVERIFY(m_f.hud().calls().isEmpty());
+    QCOMPARE(count("/user/getmobilecode"), 1);
+    const QList<RecordedRequest> checks = m_f.server().requests(kAccountRole, kCheck);
+    QCOMPARE(checks.size(), 3);
+    for (const RecordedRequest &check : checks)
+        QCOMPARE(check.queryValue(QStringLiteral("token")), token);
+    auto *next = qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController());
+    QCOMPARE(next->token(), m_f.account()->lastResetToken());
+
+    // The token has now done its work: the same code with it again is refused.
+    m_f.nav()->popViewControllerAnimated(false);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_screen.data());
+    m_f.hud().clear();
+    Fixture::tap(form()->nextButton());
+    QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("手机验证码校验失败")));
 }
 
 VELKO_TEST_MAIN(tst_QNBoundPasswordViewController)

@@ -5,6 +5,7 @@
 #include "account/QNNewPasswordViewController.h"
 #include "account/QNOperateFailureView.h"
 #include "account/QNOperateSuccessView.h"
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -15,10 +16,12 @@
 #include "support/AccountScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
+#include "ui/ButtonHelpers.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -210,19 +213,36 @@ void tst_QNNewPasswordSuccessOrFailureViewController::loginLeavesForTheRoot()
 
 void tst_QNNewPasswordSuccessOrFailureViewController::findAgainGoesBackToTheCodeStep()
 {
+    RepeatingTimer::setManualClock(true);
+    const auto realClock = qScopeGuard([] { RepeatingTimer::setManualClock(false); });
     QNNewPasswordSuccessOrFailureViewController *result = showResult(0);
     QNBoundPasswordView *form = m_codeStep->boundPasswordView();
     form->setToken(QStringLiteral("spent"));
     form->setPubKey(QStringLiteral("key"));
     form->verifyTextField()->setText(QStringLiteral("123456"));
+    // The code was asked for 20 seconds ago: its countdown still runs.
+    Button *codeButton = form->countDownButton();
+    codeButton->setBackgroundColor(QColor(0xbf, 0xbf, 0xbf));
+    qn::startWithTime(codeButton, 60, QStringLiteral("点击获取"), QStringLiteral("s"), kBlue, QColor(0x8b, 0x8a, 0x8a));
+    RepeatingTimer::advanceManualClock(std::chrono::seconds(20));
+    QCOMPARE(codeButton->title(), QStringLiteral("40s"));
 
     Fixture::tap(result->failureView()->findPasswordAgainBtn());
     QTRY_COMPARE(m_f.nav()->topViewController(), m_codeStep.data());
     QTRY_VERIFY(m_passwordStep.isNull());
-    // The spent token is gone with the code typed for it; a fresh code is needed.
+    // The spent token is gone with the code typed for it; a fresh code can be asked
+    // for at once.
     QVERIFY(form->token().isEmpty());
     QVERIFY(form->pubKey().isEmpty());
     QVERIFY(form->verifyTextField()->text().isEmpty());
+    QCOMPARE(codeButton->title(), QStringLiteral("点击获取"));
+    QCOMPARE(codeButton->backgroundColor(), kBlue);
+    QVERIFY(codeButton->isUserInteractionEnabled());
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_after_refused_password"));
+    const int before = m_f.accountRequests("/user/getmobilecode");
+    Fixture::tap(codeButton);
+    QTRY_COMPARE(m_f.accountRequests("/user/getmobilecode"), before + 1);
+    QTRY_VERIFY(!form->token().isEmpty());
 }
 
 void tst_QNNewPasswordSuccessOrFailureViewController::findAgainWithoutACodeStepGoesBackOne()

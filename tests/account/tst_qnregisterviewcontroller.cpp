@@ -25,8 +25,8 @@
 
 #include <QAbstractButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QtTest>
-#include <QScopeGuard>
 
 namespace {
 const QString kAccountRole = QStringLiteral("account");
@@ -61,6 +61,19 @@ QString storedPublicKey()
 {
     return UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kVerifyPublicKeyKey));
 }
+
+// What a restart would read back: the user-defaults file on disk.
+QByteArray defaultsFile()
+{
+    UserDefaults::standardUserDefaults().synchronize();
+    QFile file(UserDefaults::standardUserDefaults().fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+QStringList defaultsFileKeys()
+{
+    UserDefaults::standardUserDefaults().synchronize();
+    return QSettings(UserDefaults::standardUserDefaults().fileName(), QSettings::IniFormat).allKeys();
+}
 } // namespace
 
 class tst_QNRegisterViewController : public QObject
@@ -84,6 +97,10 @@ private Q_SLOTS:
     void tokenOfAnEarlierVisitIsRefused();
     void registrationReplies_data();
     void registrationReplies();
+    void refusedSignUpIsTriedAgainWithTheSameCode_data();
+    void refusedSignUpIsTriedAgainWithTheSameCode();
+    void codeTokenNeverReachesTheDefaultsFile_data();
+    void codeTokenNeverReachesTheDefaultsFile();
     void registrationTimesOut();
     void newAccountSignsIn();
     void tapOutsideFieldsTakesFocus();
@@ -261,11 +278,11 @@ void tst_QNRegisterViewController::codeRequestStartsTheCountdown()
     QCOMPARE(code.path, QByteArray("/user/getmobilecode"));
     QVERIFY(!code.queryKeys().contains(QStringLiteral("find")));
 
-    // The prepare's token and key, kept for this visit and in the user defaults.
+    // The prepare's token and key, kept by the form only.
     QCOMPARE(form()->verifyToken(), m_f.account()->lastToken());
     QCOMPARE(form()->verifyPublicKey(), m_f.account()->publicKeyPem());
-    QCOMPARE(storedToken(), m_f.account()->lastToken());
-    QCOMPARE(storedPublicKey(), m_f.account()->publicKeyPem());
+    QVERIFY(storedToken().isEmpty());
+    QVERIFY(storedPublicKey().isEmpty());
 
     Button *button = form()->countDownButton();
     QCOMPARE(button->backgroundColor(), kGrey);
@@ -292,7 +309,7 @@ void tst_QNRegisterViewController::codeRequestStartsTheCountdown()
     requestCode(kNewPhone);
     QCOMPARE(requestCount("/user/getmobilecode"), 2);
     QVERIFY(form()->verifyToken() != firstToken);
-    QCOMPARE(storedToken(), form()->verifyToken());
+    QCOMPARE(form()->verifyToken(), m_f.account()->lastToken());
 }
 
 void tst_QNRegisterViewController::doubleTapSendsOneCode()
@@ -421,7 +438,8 @@ void tst_QNRegisterViewController::tokenOfAnEarlierVisitIsRefused()
 {
     QFETCH(bool, earlierRun);
     if (earlierRun) {
-        // A working token and key, as a run that ended before its sign-up leaves them.
+        // A working token and key, as a build that kept them in the user defaults
+        // left them there when its run ended before the sign-up.
         bool prepared = false;
         QNUserIDLoader::prepareLoginOnSuccess(
             [&](const QString &token, const QString &key) {
@@ -431,13 +449,19 @@ void tst_QNRegisterViewController::tokenOfAnEarlierVisitIsRefused()
             },
             {});
         QTRY_VERIFY(prepared);
+        QVERIFY(defaultsFileKeys().contains(QString::fromLatin1(kVerifyTokenKey)));
     } else {
         requestCode(kNewPhone);
-        m_f.nav()->popViewControllerAnimated(false);
-        QTRY_VERIFY(m_register.isNull());
-        openRegister();
     }
-    QVERIFY(!storedToken().isEmpty());
+    m_f.nav()->popViewControllerAnimated(false);
+    QTRY_VERIFY(m_register.isNull());
+    openRegister();
+    // The new visit starts without a token and clears what an older build left behind.
+    QVERIFY(form()->verifyToken().isEmpty());
+    QCOMPARE(form()->countDownButton()->title(), QStringLiteral("点击获取"));
+    QVERIFY(form()->countDownButton()->isUserInteractionEnabled());
+    QVERIFY(!defaultsFileKeys().contains(QString::fromLatin1(kVerifyTokenKey)));
+    QVERIFY(!defaultsFileKeys().contains(QString::fromLatin1(kVerifyPublicKeyKey)));
     fill(kNewPhone, m_f.account()->verificationCode(), QStringLiteral("secret1"), QStringLiteral("新用户"));
     Fixture::tap(form()->registerButton());
     QCOMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("请点击获取验证码")));
@@ -483,9 +507,6 @@ void tst_QNRegisterViewController::registrationReplies()
     QCOMPARE(m_f.account()->decryptedValue(path, QStringLiteral("password")), QStringLiteral("n3w pass"));
     QCOMPARE(m_f.account()->decryptedValue(path, QStringLiteral("username")), QStringLiteral("新用户"));
     QVERIFY(!r.query.contains("n3w"));
-    // The token is spent either way.
-    QVERIFY(storedToken().isEmpty());
-    QVERIFY(storedPublicKey().isEmpty());
 
     if (code == 1) {
         // Back on the sign-in screen, not signed in.
@@ -496,13 +517,112 @@ void tst_QNRegisterViewController::registrationReplies()
     }
     QCOMPARE(m_f.nav()->topViewController(), m_register.data());
     QVERIFY(form()->registerButton()->isUserInteractionEnabled());
-    QVERIFY(form()->verifyToken().isEmpty());
     QCOMPARE(form()->phoneTextField()->text(), kNewPhone);
     QCOMPARE(form()->userTextField()->text(), QStringLiteral("新用户"));
-    // Another try needs a new code.
+    // Another try goes out with the same code's token and key.
+    QCOMPARE(form()->verifyToken(), token);
     m_f.hud().clear();
     Fixture::tap(form()->registerButton());
-    QCOMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("请点击获取验证码")));
+    QTRY_COMPARE(m_f.hud().calls().size(), 3);
+    QCOMPARE(m_f.hud().calls(), registrationEndingWith(HUD::Failure, hudText));
+    const QList<RecordedRequest> tries = m_f.server().requests(kAccountRole, "/user/doregisterphone");
+    QCOMPARE(tries.size(), 2);
+    QCOMPARE(tries.last().queryValue(QStringLiteral("token")), token);
+}
+
+void tst_QNRegisterViewController::refusedSignUpIsTriedAgainWithTheSameCode_data()
+{
+    QTest::addColumn<QString>("slip");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name already taken") << "name" << QStringLiteral("用户名已存在");
+    QTest::newRow("code mistyped") << "code" << QStringLiteral("验证码错误");
+}
+
+void tst_QNRegisterViewController::refusedSignUpIsTriedAgainWithTheSameCode()
+{
+    QFETCH(QString, slip);
+    QFETCH(QString, message);
+    requestCode(kNewPhone);
+    advance(5000);
+    const QString sent = m_f.account()->sentCode(kNewPhone);
+    const bool nameSlip = slip == QLatin1String("name");
+    fill(kNewPhone, nameSlip ? sent : QStringLiteral("000000"), QStringLiteral("n3w pass"),
+         nameSlip ? AccountStandIn::demoAccount().username : QStringLiteral("新用户"));
+    Fixture::tap(form()->registerButton());
+    QTRY_COMPARE(m_f.hud().calls().size(), 3);
+    QCOMPARE(m_f.hud().calls(), registrationEndingWith(HUD::Failure, message));
+
+    // The screen as the user finds it: the SMS code still counting down, "注册" ready.
+    Button *codeButton = form()->countDownButton();
+    QCOMPARE(codeButton->title(), QStringLiteral("55s"));
+    QVERIFY(!codeButton->isUserInteractionEnabled());
+    QVERIFY(form()->registerButton()->isUserInteractionEnabled());
+    QCOMPARE(m_f.nav()->topViewController(), m_register.data());
+    Screenshot::save(m_f.window(), QStringLiteral("register_refused_") + slip);
+
+    // What the message names is put right; the same SMS code signs up.
+    if (nameSlip)
+        form()->userTextField()->setText(QStringLiteral("新用户"));
+    else
+        form()->verifyTextField()->setText(sent);
+    m_f.hud().clear();
+    Fixture::tap(form()->registerButton());
+    QTRY_COMPARE(m_f.hud().calls().size(), 3);
+    QCOMPARE(m_f.hud().calls(), registrationEndingWith(HUD::Success, QStringLiteral("注册成功")));
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+    QCOMPARE(requestCount("/user/getmobilecode"), 1);
+    const QList<RecordedRequest> tries = m_f.server().requests(kAccountRole, "/user/doregisterphone");
+    QCOMPARE(tries.size(), 2);
+    QCOMPARE(tries.first().queryValue(QStringLiteral("token")), tries.last().queryValue(QStringLiteral("token")));
+    QCOMPARE(m_f.account()->accounts().last().username, QStringLiteral("新用户"));
+    QCOMPARE(m_f.account()->accounts().last().phone, kNewPhone);
+}
+
+void tst_QNRegisterViewController::codeTokenNeverReachesTheDefaultsFile_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("sign-up accepted") << true;
+    QTest::newRow("sign-up refused") << false;
+}
+
+void tst_QNRegisterViewController::codeTokenNeverReachesTheDefaultsFile()
+{
+    QFETCH(bool, accepted);
+    const QStringList keys = {QString::fromLatin1(kVerifyTokenKey), QString::fromLatin1(kVerifyPublicKeyKey)};
+    requestCode(kNewPhone);
+    const QByteArray token = form()->verifyToken().toLatin1();
+    QVERIFY(!token.isEmpty());
+    // A line of the key's Base64 body, as an INI file would hold it.
+    const QByteArray keyLine = m_f.account()->publicKeyBase64().left(40).toLatin1();
+    auto holdsNeither = [&](const char *when) {
+        const QByteArray text = defaultsFile();
+        const QStringList stored = defaultsFileKeys();
+        for (const QString &k : keys)
+            QVERIFY2(!stored.contains(k), qPrintable(QStringLiteral("%1 %2").arg(k, QLatin1String(when))));
+        QVERIFY2(!text.contains(token), when);
+        QVERIFY2(!text.contains(keyLine), when);
+    };
+    holdsNeither("while the code counts down");
+    if (QTest::currentTestFailed())
+        return;
+
+    fill(kNewPhone, accepted ? m_f.account()->sentCode(kNewPhone) : QStringLiteral("000000"),
+         QStringLiteral("n3w pass"), QStringLiteral("新用户"));
+    Fixture::tap(form()->registerButton());
+    QTRY_COMPARE(m_f.hud().calls().size(), 3);
+    holdsNeither("after the answer");
+    if (QTest::currentTestFailed())
+        return;
+    if (accepted) {
+        QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+        QTRY_VERIFY(m_register.isNull());
+    } else {
+        m_f.nav()->popViewControllerAnimated(false);
+        QTRY_VERIFY(m_register.isNull());
+    }
+    holdsNeither("after leaving the screen");
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void tst_QNRegisterViewController::registrationTimesOut()

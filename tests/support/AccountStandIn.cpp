@@ -204,13 +204,14 @@ bool AccountStandIn::decryptParameters(const RecordedRequest &request)
     return ok;
 }
 
-bool AccountStandIn::takeToken(const QString &token, bool spend)
+bool AccountStandIn::knowsToken(const QString &token) const
 {
-    if (token.isEmpty() || !m_tokens.contains(token))
-        return false;
-    if (spend)
-        m_tokens.remove(token);
-    return true;
+    return !token.isEmpty() && m_tokens.contains(token);
+}
+
+void AccountStandIn::spendToken(const QString &token)
+{
+    m_tokens.remove(token);
 }
 
 qsizetype AccountStandIn::findAccount(const QString &loginName) const
@@ -337,13 +338,15 @@ ScriptedReply AccountStandIn::prepare(const RecordedRequest &request)
 
 ScriptedReply AccountStandIn::dologin(const RecordedRequest &request)
 {
-    if (!takeToken(request.queryValue(QStringLiteral("token")), true))
+    const QString token = request.queryValue(QStringLiteral("token"));
+    if (!knowsToken(token))
         return envelope(-2, u("token无效"));
     const QString name = decryptedValue(request.path, QStringLiteral("loginname"));
     const QString password = decryptedValue(request.path, QStringLiteral("password"));
     const qsizetype index = findAccount(name);
     if (index < 0 || name.isEmpty() || m_accounts.at(index).password != password)
         return envelope(-1, u("用户名或密码错误"));
+    spendToken(token);
     return signedIn(index, u("登录成功"));
 }
 
@@ -357,8 +360,8 @@ ScriptedReply AccountStandIn::profile(const RecordedRequest &request)
 
 ScriptedReply AccountStandIn::getmobilecode(const RecordedRequest &request)
 {
-    // The registration that follows spends the token.
-    if (!takeToken(request.queryValue(QStringLiteral("token")), false))
+    // The token stays for the registration or the code check that follows.
+    if (!knowsToken(request.queryValue(QStringLiteral("token"))))
         return envelope(-2, u("token无效"));
     const QString phone = decryptedValue(request.path, QStringLiteral("phone"));
     const bool registered = findAccount(phone) >= 0;
@@ -375,7 +378,8 @@ ScriptedReply AccountStandIn::getmobilecode(const RecordedRequest &request)
 
 ScriptedReply AccountStandIn::doregisterphone(const RecordedRequest &request)
 {
-    if (!takeToken(request.queryValue(QStringLiteral("token")), true))
+    const QString token = request.queryValue(QStringLiteral("token"));
+    if (!knowsToken(token))
         return envelope(-2, u("token无效"));
     const QString name = decryptedValue(request.path, QStringLiteral("username"));
     const QString phone = decryptedValue(request.path, QStringLiteral("phone"));
@@ -386,6 +390,7 @@ ScriptedReply AccountStandIn::doregisterphone(const RecordedRequest &request)
         return envelope(-6, u("用户名已存在"));
     if (phone.isEmpty() || findAccount(phone) >= 0)
         return envelope(-4, u("该手机号已注册"));
+    spendToken(token);
     m_sentCodes.remove(phone);
     Account account;
     account.phone = phone;
@@ -434,7 +439,8 @@ ScriptedReply AccountStandIn::callbackName(const RecordedRequest &request)
 
 ScriptedReply AccountStandIn::callbackReg(const RecordedRequest &request)
 {
-    if (!takeToken(request.queryValue(QStringLiteral("token")), true))
+    const QString token = request.queryValue(QStringLiteral("token"));
+    if (!knowsToken(token))
         return envelope(-2, u("token无效"));
     const QString name = request.queryValue(QStringLiteral("name"));
     const QString openid = request.queryValue(QStringLiteral("openid"));
@@ -447,6 +453,7 @@ ScriptedReply AccountStandIn::callbackReg(const RecordedRequest &request)
         if (a.openid == openid && a.outsideType == type)
             return envelope(-5, u("该账号已绑定"));
     }
+    spendToken(token);
     Account account;
     account.username = name;
     account.outsideType = type;
@@ -464,7 +471,8 @@ ScriptedReply AccountStandIn::logout(const RecordedRequest &request)
 
 ScriptedReply AccountStandIn::resetpasswordbyios(const RecordedRequest &request)
 {
-    if (!takeToken(request.queryValue(QStringLiteral("token")), true))
+    const QString token = request.queryValue(QStringLiteral("token"));
+    if (!knowsToken(token))
         return envelope(-2, u("token无效"));
     const QString phone = decryptedValue(request.path, QStringLiteral("phone"));
     const qsizetype index = phone.isEmpty() ? -1 : findAccount(phone);
@@ -473,6 +481,7 @@ ScriptedReply AccountStandIn::resetpasswordbyios(const RecordedRequest &request)
     const QString sent = m_sentCodes.value(phone);
     if (sent.isEmpty() || decryptedValue(request.path, QStringLiteral("code")) != sent)
         return envelope(-3, u("验证码错误"));
+    spendToken(token);
     m_sentCodes.remove(phone);
     // A token of its own, good only for setting this phone's new password.
     const QString resetToken = randomText(32, "0123456789abcdef");
@@ -486,13 +495,14 @@ ScriptedReply AccountStandIn::resetpassword(const RecordedRequest &request)
     const QString token = request.queryValue(QStringLiteral("token"));
     if (token.isEmpty() || !m_resetTokens.contains(token))
         return envelope(-2, u("token无效"));
-    const QString phone = m_resetTokens.take(token);
+    const QString phone = m_resetTokens.value(token);
     const QString password = decryptedValue(request.path, QStringLiteral("password"));
     if (password.isEmpty())
         return envelope(-1, u("密码不能为空"));
     const qsizetype index = findAccount(phone);
     if (index < 0)
         return envelope(-4, u("该手机号未注册"));
+    m_resetTokens.remove(token);
     m_accounts[index].password = password;
     return envelope(1, u("密码修改成功"));
 }

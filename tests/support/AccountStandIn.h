@@ -22,7 +22,10 @@ struct evp_pkey_st;
 // "account" role, and "profile" on the "main" role for the user of the session
 // cookie. Password recovery: "user/resetpasswordbyios" checks the code last sent
 // (with "find" 1) to a registered phone and hands out a token and key that
-// "user/resetpassword" takes once to set that account's new password. Outside
+// "user/resetpassword" takes once to set that account's new password. A one-time
+// token is spent only by the request it lets through: a refused request (a
+// mistyped code, a name already taken) leaves it, and the code sent with it, good
+// for the next try. Outside
 // accounts are known by type and open id: "callback/login" answers
 // code 0 ("not bound yet") for one it does not know, and "callback/reg" binds it
 // to a new account under the chosen name. It decrypts every encrypted parameter ("loginname", "password", "phone",
@@ -125,7 +128,10 @@ private:
 
     // Decrypts the encrypted parameters of a request; false when one fails.
     bool decryptParameters(const RecordedRequest &request);
-    bool takeToken(const QString &token, bool spend);
+    // A token is spent by the request it lets through; a refused one leaves it for
+    // another try, as the screens send it again after a refusal.
+    bool knowsToken(const QString &token) const;
+    void spendToken(const QString &token);
     qsizetype findAccount(const QString &loginName) const;
     bool isNameTaken(const QString &name) const;
     ScriptedReply signedIn(qsizetype accountIndex, const QString &message);

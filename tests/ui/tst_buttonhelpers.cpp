@@ -214,8 +214,30 @@ void tst_ButtonHelpers::countDownEdgeCases()
         QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
         advance(60000);
     }
+    {
+        // Stopped mid-count (its code is of no use any more): the done look at once,
+        // touches back on, and no tick after.
+        Button button;
+        button.setBackgroundColor(kWaiting);
+        startSixty(&button);
+        advance(12000);
+        qn::stopCountDown(&button);
+        QCOMPARE(button.title(), QStringLiteral("点击获取"));
+        QCOMPARE(button.titleColor(), QColor(Qt::white));
+        QCOMPARE(button.backgroundColor(), kMain);
+        QVERIFY(button.isUserInteractionEnabled());
+        QVERIFY(!qn::isCountingDown(&button));
+        QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+        advance(60000);
+        QCOMPARE(button.title(), QStringLiteral("点击获取"));
+        // Without a countdown there is nothing to stop.
+        button.setTitle(QStringLiteral("x"));
+        qn::stopCountDown(&button);
+        QCOMPARE(button.title(), QStringLiteral("x"));
+    }
     qn::startWithTime(nullptr, 60, QStringLiteral("点击获取"), QStringLiteral("s"), kMain, kCounting);
     QVERIFY(!qn::isCountingDown(nullptr));
+    qn::stopCountDown(nullptr);
 }
 
 VELKO_TEST_MAIN(tst_ButtonHelpers)
