@@ -116,6 +116,8 @@ private Q_SLOTS:
     void pageViewsReported();
     void stampTap_data();
     void stampTap();
+    void stampTapThroughARefresh_data();
+    void stampTapThroughARefresh();
     void screenshots();
 
 private:
@@ -589,6 +591,57 @@ void tst_QNConceptsViewController::stampTap()
         QVERIFY(login->hidesBottomBarWhenPushed());
         QVERIFY(m_tabs->isTabBarHidden());
     }
+}
+
+void tst_QNConceptsViewController::stampTapThroughARefresh_data()
+{
+    QTest::addColumn<QStringList>("todayAfter"); // today's sectors in the refresh that comes mid-tap
+
+    QTest::newRow("same list") << QStringList{"券商", "白酒", "保险"};
+    QTest::newRow("list changed") << QStringList{"环保", "券商", "白酒", "保险"};
+}
+
+void tst_QNConceptsViewController::stampTapThroughARefresh()
+{
+    QFETCH(QStringList, todayAfter);
+    logIn();
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒", "保险"}, {"银行"})));
+    QVERIFY(showBoard());
+    QNConceptsCollectionViewController *wall = m_board->todayConceptsViewController();
+    QTRY_COMPARE(names(wall->concepts()), (QStringList{"券商", "白酒", "保险"}));
+    QTRY_VERIFY(!wall->rows().isEmpty() && wall->rows().first().first()->isVisible());
+    QPointer<Button> stamp = wall->rows().first().at(1);
+    QCOMPARE(stamp->currentTitle(), QStringLiteral("白酒"));
+    const QPoint onStamp = stamp->mapTo(m_window, stamp->rect().center());
+
+    // The finger is down on a stamp when the next refresh is answered.
+    QTest::mousePress(stamp, Qt::LeftButton, {}, stamp->rect().center());
+    QVERIFY(stamp->isDown());
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply(todayAfter, {"银行"})));
+    m_board->listModel()->setItems({});
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_VERIFY(!m_board->listModel()->items().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(names(wall->concepts()), todayAfter);
+
+    // Lifting it there opens that sector.
+    QWidget *under = stamp ? static_cast<QWidget *>(stamp.data()) : m_window->childAt(onStamp);
+    QVERIFY(under);
+    QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(m_window, onStamp));
+    NavigationController *stack = m_board->navigationController();
+    auto *leading = qobject_cast<QNConceptLeadingStocksViewController *>(stack->topViewController());
+    QVERIFY(leading);
+    QCOMPARE(leading->title(), QStringLiteral("白酒"));
+
+    // The wall then shows the new list, one stamp per sector.
+    stack->popViewControllerAnimated(false);
+    QTRY_COMPARE(wall->rows().size() > 0 ? wall->rows().first().first()->currentTitle() : QString(), todayAfter.first());
+    QStringList shown;
+    for (const QList<Button *> &row : wall->rows()) {
+        for (Button *button : row)
+            shown << button->currentTitle();
+    }
+    QCOMPARE(shown, todayAfter);
 }
 
 void tst_QNConceptsViewController::screenshots()
