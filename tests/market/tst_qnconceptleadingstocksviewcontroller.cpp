@@ -11,10 +11,13 @@
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
+#include "support/PaintedText.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "ui/QNNavigationController.h"
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void addStock();
     void addWhileLoggedOutAsksToSignIn();
     void rowOpensStockDetail();
+    void longSectorNameInTheTitle_data();
+    void longSectorNameInTheTitle();
     void screenshot();
 
 private:
@@ -405,6 +410,38 @@ void tst_QNConceptLeadingStocksViewController::rowOpensStockDetail()
     QCOMPARE(detail->previewStock(), std::static_pointer_cast<QNStockItem>(item.leadingStocks().at(1)));
     // The tab bar stays.
     QVERIFY(!m_tabs->isTabBarHidden());
+}
+
+void tst_QNConceptLeadingStocksViewController::longSectorNameInTheTitle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shortened");
+
+    QTest::newRow("short") << QStringLiteral("白酒") << false;
+    QTest::newRow("long") << QStringLiteral("新能源汽车与充电桩储能产业链及配套设施概念股") << true;
+}
+
+void tst_QNConceptLeadingStocksViewController::longSectorNameInTheTitle()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shortened);
+
+    const QNConceptItem item = QNConceptItem::conceptWithDictionary(QJsonObject{{"bk_name", name}, {"stocks", QJsonArray()}});
+    QVERIFY(showScreen(item));
+    NavigationBar *bar = m_screen->navigationController()->navigationBar();
+    QTRY_VERIFY(bar->titleLabel() && bar->titleLabel()->isVisible());
+    QCOMPARE(bar->titleLabel()->text(), name);
+    QCoreApplication::processEvents();
+    // The title's own stretch of the bar, between the back button and the right edge's match.
+    const QRect stretch = bar->titleLabel()->geometry();
+    QVERIFY(stretch.left() > 0 && stretch.right() < bar->width() - 1);
+    const PaintedText::Reading reading =
+        PaintedText::read(bar->grab(stretch).toImage(), bar->titleColor(), bar->backgroundColor());
+    QVERIFY(reading.hasInk);
+    QVERIFY(!reading.touchesLeft);
+    QVERIFY(!reading.touchesRight);
+    QCOMPARE(reading.ellipsisColumn >= 0, shortened);
+    Screenshot::save(m_window, QStringLiteral("concept_leading_stocks_long_title"));
 }
 
 void tst_QNConceptLeadingStocksViewController::screenshot()
