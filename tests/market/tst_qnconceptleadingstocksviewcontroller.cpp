@@ -426,7 +426,13 @@ void tst_QNConceptLeadingStocksViewController::longSectorNameInTheTitle()
     QFETCH(QString, name);
     QFETCH(bool, shortened);
 
-    const QNConceptItem item = QNConceptItem::conceptWithDictionary(QJsonObject{{"bk_name", name}, {"stocks", QJsonArray()}});
+    // Ranks of one and two digits, and a stock name too long for its column.
+    QJsonArray stocks;
+    int rank = 8;
+    for (const char *code : {"600519", "000858", "000568"})
+        stocks.append(QJsonObject{{"code", code}, {"name", QStringLiteral("贵州茅台")}, {"sort", rank++}});
+    stocks.append(QJsonObject{{"code", "601857"}, {"name", QStringLiteral("中国石油天然气股份有限公司")}, {"sort", rank}});
+    const QNConceptItem item = QNConceptItem::conceptWithDictionary(QJsonObject{{"bk_name", name}, {"stocks", stocks}});
     QVERIFY(showScreen(item));
     NavigationBar *bar = m_screen->navigationController()->navigationBar();
     QTRY_VERIFY(bar->titleLabel() && bar->titleLabel()->isVisible());
@@ -441,7 +447,8 @@ void tst_QNConceptLeadingStocksViewController::longSectorNameInTheTitle()
     QVERIFY(!reading.touchesLeft);
     QVERIFY(!reading.touchesRight);
     QCOMPARE(reading.ellipsisColumn >= 0, shortened);
-    Screenshot::save(m_window, QStringLiteral("concept_leading_stocks_long_title"));
+    QTRY_VERIFY(row(3));
+    Screenshot::save(m_window, QStringLiteral("concept_leading_stocks_title_%1").arg(shortened ? "long" : "short"));
 }
 
 void tst_QNConceptLeadingStocksViewController::screenshot()

@@ -369,7 +369,9 @@ void tst_QNConceptsViewController::pagesShownThroughPageCountChanges()
         QNScrollSegmentView::setAnimationsEnabled(true);
     });
     const QByteArray two = conceptsReply({"券商", "白酒"}, {"银行", "家电"});
-    const QByteArray one = conceptsReply({}, {"稀土永磁", "保险"});
+    // The earlier sectors of the single page include a name too long for its stamp.
+    const QString longName = QStringLiteral("新能源汽车与充电桩储能产业链概念");
+    const QByteArray one = conceptsReply({}, {"稀土永磁", longName});
     m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(two));
     QVERIFY(showBoard());
     QNConceptsCollectionViewController *today = m_board->todayConceptsViewController();
@@ -405,10 +407,11 @@ void tst_QNConceptsViewController::pagesShownThroughPageCountChanges()
         m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(reply));
         RepeatingTimer::advanceManualClock(5s);
         QTRY_COMPARE(m_board->titles(), (single ? QStringList{kHistory} : QStringList{kToday, kHistory}));
-        QTRY_COMPARE(names(history->concepts()), single ? (QStringList{"稀土永磁", "保险"}) : (QStringList{"银行", "家电"}));
+        QTRY_COMPARE(names(history->concepts()), single ? (QStringList{"稀土永磁", longName}) : (QStringList{"银行", "家电"}));
         QCoreApplication::processEvents();
         area->layoutIfNeeded();
         VERIFY_SHOWN(single ? history : today, single ? kHistory : kToday, qPrintable(QStringLiteral("reply %1").arg(step)));
+        Screenshot::save(m_window, QStringLiteral("concepts_pages_%1_reply%2").arg(QString::fromLatin1(QTest::currentDataTag())).arg(step));
 
         RepeatingTimer::advanceManualClock(5s);
         QVERIFY(m_env->flush());
