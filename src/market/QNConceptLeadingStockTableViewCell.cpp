@@ -13,27 +13,42 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 QColor hex(const char *text) { return qn::colorWithHexString(QString::fromLatin1(text)); }
 
-// The rank in a circle with a thin grey ring, the same size whatever the text.
+// The rank in a circle with a thin grey ring, the same size whatever the text. A rank
+// of two or three digits is drawn smaller, so that it stays inside the ring.
 class RankBadgeLabel : public Label
 {
 public:
     using Label::Label;
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(hex("7a7a7a"), 1.0));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(hex("7a7a7a"), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        const QString rank = text();
+        if (rank.isEmpty())
+            return;
+        // Inside the ring's inner edge: the glyphs' own box must fit the circle.
+        const qreal inner = qMin(width(), height()) / 2.0 - 1.0;
+        QFont font = this->font();
+        QRectF box = QFontMetricsF(font).tightBoundingRect(rank);
+        for (int pixels = font.pixelSize(); pixels > 1 && std::hypot(box.width(), box.height()) / 2.0 > inner;) {
+            font.setPixelSize(--pixels);
+            box = QFontMetricsF(font).tightBoundingRect(rank);
         }
-        Label::paintEvent(event);
+        painter.setFont(font);
+        painter.setPen(textColor());
+        const QPointF centre = QRectF(rect()).center();
+        painter.drawText(centre - box.center(), rank);
     }
 };
 

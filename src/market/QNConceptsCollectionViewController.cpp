@@ -173,8 +173,26 @@ bool QNConceptsCollectionViewController::eventFilter(QObject *watched, QEvent *e
     return QNBaseViewController::eventFilter(watched, event);
 }
 
+bool QNConceptsCollectionViewController::isStampPressed() const
+{
+    for (const auto &row : m_rows) {
+        for (const QPointer<Button> &button : row) {
+            if (button && button->isDown())
+                return true;
+        }
+    }
+    return false;
+}
+
 void QNConceptsCollectionViewController::layoutStamps()
 {
+    // A finger is on a stamp: rebuilding now would take the stamp from under it and
+    // lose the tap. The wall is built from the list as it is then, once the finger is up.
+    if (isStampPressed()) {
+        m_rebuildWhenReleased = true;
+        return;
+    }
+    m_rebuildWhenReleased = false;
     const StampMetrics metrics = stampMetrics(Device::screenWidth(), Device::screenHeight());
     QList<double> estimated;
     estimated.reserve(m_concepts.size());
@@ -273,7 +291,18 @@ Button *QNConceptsCollectionViewController::createStampButtonWithConceptItem(con
         if (guard)
             stampButtonTouched(guard);
     });
+    // Queued: a release is followed by the tap it makes, which must find its stamp.
+    connect(stamp, &QAbstractButton::released, this, &QNConceptsCollectionViewController::rebuildIfPutOff,
+            Qt::QueuedConnection);
+    connect(stamp, &Button::touchUpOutside, this, &QNConceptsCollectionViewController::rebuildIfPutOff,
+            Qt::QueuedConnection);
     return stamp;
+}
+
+void QNConceptsCollectionViewController::rebuildIfPutOff()
+{
+    if (m_rebuildWhenReleased)
+        layoutStamps();
 }
 
 void QNConceptsCollectionViewController::stampButtonTouched(Button *button)

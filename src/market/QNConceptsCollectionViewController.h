@@ -23,7 +23,8 @@ class ScrollView;
 // take ⌈two thirds⌉ + ⌊T⌋ (the wider class on the left), ⌈half⌉ + ⌊half⌋ (equal
 // classes) or ⌈T⌉ + ⌊two thirds⌋, three take T each. Colours cycle through twelve,
 // counted from the first stamp of every build. Every setConcepts() rebuilds the
-// wall from scratch.
+// wall from scratch; while a stamp is held down the rebuild waits until it is let go,
+// so that the tap lands on the stamp that was pressed.
 //
 // A tap opens the concept through the container delegate, except on the page of
 // today's concepts while nobody is logged in: then the sign-in screen is pushed on
@@ -65,7 +66,8 @@ public:
     ~QNConceptsCollectionViewController() override;
 
     QNConceptItemList concepts() const { return m_concepts; }
-    // Stores the list and rebuilds the wall (also when the list is the same).
+    // Stores the list and rebuilds the wall (also when the list is the same); while a
+    // stamp is held down, the rebuild waits until it is let go.
     void setConcepts(const QNConceptItemList &concepts);
 
     bool areThoseTheConceptsForToday() const { return m_forToday; }
@@ -89,6 +91,8 @@ protected:
 
 private:
     void layoutStamps();
+    bool isStampPressed() const;
+    void rebuildIfPutOff();
     void removeStamps();
     void placeStamps();
     Button *createStampButtonWithConceptItem(const QNConceptItem &conceptItem);
@@ -100,4 +104,5 @@ private:
     QPointer<ScrollView> m_scrollView;
     QList<double> m_widthMap;
     QList<QList<QPointer<Button>>> m_rows;
+    bool m_rebuildWhenReleased = false;
 };

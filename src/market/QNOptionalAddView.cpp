@@ -75,14 +75,19 @@ QLineEdit *QNOptionalAddView::searchBar()
         auto *field = new QLineEdit(searchBackView());
         field->setObjectName(QStringLiteral("searchBar"));
         field->setFont(Fonts::systemFontOfSize(13));
-        field->setClearButtonEnabled(true);
+        // The clear button comes with editing (and goes with it).
+        field->setClearButtonEnabled(false);
         field->setFrame(false);
         // Editing starts from the placeholder only: the field takes no focus of its
         // own when the screen comes up (the hint would cover a field being typed into).
         field->setFocusPolicy(Qt::ClickFocus);
-        // The magnifier in front of the text; it only shows.
-        QAction *icon = field->addAction(QIcon(Images::named(QStringLiteral("personal_center_search"))),
-                                         QLineEdit::LeadingPosition);
+        // The magnifier in front of the text; it only shows, in the image's own colours
+        // (a disabled action would draw it faded).
+        const QPixmap magnifier = Images::named(QStringLiteral("personal_center_search"));
+        QIcon magnifierIcon;
+        magnifierIcon.addPixmap(magnifier, QIcon::Normal);
+        magnifierIcon.addPixmap(magnifier, QIcon::Disabled);
+        QAction *icon = field->addAction(magnifierIcon, QLineEdit::LeadingPosition);
         icon->setEnabled(false);
         field->installEventFilter(this);
         field->show();
@@ -199,6 +204,7 @@ void QNOptionalAddView::textFieldDidBeginEditing()
     if (m_editing)
         return;
     m_editing = true;
+    searchBar()->setClearButtonEnabled(true);
     // Only typing searches: the text as it stands when editing starts is not searched again.
     m_textConnection = connect(searchBar(), &QLineEdit::textChanged, this, &QNOptionalAddView::textFieldDidChange);
 }
@@ -206,6 +212,7 @@ void QNOptionalAddView::textFieldDidBeginEditing()
 void QNOptionalAddView::textFieldDidEndEditing()
 {
     m_editing = false;
+    searchBar()->setClearButtonEnabled(false);
     disconnect(m_textConnection);
 }
 

@@ -387,8 +387,12 @@ void QNOptionalStocksViewController::loadModelUpdates()
 void QNOptionalStocksViewController::applyWatchlist(const QNStockItemList &stocks)
 {
     TableView *table = stocksTableView();
-    noLoginView()->hide();
     const int oldCount = table->numberOfRows(0);
+    // Rows coming or going would rebuild the table under a row the user is swiping and
+    // snap it back; the next refresh brings them. The same rows are refreshed around it.
+    if (table->swipingRow().isValid() && stocks.size() != oldCount)
+        return;
+    noLoginView()->hide();
     tableHandler()->setStockItems(stocks);
     const int newCount = int(stocks.size());
     if (newCount != 0) {

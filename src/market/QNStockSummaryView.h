@@ -12,7 +12,8 @@ class QNStampInfoView;
 // The quote area at the top of the stock detail screen: a white panel with the
 // latest price, the change and change ratio beside it and the time of the last
 // update under it, then a grid of six stamps (open, last close, high, low, volume
-// in lots of 100 shares, turnover in units of 10,000).
+// in lots of 100 shares, turnover in units of 10,000 yuan: the quotation server sends
+// it in tens of yuan, hence the division by 1000).
 //
 // setStockItem() rewrites every text from a record's quotation and colours price
 // and change by the direction of the rounded change ratio: red up, green down, grey

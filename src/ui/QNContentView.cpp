@@ -103,7 +103,9 @@ void QNContentView::reload()
 {
     m_childVcsDic.clear();
     m_needsCount = true;
-    // Every shown page is set up afresh, as after a collection view's reload.
+    // Every shown page is set up afresh, as after a collection view's reload. The cells
+    // stay on screen until the next layout pass has filled the pages again (no blank
+    // frame in between); those it does not take are then put away.
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end(); ++it) {
         if (it.value())
             m_reusableCells << it.value();
@@ -194,6 +196,12 @@ void QNContentView::layoutPages()
         setUpPage(k, cell);
         if (!self || !m_collectionView)
             return;
+    }
+    // A cell left over from before a reload would go on showing its old page, over or
+    // beside the right one.
+    for (const QPointer<QWidget> &cell : std::as_const(m_reusableCells)) {
+        if (cell && !cell->isHidden())
+            cell->hide();
     }
 }
 

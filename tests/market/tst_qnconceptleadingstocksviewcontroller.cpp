@@ -11,10 +11,13 @@
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
+#include "support/PaintedText.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void addStock();
     void addWhileLoggedOutAsksToSignIn();
     void rowOpensStockDetail();
+    void longSectorNameInTheTitle_data();
+    void longSectorNameInTheTitle();
     void screenshot();
 
 private:
@@ -406,6 +411,45 @@ void tst_QNConceptLeadingStocksViewController::rowOpensStockDetail()
     QCOMPARE(detail->previewStock(), std::static_pointer_cast<QNStockItem>(item.leadingStocks().at(1)));
     // The tab bar stays.
     QVERIFY(!m_tabs->isTabBarHidden());
+}
+
+void tst_QNConceptLeadingStocksViewController::longSectorNameInTheTitle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shortened");
+
+    QTest::newRow("short") << QStringLiteral("白酒") << false;
+    QTest::newRow("long") << QStringLiteral("新能源汽车与充电桩储能产业链及配套设施概念股") << true;
+}
+
+void tst_QNConceptLeadingStocksViewController::longSectorNameInTheTitle()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shortened);
+
+    // Ranks of one and two digits, and a stock name too long for its column.
+    QJsonArray stocks;
+    int rank = 8;
+    for (const char *code : {"600519", "000858", "000568"})
+        stocks.append(QJsonObject{{"code", code}, {"name", QStringLiteral("贵州茅台")}, {"sort", rank++}});
+    stocks.append(QJsonObject{{"code", "601857"}, {"name", QStringLiteral("中国石油天然气股份有限公司")}, {"sort", rank}});
+    const QNConceptItem item = QNConceptItem::conceptWithDictionary(QJsonObject{{"bk_name", name}, {"stocks", stocks}});
+    QVERIFY(showScreen(item));
+    NavigationBar *bar = m_screen->navigationController()->navigationBar();
+    QTRY_VERIFY(bar->titleLabel() && bar->titleLabel()->isVisible());
+    QCOMPARE(bar->titleLabel()->text(), name);
+    QCoreApplication::processEvents();
+    // The title's own stretch of the bar, between the back button and the right edge's match.
+    const QRect stretch = bar->titleLabel()->geometry();
+    QVERIFY(stretch.left() > 0 && stretch.right() < bar->width() - 1);
+    const PaintedText::Reading reading =
+        PaintedText::read(bar->grab(stretch).toImage(), bar->titleColor(), bar->backgroundColor());
+    QVERIFY(reading.hasInk);
+    QVERIFY(!reading.touchesLeft);
+    QVERIFY(!reading.touchesRight);
+    QCOMPARE(reading.ellipsisColumn >= 0, shortened);
+    QTRY_VERIFY(row(3));
+    Screenshot::save(m_window, QStringLiteral("concept_leading_stocks_title_%1").arg(shortened ? "long" : "short"));
 }
 
 void tst_QNConceptLeadingStocksViewController::screenshot()

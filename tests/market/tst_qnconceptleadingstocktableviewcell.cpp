@@ -2,6 +2,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/PaintedText.h"
 #include "support/TestMain.h"
 
 #include <QJsonObject>
@@ -9,10 +10,11 @@
 
 namespace {
 
-QNConceptLeadingStockItemPtr stock(const QString &rulingPrice, const QString &changeRatio, bool hasAdded = false)
+QNConceptLeadingStockItemPtr stock(const QString &rulingPrice, const QString &changeRatio, bool hasAdded = false,
+                                   const QString &name = QStringLiteral("贵州茅台"), const QString &rank = QStringLiteral("2"))
 {
     auto item = QNConceptLeadingStockItem::stockItemWithDictionary(
-        QJsonObject{{"code", "600519"}, {"name", "贵州茅台"}, {"sort", 2}});
+        QJsonObject{{"code", "600519"}, {"name", name}, {"sort", rank}});
     if (!rulingPrice.isNull() || !changeRatio.isNull()) {
         auto quotation = std::make_shared<QNStockQuotation>();
         quotation->setRulingPrice(rulingPrice);
@@ -21,6 +23,12 @@ QNConceptLeadingStockItemPtr stock(const QString &rulingPrice, const QString &ch
     }
     item->setHasAdded(hasAdded);
     return item;
+}
+
+// What the row paints where the widget stands.
+QImage paintedOver(QWidget *row, QWidget *widget)
+{
+    return row->grab(QRect(widget->mapTo(row, QPoint(0, 0)), widget->size())).toImage();
 }
 
 int centreX(QWidget *widget)
@@ -42,6 +50,8 @@ private Q_SLOTS:
     void addButtonOrAddedMark();
     void reuseForgetsTheCallback();
     void columnsUnderTheCaptions();
+    void longNamesAndRanksStayInTheirPlaces_data();
+    void longNamesAndRanksStayInTheirPlaces();
 
 private:
     QNConceptLeadingStockTableViewCell *m_cell = nullptr;
@@ -168,6 +178,61 @@ void tst_QNConceptLeadingStockTableViewCell::columnsUnderTheCaptions()
     const QFontMetrics metrics(font);
     QVERIFY(metrics.horizontalAdvance(QStringLiteral("1301.50")) < m_cell->rulePriceLabel()->width());
     QVERIFY(m_cell->rulePriceLabel()->geometry().right() < m_cell->changeRatioLabel()->x() + 10);
+}
+
+void tst_QNConceptLeadingStockTableViewCell::longNamesAndRanksStayInTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("rank");
+    QTest::addColumn<bool>("shortened");
+
+    QTest::newRow("short name, one digit") << QStringLiteral("贵州茅台") << QStringLiteral("2") << false;
+    QTest::newRow("long name, two digits") << QStringLiteral("中国石油天然气股份") << QStringLiteral("10") << true;
+    QTest::newRow("three digits") << QStringLiteral("万科A") << QStringLiteral("100") << false;
+}
+
+void tst_QNConceptLeadingStockTableViewCell::longNamesAndRanksStayInTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, rank);
+    QFETCH(bool, shortened);
+
+    m_cell->show();
+    m_cell->setObject(stock("12.345", "1.234", false, name, rank));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_cell->nameLabel()->text(), name);
+    QCOMPARE(m_cell->rankLabel()->text(), rank);
+
+    // The rank is drawn inside its ring: only there does it change what the badge paints.
+    Label *badge = m_cell->rankLabel();
+    QCOMPARE(badge->size(), QSize(14, 14));
+    const QImage withRank = paintedOver(m_cell, badge);
+    badge->setText(QString());
+    const QImage ringOnly = paintedOver(m_cell, badge);
+    badge->setText(rank);
+    QCOMPARE(withRank.size(), ringOnly.size());
+    const qreal ratio = withRank.devicePixelRatio();
+    const QPointF centre(withRank.width() / 2.0, withRank.height() / 2.0);
+    const qreal inner = (withRank.width() / 2.0) - 1.0 * ratio;
+    int inside = 0;
+    for (int y = 0; y < withRank.height(); ++y) {
+        for (int x = 0; x < withRank.width(); ++x) {
+            if (withRank.pixel(x, y) == ringOnly.pixel(x, y))
+                continue;
+            const qreal distance = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+            QVERIFY2(distance < inner, qPrintable(QStringLiteral("rank painted at (%1, %2), outside the ring").arg(x).arg(y)));
+            ++inside;
+        }
+    }
+    QVERIFY(inside > 0);
+
+    // The name fits its column or ends in "…"; it is never cut at the column's edges.
+    const PaintedText::Reading reading = PaintedText::read(paintedOver(m_cell, m_cell->nameLabel()),
+                                                           QColor(0x35, 0x35, 0x35), QColor(0xf8, 0xf8, 0xf8));
+    QVERIFY(reading.hasInk);
+    QVERIFY(!reading.touchesLeft);
+    QVERIFY(!reading.touchesRight);
+    QCOMPARE(reading.ellipsisColumn >= 0, shortened);
 }
 
 VELKO_TEST_MAIN(tst_QNConceptLeadingStockTableViewCell)

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "support/PaintedText.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void stampsBeforeTheViewLoads();
     void tapOpensOrAsksToSignIn_data();
     void tapOpensOrAsksToSignIn();
+    void longNamesShortenedOnTheirStamps();
 
 private:
     Wall *showWall(const QNConceptItemList &list, bool forToday = false);
@@ -312,6 +314,25 @@ void tst_QNConceptsCollectionViewController::tapOpensOrAsksToSignIn()
         QVERIFY(login->hidesBottomBarWhenPushed());
     }
     m_wall->setContainerDelegate(nullptr);
+}
+
+void tst_QNConceptsCollectionViewController::longNamesShortenedOnTheirStamps()
+{
+    const QString longName = QStringLiteral("新能源汽车与充电桩储能产业链概念");
+    QVERIFY(showWall(concepts({"券商", longName})));
+    const QList<QList<Button *>> rows = m_wall->rows();
+    QCOMPARE(rows.size(), 2);
+    for (const QList<Button *> &row : rows) {
+        Button *stamp = row.first();
+        QCOMPARE(stamp->width(), 345);
+        const PaintedText::Reading reading =
+            PaintedText::read(stamp->grab().toImage(), Qt::white, stamp->backgroundColor());
+        QVERIFY(reading.hasInk);
+        QVERIFY(!reading.touchesLeft);
+        QVERIFY(!reading.touchesRight);
+        // The title keeps its full text for a tap; only what is painted is shortened.
+        QCOMPARE(reading.ellipsisColumn >= 0, stamp->currentTitle() == longName);
+    }
 }
 
 VELKO_TEST_MAIN(tst_QNConceptsCollectionViewController)

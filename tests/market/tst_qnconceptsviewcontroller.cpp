@@ -8,6 +8,8 @@
 #include "market/model/QNConceptListModel.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PagingScrollView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
 #include "support/PushStatsStandIn.h"
@@ -20,6 +22,7 @@
 #include "ui/QNScrollPageView.h"
 #include "ui/QNScrollSegmentView.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +71,30 @@ QStringList names(const QNConceptItemList &concepts)
     return list;
 }
 
+// A finger dragging across the window: press, a few moves 40 ms apart, release.
+void drag(QWidget *window, const QPoint &from, const QPoint &to)
+{
+    static quint64 clock = 800000;
+    QPointer<QWidget> target = window->childAt(from);
+    QVERIFY(target);
+    const auto send = [&](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        if (!target)
+            return;
+        const QPointF global = window->mapToGlobal(QPointF(at));
+        QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        event.setTimestamp(clock);
+        QApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 5; ++i) {
+        clock += 40;
+        send(QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton);
+    }
+    clock += 300;
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 } // namespace
 
 class tst_QNConceptsViewController : public QObject
@@ -82,12 +109,16 @@ private Q_SLOTS:
     void rootOfTheSecondTab();
     void wallsFollowTheList();
     void pageCountFollowsToday();
+    void pagesShownThroughPageCountChanges_data();
+    void pagesShownThroughPageCountChanges();
     void refreshOnTheWire();
     void unusualReplies_data();
     void unusualReplies();
     void pageViewsReported();
     void stampTap_data();
     void stampTap();
+    void stampTapThroughARefresh_data();
+    void stampTapThroughARefresh();
     void screenshots();
 
 private:
@@ -95,6 +126,7 @@ private:
     QList<RecordedRequest> conceptRequests() const;
     void logIn();
     bool hasEvent(const QString &page) const;
+    void verifyWallShown(QNConceptsCollectionViewController *wall, const QString &selectedTitle);
 
     std::unique_ptr<StandInEnvironment> m_env;
     std::unique_ptr<MarketStandIn> m_market;
@@ -270,6 +302,141 @@ void tst_QNConceptsViewController::pageCountFollowsToday()
              static_cast<ViewController *>(m_board->historyConceptsViewController()));
 }
 
+void tst_QNConceptsViewController::verifyWallShown(QNConceptsCollectionViewController *wall,
+                                                   const QString &selectedTitle)
+{
+    QNScrollPageView *pages = m_board->scrollPageView();
+    QNContentView *area = pages->contentView();
+    // What the user sees in the middle of the page area is the wall, nothing laid over it.
+    QWidget *middle = m_window->childAt(area->mapTo(m_window, area->rect().center()));
+    QVERIFY(middle);
+    QVERIFY2(middle == wall->view() || wall->view()->isAncestorOf(middle),
+             qPrintable(QStringLiteral("not %1's wall at the page's centre").arg(wall->concepts().value(0).name())));
+    // Its stamps show where they stand, and nothing of the other wall does.
+    QVERIFY(!wall->rows().isEmpty());
+    for (const QList<Button *> &row : wall->rows()) {
+        for (Button *stamp : row) {
+            QVERIFY(stamp->isVisibleTo(m_window));
+            QCOMPARE(m_window->childAt(stamp->mapTo(m_window, stamp->rect().center())), stamp);
+        }
+    }
+    QNConceptsCollectionViewController *other = wall == m_board->todayConceptsViewController()
+        ? m_board->historyConceptsViewController()
+        : m_board->todayConceptsViewController();
+    if (other->isViewLoaded() && other->view()->isVisibleTo(m_window)) {
+        const QRect otherOnWindow(other->view()->mapTo(m_window, QPoint(0, 0)), other->view()->size());
+        const QRect areaOnWindow(area->mapTo(m_window, QPoint(0, 0)), area->size());
+        QVERIFY(!otherOnWindow.intersects(areaOnWindow));
+    }
+    // The red title is the page shown.
+    const QStringList titles = pages->segmentView()->titles();
+    QCOMPARE(titles, m_board->titles());
+    for (int i = 0; i < titles.size(); ++i) {
+        QCOMPARE(pages->segmentView()->titleLabels().at(i)->textColor(),
+                 titles.at(i) == selectedTitle ? QColor(0xed, 0x32, 0x32) : QColor(0x57, 0x57, 0x57));
+    }
+    QCOMPARE(titles.value(pages->selectedIndex()), selectedTitle);
+}
+
+// The check stops the test at the first difference and says where it was.
+#define VERIFY_SHOWN(wall, title, stage)                                                                              \
+    do {                                                                                                               \
+        verifyWallShown(wall, title);                                                                                  \
+        if (QTest::currentTestFailed()) {                                                                              \
+            qWarning("wrong page shown %s", stage);                                                                    \
+            return;                                                                                                    \
+        }                                                                                                              \
+    } while (false)
+
+void tst_QNConceptsViewController::pagesShownThroughPageCountChanges_data()
+{
+    QTest::addColumn<bool>("swipe");
+    QTest::addColumn<bool>("backToFirst");
+
+    QTest::newRow("title tapped") << false << false;
+    QTest::newRow("swiped to") << true << false;
+    QTest::newRow("swiped to and back") << true << true;
+}
+
+void tst_QNConceptsViewController::pagesShownThroughPageCountChanges()
+{
+    QFETCH(bool, swipe);
+    QFETCH(bool, backToFirst);
+
+    PagingScrollView::setAnimationsEnabled(false);
+    QNScrollSegmentView::setAnimationsEnabled(false);
+    const auto restore = qScopeGuard([] {
+        PagingScrollView::setAnimationsEnabled(true);
+        QNScrollSegmentView::setAnimationsEnabled(true);
+    });
+    const QByteArray two = conceptsReply({"券商", "白酒"}, {"银行", "家电"});
+    // The earlier sectors of the single page include a name too long for its stamp.
+    const QString longName = QStringLiteral("新能源汽车与充电桩储能产业链概念");
+    const QByteArray one = conceptsReply({}, {"稀土永磁", longName});
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(two));
+    QVERIFY(showBoard());
+    QNConceptsCollectionViewController *today = m_board->todayConceptsViewController();
+    QNConceptsCollectionViewController *history = m_board->historyConceptsViewController();
+    QTRY_COMPARE(names(today->concepts()), (QStringList{"券商", "白酒"}));
+    QTRY_VERIFY(today->isViewLoaded() && !today->rows().isEmpty());
+    VERIFY_SHOWN(today, kToday, "at the start");
+
+    // The user goes to the earlier sectors (and maybe back).
+    QNContentView *area = m_board->scrollPageView()->contentView();
+    const QPoint right = area->mapTo(m_window, QPoint(area->width() - 40, area->height() / 2));
+    const QPoint left = area->mapTo(m_window, QPoint(40, area->height() / 2));
+    if (swipe)
+        drag(m_window, right, left);
+    else
+        m_board->scrollPageView()->setSelectedIndex(1, false);
+    QTRY_COMPARE(m_board->scrollPageView()->selectedIndex(), 1);
+    QTRY_VERIFY(history->isViewLoaded() && !history->rows().isEmpty());
+    VERIFY_SHOWN(history, kHistory, "on the second page");
+    if (backToFirst) {
+        drag(m_window, left, right);
+        QTRY_COMPARE(m_board->scrollPageView()->selectedIndex(), 0);
+        VERIFY_SHOWN(today, kToday, "back on the first page");
+    }
+
+    // 2 → 1 → 2 → 1 pages, each shown as it should be, also after a refresh with the same
+    // pages and a visit to another tab.
+    const QList<QByteArray> replies{one, two, one};
+    int step = 0;
+    for (const QByteArray &reply : replies) {
+        ++step;
+        const bool single = reply == one;
+        m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(reply));
+        RepeatingTimer::advanceManualClock(5s);
+        QTRY_COMPARE(m_board->titles(), (single ? QStringList{kHistory} : QStringList{kToday, kHistory}));
+        QTRY_COMPARE(names(history->concepts()), single ? (QStringList{"稀土永磁", longName}) : (QStringList{"银行", "家电"}));
+        QCoreApplication::processEvents();
+        area->layoutIfNeeded();
+        VERIFY_SHOWN(single ? history : today, single ? kHistory : kToday, qPrintable(QStringLiteral("reply %1").arg(step)));
+        Screenshot::save(m_window, QStringLiteral("concepts_pages_%1_reply%2").arg(QString::fromLatin1(QTest::currentDataTag())).arg(step));
+
+        RepeatingTimer::advanceManualClock(5s);
+        QVERIFY(m_env->flush());
+        QCoreApplication::processEvents();
+        VERIFY_SHOWN(single ? history : today, single ? kHistory : kToday,
+                     qPrintable(QStringLiteral("reply %1, refreshed again").arg(step)));
+
+        m_tabs->setSelectedIndex(2);
+        m_tabs->setSelectedIndex(1);
+        QVERIFY(m_env->flush());
+        QCoreApplication::processEvents();
+        area->layoutIfNeeded();
+        VERIFY_SHOWN(single ? history : today, single ? kHistory : kToday,
+                     qPrintable(QStringLiteral("reply %1, after another tab").arg(step)));
+    }
+
+    // The single page's stamps open their sector without the sign-in gate: they are not today's.
+    Button *stamp = history->rows().first().first();
+    QTest::mouseClick(stamp, Qt::LeftButton, {}, stamp->rect().center());
+    auto *leading = qobject_cast<QNConceptLeadingStocksViewController *>(m_board->navigationController()->topViewController());
+    QVERIFY(leading);
+    QCOMPARE(leading->title(), QStringLiteral("稀土永磁"));
+}
+
 void tst_QNConceptsViewController::refreshOnTheWire()
 {
     QVERIFY(showBoard());
@@ -428,6 +595,57 @@ void tst_QNConceptsViewController::stampTap()
         QVERIFY(login->hidesBottomBarWhenPushed());
         QVERIFY(m_tabs->isTabBarHidden());
     }
+}
+
+void tst_QNConceptsViewController::stampTapThroughARefresh_data()
+{
+    QTest::addColumn<QStringList>("todayAfter"); // today's sectors in the refresh that comes mid-tap
+
+    QTest::newRow("same list") << QStringList{"券商", "白酒", "保险"};
+    QTest::newRow("list changed") << QStringList{"环保", "券商", "白酒", "保险"};
+}
+
+void tst_QNConceptsViewController::stampTapThroughARefresh()
+{
+    QFETCH(QStringList, todayAfter);
+    logIn();
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒", "保险"}, {"银行"})));
+    QVERIFY(showBoard());
+    QNConceptsCollectionViewController *wall = m_board->todayConceptsViewController();
+    QTRY_COMPARE(names(wall->concepts()), (QStringList{"券商", "白酒", "保险"}));
+    QTRY_VERIFY(!wall->rows().isEmpty() && wall->rows().first().first()->isVisible());
+    QPointer<Button> stamp = wall->rows().first().at(1);
+    QCOMPARE(stamp->currentTitle(), QStringLiteral("白酒"));
+    const QPoint onStamp = stamp->mapTo(m_window, stamp->rect().center());
+
+    // The finger is down on a stamp when the next refresh is answered.
+    QTest::mousePress(stamp, Qt::LeftButton, {}, stamp->rect().center());
+    QVERIFY(stamp->isDown());
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply(todayAfter, {"银行"})));
+    m_board->listModel()->setItems({});
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_VERIFY(!m_board->listModel()->items().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(names(wall->concepts()), todayAfter);
+
+    // Lifting it there opens that sector.
+    QWidget *under = stamp ? static_cast<QWidget *>(stamp.data()) : m_window->childAt(onStamp);
+    QVERIFY(under);
+    QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(m_window, onStamp));
+    NavigationController *stack = m_board->navigationController();
+    auto *leading = qobject_cast<QNConceptLeadingStocksViewController *>(stack->topViewController());
+    QVERIFY(leading);
+    QCOMPARE(leading->title(), QStringLiteral("白酒"));
+
+    // The wall then shows the new list, one stamp per sector.
+    stack->popViewControllerAnimated(false);
+    QTRY_COMPARE(wall->rows().size() > 0 ? wall->rows().first().first()->currentTitle() : QString(), todayAfter.first());
+    QStringList shown;
+    for (const QList<Button *> &row : wall->rows()) {
+        for (Button *button : row)
+            shown << button->currentTitle();
+    }
+    QCOMPARE(shown, todayAfter);
 }
 
 void tst_QNConceptsViewController::screenshots()

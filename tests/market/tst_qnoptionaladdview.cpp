@@ -1,6 +1,7 @@
 #include "market/QNOptionalAddStockTableViewCell.h"
 #include "market/QNOptionalAddView.h"
 #include "market/model/QNOptionalAddStocksListModel.h"
+#include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -9,6 +10,7 @@
 #include "support/TestMain.h"
 
 #include <QLineEdit>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -21,6 +23,31 @@ QStringList codesOf(const QNOptionalAddStocksItemList &items)
     for (const QNOptionalAddStocksItem &item : items)
         codes << item.code();
     return codes;
+}
+
+// The darkest grey painted in a part of an image (0 black … 255 white).
+int darkest(const QImage &image, const QRect &part)
+{
+    int value = 255;
+    const QRect area = part.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200)
+                value = qMin(value, qGray(c.rgb()));
+        }
+    }
+    return value;
+}
+
+// The field's clear button, when the user can see it.
+QToolButton *shownClearButton(QLineEdit *field)
+{
+    for (QToolButton *button : field->findChildren<QToolButton *>()) {
+        if (button->isVisibleTo(field) && button->x() > field->width() / 2)
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -36,6 +63,7 @@ private Q_SLOTS:
     void typingSearchesAndShowsRows();
     void typingBeforeTheListArrives();
     void touchOutsideTheFieldEndsEditingAndKeepsResults();
+    void magnifierAndClearButton();
     void rowsReportTapsAndAdds();
 
 private:
@@ -200,6 +228,47 @@ void tst_QNOptionalAddView::touchOutsideTheFieldEndsEditingAndKeepsResults()
     Q_EMIT m_view->contentTableView()->willBeginDragging();
     QVERIFY(!m_view->isSearchFieldEditing());
     QVERIFY(!m_view->placeholderButton()->isVisible());
+}
+
+void tst_QNOptionalAddView::magnifierAndClearButton()
+{
+    loadList();
+    const QImage magnifier = Images::named(QStringLiteral("personal_center_search")).toImage();
+    const int ink = darkest(magnifier, magnifier.rect());
+    QVERIFY(ink < 200);
+
+    // The magnifier in front of the text is drawn in its own grey, as on the hint.
+    startEditing();
+    QLineEdit *field = m_view->searchBar();
+    const QImage painted = field->grab().toImage();
+    const qreal ratio = painted.devicePixelRatio();
+    QToolButton *leadingIcon = nullptr;
+    for (QToolButton *button : field->findChildren<QToolButton *>()) {
+        if (button->isVisibleTo(field) && button->x() < field->width() / 2)
+            leadingIcon = button;
+    }
+    QVERIFY(leadingIcon);
+    const QRect leading = QRectF(QPointF(leadingIcon->geometry().topLeft()) * ratio, QSizeF(leadingIcon->size()) * ratio).toRect();
+    QVERIFY2(qAbs(darkest(painted, leading) - ink) <= 12,
+             qPrintable(QStringLiteral("magnifier drawn at grey %1, the image's is %2").arg(darkest(painted, leading)).arg(ink)));
+
+    // The clear button shows only while the field is edited and holds text.
+    QVERIFY(!shownClearButton(field));
+    QTest::keyClicks(field, QStringLiteral("600"));
+    QTRY_VERIFY(shownClearButton(field));
+    // Dragging the results ends editing and leaves the field (with its text) in view.
+    Q_EMIT m_view->contentTableView()->willBeginDragging();
+    QVERIFY(!m_view->isSearchFieldEditing());
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->text(), QStringLiteral("600"));
+    QTRY_VERIFY(!shownClearButton(field));
+    const QImage resting = field->grab().toImage();
+    QVERIFY(qAbs(darkest(resting, leading) - ink) <= 12);
+
+    // Editing again brings it back.
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    QTRY_VERIFY(m_view->isSearchFieldEditing());
+    QTRY_VERIFY(shownClearButton(field));
 }
 
 void tst_QNOptionalAddView::rowsReportTapsAndAdds()

@@ -174,7 +174,7 @@ void tst_QNOptionalAddViewController::titleAndLayout()
 void tst_QNOptionalAddViewController::addFlow_data()
 {
     QTest::addColumn<bool>("loggedIn");
-    QTest::addColumn<int>("addCode");      // 0: the stand-in's own answer
+    QTest::addColumn<int>("addCode");      // 0: the stand-in's own answer; -2: the server holds the stock already
     QTest::addColumn<int>("rereadCode");   // 0: the stand-in's own answer
     QTest::addColumn<QList<Call>>("hud");
     QTest::addColumn<bool>("reported");
@@ -190,7 +190,8 @@ void tst_QNOptionalAddViewController::addFlow_data()
     QTest::newRow("not logged in: nothing sent") << false << 0 << 0 << QList<Call>{loginFirst, errorGoes} << false << false;
     QTest::newRow("session expired (-1)") << true << -1 << 0 << QList<Call>{loginFirst, errorGoes} << false << false;
     QTest::newRow("refused (0)") << true << 400 << 0 << QList<Call>{failed, errorGoes} << false << false;
-    QTest::newRow("unknown answer (2)") << true << 2 << 0 << QList<Call>{failed, errorGoes} << false << false;
+    QTest::newRow("unknown answer (3)") << true << 3 << 0 << QList<Call>{failed, errorGoes} << false << false;
+    QTest::newRow("already in the watchlist") << true << -2 << 0 << QList<Call>{added, addedGoes} << true << true;
     QTest::newRow("server error page") << true << 500 << 0 << QList<Call>{failed, errorGoes} << false << false;
     QTest::newRow("accepted, re-read fails: no 添加失败")
         << true << 0 << 500 << QList<Call>{added, addedGoes} << false << true;
@@ -213,6 +214,8 @@ void tst_QNOptionalAddViewController::addFlow()
         m_env->server().setReply(kWatchlist, "/mystock/add", ScriptedReply::text("down", "text/plain", 500));
     else if (addCode == 400)
         m_market->setScriptedCode("/mystock/add", 0, QStringLiteral("refused"));
+    else if (addCode == -2)
+        m_market->setWatchlist(kPhone, {QStringLiteral("sh600519"), QStringLiteral("sz300059")});
     else if (addCode != 0)
         m_market->setScriptedCode("/mystock/add", addCode, QStringLiteral("no"));
     if (rereadCode == 500)

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void rowAndIndexTapsOpenTheDetail();
     void swipeDelete_data();
     void swipeDelete();
+    void refreshDuringASwipe_data();
+    void refreshDuringASwipe();
     void batchDeleteRemovesExactlyTheTickedStocks();
     void failedBatchDeleteStaysInEditMode();
     void deleteWithNothingTickedOrCancelled();
@@ -547,6 +549,69 @@ void tst_QNOptionalStocksViewController::swipeDelete()
     QCOMPARE(codesOfStockItems(m_screen->watchlist()), rowsAfter);
     QVERIFY(m_screen->updateTimer());
     QVERIFY(!m_screen->isEditing());
+}
+
+void tst_QNOptionalStocksViewController::refreshDuringASwipe_data()
+{
+    QTest::addColumn<QStringList>("serverList"); // the watchlist on the server when the refresh comes
+
+    QTest::newRow("same stocks") << kThree;
+    QTest::newRow("a stock added elsewhere") << (kThree + QStringList{QStringLiteral("sz300059")});
+}
+
+void tst_QNOptionalStocksViewController::refreshDuringASwipe()
+{
+    QFETCH(QStringList, serverList);
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    TableView *table = m_screen->stocksTableView();
+    const QRectF row = table->rectForRow(IndexPath(0, 1)).translated(-table->contentOffset());
+    const QPoint start(int(row.right()) - 30, int(row.center().y()));
+    QPointer<TableViewCell> cell = table->cellForRow(IndexPath(0, 1));
+    QVERIFY(cell);
+
+    // The finger is halfway through a swipe when the 5-second refresh comes and is answered.
+    QTest::mousePress(table, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(table, start - QPoint(10 * step, 0), 20);
+    QCOMPARE(cell->swipeOffset(), -40.0);
+    QVERIFY(m_screen->updateTimer());
+    m_market->setWatchlist(kPhone, serverList);
+    m_env->server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+    QVERIFY(m_env->flush());
+    QCoreApplication::processEvents();
+
+    // The row stays where the finger holds it, its delete button half out.
+    QVERIFY(cell);
+    QCOMPARE(table->cellForRow(IndexPath(0, 1)), cell.data());
+    QCOMPARE(cell->contentView()->x(), -40);
+    QVERIFY(cell->isVisible());
+    QCOMPARE(cell->actionButtons().size(), 1);
+    QVERIFY(cell->actionButtons().first()->isVisible());
+
+    // The rest of the swipe opens it.
+    for (int step = 5; step <= 12; ++step)
+        QTest::mouseMove(table, start - QPoint(10 * step, 0), 20);
+    QTest::mouseRelease(table, Qt::LeftButton, {}, start - QPoint(120, 0), 200);
+    QCOMPARE(table->swipedOpenRow(), IndexPath(0, 1));
+    QCOMPARE(table->cellForRow(IndexPath(0, 1)), cell.data());
+    QCOMPARE(cell->contentView()->x(), -75);
+    QPushButton *remove = cell->actionButtons().first();
+    QCOMPARE(remove->text(), QStringLiteral("删除"));
+    const QPoint onRemove = remove->mapTo(m_window, remove->rect().center());
+    QCOMPARE(m_window->childAt(onRemove), static_cast<QWidget *>(remove));
+    saveScreenshot(QStringLiteral("watchlist_swiped_through_refresh"));
+
+    // Once the row is back at rest the list catches up with the server.
+    table->closeSwipedRow();
+    QVERIFY(m_screen->updateTimer());
+    RepeatingTimer::advanceManualClock(5s);
+    waitForRows(int(serverList.size()));
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), serverList);
 }
 
 void tst_QNOptionalStocksViewController::batchDeleteRemovesExactlyTheTickedStocks()

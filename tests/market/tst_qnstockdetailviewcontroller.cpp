@@ -3,6 +3,7 @@
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "market/QNStockDetailViewController.h"
+#include "market/QNStampInfoView.h"
 #include "market/QNStockSummaryView.h"
 #include "market/model/QNOptionalStocksListModel.h"
 #include "platform/foundation/RepeatingTimer.h"
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void refreshRhythmOnTheWire();
     void quoteFillsThePreviewStock();
     void quotationIsThisStocksEntry();
+    void turnoverInTenThousandsOfYuan_data();
+    void turnoverInTenThousandsOfYuan();
     void watchlistButton_data();
     void watchlistButton();
     void addAndRemove_data();
@@ -394,6 +397,33 @@ void tst_QNStockDetailViewController::quotationIsThisStocksEntry()
     QTRY_COMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("0.00"));
     QVERIFY(m_detail->previewStock());
     QVERIFY(!m_detail->previewStock()->quotation());
+}
+
+void tst_QNStockDetailViewController::turnoverInTenThousandsOfYuan_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("a stock of a few yuan") << QStringLiteral("sh600000");
+    QTest::newRow("a stock of hundreds of yuan") << QStringLiteral("sh600519");
+    QTest::newRow("an index") << QStringLiteral("sh000001");
+}
+
+void tst_QNStockDetailViewController::turnoverInTenThousandsOfYuan()
+{
+    QFETCH(QString, code);
+    QVERIFY(showDetail(code));
+    QNStockSummaryView *summary = m_detail->summaryView();
+    QTRY_VERIFY(summary->rulingPriceLabel()->text() != QStringLiteral("0.00"));
+    const double price = summary->rulingPriceLabel()->text().toDouble();
+    const QString hands = summary->handVolumeLabel()->content().text();
+    QString turnover = summary->moneyVolumeLabel()->content().text();
+    QVERIFY2(turnover.endsWith(QStringLiteral("万")), qPrintable(turnover));
+    turnover.chop(1);
+    // What the day's trades are worth, read off the screen: hands of 100 shares at about
+    // today's price, in units of 10,000 yuan.
+    const double expected = hands.toDouble() * 100 * price / 10000;
+    QVERIFY(expected > 0);
+    QVERIFY2(qAbs(turnover.toDouble() - expected) <= expected * 0.05,
+             qPrintable(QStringLiteral("成交额 %1万 for %2 手 at %3").arg(turnover, hands).arg(price)));
 }
 
 void tst_QNStockDetailViewController::watchlistButton_data()

@@ -362,7 +362,8 @@ QJsonArray MarketStandIn::quoteArray(Stock &stock, bool fullForm)
     const double high = day.high;
     const double low = day.low;
     const qint64 volume = suspended ? 0 : qint64(100) * (10000 + seed % 900000) * (isIndex ? 1000 : 1);
-    const double turnover = double(volume) * (price > 0 ? price : stock.lastClose);
+    // The turnover goes out in tens of yuan: the app divides it by 1000 and shows 万 (10,000 yuan).
+    const double turnover = double(volume) * (price > 0 ? price : stock.lastClose) / 10.0;
     values << (suspended ? QStringLiteral("0") : money(open)) << money(high) << money(low)
            << (suspended ? QStringLiteral("0") : money(price - 0.01)) << (suspended ? QStringLiteral("0") : money(price))
            << QString::number(volume) << QString::number(turnover, 'f', 0);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// How the watchlist server refuses to add a stock it holds already.
+constexpr int kAlreadyInWatchlistReplyCode = 2;
+
 Error watchlistError(int code, const QNReplyEnvelope *refusal, const Error &transport)
 {
     Error error(QString::fromLatin1(kQNErrorDomain), code);
@@ -88,7 +91,9 @@ void QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const 
                 return;
             }
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-            if (envelope.code == 1 && envelope.isEnvelope) {
+            const bool alreadyAdded =
+                operation == Operation::Add && envelope.isEnvelope && envelope.code == kAlreadyInWatchlistReplyCode;
+            if ((envelope.code == 1 && envelope.isEnvelope) || alreadyAdded) {
                 if (operation == Operation::Read) {
                     self->m_optionalStocks = self->optionalStocksItemsFromResponse(envelope.data);
                     self->m_hasLoaded = true;

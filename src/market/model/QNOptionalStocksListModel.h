@@ -31,7 +31,9 @@ inline constexpr int kQNEmptyStockCodeErrorCode = 7474;
 //
 // Add and delete report every outcome: code 1 reaches the success callback, any
 // other reply or a failed transfer the failure callback (-1 with the not-logged-in
-// error). Neither changes `optionalStocks`: callers read again or edit the list.
+// error). The one exception is an add answered with 2, the server's answer for a
+// stock already in the watchlist: what the user asked for holds, so it is a success.
+// Neither changes `optionalStocks`: callers read again or edit the list.
 //
 // Main thread only; callbacks run on the main thread, and not at all once the
 // model is gone. A screen whose message must still show after it has been popped

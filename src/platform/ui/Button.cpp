@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 Button::Button(QWidget *parent) : QAbstractButton(parent)
 {
@@ -212,8 +213,15 @@ void Button::paintEvent(QPaintEvent *)
     const bool dim = (s == Highlighted && m_adjustsImageWhenHighlighted && !m_images.contains(Highlighted))
                      || (s == Disabled && !m_images.contains(Disabled));
     const QSizeF imgSize = img.isNull() ? QSizeF() : img.deviceIndependentSize();
-    const QString t = currentTitle();
-    const QSize textSize = t.isEmpty() ? QSize() : fontMetrics().size(0, t);
+    QString t = currentTitle();
+    QSize textSize = t.isEmpty() ? QSize() : fontMetrics().size(0, t);
+    // A one-line title wider than the room beside the image loses its middle to "…",
+    // as a phone's button title does, rather than being cut at the edges.
+    const int room = r.width() - qCeil(imgSize.width());
+    if (textSize.width() > room && room > 0 && !t.contains(QLatin1Char('\n'))) {
+        t = fontMetrics().elidedText(t, Qt::ElideMiddle, room);
+        textSize = fontMetrics().size(0, t);
+    }
     const qreal contentW = imgSize.width() + textSize.width();
     const qreal contentH = qMax<qreal>(imgSize.height(), textSize.height());
     qreal x = (r.width() - contentW) / 2.0;

@@ -1,6 +1,8 @@
 #include "platform/ui/Label.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QTextDocument>
 
 Label::Label(QWidget *parent) : QLabel(parent)
@@ -134,6 +136,25 @@ void Label::changeEvent(QEvent *event)
             || (m_backgroundColor.isValid() && pal.color(QPalette::Window) != m_backgroundColor))
             applyPalette();
     }
+}
+
+void Label::paintEvent(QPaintEvent *event)
+{
+    const QString t = text();
+    if (m_numberOfLines != 1 || textFormat() != Qt::PlainText || t.isEmpty() || t.contains(QLatin1Char('\n'))) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QFontMetrics metrics(font());
+    if (metrics.horizontalAdvance(t) <= area.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), metrics.elidedText(t, Qt::ElideRight, area.width()), foregroundRole());
 }
 
 void Label::applyPalette()

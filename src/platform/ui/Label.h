@@ -6,7 +6,8 @@
 #include <QLabel>
 
 // A phone-style label: a text colour property, a line limit (0 = any number
-// of lines) and size-to-fit. Plain text unless setAttributedText is used.
+// of lines) and size-to-fit. Plain text unless setAttributedText is used. A plain
+// one-line text wider than the label ends in "…" instead of being cut off.
 class Label : public QLabel
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyPalette();

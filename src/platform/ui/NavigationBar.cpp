@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 
 #include <QLabel>
@@ -31,9 +32,9 @@ NavigationBar::NavigationBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("NavigationBar"));
     setFixedHeight(kHeight);
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new Label(this);
     m_titleLabel->setObjectName(QStringLiteral("navigationTitle"));
-    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setTextAlignment(Qt::AlignCenter);
     m_backButton = new QToolButton(this);
     m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setAutoRaise(true);
@@ -80,9 +81,7 @@ void NavigationBar::setShowsShadow(bool shows)
 void NavigationBar::applyLook()
 {
     m_titleLabel->setFont(m_look.titleFont);
-    QPalette pal = m_titleLabel->palette();
-    pal.setColor(QPalette::WindowText, m_look.titleColor);
-    m_titleLabel->setPalette(pal);
+    m_titleLabel->setTextColor(m_look.titleColor);
     m_backButton->setText(m_look.showsBackTitle ? QStringLiteral("‹ 返回") : QStringLiteral("‹"));
     m_backButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; font-size: 17px; }")
                                     .arg(m_look.tintColor.name()));

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class Label;
 class NavigationItem;
 class QLabel;
 class QToolButton;
@@ -80,7 +81,7 @@ private:
     Appearance m_look;
     QPointer<NavigationItem> m_item;
     bool m_showsBack = false;
-    QLabel *m_titleLabel = nullptr;
+    Label *m_titleLabel = nullptr; // a title too long for the bar ends in "…"
     QToolButton *m_backButton = nullptr;
     QPointer<QWidget> m_left;
     QPointer<QWidget> m_title;

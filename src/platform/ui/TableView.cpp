@@ -409,7 +409,7 @@ void TableView::reloadRows(const QList<IndexPath> &indexPaths)
     m_tiling = true;
     for (const IndexPath &p : indexPaths) {
         TableViewCell *old = m_visible.value(p);
-        if (!old || p == m_swipeRow)
+        if (!old || p == m_swipeRow || p == m_swipeCandidate)
             continue;
         m_visible.remove(p);
         enqueue(old);
@@ -675,6 +675,8 @@ void TableView::closeSwipedRow()
 void TableView::pressed(const QPointF &position)
 {
     m_suppressNextTap = false;
+    // A new touch: no swipe is under way any more, even one whose end never came.
+    m_swipeCandidate = {};
     if (!m_swipeRow.isValid())
         return;
     TableViewCell *open = cellForRow(m_swipeRow);

@@ -64,7 +64,8 @@ public:
     void insertRows(const QList<IndexPath> &indexPaths) { Q_UNUSED(indexPaths) reloadData(); }
     void deleteRows(const QList<IndexPath> &indexPaths) { Q_UNUSED(indexPaths) reloadData(); }
     // Asks the data source again for those rows that are on screen, keeping the
-    // offset, the selection and a row swiped open (which keeps its cell). Meant for
+    // offset, the selection and a row swiped open or being swiped (which keeps its
+    // cell, under the finger). Meant for
     // rows whose content changed: when the data source's counts differ from the
     // table's, the whole table is reloaded instead.
     void reloadRows(const QList<IndexPath> &indexPaths);
@@ -108,6 +109,8 @@ public:
 
     // The row swiped open, if any; opening one closes another.
     IndexPath swipedOpenRow() const { return m_swipeRow; }
+    // The row a finger is swiping now, if any.
+    IndexPath swipingRow() const { return m_swipeCandidate; }
     bool setRowSwipedOpen(const IndexPath &indexPath, bool open);
     void closeSwipedRow();
 

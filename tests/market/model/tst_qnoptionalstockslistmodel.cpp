@@ -357,7 +357,11 @@ void tst_QNOptionalStocksListModel::changeReplyCodes_data()
         QTest::addRow("%s: -1", op.operation) << op.operation << ScriptedReply::json(R"({"code":-1})")
                                               << kQNInvalidLoginStateErrorCode;
         QTest::addRow("%s: other code is a refusal too", op.operation)
-            << op.operation << ScriptedReply::json(R"({"code":2,"msg":"已存在"})") << op.refused;
+            << op.operation << ScriptedReply::json(R"({"code":3,"msg":"已存在"})") << op.refused;
+        // The server's answer to adding a stock it already holds: the stock is in the watchlist.
+        QTest::addRow("%s: 2", op.operation) << op.operation
+                                             << ScriptedReply::json(R"({"code":2,"msg":"该股票已在自选股中"})")
+                                             << (QByteArray(op.path) == "/mystock/add" ? 0 : op.refused);
         QTest::addRow("%s: no code", op.operation) << op.operation << ScriptedReply::json("{}") << op.refused;
         QTest::addRow("%s: connection closed", op.operation) << op.operation << closedConnection() << op.refused;
     }
@@ -379,7 +383,7 @@ void tst_QNOptionalStocksListModel::changeReplyCodes()
         QCOMPARE(outcome->error.code, errorCode);
     }
     if (QTest::currentDataTag() == QByteArray("add: other code is a refusal too")) {
-        QCOMPARE(outcome->error.userInfo.value("code").toInt(), 2);
+        QCOMPARE(outcome->error.userInfo.value("code").toInt(), 3);
         QCOMPARE(outcome->error.userInfo.value("msg").toString(), QString::fromUtf8("已存在"));
     }
     // Only the read speaks for the session.
@@ -408,10 +412,12 @@ void tst_QNOptionalStocksListModel::changesDoNotTouchTheList()
     QTRY_COMPARE(outcome->successes, 1);
     QVERIFY(codesOf(m_model->optionalStocks()).contains(QStringLiteral("sz300750")));
 
-    // Adding a stock that is already there is refused, and the refusal is reported.
+    // Adding a stock that is already there is refused by the server, and that is
+    // what the user wanted: the model reports it added, and the list holds it once.
     outcome = run("add", QVariant("300750"));
-    QTRY_COMPARE(outcome->failures, 1);
-    QCOMPARE(outcome->error.code, 747475);
+    QTRY_COMPARE(outcome->successes, 1);
+    QCOMPARE(outcome->failures, 0);
+    QCOMPARE(m_market->watchlist(kPhone).count(QStringLiteral("sz300750")), 1);
 }
 
 void tst_QNOptionalStocksListModel::joinedRefreshCallsSuccessOnceAfterAllAnswers()

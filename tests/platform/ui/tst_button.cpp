@@ -1,6 +1,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/PaintedText.h"
 #include "support/TestMain.h"
 
 #include <QSignalSpy>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void imageWithColor_data();
     void imageWithColor();
     void labelSizeToFit();
+    void textTooWideIsShortened_data();
+    void textTooWideIsShortened();
 };
 
 void tst_Button::stateFallsBackToNormal_data()
@@ -214,6 +217,61 @@ void tst_Button::labelSizeToFit()
     QVERIFY(wrapped.height() > fm.height());
     label.setTextColor(Qt::red);
     QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+void tst_Button::textTooWideIsShortened_data()
+{
+    QTest::addColumn<bool>("label"); // a label, else a button
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shortened");
+
+    const QString longText = QStringLiteral("新能源汽车与充电桩储能产业链");
+    QTest::newRow("button, title fits") << false << QStringLiteral("新能源") << false;
+    QTest::newRow("button, title too wide") << false << longText << true;
+    QTest::newRow("label, text fits") << true << QStringLiteral("新能源") << false;
+    QTest::newRow("label, text too wide") << true << longText << true;
+}
+
+void tst_Button::textTooWideIsShortened()
+{
+    QFETCH(bool, label);
+    QFETCH(QString, text);
+    QFETCH(bool, shortened);
+
+    const QColor ink(0x35, 0x35, 0x35);
+    const QColor paper(Qt::white);
+    QFont font;
+    font.setPixelSize(18);
+    std::unique_ptr<QWidget> widget;
+    if (label) {
+        auto *l = new Label(text);
+        l->setFont(font);
+        l->setTextColor(ink);
+        l->setBackgroundColor(paper);
+        l->setTextAlignment(Qt::AlignCenter);
+        widget.reset(l);
+    } else {
+        auto *b = new Button;
+        b->setTitle(text);
+        b->setTitleFont(font);
+        b->setTitleColor(ink);
+        b->setBackgroundColor(paper);
+        widget.reset(b);
+    }
+    widget->resize(120, 30);
+    const PaintedText::Reading reading = PaintedText::read(widget->grab().toImage(), ink, paper);
+    QVERIFY(reading.hasInk);
+    // Never cut at an edge; shortened with an ellipsis exactly when the text needs more room.
+    QVERIFY(!reading.touchesLeft);
+    QVERIFY(!reading.touchesRight);
+    QCOMPARE(reading.ellipsisColumn >= 0, shortened);
+    if (shortened) {
+        // A label keeps the start of its text; a button both ends, as the phone's do.
+        if (label)
+            QVERIFY(reading.ellipsisColumn > 120 * 2 / 3);
+        else
+            QVERIFY(reading.ellipsisColumn > 120 / 4 && reading.ellipsisColumn < 120 * 3 / 4);
+    }
 }
 
 VELKO_TEST_MAIN(tst_Button)
