@@ -62,7 +62,7 @@ bool pageOnDisplay(WebView *web)
 int main(int argc, char *argv[])
 {
     // Before the application object, as src/app/main.cpp.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    WebView::prepareProcess();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));

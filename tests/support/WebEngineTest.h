@@ -3,10 +3,11 @@
 // The main() of a test that shows web pages (Qt WebEngine). Such tests carry the line
 // "// velko-test: xvfb" and run under xvfb-run.
 //
-// For the test process only: the engine's sandbox cannot start as root in a container
-// and there is no GPU under xvfb, so both are switched off here, never in the
-// application. The engine also needs shared OpenGL contexts before the application
-// object exists.
+// The process is prepared as the application's main() prepares it. For the test process
+// only: the engine's sandbox cannot start as root in a container, so it is switched off
+// here, never in the application.
+
+#include "platform/web/WebView.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -26,9 +27,10 @@
 #include <vector>
 
 namespace VelkoWebEngineTest {
-// Sanitized builds only. Under xvfb the OpenGL contexts load Mesa's software driver
-// (dri/swrast_dri.so), and closing the display unloads it again before the process
-// ends. LeakSanitizer, which checks at the very end, then no longer sees the driver's
+// Sanitized builds only. Web pages are drawn without GL, but where the environment
+// brings the display's GL integration back (QT_XCB_GL_INTEGRATION), Mesa's software
+// driver (dri/swrast_dri.so) is loaded under xvfb, and closing the display unloads it
+// again before the process ends. LeakSanitizer, which checks at the very end, then no longer sees the driver's
 // globals nor knows its code, so what the driver still holds shows as nameless leaks.
 // Keeping every loaded DRI driver loaded until the end (as the driver would be in a
 // process that never closes its display) lets those globals count again and lets a
@@ -57,8 +59,8 @@ inline void pinLoadedGLDrivers()
     int main(int argc, char *argv[])                                                                                \
     {                                                                                                               \
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                                                \
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-dev-shm-usage");               \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                 \
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-dev-shm-usage");                             \
+        WebView::prepareProcess();                                                                                  \
         QApplication app(argc, argv);                                                                               \
         TestObject tc;                                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                  \
