@@ -125,6 +125,8 @@ void tst_WebEngineStartup::applicationProgramDrawsTheFeedWithoutGLDriver()
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // What the program chooses itself, not a choice of the environment the test runs in.
+    environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
     environment.insert(QStringLiteral("VELKO_HOME"), folder.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("VELKO_CONFIG"), config);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velko.startup.info=true"));
