@@ -1,7 +1,7 @@
 """Runs the application against the stand-in servers for the measured scripts of
 this folder (feed_tick.py, startup.py): the stand-in on free ports, a data folder
-and a configuration of their own, no display (offscreen), and the figures read
-from /proc."""
+and a configuration of their own, no display (offscreen) or an X display (an Xvfb
+of its own), and the figures read from /proc."""
 
 import os
 import re
@@ -13,6 +13,9 @@ import time
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 ENGINE_LIBRARY = re.compile(r"/lib(Qt6(WebEngine\w*|Quick\w*|Qml\w*)|velko_webengine)\.so")
+# GL drivers: Mesa's DRI drivers and the LLVM they compile with, and the vendor libraries
+# that libglvnd's small dispatch libraries (libGLX, libEGL, libOpenGL) open for a display.
+GL_DRIVER = re.compile(r"/(dri/\w+|libGLX_\w+|libEGL_\w+|libLLVM[-\w.]*|libgallium[-\w.]*|libnvidia-\w+)\.so")
 
 
 def build_dir(argument):
@@ -23,12 +26,68 @@ def build_dir(argument):
     raise SystemExit("no build with src/app/velko found; pass --build DIR")
 
 
-class Run:
-    """The stand-in and the application, started in turn; stopped by close()."""
+class Xvfb:
+    """An X display of its own (Xvfb on display `number`, or on the first free one);
+    stopped by close()."""
 
-    def __init__(self, build, new_messages=False, extra_env=None):
+    def __init__(self, number=None, size="800x900x24"):
+        read_end, write_end = os.pipe()
+        display = [":%d" % number] if number is not None else []
+        self.process = subprocess.Popen(["Xvfb"] + display + ["-displayfd", str(write_end), "-screen", "0", size,
+                                         "-nolisten", "tcp"], pass_fds=(write_end,),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        # The server writes its display number once it accepts clients.
+        written = b""
+        deadline = time.monotonic() + 20
+        while not written.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                break
+            written += chunk
+        os.close(read_end)
+        if not written.strip():
+            self.close()
+            raise SystemExit("Xvfb did not start" + (" on :%d" % number if number is not None else ""))
+        self.display = ":" + written.decode().strip()
+
+    @staticmethod
+    def installed():
+        return shutil.which("Xvfb") is not None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Run:
+    """The stand-in and the application, started in turn; stopped by close().
+
+    Without `display` the application draws off screen (and sees no display at all);
+    with one (":N") it runs on that X display. `program` runs another program of the
+    build in the application's place (a path below the build folder)."""
+
+    def __init__(self, build, new_messages=False, extra_env=None, display=None, program=None):
         self.home = tempfile.mkdtemp(prefix="velko-bench-")
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        env = dict(os.environ)
+        for name in ["DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"]:
+            env.pop(name, None)
+        if display:
+            env.update(QT_QPA_PLATFORM="xcb", DISPLAY=display)
+        else:
+            env.update(QT_QPA_PLATFORM="offscreen")
+        # No desktop session bus: the keychain keeps its file, as it does off screen (on an X
+        # display D-Bus would start a session bus of its own, and the keyring daemon for it).
+        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
+        # Chromium's sandbox (web pages) refuses to start for root, as scripts/run says.
+        if os.geteuid() == 0:
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         standin_args = [os.path.join(build, "tools", "standin", "velko-standin"), "--free-ports"]
         if not new_messages:
             standin_args.append("--no-new-messages")
@@ -51,9 +110,10 @@ class Run:
         app_env.update(extra_env or {})
         os.makedirs(app_env["VELKO_HOME"], exist_ok=True)
         self.started = time.monotonic()
-        self.app = subprocess.Popen([os.path.join(build, "src", "app", "velko")], env=app_env,
+        self.app = subprocess.Popen([os.path.join(build, program or os.path.join("src", "app", "velko"))], env=app_env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.pid = self.app.pid
+        self._stderr = b""
 
     @staticmethod
     def _lines(stream, first_wait, quiet):
@@ -73,19 +133,23 @@ class Run:
 
     def wait_for_line(self, text, timeout):
         """Seconds from the application's start to the line on its error stream."""
-        buffer = b""
+        return self.wait_for_match(re.escape(text), timeout)[0]
+
+    def wait_for_match(self, pattern, timeout):
+        """(seconds from the application's start, match) of the first text on its error
+        stream that `pattern` finds beyond what an earlier wait found."""
+        regex = re.compile(pattern.encode() if isinstance(pattern, str) else pattern)
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        while True:
+            m = regex.search(self._stderr)
+            if m:
+                self._stderr = self._stderr[m.end():]
+                return time.monotonic() - self.started, m
             ready, _, _ = select.select([self.app.stderr], [], [], max(0.0, deadline - time.monotonic()))
-            if not ready:
-                break
-            chunk = os.read(self.app.stderr.fileno(), 65536)
+            chunk = os.read(self.app.stderr.fileno(), 65536) if ready else b""
             if not chunk:
-                break
-            buffer += chunk
-            if text.encode() in buffer:
-                return time.monotonic() - self.started
-        raise SystemExit("no %r from the application within %s s" % (text, timeout))
+                raise SystemExit("no %r from the application within %s s" % (regex.pattern.decode(), timeout))
+            self._stderr += chunk
 
     def main_thread_cpu(self):
         """(seconds from schedstat in ns, seconds from utime+stime in clock ticks) of the main thread."""
@@ -112,14 +176,19 @@ class Run:
                     return int(line.split()[1]) / 1024.0
         return 0.0
 
-    def engine_libraries(self):
+    def _libraries(self, pattern):
         found = set()
         with open("/proc/%d/maps" % self.pid) as f:
             for line in f:
-                m = ENGINE_LIBRARY.search(line)
-                if m:
+                if pattern.search(line):
                     found.add(os.path.basename(line.split()[-1]))
         return sorted(found)
+
+    def engine_libraries(self):
+        return self._libraries(ENGINE_LIBRARY)
+
+    def gl_drivers(self):
+        return self._libraries(GL_DRIVER)
 
     def data_folder(self):
         """Every file of the application's data folder with its size and modification time."""

@@ -3,6 +3,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/SecretServiceKeychain.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/web/WebView.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -34,8 +35,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QTextStream(stderr) << "velko: no display found, running with the offscreen platform\n";
     }
-    // In-app web pages (Qt WebEngine) need this before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    WebView::prepareProcess();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));

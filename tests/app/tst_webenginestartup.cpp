@@ -1,7 +1,9 @@
 // velko-test: xvfb
 // The application started against the stand-in servers with their sample data maps no
-// library of the web engine (nor the Qt Quick and QML it stands on) until a web page
-// is opened; the first article page of the live tab then loads the engine and shows.
+// library of the web engine (nor the Qt Quick and QML it stands on) and no GL driver
+// until a web page is opened; the first article page of the live tab then loads the
+// engine and is drawn on the display, still without a GL driver. The application
+// program itself, started on the X display, draws its feed without a GL driver.
 #include "app/QNAppDelegate.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/net/QNSessionManager.h"
@@ -25,24 +27,64 @@
 #include "StandInData.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 
 namespace {
 
-// The file names of the engine's libraries (and those it brings) mapped into this process.
-QStringList mappedEngineLibraries()
+// The file names of the libraries mapped into a process that `pattern` finds.
+QStringList mappedLibraries(const QRegularExpression &pattern, qint64 pid = 0)
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
+    QFile maps(pid ? QStringLiteral("/proc/%1/maps").arg(pid) : QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return {QStringLiteral("(maps unreadable)")};
-    static const QRegularExpression engine(QStringLiteral(R"(/lib(Qt6(WebEngine\w*|Quick\w*|Qml\w*)|velko_webengine)\.so\S*$)"));
     QStringList found;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QRegularExpressionMatch match = engine.match(QString::fromUtf8(line));
+        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(line));
         if (match.hasMatch() && !found.contains(match.captured(0)))
             found << match.captured(0);
     }
     return found;
+}
+
+// The engine's libraries and those it brings.
+QStringList mappedEngineLibraries(qint64 pid = 0)
+{
+    static const QRegularExpression engine(QStringLiteral(R"(/lib(Qt6(WebEngine\w*|Quick\w*|Qml\w*)|velko_webengine)\.so\S*$)"));
+    return mappedLibraries(engine, pid);
+}
+
+// GL drivers: Mesa's DRI drivers and the LLVM they compile with, and the vendor libraries
+// that libglvnd's small dispatch libraries (libGLX, libEGL, libOpenGL) open for a display.
+QStringList mappedGLDrivers(qint64 pid = 0)
+{
+    static const QRegularExpression driver(
+        QStringLiteral(R"(/(dri/\w+|libGLX_\w+|libEGL_\w+|libLLVM[-\w.]*|libgallium[-\w.]*|libnvidia-\w+)\.so\S*$)"));
+    return mappedLibraries(driver, pid);
+}
+
+// Pixels of the article page's summary box (its background, #fff7f7) where the display
+// shows the web view: read back from the display, so only what was drawn there counts.
+int summaryBoxPixelsOnDisplay(WebView *web)
+{
+    QWidget *window = web->window();
+    const QPoint origin = web->mapTo(window, QPoint(0, 0));
+    const QImage shot = window->screen()
+                            ->grabWindow(window->winId(), origin.x(), origin.y(), web->width(), web->height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qAbs(qRed(line[x]) - 0xff) <= 2 && qAbs(qGreen(line[x]) - 0xf7) <= 2 && qAbs(qBlue(line[x]) - 0xf7) <= 2)
+                ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -52,6 +94,7 @@ class tst_WebEngineStartup : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void applicationProgramDrawsTheFeedWithoutGLDriver();
     void engineLoadsWithTheFirstWebPage();
 };
 
@@ -61,10 +104,61 @@ void tst_WebEngineStartup::initTestCase()
     QNAppDelegate::setLaunchPauseMilliseconds(0);
 }
 
+void tst_WebEngineStartup::applicationProgramDrawsTheFeedWithoutGLDriver()
+{
+    // The program as a user starts it, on the X display this test runs on.
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs on an X display (xvfb-run)");
+    StandInServer server;
+    QVERIFY(server.isListening());
+    StandInData data(&server);
+    data.install();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString config = folder.filePath(QStringLiteral("velko.ini"));
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("servers"));
+        for (const QString &role : StandInServer::allRoles())
+            settings.setValue(role, server.baseAddress(role));
+    }
+
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // What the program chooses itself, not a choice of the environment the test runs in.
+    environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    environment.insert(QStringLiteral("VELKO_HOME"), folder.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("VELKO_CONFIG"), config);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velko.startup.info=true"));
+    // No desktop session bus: on an X display D-Bus would start one of its own for the
+    // keychain, and a keyring daemon with it.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    app.setProcessEnvironment(environment);
+    QByteArray console;
+    connect(&app, &QProcess::readyReadStandardError, this, [&] { console += app.readAllStandardError(); });
+    app.start(qEnvironmentVariable("VELKO_APP_PATH"), {});
+    QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(console.contains("first feed message drawn") || app.state() == QProcess::NotRunning, 60000);
+    const bool running = app.state() == QProcess::Running;
+    const QStringList drivers = running ? mappedGLDrivers(app.processId()) : QStringList();
+    const QStringList engine = running ? mappedEngineLibraries(app.processId()) : QStringList();
+    app.terminate();
+    if (!app.waitForFinished(10000)) {
+        app.kill();
+        app.waitForFinished();
+    }
+
+    QVERIFY2(running, console.constData());
+    QVERIFY2(drivers.isEmpty(), qPrintable(drivers.join(QLatin1Char(' '))));
+    QVERIFY2(engine.isEmpty(), qPrintable(engine.join(QLatin1Char(' '))));
+}
+
 void tst_WebEngineStartup::engineLoadsWithTheFirstWebPage()
 {
-    // Nothing of the engine before the application starts.
+    // Nothing of the engine nor a GL driver before the application starts.
     QCOMPARE(mappedEngineLibraries(), QStringList());
+    QCOMPARE(mappedGLDrivers().join(QLatin1Char(' ')), QString());
 
     TestHome home;
     Application::resetSharedApplication();
@@ -93,6 +187,7 @@ void tst_WebEngineStartup::engineLoadsWithTheFirstWebPage()
     QVERIFY(QMetaObject::invokeMethod(feed, "loadModelUpdates"));
     QTRY_VERIFY(server.requests(QStringLiteral("main")).size() >= before + 2);
     QCOMPARE(mappedEngineLibraries(), QStringList());
+    QCOMPARE(mappedGLDrivers().join(QLatin1Char(' ')), QString());
     QNContentView *pages = live->scrollPageView()->contentView();
     QCOMPARE(pages->cachedIndexes(), QList<int>{0});
     QVERIFY(window->findChildren<WebView *>().isEmpty());
@@ -108,6 +203,9 @@ void tst_WebEngineStartup::engineLoadsWithTheFirstWebPage()
     const QString names = mapped.join(QLatin1Char(' '));
     QVERIFY2(names.contains(QStringLiteral("libQt6WebEngineCore.so")), qPrintable(names));
     QVERIFY2(names.contains(QStringLiteral("velko_webengine")), qPrintable(names));
+    // The page reaches the display: the engine draws it with the CPU and brings no GL driver.
+    QTRY_VERIFY_WITH_TIMEOUT(summaryBoxPixelsOnDisplay(web) > 2000, 15000);
+    QCOMPARE(mappedGLDrivers().join(QLatin1Char(' ')), QString());
     Screenshot::save(window, QStringLiteral("webenginestartup-article"));
 
     delete delegate;

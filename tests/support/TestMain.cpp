@@ -36,6 +36,7 @@ struct Entry
     std::string className;
     VelkoTest::Application application;
     VelkoTest::RunFunction run;
+    VelkoTest::PrepareFunction prepare;
 };
 
 std::vector<Entry> &entries()
@@ -59,9 +60,10 @@ std::string keyOf(const char *sourceFile)
 }
 
 #ifdef VELKO_TEST_PINS_GL_DRIVERS
-// Sanitized builds only. Under xvfb the OpenGL contexts load Mesa's software driver
-// (dri/swrast_dri.so), and closing the display unloads it again before the process
-// ends. LeakSanitizer, which checks at the very end, then no longer sees the driver's
+// Sanitized builds only. Web pages are drawn without GL, but where the environment
+// brings the display's GL integration back (QT_XCB_GL_INTEGRATION), Mesa's software
+// driver (dri/swrast_dri.so) is loaded under xvfb, and closing the display unloads it
+// again before the process ends. LeakSanitizer, which checks at the very end, then no longer sees the driver's
 // globals nor knows its code, so what the driver still holds shows as nameless leaks.
 // Keeping every loaded DRI driver loaded until the end (as the driver would be in a
 // process that never closes its display) lets those globals count again and lets a
@@ -99,6 +101,8 @@ int runWithGuiApplication(const Entry &entry, int argc, char **argv)
 
 int run(const Entry &entry, int argc, char **argv)
 {
+    if (entry.prepare)
+        entry.prepare();
     switch (entry.application) {
     case VelkoTest::Application::Core: {
         QCoreApplication app(argc, argv);
@@ -107,13 +111,6 @@ int run(const Entry &entry, int argc, char **argv)
     case VelkoTest::Application::Widgets:
         return runWithGuiApplication(entry, argc, argv);
     case VelkoTest::Application::WebEngine: {
-        // For the test process only: the engine's sandbox cannot start as root in a
-        // container and there is no GPU under xvfb, so both are switched off here,
-        // never in the application. The engine also needs shared OpenGL contexts
-        // before the application object exists.
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-dev-shm-usage");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         const int result = runWithGuiApplication(entry, argc, argv);
 #ifdef VELKO_TEST_PINS_GL_DRIVERS
         pinLoadedGLDrivers();
@@ -126,9 +123,10 @@ int run(const Entry &entry, int argc, char **argv)
 
 } // namespace
 
-bool VelkoTest::registerClass(const char *sourceFile, const char *className, Application application, RunFunction run)
+bool VelkoTest::registerClass(const char *sourceFile, const char *className, Application application, RunFunction run,
+                              PrepareFunction prepare)
 {
-    entries().push_back({keyOf(sourceFile), className, application, run});
+    entries().push_back({keyOf(sourceFile), className, application, run, prepare});
     return true;
 }
 

@@ -18,9 +18,12 @@ namespace VelkoTest {
 enum class Application { Core, Widgets, WebEngine };
 
 using RunFunction = int (*)(int argc, char **argv);
+using PrepareFunction = void (*)();
 
 // Called from static initialisers only; returns a value to initialise them with.
-bool registerClass(const char *sourceFile, const char *className, Application application, RunFunction run);
+// `prepare`, where given, runs before the application object is made.
+bool registerClass(const char *sourceFile, const char *className, Application application, RunFunction run,
+                   PrepareFunction prepare = nullptr);
 
 template<typename TestObject>
 int run(int argc, char **argv)
@@ -31,10 +34,10 @@ int run(int argc, char **argv)
 
 } // namespace VelkoTest
 
-#define VELKO_TEST_REGISTER(TestObject, application)                                                               \
+#define VELKO_TEST_REGISTER(TestObject, application, ...)                                                          \
     namespace {                                                                                                    \
     const bool velkoTestRegistered = VelkoTest::registerClass(__FILE__, #TestObject, application,                  \
-                                                              &VelkoTest::run<TestObject>);                        \
+                                                              &VelkoTest::run<TestObject> __VA_OPT__(, ) __VA_ARGS__); \
     }
 
 #define VELKO_TEST_MAIN(TestObject) VELKO_TEST_REGISTER(TestObject, VelkoTest::Application::Widgets)

@@ -8,8 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QWidget>
+
+// Qt's own setter of the context all its GL contexts share (Qt GUI exports it for its
+// modules; no public header declares it).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
@@ -40,12 +45,36 @@ WebView::NavigationType navigationType(WebEngineHost::Navigation type)
     return WebView::NavigationType::Other;
 }
 
+QOpenGLContext *sharePlaceholder = nullptr;
+
+// Qt WebEngine expects the context Qt shares between all GL contexts to exist before
+// its library is opened (without one it warns that it was "initialized from a plugin"),
+// and Qt 6.4's engine reads that context's format unchecked for its set-up log, which
+// is on by default. The public way to have one, Qt::AA_ShareOpenGLContexts before the
+// application object, creates a real context at start and so loads the GL driver into
+// every session, web page or not. Pages are drawn without GL here (see the module), so
+// the engine only looks at the context: one that is never created loads nothing.
+void provideShareContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    sharePlaceholder = new QOpenGLContext;
+    qt_gl_set_global_share_context(sharePlaceholder);
+    qAddPostRoutine([] {
+        if (QOpenGLContext::globalShareContext() == sharePlaceholder)
+            qt_gl_set_global_share_context(nullptr);
+        delete sharePlaceholder;
+        sharePlaceholder = nullptr;
+    });
+}
+
 // The engine's module: beside the program when it is installed, else where the build
 // put it. Opened once and kept for the life of the process (the engine cannot be
 // unloaded safely).
 CreateWebEngineFunction engineFactory()
 {
     static const CreateWebEngineFunction factory = []() -> CreateWebEngineFunction {
+        provideShareContext();
         const QStringList candidates = {
             QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(VELKO_WEBENGINE_MODULE_NAME),
             QStringLiteral(VELKO_WEBENGINE_MODULE_PATH),
@@ -67,6 +96,12 @@ CreateWebEngineFunction engineFactory()
 }
 
 } // namespace
+
+void WebView::prepareProcess()
+{
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
 
 WebView::WebView(QWidget *parent)
     : ScrollView(parent)

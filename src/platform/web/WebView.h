@@ -22,6 +22,12 @@ class QWebEngineView;
 // process carries none of it. Should it be missing, the view stays empty and every load
 // fails.
 //
+// Pages are drawn with the CPU: the engine rasterises and composites them in software
+// and Qt Quick's software renderer shows them, so no GL driver is loaded for them, at
+// start or later. What that costs: pages have no GPU acceleration (no WebGL; video and
+// canvas are drawn by the CPU), which the application's article and help pages do
+// without.
+//
 // The view is itself a ScrollView whose content offset follows the page's own
 // scroll position (in CSS pixels at zoom 1, i.e. points): a drag scrolls the
 // page, the wheel and the page's scripts scroll it too, and pulling past the top
@@ -54,6 +60,14 @@ public:
 
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
+
+    // Called before the application object exists, while the process has one thread to
+    // change its environment safely. Nothing in the process draws with GL, so on an X
+    // display the platform is told to leave its GL integration unloaded: otherwise the
+    // engine's first question about threaded GL would load the GL driver (tens of MiB,
+    // and time) with the first page although nothing draws with it. A
+    // QT_XCB_GL_INTEGRATION the environment sets already is left as it is.
+    static void prepareProcess();
 
     void loadRequest(const QUrl &url);
     // `baseURL` is the document's address: its origin decides what the page may reach.

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -190,6 +191,15 @@ private:
 
 extern "C" Q_DECL_EXPORT WebEngine *velko_createWebEngine(WebEngineHost *host, QWidget *parent)
 {
+    // Before the first view and the engine's set-up: Qt Quick, under the view, draws with
+    // the CPU. The engine then sees no GL to composite with and keeps its GPU work off
+    // (it passes --disable-gpu itself), so pages are rasterised and composited in
+    // software and no GL context is ever made for them.
+    static const bool softwareRenderer = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(softwareRenderer);
     return new PageEngine(host, parent);
 }
 
