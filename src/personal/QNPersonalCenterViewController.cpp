@@ -448,6 +448,7 @@ void QNPersonalCenterViewController::logoutButtonTouched()
                                     if (self && index == 1)
                                         self->logout();
                                 });
+    alert->setDestructiveButtonIndex(1);
     alert->show(isViewLoaded() ? view()->window() : nullptr);
 }
 

@@ -491,6 +491,13 @@ void tst_QNPersonalCenterViewController::logout()
     QCOMPARE(alert->title(), QStringLiteral("提示"));
     QCOMPARE(alert->message(), QStringLiteral("确定要退出登录吗？"));
     QCOMPARE(alert->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+    // "确定" ends the session: it is drawn in red, "取消" in blue.
+    for (Button *button : alert->findChildren<Button *>()) {
+        const bool confirms = button->currentTitle() == QStringLiteral("确定");
+        QVERIFY((Screenshot::pixelsLike(button, QColor(0xff, 0x3b, 0x30)) > 0) == confirms);
+        QVERIFY((Screenshot::pixelsLike(button, QColor(0x00, 0x7a, 0xff)) > 0) == !confirms);
+    }
+    Screenshot::save(m_window, QStringLiteral("personal_centre_logout_question"));
     // "取消" only closes the question.
     alert->tapButton(0);
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
