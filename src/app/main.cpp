@@ -1,5 +1,6 @@
 #include "app/QNAppDelegate.h"
 #include "core/foundation/QNKeyboardStateListener.h"
+#include "platform/foundation/SystemTranslations.h"
 #include "platform/system/Application.h"
 #include "platform/system/SecretServiceKeychain.h"
 #include "platform/system/SingleInstance.h"
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
+    // Qt's own windows (the photo library's file dialog) speak the application's language.
+    if (!SystemTranslations::install())
+        QTextStream(stderr) << "velko: Qt's Chinese texts (qtbase_zh_CN.qm) are not installed; its dialogs stay in English\n";
 
     const QString url = urlArgument(QCoreApplication::arguments());
 

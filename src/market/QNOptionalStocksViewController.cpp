@@ -486,6 +486,7 @@ void QNOptionalStocksViewController::showConfirmationAlertToDeleteStocks()
                                     if (self && index == 1)
                                         self->deleteSelectedStocks();
                                 });
+    alert->setDestructiveButtonIndex(1);
     alert->show(view()->window());
 }
 

@@ -37,7 +37,7 @@
 #include "ui/QNShareAnimationView.h"
 #include "ui/QNWebViewController.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
 
 namespace {
 const QString kShareSentence =
@@ -134,6 +134,7 @@ void QNPersonalCenterViewController::viewDidLoad()
 void QNPersonalCenterViewController::viewWillAppear(bool animated)
 {
     QNBaseViewController::viewWillAppear(animated);
+    layoutTableView();
     if (NavigationController *nav = navigationController()) {
         // The header shows through a clear bar.
         nav->navigationBar()->setBackgroundColor(Qt::transparent);
@@ -161,7 +162,6 @@ TableView *QNPersonalCenterViewController::tableView()
     if (!m_tableView) {
         auto *table = new TableView(view());
         table->setObjectName(QStringLiteral("personalCenterTable"));
-        table->setGeometry(0, 0, qRound(W(375)), qRound(H(667)));
         QPalette pal = table->palette();
         pal.setColor(QPalette::Window, qn::colorWithHexString(QStringLiteral("ececec")));
         table->setPalette(pal);
@@ -173,13 +173,35 @@ TableView *QNPersonalCenterViewController::tableView()
         table->registerCell(QString::fromLatin1(QNPersonalCenterControlCell::kReuseIdentifier),
                             [] { return new QNPersonalCenterControlCell; });
         connect(table, &ScrollView::didScroll, this, [this] { scrollViewDidScroll(); });
-        auto *layout = new QVBoxLayout(view());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(table);
         table->show();
         m_tableView = table;
+        view()->installEventFilter(this);
+        layoutTableView();
     }
     return m_tableView;
+}
+
+void QNPersonalCenterViewController::layoutTableView()
+{
+    if (!m_tableView)
+        return;
+    // The table has the whole screen, running on under the tab bar (which hides
+    // its last points) rather than stopping above it: its scroll range ends where
+    // the header's name still clears the bar at the top.
+    QWidget *screen = view();
+    QWidget *window = screen->window();
+    int below = 0;
+    if (window != screen)
+        below = qMax(0, window->height() - screen->mapTo(window, QPoint(0, screen->height())).y());
+    m_tableView->setGeometry(0, 0, screen->width(), screen->height() + below);
+}
+
+bool QNPersonalCenterViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isViewLoaded() && watched == view() && (event->type() == QEvent::Resize || event->type() == QEvent::Move
+                                                || event->type() == QEvent::ParentChange))
+        layoutTableView();
+    return QNBaseViewController::eventFilter(watched, event);
 }
 
 void QNPersonalCenterViewController::configureNavigationBar()
@@ -426,6 +448,7 @@ void QNPersonalCenterViewController::logoutButtonTouched()
                                     if (self && index == 1)
                                         self->logout();
                                 });
+    alert->setDestructiveButtonIndex(1);
     alert->show(isViewLoaded() ? view()->window() : nullptr);
 }
 

@@ -57,6 +57,7 @@ public:
     void logoutButtonTouched();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -64,6 +65,7 @@ protected:
 
 private:
     void configureNavigationBar();
+    void layoutTableView();
     void configureSection();
     void configureHeaderView();
     void scrollViewDidScroll();

@@ -8,6 +8,10 @@ QNTextView::QNTextView(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
+    // A phone's text view scrolls under the finger, the wheel and the caret with no
+    // bar of its own; a desktop bar would take the text's room and look foreign.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);

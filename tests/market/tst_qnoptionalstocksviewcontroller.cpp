@@ -665,6 +665,13 @@ void tst_QNOptionalStocksViewController::batchDeleteRemovesExactlyTheTickedStock
     QCOMPARE(alert->title(), QStringLiteral("提示"));
     QCOMPARE(alert->message(), QStringLiteral("是否删除选中自选股"));
     QCOMPARE(alert->buttonTitles(), (QStringList{"取消", "确定"}));
+    // "确定" deletes: it is drawn in red, "取消" in blue.
+    for (Button *button : alert->findChildren<Button *>()) {
+        const bool confirms = button->currentTitle() == QStringLiteral("确定");
+        QVERIFY((Screenshot::pixelsLike(button, QColor(0xff, 0x3b, 0x30)) > 0) == confirms);
+        QVERIFY((Screenshot::pixelsLike(button, QColor(0x00, 0x7a, 0xff)) > 0) == !confirms);
+    }
+    saveScreenshot(QStringLiteral("watchlist-delete-question"));
     QVERIFY(alert->tapButton(1));
 
     QTRY_COMPARE(requests(kWatchlist, "/mystock/dels").size(), 1);

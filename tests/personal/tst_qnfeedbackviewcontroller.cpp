@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QtTest>
 
 using Call = QNRecordingStatusHUD::Call;
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void lengthRule();
     void typingStopsAtTheLimit();
     void pasteCrossingTheLimitIsRefusedWhole();
+    void longTextScrollsWithoutADesktopBar();
     void validation_data();
     void validation();
     void replies_data();
@@ -168,6 +170,27 @@ void tst_QNFeedbackViewController::typingStopsAtTheLimit()
     text->clear();
     QCOMPARE(m_screen->countLabel()->text(), QStringLiteral("500字"));
     QCOMPARE(text->placeholder(), kPlaceholder);
+}
+
+// A text longer than the panel scrolls to the caret, and the text keeps the
+// panel's whole width: no desktop scroll bar is drawn beside it.
+void tst_QNFeedbackViewController::longTextScrollsWithoutADesktopBar()
+{
+    QNTextView *text = m_screen->feedbackView();
+    text->setFocus();
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("第%1条意见").arg(i);
+    text->setPlainText(lines.join(QLatin1Char('\n')));
+    text->moveCursor(QTextCursor::End);
+    typeText(text, QStringLiteral("完"));
+    QVERIFY(text->verticalScrollBar()->maximum() > 0);
+    QVERIFY(text->verticalScrollBar()->value() > 0);
+    QVERIFY(text->cursorRect().bottom() <= text->viewport()->height());
+    for (QScrollBar *bar : text->findChildren<QScrollBar *>())
+        QVERIFY(!bar->isVisible());
+    QCOMPARE(text->viewport()->width(), text->width());
+    Screenshot::save(m_window, QStringLiteral("personal_feedback_long_text"));
 }
 
 void tst_QNFeedbackViewController::pasteCrossingTheLimitIsRefusedWhole()

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void showsWhatTheRecordCallsFor();
     void reuseDropsTheOldParts();
     void reminderSwitch();
+    void reminderSwitchAfterRestart_data();
+    void reminderSwitchAfterRestart();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -133,6 +135,42 @@ void tst_QNPersonalCenterCell::reminderSwitch()
     other.resize(375, 50);
     other.setItem(item(3));
     QVERIFY(other.kswitch()->isOn());
+}
+
+void tst_QNPersonalCenterCell::reminderSwitchAfterRestart_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::newRow("turned on") << true;
+    QTest::newRow("turned on, then off") << false;
+}
+
+// The choice made on the switch is what the row shows after the defaults file
+// was written and read again, as on the next start: the switch's track is
+// painted in its on-tint only when the reminder is on.
+void tst_QNPersonalCenterCell::reminderSwitchAfterRestart()
+{
+    QFETCH(bool, on);
+    m_cell->setItem(item(3, QStringLiteral("每日10:30提醒")));
+    m_cell->kswitch()->toggle();
+    if (!on)
+        m_cell->kswitch()->toggle();
+    m_cell.reset();
+    m_home->restart();
+
+    QNPersonalCenterCell reopened;
+    reopened.resize(375, 50);
+    reopened.setItem(item(3, QStringLiteral("每日10:30提醒")));
+    reopened.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reopened));
+    QCOMPARE(reopened.kswitch()->isOn(), on);
+
+    const QImage painted = reopened.grab().toImage();
+    const QRect track = reopened.kswitch()->geometry().translated(reopened.contentView()->pos());
+    int tinted = 0;
+    for (int y = track.top(); y <= track.bottom(); ++y)
+        for (int x = track.left(); x <= track.right(); ++x)
+            tinted += painted.pixelColor(x, y) == QColor(0x24, 0x7c, 0xe2);
+    QCOMPARE(tinted > track.width() * track.height() / 10, on);
 }
 
 VELKO_TEST_MAIN(tst_QNPersonalCenterCell)

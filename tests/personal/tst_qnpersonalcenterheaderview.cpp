@@ -20,6 +20,7 @@ private Q_SLOTS:
     void looks_data();
     void looks();
     void restFrames();
+    void defaultAvatarIsAPlainPortrait();
     void tapsReachTheCallback_data();
     void tapsReachTheCallback();
     void setAvatarURLString_data();
@@ -110,6 +111,33 @@ void tst_QNPersonalCenterHeaderView::looks()
     if (account != 1 && account != 2)
         QCOMPARE(Images::nameOf(header->avatarImageView()->image()), QStringLiteral("personal_center_default_avatar"));
     Screenshot::save(m_host.get(), QStringLiteral("personal_header_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+}
+
+// The default avatar the demo servers hand out looks like one: a figure in the
+// middle of a plain ground (the same left and right, one colour in the corners).
+void tst_QNPersonalCenterHeaderView::defaultAvatarIsAPlainPortrait()
+{
+    m_env->signInDemo();
+    QNPersonalCenterHeaderView *header = makeHeader();
+    QTRY_VERIFY(!header->avatarImageView()->isLoading());
+    const QImage avatar = header->avatarImageView()->image().toImage();
+    QVERIFY(!avatar.isNull());
+    QVERIFY(Images::nameOf(header->avatarImageView()->image()).isEmpty());
+    auto distance = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+    };
+    const int w = avatar.width();
+    const int h = avatar.height();
+    int unlike = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            unlike += distance(avatar.pixelColor(x, y), avatar.pixelColor(w - 1 - x, y)) > 48;
+    QVERIFY2(unlike < w * h / 100, qPrintable(QStringLiteral("%1 pixels differ from their mirror image").arg(unlike)));
+    const QColor ground = avatar.pixelColor(2, 2);
+    QVERIFY(distance(avatar.pixelColor(w - 3, 2), ground) < 24);
+    QVERIFY(distance(avatar.pixelColor(2, h / 2), ground) < 24);
+    QVERIFY(distance(avatar.pixelColor(w / 2, h * 2 / 5), ground) > 48); // the figure
+    Screenshot::save(m_host.get(), QStringLiteral("personal_header_default_avatar_served"));
 }
 
 void tst_QNPersonalCenterHeaderView::restFrames()

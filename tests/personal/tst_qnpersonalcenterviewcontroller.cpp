@@ -35,6 +35,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhotoPicker.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/AccountStandIn.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void logout_data();
     void logout();
     void headerStretch();
+    void scrolledToTheEndUnderTheBars();
     void avatarSource();
     void avatarUpload_data();
     void avatarUpload();
@@ -105,6 +107,7 @@ private:
     QNPersonalCenterCell *row(int section, int index) const;
     ViewController *top() const { return stack()->topViewController(); }
     void reload();
+    void scrollToTheEnd();
 
     std::unique_ptr<PersonalStandInEnvironment> m_env;
     QNRecordingStatusHUD m_hud;
@@ -185,6 +188,16 @@ QNPersonalCenterFooterView *tst_QNPersonalCenterViewController::footer() const
 void tst_QNPersonalCenterViewController::reload()
 {
     m_screen->tableView()->reloadData();
+}
+
+// As a user pushes the table up as far as it goes.
+void tst_QNPersonalCenterViewController::scrollToTheEnd()
+{
+    TableView *table = m_screen->tableView();
+    const QPointF at(100, 300);
+    QWheelEvent wheel(at, table->mapToGlobal(at), QPoint(), QPoint(0, -120 * 50), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table, &wheel);
 }
 
 void tst_QNPersonalCenterViewController::sectionsAndRows()
@@ -478,6 +491,13 @@ void tst_QNPersonalCenterViewController::logout()
     QCOMPARE(alert->title(), QStringLiteral("提示"));
     QCOMPARE(alert->message(), QStringLiteral("确定要退出登录吗？"));
     QCOMPARE(alert->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+    // "确定" ends the session: it is drawn in red, "取消" in blue.
+    for (Button *button : alert->findChildren<Button *>()) {
+        const bool confirms = button->currentTitle() == QStringLiteral("确定");
+        QVERIFY((Screenshot::pixelsLike(button, QColor(0xff, 0x3b, 0x30)) > 0) == confirms);
+        QVERIFY((Screenshot::pixelsLike(button, QColor(0x00, 0x7a, 0xff)) > 0) == !confirms);
+    }
+    Screenshot::save(m_window, QStringLiteral("personal_centre_logout_question"));
     // "取消" only closes the question.
     alert->tapButton(0);
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
@@ -527,6 +547,48 @@ void tst_QNPersonalCenterViewController::headerStretch()
     QCOMPARE(header->contentFrame(), QRectF(0, -40, 375, 230));
     m_screen->tableView()->setContentOffset(QPointF(0, -0.0001));
     QCOMPARE(header->avatarImageView()->geometry(), QRect(155, 55, 65, 65));
+}
+
+// The table has the whole screen and runs on under the tab bar: pushed up as far as
+// it goes, the header's name stays below the bar with the title "个人中心". A logout
+// from there shortens the table, which settles at its new end at once, painted as a
+// logged-out screen pushed up as far as it goes.
+void tst_QNPersonalCenterViewController::scrolledToTheEndUnderTheBars()
+{
+    m_env->signInDemo();
+    showPersonalCentre();
+    TableView *table = m_screen->tableView();
+    QCOMPARE(table->mapTo(m_window, QPoint(0, 0)), QPoint(0, 0));
+    QCOMPARE(table->height(), m_window->height());
+    QCOMPARE(m_tabs->tabBar()->geometry().bottom() + 1, m_window->height());
+
+    scrollToTheEnd();
+    QCOMPARE(table->contentOffset(), table->maximumContentOffset());
+    QVERIFY(qAbs(table->contentOffset().y() - (table->contentSize().height() - 667)) < 0.01);
+    QVERIFY(qAbs(table->contentOffset().y() - 42) < 0.01);
+    Label *name = m_screen->personalCenterHeaderView()->userNameLabel();
+    QVERIFY2(name->mapTo(m_window, QPoint(0, 0)).y() >= NavigationBar::kHeight,
+             qPrintable(QStringLiteral("name at %1").arg(name->mapTo(m_window, QPoint(0, 0)).y())));
+    Screenshot::save(m_window, QStringLiteral("personal_centre_scrolled_to_the_end"));
+
+    QTRY_VERIFY(footer() && footer()->isVisibleTo(table));
+    QVERIFY(footer()->logoutButton()->mapTo(m_window, QPoint(0, footer()->logoutButton()->height())).y()
+            <= m_tabs->tabBar()->y());
+    footer()->logoutButton()->click();
+    AlertView::visibleAlerts().first()->tapButton(1);
+    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("退出成功"), 1.0));
+    QCOMPARE(table->contentOffset(), table->maximumContentOffset());
+    QVERIFY(table->contentSize().height() - table->contentOffset().y() >= table->height());
+    QCoreApplication::processEvents();
+    Screenshot::save(m_window, QStringLiteral("personal_centre_after_logout_at_the_end"));
+    const QImage afterLogout = m_window->grab().toImage();
+
+    delete m_window;
+    m_window = nullptr;
+    showPersonalCentre();
+    scrollToTheEnd();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->grab().toImage(), afterLogout);
 }
 
 void tst_QNPersonalCenterViewController::avatarSource()

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void unreadableFilterLeavesSwitchesOff_data();
     void unreadableFilterLeavesSwitchesOff();
     void switchChangesOnTheWire();
+    void switchesReopenAsSet();
     void closedBeforeTheReply();
 
 private:
@@ -179,6 +180,35 @@ void tst_QNPersonalPushViewController::switchChangesOnTheWire()
     QTRY_COMPARE(m_env->pushStats()->events().size(), 2);
     QVERIFY(m_env->pushStats()->events().at(0).contains(QStringLiteral("changeBoyPushOn")));
     QVERIFY(m_env->pushStats()->events().at(1).contains(QStringLiteral("emergencyBoyPushOff")));
+}
+
+// What the user set is what the screen shows when opened again: the server keeps
+// the registered tags of the user, and another user's tags stay their own.
+void tst_QNPersonalPushViewController::switchesReopenAsSet()
+{
+    m_env->pushStats()->setServerTags(QJsonArray{});
+    const QList<QByteArray> flips = {"changesBoySwitch", "emergencyBoySwitch", "changesBoySwitch", "emergencyBoySwitch"};
+    bool changesBoy = false;
+    bool emergencyBoy = false;
+    for (int visit = 0; visit <= flips.size(); ++visit) {
+        QSignalSpy refreshed(&QNPushModel::sharedModel(), &QNPushModel::authorFilterRefreshed);
+        open();
+        QVERIFY(refreshed.wait(5000));
+        QCOMPARE(toggle("changesBoySwitch")->isOn(), changesBoy);
+        QCOMPARE(toggle("emergencyBoySwitch")->isOn(), emergencyBoy);
+        if (changesBoy && !emergencyBoy)
+            Screenshot::save(m_window, QStringLiteral("personal_push_preferences_reopened"));
+        if (visit < flips.size()) {
+            const int registrations = m_env->pushStats()->registrations().size();
+            toggle(flips.at(visit).constData())->toggle();
+            QTRY_COMPARE(m_env->pushStats()->registrations().size(), registrations + 1);
+            bool &flipped = flips.at(visit) == "changesBoySwitch" ? changesBoy : emergencyBoy;
+            flipped = !flipped;
+        }
+        m_nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(!m_screen);
+    }
+    QCOMPARE(m_env->pushStats()->registrations().last().value(QStringLiteral("tags")).toString(), QStringLiteral("0"));
 }
 
 void tst_QNPersonalPushViewController::closedBeforeTheReply()

@@ -7,9 +7,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPolygonF>
 #include <QPointer>
 #include <QUrl>
 
@@ -130,21 +128,20 @@ std::optional<QList<PersonalStandIn::Part>> PersonalStandIn::parseMultipart(cons
 
 QByteArray PersonalStandIn::drawnAvatar(const QString &seed)
 {
+    // A plain portrait as a profile service hands out: a white head and shoulders
+    // on a pale ground, its tint taken from the seed (the default avatar's is the
+    // application's own pale red).
     const QByteArray hash = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5);
-    const QColor base = QColor::fromHsv(quint8(hash.at(0)) * 359 / 255, 200, 210);
+    const bool isDefault = seed.contains(QLatin1String("default"));
+    const QColor ground = isDefault ? QColor(0xf2, 0xd4, 0xd4) : QColor::fromHsv(quint8(hash.at(0)) * 359 / 255, 70, 225);
     QImage image(160, 160, QImage::Format_RGB32);
+    image.fill(ground);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 160, 160);
-    sky.setColorAt(0, base.lighter(140));
-    sky.setColorAt(1, base.darker(160));
-    p.fillRect(image.rect(), sky);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 214, 90));
-    p.drawEllipse(QPointF(112, 46), 22, 22);
-    p.setBrush(base.darker(220));
-    p.drawPolygon(QPolygonF({QPointF(0, 160), QPointF(60, 80), QPointF(100, 125), QPointF(125, 100), QPointF(160, 140),
-                             QPointF(160, 160)}));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(80, 62), 27, 27);
+    p.drawEllipse(QPointF(80, 166), 56, 62);
     p.end();
     QByteArray jpeg;
     QBuffer buffer(&jpeg);

@@ -57,7 +57,7 @@ public:
 
     // Splits a multipart/form-data body by the boundary of `contentType`.
     static std::optional<QList<Part>> parseMultipart(const QByteArray &contentType, const QByteArray &body);
-    // A JPEG avatar drawn from a seed text (stand-in pictures).
+    // A JPEG portrait (head and shoulders) tinted by a seed text (stand-in pictures).
     static QByteArray drawnAvatar(const QString &seed);
 
 private:

@@ -20,7 +20,7 @@ PersonalStandInEnvironment::PersonalStandInEnvironment()
     m_personal = new PersonalStandIn(m_account, m_account);
     m_personal->install(m_env->server());
     m_pushStats = new PushStatsStandIn(m_account);
-    m_pushStats->install(m_env->server());
+    m_pushStats->install(m_env->server(), m_account);
     signOut();
 }
 

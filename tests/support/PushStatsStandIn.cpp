@@ -1,5 +1,8 @@
 #include "support/PushStatsStandIn.h"
 
+#include "support/AccountStandIn.h"
+#include "support/StandInReplies.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -8,14 +11,45 @@ PushStatsStandIn::PushStatsStandIn(QObject *parent)
 {
 }
 
-void PushStatsStandIn::install(StandInServer &server)
+void PushStatsStandIn::install(StandInServer &server, const AccountStandIn *accounts)
 {
+    m_accounts = accounts;
     server.setHandler(QStringLiteral("main"), "/idevice/register",
                       [this](const RecordedRequest &r) { return answerRegistration(r); });
     server.setHandler(QStringLiteral("main"), "/idevice/gettags",
                       [this](const RecordedRequest &r) { return answerTags(r); });
     server.setHandler(QStringLiteral("statistics"), "/appsta.js",
                       [this](const RecordedRequest &r) { return answerStatistics(r); });
+}
+
+void PushStatsStandIn::setServerTags(const QJsonArray &tags)
+{
+    m_serverTags = tags;
+    m_userTags.clear();
+}
+
+QJsonArray PushStatsStandIn::serverTags(const QString &sid) const
+{
+    return m_userTags.value(userOfSession(sid), m_serverTags);
+}
+
+QString PushStatsStandIn::userOfSession(const QString &sid) const
+{
+    if (sid.isEmpty())
+        return QString();
+    const QString phone = m_accounts ? m_accounts->accountPhoneForSession(sid) : QString();
+    return phone.isEmpty() ? QStringLiteral("session:") + sid : QStringLiteral("account:") + phone;
+}
+
+QString PushStatsStandIn::userOf(const RecordedRequest &request) const
+{
+    const QStringList sessions = StandInReplies::sessionIds(request);
+    // A session the accounts know names its account; any other is a user of its own.
+    for (const QString &sid : sessions) {
+        if (m_accounts && !m_accounts->accountPhoneForSession(sid).isEmpty())
+            return userOfSession(sid);
+    }
+    return userOfSession(sessions.value(0));
 }
 
 QStringList PushStatsStandIn::events() const
@@ -43,7 +77,10 @@ ScriptedReply PushStatsStandIn::answerRegistration(const RecordedRequest &reques
     if (m_registerReply)
         return *m_registerReply;
 
-    if (m_registerCode == 1 && m_tagsFollowRegistrations
+    // Without a session the server cannot tell whose tags they are (the reset a
+    // logout sends comes after the session ended): they change no user's.
+    const QString user = userOf(request);
+    if (m_registerCode == 1 && !user.isEmpty()
         && form.value(QStringLiteral("method")).toString() == QLatin1String("replace")) {
         QJsonArray tags;
         const QString text = form.value(QStringLiteral("tags")).toString();
@@ -51,7 +88,7 @@ ScriptedReply PushStatsStandIn::answerRegistration(const RecordedRequest &reques
             for (const QString &tag : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 tags.append(tag.toInt());
         }
-        m_serverTags = tags;
+        m_userTags.insert(user, tags);
     }
     const QJsonObject reply{{QStringLiteral("code"), m_registerCode},
                             {QStringLiteral("msg"), m_registerCode == 1 ? QStringLiteral("ok")
@@ -59,13 +96,13 @@ ScriptedReply PushStatsStandIn::answerRegistration(const RecordedRequest &reques
     return ScriptedReply::json(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
-ScriptedReply PushStatsStandIn::answerTags(const RecordedRequest &)
+ScriptedReply PushStatsStandIn::answerTags(const RecordedRequest &request)
 {
     ++m_tagReads;
     Q_EMIT tagsRead();
     QJsonObject reply{{QStringLiteral("code"), m_tagsCode}, {QStringLiteral("msg"), QString()}};
     if (m_tagsCode == 1)
-        reply.insert(QStringLiteral("data"), m_serverTags);
+        reply.insert(QStringLiteral("data"), m_userTags.value(userOf(request), m_serverTags));
     return ScriptedReply::json(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 

@@ -2,36 +2,45 @@
 
 #include "support/StandInServer.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
+class AccountStandIn;
+
 // The push and statistics endpoints of the stand-in servers: "idevice/register"
 // and "idevice/gettags" on the main role, "appsta.js" on the statistics role.
-// They record what arrives and answer with scriptable codes and tags; the
-// registrations change nothing unless tagsFollowRegistrations is set.
+// They record what arrives and answer with scriptable codes. As the push server
+// does, they keep the sender tags per user: an accepted "replace" registration
+// made in a user's session sets that user's tags, and the tag read of a session
+// serves its user's (the tags set with setServerTags for a user who registered
+// none since). A user is the account the session belongs to when an account
+// stand-in is given, else the session itself.
 class PushStatsStandIn : public QObject
 {
     Q_OBJECT
 public:
     explicit PushStatsStandIn(QObject *parent = nullptr);
 
-    // Installs the three handlers on `server` (which must outlive their use).
-    void install(StandInServer &server);
+    // Installs the three handlers on `server` (which must outlive their use);
+    // `accounts` (may be null, else must outlive their use) names the users.
+    void install(StandInServer &server, const AccountStandIn *accounts = nullptr);
 
     // "code" of the "idevice/register" replies (default 1, accepted).
     void setRegisterCode(int code) { m_registerCode = code; }
     // Answers registrations with this reply instead (a transport failure, an error
     // page) until cleared.
     void setRegisterReply(const std::optional<ScriptedReply> &reply) { m_registerReply = reply; }
-    // "code" and "data" of the "idevice/gettags" replies (default 1 and []).
+    // "code" of the "idevice/gettags" replies (default 1).
     void setTagsCode(int code) { m_tagsCode = code; }
-    void setServerTags(const QJsonArray &tags) { m_serverTags = tags; }
-    // Served tags follow each accepted "replace" registration ("0" serves []).
-    void setTagsFollowRegistrations(bool follow) { m_tagsFollowRegistrations = follow; }
-    QJsonArray serverTags() const { return m_serverTags; }
+    // The tags the server holds for every user from now on (default []), until a
+    // user registers others.
+    void setServerTags(const QJsonArray &tags);
+    // The tags the server holds for the user of a session (what its read serves).
+    QJsonArray serverTags(const QString &sid = QString()) const;
 
     // The form fields of each registration, in arrival order.
     QList<QVariantMap> registrations() const { return m_registrations; }
@@ -53,9 +62,14 @@ private:
 
     int m_registerCode = 1;
     std::optional<ScriptedReply> m_registerReply;
+    // The user a request's session stands for; empty without a session.
+    QString userOf(const RecordedRequest &request) const;
+    QString userOfSession(const QString &sid) const;
+
+    const AccountStandIn *m_accounts = nullptr;
     int m_tagsCode = 1;
     QJsonArray m_serverTags;
-    bool m_tagsFollowRegistrations = false;
+    QHash<QString, QJsonArray> m_userTags;
     QList<QVariantMap> m_registrations;
     int m_tagReads = 0;
     QList<RecordedRequest> m_statistics;

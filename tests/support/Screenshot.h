@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QWidget;
@@ -13,5 +14,10 @@ namespace Screenshot {
 bool isEnabled();
 // The file written, or an empty string when nothing was written.
 QString save(QWidget *widget, const QString &name);
+
+// How many pixels of `part`, as its window paints it now, are of a colour within
+// `tolerance` (summed over red, green and blue) of `colour`: what a person sees
+// of a text or a fill in that colour.
+int pixelsLike(QWidget *part, const QColor &colour, int tolerance = 60);
 
 } // namespace Screenshot

@@ -29,7 +29,7 @@ void StandInData::install()
             return ScriptedReply::json(R"({"code":1,"data":{},"msg":""})");
         });
     }
-    // Sign-in, registration and profile for the demo account; push and statistics only record.
+    // Sign-in, registration and profile for the demo account; push tags per account; statistics only record.
     auto *account = new AccountStandIn(m_server, QNConfiguration::sharedConfiguration().key(QStringLiteral("signSalt")), this);
     account->addAccount(AccountStandIn::demoAccount());
     // No SMS leaves the machine: whoever signs up reads the code here.
@@ -37,7 +37,7 @@ void StandInData::install()
         QTextStream(stdout) << "code for " << phone << ": " << code << Qt::endl;
     });
     auto *pushStats = new PushStatsStandIn(this);
-    pushStats->install(*m_server);
+    pushStats->install(*m_server, account);
 
     // The store look-up: the running version is the newest, so no update is offered.
     m_server->setHandler(QStringLiteral("main"), "/lookup", [](const RecordedRequest &) {

@@ -25,7 +25,12 @@ void QNUploadAvatarModel::uploadAvatarInfo(const QImage &image, Success success,
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", kJPEGQuality);
+    // Only the picture leaves the device: the texts a picked file carries (an
+    // editor's or a camera's notes, a place, a name) would go along with the
+    // image's own metadata, so the JPEG is written from the bare pixels.
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const QImage bare(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format());
+    bare.save(&buffer, "JPEG", kJPEGQuality);
 
     const QString address = client.baseURL().toString() + QStringLiteral("/img/uploadapp");
     // The plain builder: the form carries the session itself, and the upload takes

@@ -52,16 +52,45 @@ QString UserDefaults::stringForKey(const QString &key) const
 bool UserDefaults::boolForKey(const QString &key) const
 {
     const QVariant v = m_settings->value(key);
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed().toLower();
-        return s == QLatin1String("true") || s == QLatin1String("yes") || s.toLongLong() != 0;
-    }
-    return v.toBool();
+    if (v.typeId() != QMetaType::QString)
+        return v.toBool();
+    const QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
+        return true;
+    // Any number but zero, a fraction too.
+    bool ok = false;
+    const double number = s.toDouble(&ok);
+    return ok && number != 0;
 }
+
+namespace {
+// A fraction read as an integer drops what follows the point; one out of range (or
+// not a number) reads as 0 rather than overflowing.
+qint64 wholePart(double fraction)
+{
+    return fraction > -9.2e18 && fraction < 9.2e18 ? static_cast<qint64>(fraction) : 0;
+}
+} // namespace
 
 qint64 UserDefaults::integerForKey(const QString &key) const
 {
-    return m_settings->value(key).toLongLong();
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return wholePart(v.toDouble());
+    if (v.typeId() != QMetaType::QString)
+        return v.toLongLong();
+    // The INI file keeps most values as text: a stored boolean comes back as
+    // "true" or "false", and must read as the number it was.
+    const QString s = v.toString().trimmed();
+    bool ok = false;
+    const qint64 whole = s.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const QString word = s.toLower();
+    if (word == QLatin1String("true") || word == QLatin1String("yes"))
+        return 1;
+    const double fraction = s.toDouble(&ok);
+    return ok ? wholePart(fraction) : 0;
 }
 
 void UserDefaults::setObject(const QVariant &value, const QString &key)

@@ -219,7 +219,8 @@ public:
         for (const Transfer &transfer : std::as_const(m_transfers)) {
             if (transfer.reply)
                 transfer.reply->disconnect(this);
-            killTimer(transfer.timer);
+            if (transfer.timer)
+                killTimer(transfer.timer);
         }
         m_transfers.clear();
         delete m_manager.data();
@@ -236,7 +237,7 @@ private:
         Mailbox *outbox = nullptr;
         QPointer<DataTask> task;
         int redirectsLeft = 0;
-        int timer = 0;
+        int timer = 0; // 0 once it fired (and was killed)
         bool timedOut = false;
         QNetworkReply *reply = nullptr;
     };
@@ -257,6 +258,7 @@ private:
         for (Transfer &transfer : m_transfers) {
             if (transfer.timer != event->timerId())
                 continue;
+            transfer.timer = 0;
             transfer.timedOut = true;
             if (QNetworkReply *reply = transfer.reply)
                 reply->abort(); // finishes the transfer, here or soon
@@ -316,7 +318,8 @@ private:
             }
         }
 
-        killTimer(transfer.timer);
+        if (transfer.timer)
+            killTimer(transfer.timer);
         result.timedOut = transfer.timedOut;
         result.answered = status.isValid() && !isTransportFailure(result.error)
                           && result.error != QNetworkReply::OperationCanceledError;

@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -96,12 +98,32 @@ bool SecretServiceKeychain::isAvailable()
     return activatable.isValid() && activatable.value().contains(kBusName);
 }
 
+bool SecretServiceKeychain::hasDefaultCollection(int timeoutMs)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusName, QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("ReadAlias"));
+    call << QStringLiteral("default");
+    // Started on demand when it is not running yet, as the keychain's own calls would.
+    const QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, timeoutMs);
+    // "/" is the service's way of saying that no collection carries the alias.
+    return reply.isValid() && !reply.value().path().isEmpty() && reply.value().path() != QLatin1String("/");
+}
+
 bool SecretServiceKeychain::install()
 {
     QTextStream console(stderr);
     if (!isAvailable()) {
         console << "keychain: no Secret Service on the session bus; secrets are kept in the private file "
                 << Keychain::fileName() << Qt::endl;
+        return false;
+    }
+    if (!hasDefaultCollection()) {
+        console << "keychain: the Secret Service has no default keyring; secrets are kept in the private file "
+                << Keychain::fileName() << " and move to the Secret Service on a start that finds one" << Qt::endl;
         return false;
     }
     if (!Keychain::useBackend(std::make_unique<SecretServiceKeychain>()))

@@ -20,8 +20,13 @@ public:
 
     // Whether a Secret Service is on the session bus, running or started on demand.
     static bool isAvailable();
-    // Makes it the keychain's store when one answers (moving the private file's items
-    // over) and says on the console which store keeps the secrets.
+    // Whether the service has a default collection (keyring) to keep new secrets in.
+    // Without one, the first write would make the service ask the user, in a window
+    // of its own, for the password of a new keyring.
+    static bool hasDefaultCollection(int timeoutMs = 10000);
+    // Makes it the keychain's store when one answers and has a default collection
+    // (moving the private file's items over) and says on the console which store
+    // keeps the secrets.
     static bool install();
 
 private:

@@ -8,6 +8,8 @@
 namespace {
 constexpr int kPanelWidth = 270;
 constexpr int kButtonHeight = 44;
+const QColor kButtonColor(0x00, 0x7a, 0xff);
+const QColor kDestructiveButtonColor(0xff, 0x3b, 0x30);
 } // namespace
 
 AlertView::AlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
@@ -38,13 +40,22 @@ AlertView::AlertView(const QString &title, const QString &message, const QString
     m_messageLabel->setAlignment(Qt::AlignCenter);
     for (int i = 0; i < m_buttonTitles.size(); ++i) {
         auto *b = new Button(m_buttonTitles.at(i), m_panel);
-        b->setTitleColor(QColor(0x00, 0x7a, 0xff));
+        b->setTitleColor(kButtonColor);
         QFont bf = b->font();
         bf.setPixelSize(17);
         bf.setBold(i == m_cancelIndex);
         b->setTitleFont(bf);
         addButton(b, i);
     }
+}
+
+void AlertView::setDestructiveButtonIndex(int index)
+{
+    if (index < 0 || index >= m_buttons.size())
+        index = -1;
+    m_destructiveIndex = index;
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setTitleColor(i == index ? kDestructiveButtonColor : kButtonColor);
 }
 
 void AlertView::layoutContents()

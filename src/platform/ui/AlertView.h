@@ -16,6 +16,11 @@ public:
     QString title() const { return m_title; }
     QString message() const { return m_message; }
 
+    // The button whose action cannot be taken back (deleting, logging out) is
+    // drawn in red, as in the action sheet; -1 (the default) for none.
+    int destructiveButtonIndex() const { return m_destructiveIndex; }
+    void setDestructiveButtonIndex(int index);
+
     // Shows the alert over `window` (default: the active window).
     void show(QWidget *window = nullptr) { present(window); }
 
@@ -29,6 +34,7 @@ protected:
 private:
     QString m_title;
     QString m_message;
+    int m_destructiveIndex = -1;
     QWidget *m_panel = nullptr;
     Label *m_titleLabel = nullptr;
     Label *m_messageLabel = nullptr;

@@ -155,6 +155,15 @@ void ScrollView::setContentSize(const QSizeF &size)
     m_contentSize = QSizeF(qMax<qreal>(0, size.width()), qMax<qreal>(0, size.height()));
     placeContentView();
     layoutContent();
+    // Content that got shorter under a view at rest (rows or a footer gone) would
+    // leave an empty band at the end until the next touch: the view settles at the
+    // new end instead. A finger or a glide still in progress settles it itself.
+    if (m_tracking || m_dragging || m_decelerating || m_animatingScroll)
+        return;
+    const QPointF max = maximumContentOffset();
+    const QPointF settled(qMin(m_offset.x(), max.x()), qMin(m_offset.y(), max.y()));
+    if (settled != m_offset)
+        applyOffset(settled);
 }
 
 void ScrollView::setContentInset(const QMargins &inset)

@@ -40,6 +40,8 @@ public:
     // Not clamped: code may place the content anywhere (as a refreshing header does).
     void setContentOffset(const QPointF &offset, bool animated = false);
     QSizeF contentSize() const { return m_contentSize; }
+    // Content that gets shorter than the offset reaches pulls a view at rest back to
+    // the new end (no empty band stays below the content).
     void setContentSize(const QSizeF &size);
     QMargins contentInset() const { return m_inset; }
     void setContentInset(const QMargins &inset);

@@ -78,6 +78,9 @@ private:
 
 void tst_QNSessionManager::init()
 {
+    // The network thread's timers (a request's time-out) are its own business: a
+    // warning of Qt's about them means one was stopped twice or from elsewhere.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("[Tt]imer")));
     m_env = std::make_unique<StandInEnvironment>();
     m_server = &m_env->server();
     QVERIFY(m_env->isListening());

@@ -5,6 +5,7 @@
 #include "support/PersonalStandInEnvironment.h"
 #include "support/TestMain.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 namespace {
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void cleanup();
     void fileName();
     void bodyOnTheWire();
+    void pictureTextsStayOnTheDevice();
     void replies_data();
     void replies();
 
@@ -117,6 +119,33 @@ void tst_QNUploadAvatarModel::bodyOnTheWire()
 
     QVERIFY(out.url.startsWith(m_env->server().baseAddress(kImage) + QStringLiteral("/velko/user/upload/")));
     QCOMPARE(m_env->personal()->storedImage(out.url + QStringLiteral("_1.jpg")), parts[1].data);
+}
+
+// A picked file's texts (here as a PNG's text chunks, read back with the picture)
+// do not reach the server: the upload carries the pixels alone.
+void tst_QNUploadAvatarModel::pictureTextsStayOnTheDevice()
+{
+    m_env->signInDemo();
+    QImage picked = picture(80, 60);
+    picked.setText(QStringLiteral("Author"), QStringLiteral("张三的手机"));
+    picked.setText(QStringLiteral("Comment"), QStringLiteral("上海市徐汇区 31.19N 121.44E"));
+    QByteArray png;
+    QBuffer file(&png);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(picked.save(&file, "PNG"));
+    const QImage read = QImage::fromData(png, "PNG");
+    QCOMPARE(read.text(QStringLiteral("Author")), QStringLiteral("张三的手机"));
+
+    Outcome out;
+    upload(out, read);
+    QCOMPARE(out.successes, 1);
+    const QByteArray sent = m_env->personal()->lastUploadParts().value(1).data;
+    QVERIFY(!sent.contains(QStringLiteral("张三").toUtf8()));
+    QVERIFY(!sent.contains("31.19N"));
+    QVERIFY(!sent.contains("Author"));
+    const QImage arrived = QImage::fromData(sent, "JPEG");
+    QCOMPARE(arrived.size(), QSize(80, 60));
+    QVERIFY2(arrived.textKeys().isEmpty(), qPrintable(arrived.textKeys().join(QLatin1Char(','))));
 }
 
 void tst_QNUploadAvatarModel::replies_data()

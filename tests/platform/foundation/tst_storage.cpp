@@ -58,6 +58,8 @@ class tst_Storage : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void userDefaultsSurviveReload();
+    void userDefaultsReadBackAsNumbers_data();
+    void userDefaultsReadBackAsNumbers();
     void keychainIsPrivateAndSurvives();
     void keychainWithAStore_data();
     void keychainWithAStore();
@@ -84,6 +86,43 @@ void tst_Storage::userDefaultsSurviveReload()
     QVERIFY(again.boolForKey(QStringLiteral("kUserSignInfoKey")));
     again.setObject(QVariant(), QStringLiteral("kUserNameInfoKey"));
     QVERIFY(!again.hasKey(QStringLiteral("kUserNameInfoKey")));
+}
+
+void tst_Storage::userDefaultsReadBackAsNumbers_data()
+{
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<bool>("flag");
+
+    QTest::newRow("boolean true") << QVariant(true) << qint64(1) << true;
+    QTest::newRow("boolean false") << QVariant(false) << qint64(0) << false;
+    QTest::newRow("integer") << QVariant(42) << qint64(42) << true;
+    QTest::newRow("negative integer") << QVariant(-7) << qint64(-7) << true;
+    QTest::newRow("64-bit integer") << QVariant(qint64(8589934592)) << qint64(8589934592) << true;
+    QTest::newRow("fraction") << QVariant(2.5) << qint64(2) << true;
+    QTest::newRow("digits as text") << QVariant(QStringLiteral("12")) << qint64(12) << true;
+    QTest::newRow("yes as text") << QVariant(QStringLiteral("YES")) << qint64(1) << true;
+    QTest::newRow("junk text") << QVariant(QStringLiteral("abc")) << qint64(0) << false;
+    QTest::newRow("small fraction") << QVariant(0.5) << qint64(0) << true;
+    QTest::newRow("fraction as text") << QVariant(QStringLiteral("-2.5")) << qint64(-2) << true;
+    QTest::newRow("huge fraction: no number, yet set") << QVariant(1e300) << qint64(0) << true;
+}
+
+// What a restart reads back: the INI file turns every value into text.
+void tst_Storage::userDefaultsReadBackAsNumbers()
+{
+    QFETCH(QVariant, written);
+    QFETCH(qint64, number);
+    QFETCH(bool, flag);
+
+    const QString key = QStringLiteral("kSomeChoice");
+    UserDefaults::standardUserDefaults().setObject(written, key);
+    QVERIFY(UserDefaults::standardUserDefaults().synchronize());
+    m_home.restart();
+
+    const UserDefaults &reopened = UserDefaults::standardUserDefaults();
+    QCOMPARE(reopened.integerForKey(key), number);
+    QCOMPARE(reopened.boolForKey(key), flag);
 }
 
 void tst_Storage::keychainIsPrivateAndSurvives()

@@ -7,9 +7,107 @@
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
+
+namespace {
+
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
+const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+
+// Stands where the keyring daemon looks for the window that asks the user for a
+// password (gcr's system prompter): every call it gets is a window the user would
+// have seen. It refuses each, so the daemon gives up instead of waiting.
+class PromptWatcher : public QDBusVirtualObject
+{
+public:
+    static inline const QString kName = QStringLiteral("org.gnome.keyring.SystemPrompter");
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        ++prompts;
+        connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("no prompts in this test")));
+        return true;
+    }
+    int prompts = 0;
+};
+
+QDBusMessage serviceCall(const QString &path, const QString &interface, const QString &method,
+                         const QVariantList &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kSecrets, path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+QString defaultCollection()
+{
+    const QDBusReply<QDBusObjectPath> reply =
+        serviceCall(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    return reply.isValid() ? reply.value().path() : QString();
+}
+
+// The secret as the service takes it: (session, parameters, value, content type).
+struct Secret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Secret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Secret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+// Makes the user's "login" keyring, unlocked, as a desktop log-in does, without
+// asking anybody for its password (the daemon's own interface for that).
+QString makeLoginKeyring()
+{
+    const QDBusMessage opened = serviceCall(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
+                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
+        return {};
+    Secret master;
+    master.session = opened.arguments().at(1).value<QDBusObjectPath>();
+    master.value = QByteArrayLiteral("velko-test");
+    master.contentType = QStringLiteral("text/plain");
+    const QVariantMap properties{{QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("login")}};
+    const QDBusReply<QDBusObjectPath> made =
+        serviceCall(kServicePath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                    QStringLiteral("CreateWithMasterPassword"), {properties, QVariant::fromValue(master)});
+    if (!made.isValid())
+        return {};
+    serviceCall(kServicePath, kServiceInterface, QStringLiteral("SetAlias"),
+                {QStringLiteral("default"), QVariant::fromValue(made.value())});
+    return made.value().path();
+}
+
+} // namespace
+
 
 class tst_SecretServiceKeychain : public QObject
 {
@@ -22,6 +120,7 @@ private Q_SLOTS:
     void fileItemsMoveOverOnFirstStart();
     void changesAreWrittenThrough();
     void dataFoldersKeepTheirOwnItems();
+    void withoutDefaultKeyringTheFileKeepsTheSecrets();
 
 private:
     // Whether any file of the data folder holds the text.
@@ -33,6 +132,7 @@ private:
 void tst_SecretServiceKeychain::initTestCase()
 {
     QVERIFY2(SecretServiceKeychain::isAvailable(), "no Secret Service: run through tests/support/with-secret-service.sh");
+    qDBusRegisterMetaType<Secret>();
 }
 
 void tst_SecretServiceKeychain::init()
@@ -116,6 +216,64 @@ void tst_SecretServiceKeychain::dataFoldersKeepTheirOwnItems()
              QStringLiteral("second-folder"));
     QCOMPARE(service.readItems(QDir(m_home->path()).absolutePath())->value(QStringLiteral("kUserSidInfoKey")).toString(),
              QStringLiteral("first-folder"));
+}
+
+// A desktop whose Secret Service has no keyring yet (a fresh machine): the start
+// asks nobody for a new keyring's password, the secrets stay in the private file,
+// and a later start that finds a keyring moves them there.
+void tst_SecretServiceKeychain::withoutDefaultKeyringTheFileKeepsTheSecrets()
+{
+    PromptWatcher watcher;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.registerService(PromptWatcher::kName), "the prompter's name is taken");
+    QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &watcher, QDBusConnection::SubPath));
+    const auto unregister = qScopeGuard([&bus] {
+        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        bus.unregisterService(PromptWatcher::kName);
+    });
+
+    // The keyring the session was started with goes: no collection is the default.
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    const auto restore = qScopeGuard([] {
+        if (defaultCollection() == QLatin1String("/"))
+            makeLoginKeyring();
+    });
+    QCOMPARE(serviceCall(login, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete")).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(defaultCollection(), QStringLiteral("/"));
+    QVERIFY(!SecretServiceKeychain::hasDefaultCollection());
+
+    // Written by an earlier start.
+    QVERIFY(Keychain::setString(QStringLiteral("sid-no-keyring"), QStringLiteral("kUserSidInfoKey")));
+
+    QVERIFY(!SecretServiceKeychain::install());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("file"));
+    QVERIFY(Keychain::setString(QStringLiteral("token-no-keyring"), QStringLiteral("com.tamrin.velko.devicetoken")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    QFile file(Keychain::fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    QVERIFY(kept.contains("sid-no-keyring"));
+    QVERIFY(kept.contains("token-no-keyring"));
+    QCOMPARE(watcher.prompts, 0);
+    QCOMPARE(defaultCollection(), QStringLiteral("/"));
+
+    // The user has a keyring by the next start: the secrets move there.
+    const QString made = makeLoginKeyring();
+    QVERIFY(!made.isEmpty());
+    QCOMPARE(defaultCollection(), made);
+    Keychain::useFileOnly();
+    QVERIFY(SecretServiceKeychain::install());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QVERIFY(Keychain::waitForPendingWrites());
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+    SecretServiceKeychain service;
+    const std::optional<QJsonObject> stored = service.readItems(Paths::dataDirectory());
+    QVERIFY(stored);
+    QCOMPARE(stored->value(QStringLiteral("kUserSidInfoKey")).toString(), QStringLiteral("sid-no-keyring"));
+    QCOMPARE(stored->value(QStringLiteral("com.tamrin.velko.devicetoken")).toString(), QStringLiteral("token-no-keyring"));
+    QCOMPARE(watcher.prompts, 0);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_SecretServiceKeychain)

@@ -1,6 +1,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "support/Screenshot.h"
 #include "support/TestMain.h"
 
 #include <QtTest>
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void alertOutOfRangeIsIgnored();
     void alertAnswersOnce();
     void alertWithoutWindowIsStillTappable();
+    void alertDrawsTheDestructiveButtonRed_data();
+    void alertDrawsTheDestructiveButtonRed();
     void sheetIndexes_data();
     void sheetIndexes();
     void sheetTapCallsBackOnce();
@@ -156,6 +159,39 @@ void tst_AlertView::alertWithoutWindowIsStillTappable()
     QCOMPARE(AlertView::visibleAlerts().size(), 1);
     QVERIFY(AlertView::visibleAlerts().first()->tapButton(0));
     QCOMPARE(tapped, 0);
+}
+
+void tst_AlertView::alertDrawsTheDestructiveButtonRed_data()
+{
+    QTest::addColumn<int>("destructive");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("none") << -1 << -1;
+    QTest::newRow("the confirming button") << 1 << 1;
+    QTest::newRow("the cancel button") << 0 << 0;
+    QTest::newRow("out of range is none") << 2 << -1;
+}
+
+// What the user sees: the destructive button's title in red, every other in blue.
+void tst_AlertView::alertDrawsTheDestructiveButtonRed()
+{
+    QFETCH(int, destructive);
+    QFETCH(int, expected);
+    auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定要退出登录吗？"), QStringLiteral("取消"),
+                                {QStringLiteral("确定")});
+    alert->setDestructiveButtonIndex(destructive);
+    QCOMPARE(alert->destructiveButtonIndex(), expected);
+    alert->show(m_window);
+    const QColor red(0xff, 0x3b, 0x30);
+    const QColor blue(0x00, 0x7a, 0xff);
+    for (Button *button : alert->findChildren<Button *>()) {
+        const bool isDestructive = alert->buttonTitles().indexOf(button->currentTitle()) == expected;
+        const int reds = Screenshot::pixelsLike(button, red);
+        const int blues = Screenshot::pixelsLike(button, blue);
+        QVERIFY2(isDestructive ? reds > 20 && blues == 0 : blues > 20 && reds == 0,
+                 qPrintable(QStringLiteral("%1: %2 red, %3 blue").arg(button->currentTitle()).arg(reds).arg(blues)));
+    }
+    if (expected == 1)
+        Screenshot::save(m_window, QStringLiteral("alert_destructive"));
 }
 
 void tst_AlertView::sheetIndexes_data()

@@ -1,6 +1,12 @@
+#include "platform/foundation/SystemTranslations.h"
 #include "platform/ui/PhotoPicker.h"
+#include "support/Screenshot.h"
 #include "support/TestMain.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +19,7 @@ private Q_SLOTS:
     void readsNothingFromOtherFiles();
     void handlerAnswersPicks();
     void unavailableCameraAnswersNothing();
+    void libraryDialogSpeaksChinese();
 };
 
 void tst_PhotoPicker::onlyTheLibraryIsAvailable()
@@ -68,6 +75,32 @@ void tst_PhotoPicker::unavailableCameraAnswersNothing()
     });
     QTRY_COMPARE(answers, 1);
     QVERIFY(picked.isNull());
+}
+
+// The photo library on the desktop is Qt's file dialog: its buttons and labels are
+// in the application's language, not in Qt's English.
+void tst_PhotoPicker::libraryDialogSpeaksChinese()
+{
+    QVERIFY(SystemTranslations::install());
+    QVERIFY(SystemTranslations::install()); // once is enough
+    QWidget window;
+    window.resize(375, 667);
+    window.show();
+    int answers = 0;
+    PhotoPicker::pickImage(PhotoPicker::PhotoLibrary, &window, [&answers](const QImage &) { ++answers; });
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QFileDialog *>()) && dialog->isVisible());
+    QStringList texts;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        texts << button->text();
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        texts << label->text();
+    const QString all = texts.join(QLatin1Char('|'));
+    QVERIFY2(all.contains(QStringLiteral("打开")) && all.contains(QStringLiteral("取消")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("Cancel")) && !all.contains(QStringLiteral("Open")), qPrintable(all));
+    Screenshot::save(dialog, QStringLiteral("photo_library_dialog"));
+    dialog->reject();
+    QTRY_COMPARE(answers, 1);
 }
 
 VELKO_TEST_MAIN(tst_PhotoPicker)

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void wheelStaysInRange();
     void dragOverButtonDoesNotClickIt();
     void shortContentDoesNotDrag();
+    void shorterContentSettlesAtTheNewEnd();
 
 private:
     void drag(QPoint from, QPoint to, int restBeforeRelease);
@@ -194,6 +195,37 @@ void tst_ScrollView::shortContentDoesNotDrag()
     m_view->setAlwaysBounceVertical(true);
     drag(QPoint(200, 500), QPoint(200, 300), 300);
     QCOMPARE(began.size(), 1);
+}
+
+// Rows removed under a view scrolled to the end: at rest it moves up to the new end
+// at once; under a finger it waits for the release.
+void tst_ScrollView::shorterContentSettlesAtTheNewEnd()
+{
+    m_view->setContentOffset(m_view->maximumContentOffset());
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 1333));
+    QSignalSpy scrolled(m_view, &ScrollView::didScroll);
+    m_view->setContentSize(QSizeF(375, 1000));
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 333));
+    QCOMPARE(scrolled.size(), 1);
+    QCOMPARE(m_view->contentView()->mapTo(m_view, QPoint(0, 1000)).y(), m_view->height());
+    // Longer content, or a pull past the top, stays where it is.
+    m_view->setContentSize(QSizeF(375, 2000));
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 333));
+    m_view->setContentOffset(QPointF(0, -60));
+    m_view->setContentSize(QSizeF(375, 1000));
+    QCOMPARE(m_view->contentOffset(), QPointF(0, -60));
+
+    m_view->setContentSize(QSizeF(375, 2000));
+    m_view->setContentOffset(QPointF(0, 1200));
+    QTest::mousePress(m_view, Qt::LeftButton, {}, QPoint(200, 500));
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(m_view, QPoint(200, 500 - 10 * step), 10);
+    QVERIFY(m_view->isDragging());
+    const QPointF held = m_view->contentOffset();
+    m_view->setContentSize(QSizeF(375, 1000));
+    QCOMPARE(m_view->contentOffset(), held);
+    QTest::mouseRelease(m_view, Qt::LeftButton, {}, QPoint(200, 450), 300);
+    QTRY_COMPARE(m_view->contentOffset(), QPointF(0, 333));
 }
 
 VELKO_TEST_MAIN(tst_ScrollView)
