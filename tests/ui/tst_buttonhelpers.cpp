@@ -37,6 +37,17 @@ void startSixty(Button *button)
 {
     qn::startWithTime(button, 60, QStringLiteral("点击获取"), QStringLiteral("s"), kMain, kCounting);
 }
+
+// The look of a countdown that is over: its title, touches back on, the timer gone.
+void verifyDone(Button &button)
+{
+    QCOMPARE(button.title(), QStringLiteral("点击获取"));
+    QCOMPARE(button.titleColor(), QColor(Qt::white));
+    QCOMPARE(button.backgroundColor(), kMain);
+    QVERIFY(button.isUserInteractionEnabled());
+    QVERIFY(!qn::isCountingDown(&button));
+    QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+}
 } // namespace
 
 void tst_ButtonHelpers::attributesAreKeptWithTheButton()
@@ -146,12 +157,9 @@ void tst_ButtonHelpers::countDownShowsEverySecond()
     QCOMPARE(button.title(), QStringLiteral("01s"));
     advance(1);
     // 60 seconds after the start: the done look, touches back on, the timer gone.
-    QCOMPARE(button.title(), QStringLiteral("点击获取"));
-    QCOMPARE(button.titleColor(), QColor(Qt::white));
-    QCOMPARE(button.backgroundColor(), kMain);
-    QVERIFY(button.isUserInteractionEnabled());
-    QVERIFY(!qn::isCountingDown(&button));
-    QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+    verifyDone(button);
+    if (QTest::currentTestFailed())
+        return;
     advance(5000);
     QCOMPARE(button.title(), QStringLiteral("点击获取"));
 }
@@ -222,12 +230,9 @@ void tst_ButtonHelpers::countDownEdgeCases()
         startSixty(&button);
         advance(12000);
         qn::stopCountDown(&button);
-        QCOMPARE(button.title(), QStringLiteral("点击获取"));
-        QCOMPARE(button.titleColor(), QColor(Qt::white));
-        QCOMPARE(button.backgroundColor(), kMain);
-        QVERIFY(button.isUserInteractionEnabled());
-        QVERIFY(!qn::isCountingDown(&button));
-        QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+        verifyDone(button);
+        if (QTest::currentTestFailed())
+            return;
         advance(60000);
         QCOMPARE(button.title(), QStringLiteral("点击获取"));
         // Without a countdown there is nothing to stop.
