@@ -15,16 +15,14 @@
 #include "platform/system/SecretServiceKeychain.h"
 #include "platform/ui/TableView.h"
 #include "platform/web/WebView.h"
+#include "support/DisplayPixels.h"
 #include "ui/QNContentView.h"
 #include "ui/QNScrollPageView.h"
 #include "ui/QNWebViewController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPixmap>
 #include <QPointer>
-#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 
@@ -36,25 +34,10 @@ constexpr int kSummaryBoxPixels = 2000;
 // Long enough for the start-up's own late work (the feed's first polls) to be over.
 constexpr int kSettleMilliseconds = 1500;
 
-// Whether the display shows the page: read back from the display, not drawn for the asking.
+// Whether the display shows the page.
 bool pageOnDisplay(WebView *web)
 {
-    QWidget *window = web->window();
-    const QPoint origin = web->mapTo(window, QPoint(0, 0));
-    const QImage shot = window->screen()
-                            ->grabWindow(window->winId(), origin.x(), origin.y(), web->width(), web->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x) {
-            if (qAbs(qRed(line[x]) - qRed(kSummaryBox)) <= 2 && qAbs(qGreen(line[x]) - qGreen(kSummaryBox)) <= 2
-                && qAbs(qBlue(line[x]) - qBlue(kSummaryBox)) <= 2)
-                ++count;
-        }
-    }
-    return count >= kSummaryBoxPixels;
+    return pixelsOnDisplay(web, kSummaryBox) >= kSummaryBoxPixels;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 #include "support/ArticlePagesStandIn.h"
+#include "support/DisplayPixels.h"
 #include "support/Screenshot.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
@@ -29,11 +30,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
+
+// The article pages' summary box, near their top, has this background.
+constexpr QRgb kSummaryBox = qRgb(0xff, 0xf7, 0xf7);
 
 // The file names of the libraries mapped into a process that `pattern` finds.
 QStringList mappedLibraries(const QRegularExpression &pattern, qint64 pid = 0)
@@ -64,27 +67,6 @@ QStringList mappedGLDrivers(qint64 pid = 0)
     static const QRegularExpression driver(
         QStringLiteral(R"(/(dri/\w+|libGLX_\w+|libEGL_\w+|libLLVM[-\w.]*|libgallium[-\w.]*|libnvidia-\w+)\.so\S*$)"));
     return mappedLibraries(driver, pid);
-}
-
-// Pixels of the article page's summary box (its background, #fff7f7) where the display
-// shows the web view: read back from the display, so only what was drawn there counts.
-int summaryBoxPixelsOnDisplay(WebView *web)
-{
-    QWidget *window = web->window();
-    const QPoint origin = web->mapTo(window, QPoint(0, 0));
-    const QImage shot = window->screen()
-                            ->grabWindow(window->winId(), origin.x(), origin.y(), web->width(), web->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x) {
-            if (qAbs(qRed(line[x]) - 0xff) <= 2 && qAbs(qGreen(line[x]) - 0xf7) <= 2 && qAbs(qBlue(line[x]) - 0xf7) <= 2)
-                ++count;
-        }
-    }
-    return count;
 }
 
 } // namespace
@@ -204,7 +186,7 @@ void tst_WebEngineStartup::engineLoadsWithTheFirstWebPage()
     QVERIFY2(names.contains(QStringLiteral("libQt6WebEngineCore.so")), qPrintable(names));
     QVERIFY2(names.contains(QStringLiteral("velko_webengine")), qPrintable(names));
     // The page reaches the display: the engine draws it with the CPU and brings no GL driver.
-    QTRY_VERIFY_WITH_TIMEOUT(summaryBoxPixelsOnDisplay(web) > 2000, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOnDisplay(web, kSummaryBox) > 2000, 15000);
     QCOMPARE(mappedGLDrivers().join(QLatin1Char(' ')), QString());
     Screenshot::save(window, QStringLiteral("webenginestartup-article"));
 
