@@ -1,6 +1,5 @@
 #include "account/QNLoginViewController.h"
 #include "app/QNTabBarController.h"
-#include "core/account/QNAuthManagementEngine.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "market/QNConceptLeadingStockTableViewCell.h"
@@ -18,8 +17,8 @@
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
 #include "support/PaintedText.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
-#include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 
@@ -35,8 +34,6 @@ namespace {
 
 const QString kQuotation = QStringLiteral("quotation");
 const QString kWatchlist = QStringLiteral("watchlist");
-const QString kSid = QStringLiteral("c0nceptSess10n");
-const QString kPhone = QStringLiteral("13800138000");
 
 // A sector as "bk/get" gives it: bare codes, one of them twice, and one stock the
 // quotation server does not know.
@@ -57,8 +54,6 @@ class tst_QNConceptLeadingStocksViewController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -77,67 +72,33 @@ private Q_SLOTS:
 private:
     QNConceptLeadingStocksViewController *showScreen(const QNConceptItem &item = sector());
     QNConceptLeadingStockTableViewCell *row(int index) const;
-    QList<RecordedRequest> requests(const QString &role, const QByteArray &path) const;
     void logIn(const QStringList &watchlist);
 
-    std::unique_ptr<StandInEnvironment> m_env;
-    std::unique_ptr<MarketStandIn> m_market;
-    Window *m_window = nullptr;
-    QNTabBarController *m_tabs = nullptr;
+    ScreenFixture m_f;
+    MarketStandIn *m_market = nullptr;
     QPointer<QNConceptLeadingStocksViewController> m_screen;
 };
 
-void tst_QNConceptLeadingStocksViewController::initTestCase()
-{
-    RepeatingTimer::setManualClock(true);
-    NavigationController::setAnimationsEnabled(false);
-}
-
-void tst_QNConceptLeadingStocksViewController::cleanupTestCase()
-{
-    RepeatingTimer::setManualClock(false);
-}
-
 void tst_QNConceptLeadingStocksViewController::init()
 {
-    m_env = std::make_unique<StandInEnvironment>();
-    QVERIFY(m_env->isListening());
-    m_env->acceptEverything();
-    m_market = std::make_unique<MarketStandIn>();
-    m_market->install(m_env->server());
-    m_market->setQuotesMove(false);
+    QVERIFY(m_f.setUp());
+    m_market = m_f.startMarket();
     m_market->setConceptStep(0);
-    QNRecordingStatusHUD::processRecorder().clear();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
 }
 
 void tst_QNConceptLeadingStocksViewController::cleanup()
 {
-    delete m_window;
-    m_window = nullptr;
-    m_tabs = nullptr;
-    m_market.reset();
-    m_env.reset();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    m_f.tearDown();
 }
 
 QNConceptLeadingStocksViewController *tst_QNConceptLeadingStocksViewController::showScreen(const QNConceptItem &item)
 {
-    m_window = new Window;
-    m_window->resize(375, 667);
-    m_tabs = new QNTabBarController;
-    m_window->setRootViewController(m_tabs);
-    m_tabs->setSelectedIndex(1);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
+    if (!m_f.showApplicationTabs(QNTabBarController::TabConcepts))
         return nullptr;
     // As the board opens it.
     auto *screen = new QNConceptLeadingStocksViewController(item);
     screen->setTitle(item.name());
-    auto *stack = qobject_cast<NavigationController *>(m_tabs->viewControllers().value(1));
-    stack->pushViewController(screen, true);
+    m_f.nav()->pushViewController(screen, true);
     m_screen = screen;
     return screen;
 }
@@ -147,18 +108,10 @@ QNConceptLeadingStockTableViewCell *tst_QNConceptLeadingStocksViewController::ro
     return qobject_cast<QNConceptLeadingStockTableViewCell *>(m_screen->tableView()->cellForRow(IndexPath(0, index)));
 }
 
-QList<RecordedRequest> tst_QNConceptLeadingStocksViewController::requests(const QString &role,
-                                                                         const QByteArray &path) const
-{
-    return m_env->server().requests(role, path);
-}
-
 void tst_QNConceptLeadingStocksViewController::logIn(const QStringList &watchlist)
 {
-    m_market->addSession(kSid, kPhone);
-    m_market->setWatchlist(kPhone, watchlist);
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+    m_market->setWatchlist(m_f.demoPhone(), watchlist);
+    m_f.signIn();
 }
 
 void tst_QNConceptLeadingStocksViewController::rowsAtOnceInTheConceptsOrder()
@@ -171,7 +124,7 @@ void tst_QNConceptLeadingStocksViewController::rowsAtOnceInTheConceptsOrder()
     item.leadingStocks().at(0)->setQuotation(held);
     item.leadingStocks().at(1)->setHasAdded(true);
     // The quotation server holds its answer back: only what the records held shows.
-    m_env->server().setReply(kQuotation, "/q.php", [] {
+    m_f.server().setReply(kQuotation, "/q.php", [] {
         ScriptedReply reply;
         reply.neverAnswer = true;
         return reply;
@@ -232,48 +185,49 @@ void tst_QNConceptLeadingStocksViewController::refreshOnTheWire()
 {
     logIn({QStringLiteral("sh600036")});
     QVERIFY(showScreen());
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     // Every stock asked for once, however often the concept lists it.
-    QStringList asked = requests(kQuotation, "/q.php").first().queryValue(QStringLiteral("l")).split(QLatin1Char(','));
+    QStringList asked =
+        m_f.requests(kQuotation, "/q.php").first().queryValue(QStringLiteral("l")).split(QLatin1Char(','));
     asked.sort();
     QCOMPARE(asked, (QStringList{"s_sh600519", "s_sh688999", "s_sz000568", "s_sz000858"}));
-    QCOMPARE(requests(kWatchlist, "/mystock/get").first().queryValue(QStringLiteral("sid")), kSid);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").first().queryValue(QStringLiteral("sid")), m_f.sid());
     QVERIFY(m_screen->updateTimer());
     QCOMPARE(m_screen->updateTimer()->interval(), 5000ms);
 
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(4999ms);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kQuotation, "/q.php").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kQuotation, "/q.php").isEmpty());
     RepeatingTimer::advanceManualClock(1ms);
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
 
     // Covered by another screen (as by the stock detail of a selected row): this screen
     // stops; back again, it refreshes at once and lets the row go.
     m_screen->tableView()->selectRow(IndexPath(0, 1));
     m_screen->navigationController()->pushViewController(new QNBaseViewController, true);
     QVERIFY(!m_screen->updateTimer());
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(20s);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kQuotation, "/q.php").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kQuotation, "/q.php").isEmpty());
     m_screen->navigationController()->popViewControllerAnimated(true);
     QVERIFY(m_screen->updateTimer());
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     // The row opened is no longer selected.
     QVERIFY(!m_screen->tableView()->indexPathForSelectedRow().isValid());
 
     // Another tab (the personal centre, which asks for no quotes of its own): nothing more.
-    m_tabs->setSelectedIndex(3);
+    m_f.tabs()->setSelectedIndex(3);
     QVERIFY(!m_screen->updateTimer());
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(20s);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kQuotation, "/q.php").isEmpty());
-    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kQuotation, "/q.php").isEmpty());
+    QVERIFY(m_f.requests(kWatchlist, "/mystock/get").isEmpty());
 }
 
 void tst_QNConceptLeadingStocksViewController::watchlistMarks()
@@ -292,7 +246,7 @@ void tst_QNConceptLeadingStocksViewController::watchlistMarks()
     QVERIFY(row(2)->addButton()->isVisible());
 
     // Removed elsewhere: the next check takes the mark away.
-    m_market->setWatchlist(kPhone, {QStringLiteral("sz000858")});
+    m_market->setWatchlist(m_f.demoPhone(), {QStringLiteral("sz000858")});
     RepeatingTimer::advanceManualClock(5s);
     QTRY_VERIFY(!stocks.at(0)->hasAdded());
     QVERIFY(!stocks.at(3)->hasAdded());
@@ -300,20 +254,20 @@ void tst_QNConceptLeadingStocksViewController::watchlistMarks()
     QTRY_VERIFY(row(0)->addButton()->isVisible());
 
     // An empty watchlist is an answer too: no stock of the concept is in it.
-    m_market->setWatchlist(kPhone, {});
+    m_market->setWatchlist(m_f.demoPhone(), {});
     RepeatingTimer::advanceManualClock(5s);
     QTRY_VERIFY(!stocks.at(1)->hasAdded());
     QTRY_VERIFY(row(1)->addButton()->isVisible());
 
     // A failed read (the session ran out) leaves the marks as they are.
-    m_market->setWatchlist(kPhone, {QStringLiteral("sz000568")});
+    m_market->setWatchlist(m_f.demoPhone(), {QStringLiteral("sz000568")});
     RepeatingTimer::advanceManualClock(5s);
     QTRY_VERIFY(stocks.at(2)->hasAdded());
-    m_env->server().setReply(kWatchlist, "/mystock/get", ScriptedReply::json(R"({"code":1})", 500));
-    m_env->server().clearRequests();
+    m_f.server().setReply(kWatchlist, "/mystock/get", ScriptedReply::json(R"({"code":1})", 500));
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
-    QVERIFY(m_env->flush());
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_f.flush());
     QCoreApplication::processEvents();
     QVERIFY(stocks.at(2)->hasAdded());
 }
@@ -343,13 +297,13 @@ void tst_QNConceptLeadingStocksViewController::addStock()
     if (answer == QLatin1String("refused"))
         m_market->setScriptedCode("/mystock/add", 0, QStringLiteral("股票代码错误"));
     else if (answer == QLatin1String("failed"))
-        m_env->server().setReply(kWatchlist, "/mystock/add", ScriptedReply::json(R"({"code":1})", 500));
+        m_f.server().setReply(kWatchlist, "/mystock/add", ScriptedReply::json(R"({"code":1})", 500));
 
     const QNConceptItem item = sector();
     const QNConceptLeadingStockItemPtr stock = item.leadingStocks().at(2);
     QVERIFY(showScreen(item));
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
-    QVERIFY(m_env->flush());
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_f.flush());
     QTRY_VERIFY(row(2) && row(2)->addButton()->isVisible());
 
     Button *add = row(2)->addButton();
@@ -366,17 +320,17 @@ void tst_QNConceptLeadingStocksViewController::addStock()
     QCOMPARE(row(2)->addedIndicatorLabel()->isVisible(), added);
     QCOMPARE(row(2)->addButton()->isVisible(), !added);
 
-    const QList<RecordedRequest> sent = requests(kWatchlist, "/mystock/add");
+    const QList<RecordedRequest> sent = m_f.requests(kWatchlist, "/mystock/add");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().queryValue(QStringLiteral("code")), QStringLiteral("sz000568"));
     QCOMPARE(sent.first().queryValue(QStringLiteral("bus")), QStringLiteral("1"));
-    QCOMPARE(sent.first().queryValue(QStringLiteral("sid")), kSid);
-    QCOMPARE(m_market->watchlist(kPhone).contains(QStringLiteral("sz000568")), added);
+    QCOMPARE(sent.first().queryValue(QStringLiteral("sid")), m_f.sid());
+    QCOMPARE(m_market->watchlist(m_f.demoPhone()).contains(QStringLiteral("sz000568")), added);
 
     // The next check agrees with the server either way.
     RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 2);
-    QVERIFY(m_env->flush());
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 2);
+    QVERIFY(m_f.flush());
     QCoreApplication::processEvents();
     QCOMPARE(stock->hasAdded(), added);
 }
@@ -391,10 +345,10 @@ void tst_QNConceptLeadingStocksViewController::addWhileLoggedOutAsksToSignIn()
     auto *login = qobject_cast<QNLoginViewController *>(m_screen->navigationController()->topViewController());
     QVERIFY(login);
     QVERIFY(login->hidesBottomBarWhenPushed());
-    QVERIFY(m_tabs->isTabBarHidden());
+    QVERIFY(m_f.tabs()->isTabBarHidden());
     QVERIFY(!item.leadingStocks().at(2)->hasAdded());
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kWatchlist, "/mystock/add").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kWatchlist, "/mystock/add").isEmpty());
     QVERIFY(QNRecordingStatusHUD::processRecorder().calls().isEmpty());
 }
 
@@ -410,7 +364,7 @@ void tst_QNConceptLeadingStocksViewController::rowOpensStockDetail()
     QCOMPARE(detail->title(), QStringLiteral("五粮液\nSZ:000858"));
     QCOMPARE(detail->previewStock(), std::static_pointer_cast<QNStockItem>(item.leadingStocks().at(1)));
     // The tab bar stays.
-    QVERIFY(!m_tabs->isTabBarHidden());
+    QVERIFY(!m_f.tabs()->isTabBarHidden());
 }
 
 void tst_QNConceptLeadingStocksViewController::longSectorNameInTheTitle_data()
@@ -449,7 +403,7 @@ void tst_QNConceptLeadingStocksViewController::longSectorNameInTheTitle()
     QVERIFY(!reading.touchesRight);
     QCOMPARE(reading.ellipsisColumn >= 0, shortened);
     QTRY_VERIFY(row(3));
-    Screenshot::save(m_window, QStringLiteral("concept_leading_stocks_title_%1").arg(shortened ? "long" : "short"));
+    Screenshot::save(m_f.window(), QStringLiteral("concept_leading_stocks_title_%1").arg(shortened ? "long" : "short"));
 }
 
 void tst_QNConceptLeadingStocksViewController::screenshot()
@@ -468,14 +422,14 @@ void tst_QNConceptLeadingStocksViewController::screenshot()
     logIn({QStringLiteral("sz300059")});
     QVERIFY(showScreen(item));
     for (int i = 0; i < 3; ++i) {
-        m_env->server().clearRequests();
+        m_f.server().clearRequests();
         RepeatingTimer::advanceManualClock(5s);
-        QTRY_VERIFY(!requests(kQuotation, "/q.php").isEmpty());
+        QTRY_VERIFY(!m_f.requests(kQuotation, "/q.php").isEmpty());
     }
     QTRY_VERIFY(row(5) && row(5)->rulePriceLabel()->attributedText().text() != QStringLiteral("0.00"));
     QTRY_VERIFY(row(1)->addedIndicatorLabel()->isVisible());
     QCoreApplication::processEvents();
-    Screenshot::save(m_window, QStringLiteral("concept_leading_stocks"));
+    Screenshot::save(m_f.window(), QStringLiteral("concept_leading_stocks"));
 }
 
 VELKO_TEST_MAIN(tst_QNConceptLeadingStocksViewController)

@@ -1,6 +1,5 @@
 #include "account/QNLoginViewController.h"
 #include "app/QNTabBarController.h"
-#include "core/account/QNAuthManagementEngine.h"
 #include "core/net/QNSessionManager.h"
 #include "market/QNConceptLeadingStocksViewController.h"
 #include "market/QNConceptsCollectionViewController.h"
@@ -13,8 +12,8 @@
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
 #include "support/PushStatsStandIn.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
-#include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
 #include "ui/QNContentView.h"
 #include "ui/QNNavigationController.h"
@@ -101,8 +100,6 @@ class tst_QNConceptsViewController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -124,82 +121,42 @@ private Q_SLOTS:
 private:
     QNConceptsViewController *showBoard();
     QList<RecordedRequest> conceptRequests() const;
-    void logIn();
     bool hasEvent(const QString &page) const;
     void verifyWallShown(QNConceptsCollectionViewController *wall, const QString &selectedTitle);
 
-    std::unique_ptr<StandInEnvironment> m_env;
-    std::unique_ptr<MarketStandIn> m_market;
+    ScreenFixture m_f;
+    MarketStandIn *m_market = nullptr;
     PushStatsStandIn *m_stats = nullptr;
-    Window *m_window = nullptr;
-    QNTabBarController *m_tabs = nullptr;
     QPointer<QNConceptsViewController> m_board;
 };
 
-void tst_QNConceptsViewController::initTestCase()
-{
-    RepeatingTimer::setManualClock(true);
-    NavigationController::setAnimationsEnabled(false);
-}
-
-void tst_QNConceptsViewController::cleanupTestCase()
-{
-    RepeatingTimer::setManualClock(false);
-}
-
 void tst_QNConceptsViewController::init()
 {
-    m_env = std::make_unique<StandInEnvironment>();
-    QVERIFY(m_env->isListening());
-    m_env->acceptEverything();
-    m_stats = new PushStatsStandIn(&m_env->server());
-    m_stats->install(m_env->server());
-    m_market = std::make_unique<MarketStandIn>();
-    m_market->install(m_env->server());
-    m_market->setQuotesMove(false);
+    QVERIFY(m_f.setUp());
+    m_stats = new PushStatsStandIn(&m_f.server());
+    m_stats->install(m_f.server());
+    m_market = m_f.startMarket();
     // The first hour of the day: five sectors hot today.
     m_market->setConceptStep(0);
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
 }
 
 void tst_QNConceptsViewController::cleanup()
 {
-    delete m_window;
-    m_window = nullptr;
-    m_tabs = nullptr;
-    m_market.reset();
-    m_env.reset();
+    m_f.tearDown();
     m_stats = nullptr;
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
 }
 
 QNConceptsViewController *tst_QNConceptsViewController::showBoard()
 {
-    m_window = new Window;
-    m_window->resize(375, 667);
-    m_tabs = new QNTabBarController;
-    m_window->setRootViewController(m_tabs);
-    m_tabs->setSelectedIndex(1);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
+    if (!m_f.showApplicationTabs(QNTabBarController::TabConcepts))
         return nullptr;
-    auto *stack = qobject_cast<QNNavigationController *>(m_tabs->viewControllers().value(1));
-    m_board = stack ? qobject_cast<QNConceptsViewController *>(stack->rootViewController()) : nullptr;
+    m_board = qobject_cast<QNConceptsViewController *>(m_f.root());
     return m_board;
 }
 
 QList<RecordedRequest> tst_QNConceptsViewController::conceptRequests() const
 {
-    return m_env->server().requests(kMain, "/bk/get");
-}
-
-void tst_QNConceptsViewController::logIn()
-{
-    m_market->addSession(QStringLiteral("b0ardSess10n"), QStringLiteral("13800138000"));
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("b0ardSess10n"));
+    return m_f.requests(kMain, "/bk/get");
 }
 
 bool tst_QNConceptsViewController::hasEvent(const QString &page) const
@@ -264,7 +221,7 @@ void tst_QNConceptsViewController::wallsFollowTheList()
 
 void tst_QNConceptsViewController::pageCountFollowsToday()
 {
-    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({}, {"银行", "家电"})));
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({}, {"银行", "家电"})));
     QVERIFY(showBoard());
     QNScrollPageView *pages = m_board->scrollPageView();
 
@@ -279,7 +236,7 @@ void tst_QNConceptsViewController::pageCountFollowsToday()
     QVERIFY(m_board->todayConceptsViewController()->concepts().isEmpty());
 
     // Today's sectors are back: both pages, today's selected.
-    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒"}, {"银行"})));
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒"}, {"银行"})));
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_board->titles(), (QStringList{kToday, kHistory}));
     QCOMPARE(pages->titlesArray(), (QStringList{kToday, kHistory}));
@@ -292,7 +249,7 @@ void tst_QNConceptsViewController::pageCountFollowsToday()
     // The same number of pages keeps the page the user is on; only the stamps change.
     pages->setSelectedIndex(1, false);
     QTRY_COMPARE(pages->selectedIndex(), 1);
-    m_env->server().setReply(kMain, "/bk/get",
+    m_f.server().setReply(kMain, "/bk/get",
                              ScriptedReply::json(conceptsReply({"券商", "白酒", "保险"}, {"银行", "家电", "稀土永磁"})));
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_board->historyConceptsViewController()->concepts().size(), 3);
@@ -308,7 +265,7 @@ void tst_QNConceptsViewController::verifyWallShown(QNConceptsCollectionViewContr
     QNScrollPageView *pages = m_board->scrollPageView();
     QNContentView *area = pages->contentView();
     // What the user sees in the middle of the page area is the wall, nothing laid over it.
-    QWidget *middle = m_window->childAt(area->mapTo(m_window, area->rect().center()));
+    QWidget *middle = m_f.window()->childAt(area->mapTo(m_f.window(), area->rect().center()));
     QVERIFY(middle);
     QVERIFY2(middle == wall->view() || wall->view()->isAncestorOf(middle),
              qPrintable(QStringLiteral("not %1's wall at the page's centre").arg(wall->concepts().value(0).name())));
@@ -316,16 +273,16 @@ void tst_QNConceptsViewController::verifyWallShown(QNConceptsCollectionViewContr
     QVERIFY(!wall->rows().isEmpty());
     for (const QList<Button *> &row : wall->rows()) {
         for (Button *stamp : row) {
-            QVERIFY(stamp->isVisibleTo(m_window));
-            QCOMPARE(m_window->childAt(stamp->mapTo(m_window, stamp->rect().center())), stamp);
+            QVERIFY(stamp->isVisibleTo(m_f.window()));
+            QCOMPARE(m_f.window()->childAt(stamp->mapTo(m_f.window(), stamp->rect().center())), stamp);
         }
     }
     QNConceptsCollectionViewController *other = wall == m_board->todayConceptsViewController()
         ? m_board->historyConceptsViewController()
         : m_board->todayConceptsViewController();
-    if (other->isViewLoaded() && other->view()->isVisibleTo(m_window)) {
-        const QRect otherOnWindow(other->view()->mapTo(m_window, QPoint(0, 0)), other->view()->size());
-        const QRect areaOnWindow(area->mapTo(m_window, QPoint(0, 0)), area->size());
+    if (other->isViewLoaded() && other->view()->isVisibleTo(m_f.window())) {
+        const QRect otherOnWindow(other->view()->mapTo(m_f.window(), QPoint(0, 0)), other->view()->size());
+        const QRect areaOnWindow(area->mapTo(m_f.window(), QPoint(0, 0)), area->size());
         QVERIFY(!otherOnWindow.intersects(areaOnWindow));
     }
     // The red title is the page shown.
@@ -373,7 +330,7 @@ void tst_QNConceptsViewController::pagesShownThroughPageCountChanges()
     // The earlier sectors of the single page include a name too long for its stamp.
     const QString longName = QStringLiteral("新能源汽车与充电桩储能产业链概念");
     const QByteArray one = conceptsReply({}, {"稀土永磁", longName});
-    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(two));
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(two));
     QVERIFY(showBoard());
     QNConceptsCollectionViewController *today = m_board->todayConceptsViewController();
     QNConceptsCollectionViewController *history = m_board->historyConceptsViewController();
@@ -383,17 +340,17 @@ void tst_QNConceptsViewController::pagesShownThroughPageCountChanges()
 
     // The user goes to the earlier sectors (and maybe back).
     QNContentView *area = m_board->scrollPageView()->contentView();
-    const QPoint right = area->mapTo(m_window, QPoint(area->width() - 40, area->height() / 2));
-    const QPoint left = area->mapTo(m_window, QPoint(40, area->height() / 2));
+    const QPoint right = area->mapTo(m_f.window(), QPoint(area->width() - 40, area->height() / 2));
+    const QPoint left = area->mapTo(m_f.window(), QPoint(40, area->height() / 2));
     if (swipe)
-        drag(m_window, right, left);
+        drag(m_f.window(), right, left);
     else
         m_board->scrollPageView()->setSelectedIndex(1, false);
     QTRY_COMPARE(m_board->scrollPageView()->selectedIndex(), 1);
     QTRY_VERIFY(history->isViewLoaded() && !history->rows().isEmpty());
     VERIFY_SHOWN(history, kHistory, "on the second page");
     if (backToFirst) {
-        drag(m_window, left, right);
+        drag(m_f.window(), left, right);
         QTRY_COMPARE(m_board->scrollPageView()->selectedIndex(), 0);
         VERIFY_SHOWN(today, kToday, "back on the first page");
     }
@@ -405,24 +362,24 @@ void tst_QNConceptsViewController::pagesShownThroughPageCountChanges()
     for (const QByteArray &reply : replies) {
         ++step;
         const bool single = reply == one;
-        m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(reply));
+        m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(reply));
         RepeatingTimer::advanceManualClock(5s);
         QTRY_COMPARE(m_board->titles(), (single ? QStringList{kHistory} : QStringList{kToday, kHistory}));
         QTRY_COMPARE(names(history->concepts()), single ? (QStringList{"稀土永磁", longName}) : (QStringList{"银行", "家电"}));
         QCoreApplication::processEvents();
         area->layoutIfNeeded();
         VERIFY_SHOWN(single ? history : today, single ? kHistory : kToday, qPrintable(QStringLiteral("reply %1").arg(step)));
-        Screenshot::save(m_window, QStringLiteral("concepts_pages_%1_reply%2").arg(QString::fromLatin1(QTest::currentDataTag())).arg(step));
+        Screenshot::save(m_f.window(), QStringLiteral("concepts_pages_%1_reply%2").arg(QString::fromLatin1(QTest::currentDataTag())).arg(step));
 
         RepeatingTimer::advanceManualClock(5s);
-        QVERIFY(m_env->flush());
+        QVERIFY(m_f.flush());
         QCoreApplication::processEvents();
         VERIFY_SHOWN(single ? history : today, single ? kHistory : kToday,
                      qPrintable(QStringLiteral("reply %1, refreshed again").arg(step)));
 
-        m_tabs->setSelectedIndex(2);
-        m_tabs->setSelectedIndex(1);
-        QVERIFY(m_env->flush());
+        m_f.tabs()->setSelectedIndex(2);
+        m_f.tabs()->setSelectedIndex(1);
+        QVERIFY(m_f.flush());
         QCoreApplication::processEvents();
         area->layoutIfNeeded();
         VERIFY_SHOWN(single ? history : today, single ? kHistory : kToday,
@@ -442,7 +399,7 @@ void tst_QNConceptsViewController::refreshOnTheWire()
     QVERIFY(showBoard());
     // Coming into view loads once; setting the view up loads nothing of its own.
     QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 5);
-    QVERIFY(m_env->flush());
+    QVERIFY(m_f.flush());
     QCOMPARE(conceptRequests().size(), 1);
     const RecordedRequest first = conceptRequests().first();
     QCOMPARE(first.queryKeys(), (QStringList{"User-Agent", "timestamp"}));
@@ -450,9 +407,9 @@ void tst_QNConceptsViewController::refreshOnTheWire()
     QCOMPARE(m_board->updateTimer()->interval(), 5000ms);
 
     // Every 5 seconds while shown.
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(4999ms);
-    QVERIFY(m_env->flush());
+    QVERIFY(m_f.flush());
     QVERIFY(conceptRequests().isEmpty());
     RepeatingTimer::advanceManualClock(1ms);
     QTRY_COMPARE(conceptRequests().size(), 1);
@@ -460,15 +417,15 @@ void tst_QNConceptsViewController::refreshOnTheWire()
     QTRY_COMPARE(conceptRequests().size(), 2);
 
     // Another tab: nothing more.
-    m_tabs->setSelectedIndex(2);
+    m_f.tabs()->setSelectedIndex(2);
     QVERIFY(!m_board->updateTimer());
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(20s);
-    QVERIFY(m_env->flush());
+    QVERIFY(m_f.flush());
     QVERIFY(conceptRequests().isEmpty());
 
     // Back on the tab: a load at once, then the rhythm again.
-    m_tabs->setSelectedIndex(1);
+    m_f.tabs()->setSelectedIndex(1);
     QTRY_COMPARE(conceptRequests().size(), 1);
     QVERIFY(m_board->updateTimer());
     RepeatingTimer::advanceManualClock(5s);
@@ -478,9 +435,9 @@ void tst_QNConceptsViewController::refreshOnTheWire()
     NavigationController *stack = m_board->navigationController();
     stack->pushViewController(new QNBaseViewController, true);
     QVERIFY(!m_board->updateTimer());
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(20s);
-    QVERIFY(m_env->flush());
+    QVERIFY(m_f.flush());
     QVERIFY(conceptRequests().isEmpty());
     stack->popViewControllerAnimated(true);
     QTRY_COMPARE(conceptRequests().size(), 1);
@@ -506,17 +463,17 @@ void tst_QNConceptsViewController::unusualReplies()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, today);
 
-    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒"}, {"银行", "家电"})));
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒"}, {"银行", "家电"})));
     QVERIFY(showBoard());
     QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 2);
 
-    m_env->server().setReply(kMain, "/bk/get",
+    m_f.server().setReply(kMain, "/bk/get",
                              status ? ScriptedReply::json(body, status) : closedUnanswered());
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
     // A connection closed without an answer may be tried once more by the network stack.
     QTRY_VERIFY(!conceptRequests().isEmpty());
-    QVERIFY(m_env->flush());
+    QVERIFY(m_f.flush());
     QTRY_COMPARE(names(m_board->todayConceptsViewController()->concepts()), today);
     QCOMPARE(m_board->titles(), (QStringList{kToday, kHistory}));
     if (today.size() == 2)
@@ -537,12 +494,12 @@ void tst_QNConceptsViewController::pageViewsReported()
     QVERIFY(!hasEvent(QStringLiteral("conceptsOfToday")));
 
     // One page: coming into view reports the earlier sectors.
-    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({}, {"银行"})));
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({}, {"银行"})));
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_board->titles(), QStringList{kHistory});
-    m_tabs->setSelectedIndex(2);
+    m_f.tabs()->setSelectedIndex(2);
     m_stats->clear();
-    m_tabs->setSelectedIndex(1);
+    m_f.tabs()->setSelectedIndex(1);
     QTRY_VERIFY(hasEvent(QStringLiteral("conceptsOfLastDay")));
     QVERIFY(!hasEvent(QStringLiteral("conceptsOfToday")));
 }
@@ -566,7 +523,7 @@ void tst_QNConceptsViewController::stampTap()
     QFETCH(bool, opensConcept);
 
     if (loggedIn)
-        logIn();
+        m_f.signIn();
     QVERIFY(showBoard());
     QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 5);
     QNConceptsCollectionViewController *wall =
@@ -588,12 +545,12 @@ void tst_QNConceptsViewController::stampTap()
         QCOMPARE(leading->conceptItem().name(), name);
         // The records are the list's own: quotes joined on that screen stay with the concept.
         QCOMPARE(leading->conceptItem().leadingStocks(), wall->concepts().first().leadingStocks());
-        QVERIFY(!m_tabs->isTabBarHidden());
+        QVERIFY(!m_f.tabs()->isTabBarHidden());
     } else {
         auto *login = qobject_cast<QNLoginViewController *>(stack->topViewController());
         QVERIFY(login);
         QVERIFY(login->hidesBottomBarWhenPushed());
-        QVERIFY(m_tabs->isTabBarHidden());
+        QVERIFY(m_f.tabs()->isTabBarHidden());
     }
 }
 
@@ -608,20 +565,20 @@ void tst_QNConceptsViewController::stampTapThroughARefresh_data()
 void tst_QNConceptsViewController::stampTapThroughARefresh()
 {
     QFETCH(QStringList, todayAfter);
-    logIn();
-    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒", "保险"}, {"银行"})));
+    m_f.signIn();
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒", "保险"}, {"银行"})));
     QVERIFY(showBoard());
     QNConceptsCollectionViewController *wall = m_board->todayConceptsViewController();
     QTRY_COMPARE(names(wall->concepts()), (QStringList{"券商", "白酒", "保险"}));
     QTRY_VERIFY(!wall->rows().isEmpty() && wall->rows().first().first()->isVisible());
     QPointer<Button> stamp = wall->rows().first().at(1);
     QCOMPARE(stamp->currentTitle(), QStringLiteral("白酒"));
-    const QPoint onStamp = stamp->mapTo(m_window, stamp->rect().center());
+    const QPoint onStamp = stamp->mapTo(m_f.window(), stamp->rect().center());
 
     // The finger is down on a stamp when the next refresh is answered.
     QTest::mousePress(stamp, Qt::LeftButton, {}, stamp->rect().center());
     QVERIFY(stamp->isDown());
-    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply(todayAfter, {"银行"})));
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply(todayAfter, {"银行"})));
     m_board->listModel()->setItems({});
     RepeatingTimer::advanceManualClock(5s);
     QTRY_VERIFY(!m_board->listModel()->items().isEmpty());
@@ -629,9 +586,9 @@ void tst_QNConceptsViewController::stampTapThroughARefresh()
     QCOMPARE(names(wall->concepts()), todayAfter);
 
     // Lifting it there opens that sector.
-    QWidget *under = stamp ? static_cast<QWidget *>(stamp.data()) : m_window->childAt(onStamp);
+    QWidget *under = stamp ? static_cast<QWidget *>(stamp.data()) : m_f.window()->childAt(onStamp);
     QVERIFY(under);
-    QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(m_window, onStamp));
+    QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(m_f.window(), onStamp));
     NavigationController *stack = m_board->navigationController();
     auto *leading = qobject_cast<QNConceptLeadingStocksViewController *>(stack->topViewController());
     QVERIFY(leading);
@@ -658,13 +615,13 @@ void tst_QNConceptsViewController::screenshots()
     QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 13);
     QTRY_VERIFY(m_board->todayConceptsViewController()->rows().size() > 4);
     QCoreApplication::processEvents();
-    Screenshot::save(m_window, QStringLiteral("concepts_today"));
+    Screenshot::save(m_f.window(), QStringLiteral("concepts_today"));
 
     m_board->scrollPageView()->setSelectedIndex(1, false);
     QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
                  static_cast<ViewController *>(m_board->historyConceptsViewController()));
     QCoreApplication::processEvents();
-    Screenshot::save(m_window, QStringLiteral("concepts_history"));
+    Screenshot::save(m_f.window(), QStringLiteral("concepts_history"));
 
     m_board->scrollPageView()->setSelectedIndex(0, false);
     QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
@@ -674,7 +631,7 @@ void tst_QNConceptsViewController::screenshots()
     QTest::mouseClick(stamp, Qt::LeftButton, {}, stamp->rect().center());
     QTRY_VERIFY(qobject_cast<QNLoginViewController *>(m_board->navigationController()->topViewController()));
     QCoreApplication::processEvents();
-    Screenshot::save(m_window, QStringLiteral("concepts_login_gate"));
+    Screenshot::save(m_f.window(), QStringLiteral("concepts_login_gate"));
 }
 
 VELKO_TEST_MAIN(tst_QNConceptsViewController)

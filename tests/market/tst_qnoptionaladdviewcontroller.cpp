@@ -1,20 +1,17 @@
-#include "core/account/QNAuthManagementEngine.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "market/QNOptionalAddStockTableViewCell.h"
 #include "market/QNOptionalAddView.h"
 #include "market/QNOptionalAddViewController.h"
 #include "market/QNStockDetailViewController.h"
 #include "market/model/QNOptionalAddStocksListModel.h"
-#include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TabBar.h"
-#include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
-#include "support/StandInEnvironment.h"
 #include "support/StockItemLists.h"
 #include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
@@ -30,8 +27,6 @@ namespace {
 using Call = QNRecordingStatusHUD::Call;
 
 const QString kWatchlist = QStringLiteral("watchlist");
-const QString kSid = QStringLiteral("addSess10n");
-const QString kPhone = QStringLiteral("13700137000");
 
 } // namespace
 
@@ -39,7 +34,6 @@ class tst_QNOptionalAddViewController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -56,72 +50,40 @@ private:
     void search(const QString &text);
     QNOptionalAddStockTableViewCell *row(int index) const;
 
-    std::unique_ptr<StandInEnvironment> m_env;
-    std::unique_ptr<MarketStandIn> m_market;
-    Window *m_window = nullptr;
-    QNNavigationController *m_navigation = nullptr;
+    ScreenFixture m_f;
+    MarketStandIn *m_market = nullptr;
     QPointer<QNOptionalAddViewController> m_add;
     QNStockItemList m_reported;
 };
 
-void tst_QNOptionalAddViewController::initTestCase()
-{
-    RepeatingTimer::setManualClock(true);
-    NavigationController::setAnimationsEnabled(false);
-}
-
 void tst_QNOptionalAddViewController::init()
 {
-    m_env = std::make_unique<StandInEnvironment>();
-    m_market = std::make_unique<MarketStandIn>();
-    m_market->install(m_env->server());
-    m_market->setQuotesMove(false);
+    QVERIFY(m_f.setUp());
+    m_market = m_f.startMarket();
     m_reported.clear();
-    QNRecordingStatusHUD::processRecorder().clear();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
 }
 
 void tst_QNOptionalAddViewController::cleanup()
 {
-    delete m_window;
-    m_window = nullptr;
-    m_navigation = nullptr;
-    m_market.reset();
-    m_env.reset();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    m_f.tearDown();
 }
 
 void tst_QNOptionalAddViewController::logIn(const QStringList &watchlist)
 {
-    m_market->addSession(kSid, kPhone);
-    m_market->setWatchlist(kPhone, watchlist);
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+    m_market->setWatchlist(m_f.demoPhone(), watchlist);
+    m_f.signIn();
 }
 
 QNOptionalAddViewController *tst_QNOptionalAddViewController::show(const QStringList &watchlist, bool withCallback)
 {
-    m_window = new Window;
-    m_window->resize(375, 667);
-    auto *root = new QNBaseViewController;
-    root->setTitle(QStringLiteral("自选股"));
-    m_navigation = new QNNavigationController(root);
-    auto *tabs = new TabBarController;
-    tabs->setViewControllers({m_navigation});
-    m_window->setRootViewController(tabs);
-    m_window->show();
-    m_window->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_window))
+    if (!m_f.showStack(QStringLiteral("自选股")) || !m_f.activateWindow())
         return nullptr;
-
     // As the watchlist opens it.
     auto *add = new QNOptionalAddViewController;
     add->setOptionalStocks(stockItemsWithCodes(watchlist));
     if (withCallback)
         add->setDidAddOptionalStockBlock([this](const QNStockItemPtr &stock) { m_reported << stock; });
-    m_navigation->pushViewController(add, true);
+    m_f.nav()->pushViewController(add, true);
     m_add = add;
     if (!QTest::qWaitFor([add] { return add->optionalAddStocksListModel()->hasLoadedList(); }))
         return nullptr;
@@ -156,8 +118,8 @@ void tst_QNOptionalAddViewController::titleAndLayout()
     QCOMPARE(m_add->addView()->geometry(), m_add->view()->rect());
     QCOMPARE(m_add->view()->height(), 667 - 64 - TabBar::kHeight);
     // The creation loads the stock list once and the screen's own watchlist once.
-    QCOMPARE(m_env->server().requests(QStringLiteral("main"), "/stock/list").size(), 1);
-    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+    QCOMPARE(m_f.requests(QStringLiteral("main"), "/stock/list").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
 
     search(QStringLiteral("600519"));
     QVERIFY(m_add->addView()->contentTableView()->isVisible());
@@ -168,7 +130,7 @@ void tst_QNOptionalAddViewController::titleAndLayout()
     search(QStringLiteral("银行"));
     QVERIFY(m_add->addView()->dataMArray().size() > 3);
     QCoreApplication::processEvents();
-    Screenshot::save(m_window, QStringLiteral("add-stock-results"));
+    Screenshot::save(m_f.window(), QStringLiteral("add-stock-results"));
 }
 
 void tst_QNOptionalAddViewController::addFlow_data()
@@ -209,17 +171,17 @@ void tst_QNOptionalAddViewController::addFlow()
     if (loggedIn)
         logIn({QStringLiteral("sh600519")});
     QVERIFY(show({QStringLiteral("sh600519")}));
-    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), loggedIn ? 1 : 0);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), loggedIn ? 1 : 0);
     if (addCode == 500)
-        m_env->server().setReply(kWatchlist, "/mystock/add", ScriptedReply::text("down", "text/plain", 500));
+        m_f.server().setReply(kWatchlist, "/mystock/add", ScriptedReply::text("down", "text/plain", 500));
     else if (addCode == 400)
         m_market->setScriptedCode("/mystock/add", 0, QStringLiteral("refused"));
     else if (addCode == -2)
-        m_market->setWatchlist(kPhone, {QStringLiteral("sh600519"), QStringLiteral("sz300059")});
+        m_market->setWatchlist(m_f.demoPhone(), {QStringLiteral("sh600519"), QStringLiteral("sz300059")});
     else if (addCode != 0)
         m_market->setScriptedCode("/mystock/add", addCode, QStringLiteral("no"));
     if (rereadCode == 500)
-        m_env->server().setReply(kWatchlist, "/mystock/get", ScriptedReply::text("down", "text/plain", 500));
+        m_f.server().setReply(kWatchlist, "/mystock/get", ScriptedReply::text("down", "text/plain", 500));
 
     search(QStringLiteral("300059"));
     QCOMPARE(m_add->addView()->dataMArray().size(), 1);
@@ -229,17 +191,17 @@ void tst_QNOptionalAddViewController::addFlow()
 
     QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), hud);
     if (loggedIn) {
-        QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/add").size(), 1);
-        const RecordedRequest request = m_env->server().requests(kWatchlist, "/mystock/add").first();
+        QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+        const RecordedRequest request = m_f.requests(kWatchlist, "/mystock/add").first();
         QCOMPARE(request.queryValue(QStringLiteral("code")), QStringLiteral("sz300059"));
         QCOMPARE(request.queryValue(QStringLiteral("bus")), QStringLiteral("1"));
-        QCOMPARE(request.queryValue(QStringLiteral("sid")), kSid);
+        QCOMPARE(request.queryValue(QStringLiteral("sid")), m_f.sid());
     } else {
-        QVERIFY(m_env->server().requests(kWatchlist).isEmpty());
+        QVERIFY(m_f.requests(kWatchlist).isEmpty());
     }
     // After an accepted add, the watchlist is read again once.
     const int reads = hud.first().text == QStringLiteral("添加成功") ? 2 : 1;
-    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), loggedIn ? reads : 0);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), loggedIn ? reads : 0);
     QTRY_COMPARE(row(0)->isStockAdded(), marked);
     QCOMPARE(row(0)->addButton()->isEnabled(), !marked);
     QCOMPARE(m_reported.size(), reported ? 1 : 0);
@@ -286,7 +248,7 @@ void tst_QNOptionalAddViewController::rowTapOpensTheDetail()
     search(QStringLiteral("000001"));
     const QNOptionalAddStocksItem first = m_add->addView()->dataMArray().first();
     QTest::mouseClick(row(0), Qt::LeftButton, {}, QPoint(30, 20));
-    auto *detail = qobject_cast<QNStockDetailViewController *>(m_navigation->topViewController());
+    auto *detail = qobject_cast<QNStockDetailViewController *>(m_f.nav()->topViewController());
     QVERIFY(detail);
     QCOMPARE(detail->stockCode(), first.code());
     QString exchange = first.code().left(2).toUpper();
@@ -298,18 +260,18 @@ void tst_QNOptionalAddViewController::addGoesOnAfterTheScreenIsPopped()
 {
     logIn({});
     QVERIFY(show({}));
-    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     search(QStringLiteral("600519"));
-    m_env->server().holdReplies(kWatchlist, "/mystock/add");
+    m_f.server().holdReplies(kWatchlist, "/mystock/add");
     row(0)->addButton()->sendTouchUpInside();
-    QTRY_COMPARE(m_env->server().requests(kWatchlist, "/mystock/add").size(), 1);
-    m_navigation->popViewControllerAnimated(true);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+    m_f.nav()->popViewControllerAnimated(true);
     QTRY_VERIFY(!m_add);
-    m_env->server().releaseHeldReplies();
+    m_f.server().releaseHeldReplies();
     // The user still hears the answer; nothing else happens.
     const Call added{QNRecordingStatusHUD::Success, QStringLiteral("添加成功"), 0};
     QTRY_VERIFY(QNRecordingStatusHUD::processRecorder().calls().contains(added));
-    QCOMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QVERIFY(m_reported.isEmpty());
 }
 

@@ -1,7 +1,6 @@
 #include "account/QNLoginViewController.h"
 #include "app/QNTabBarController.h"
 #include "core/account/QNAccountConstants.h"
-#include "core/account/QNAuthManagementEngine.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "market/QNMarketIndexesView.h"
 #include "market/QNOptionalAddStockTableViewCell.h"
@@ -27,8 +26,8 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
-#include "support/StandInEnvironment.h"
 #include "support/StockItemLists.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
@@ -45,13 +44,11 @@ namespace {
 
 const QString kQuotation = QStringLiteral("quotation");
 const QString kWatchlist = QStringLiteral("watchlist");
-const QString kSid = QStringLiteral("wAtchl1stSess10n");
-const QString kPhone = QStringLiteral("13900139000");
 const QStringList kThree{QStringLiteral("sh600519"), QStringLiteral("sz000001"), QStringLiteral("sh601318")};
 
-bool hasSessionHeader(const RecordedRequest &request)
+bool hasSessionHeader(const RecordedRequest &request, const QString &sid)
 {
-    return request.header(kSid.toLatin1()) == "Cookie:sid";
+    return request.header(sid.toLatin1()) == "Cookie:sid";
 }
 
 Button *barButton(BarButtonItem *item, const char *name)
@@ -65,8 +62,6 @@ class tst_QNOptionalStocksViewController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -92,7 +87,6 @@ private Q_SLOTS:
 private:
     QNOptionalStocksViewController *show();
     void logIn(const QStringList &watchlist);
-    QList<RecordedRequest> requests(const QString &role, const QByteArray &path) const;
     QList<RecordedRequest> indexRequests() const;
     QList<RecordedRequest> stockQuoteRequests() const;
     void waitForRows(int count);
@@ -101,83 +95,40 @@ private:
     QNOptionalStocksTableViewCell *cellAt(int row) const;
     void saveScreenshot(const QString &name);
 
-    std::unique_ptr<StandInEnvironment> m_env;
-    std::unique_ptr<MarketStandIn> m_market;
-    Window *m_window = nullptr;
-    QNTabBarController *m_tabs = nullptr;
+    ScreenFixture m_f;
+    MarketStandIn *m_market = nullptr;
     QPointer<QNOptionalStocksViewController> m_screen;
 };
 
-void tst_QNOptionalStocksViewController::initTestCase()
-{
-    RepeatingTimer::setManualClock(true);
-    NavigationController::setAnimationsEnabled(false);
-}
-
-void tst_QNOptionalStocksViewController::cleanupTestCase()
-{
-    RepeatingTimer::setManualClock(false);
-}
-
 void tst_QNOptionalStocksViewController::init()
 {
-    m_env = std::make_unique<StandInEnvironment>();
-    // The other tabs' screens find a server that takes everything.
-    m_env->acceptEverything();
-    m_market = std::make_unique<MarketStandIn>();
-    m_market->install(m_env->server());
-    m_market->setQuotesMove(false);
-    QNRecordingStatusHUD::processRecorder().clear();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    QVERIFY(m_f.setUp());
+    m_market = m_f.startMarket();
 }
 
 void tst_QNOptionalStocksViewController::cleanup()
 {
-    for (AlertView *alert : AlertView::visibleAlerts())
-        alert->dismissWithoutCallback();
-    delete m_window;
-    m_window = nullptr;
-    m_tabs = nullptr;
-    m_market.reset();
-    m_env.reset();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    m_f.tearDown();
 }
 
 QNOptionalStocksViewController *tst_QNOptionalStocksViewController::show()
 {
-    m_window = new Window;
-    m_window->resize(375, 667);
-    m_tabs = new QNTabBarController;
-    m_window->setRootViewController(m_tabs);
-    m_tabs->setSelectedIndex(QNTabBarController::TabOptionalStocks);
-    m_window->show();
-    m_window->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_window))
+    if (!m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks) || !m_f.activateWindow())
         return nullptr;
-    auto *stack = qobject_cast<NavigationController *>(m_tabs->viewControllers().value(QNTabBarController::TabOptionalStocks));
-    m_screen = stack ? qobject_cast<QNOptionalStocksViewController *>(stack->rootViewController()) : nullptr;
+    m_screen = qobject_cast<QNOptionalStocksViewController *>(m_f.root());
     return m_screen;
 }
 
 void tst_QNOptionalStocksViewController::logIn(const QStringList &watchlist)
 {
-    m_market->addSession(kSid, kPhone);
-    m_market->setWatchlist(kPhone, watchlist);
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(kSid);
-}
-
-QList<RecordedRequest> tst_QNOptionalStocksViewController::requests(const QString &role, const QByteArray &path) const
-{
-    return m_env->server().requests(role, path);
+    m_market->setWatchlist(m_f.demoPhone(), watchlist);
+    m_f.signIn();
 }
 
 QList<RecordedRequest> tst_QNOptionalStocksViewController::indexRequests() const
 {
     QList<RecordedRequest> found;
-    for (const RecordedRequest &request : requests(kQuotation, "/q.php")) {
+    for (const RecordedRequest &request : m_f.requests(kQuotation, "/q.php")) {
         if (request.queryValue(QStringLiteral("l")) == QNOptionalStocksIndexModel::indexCodesParameter())
             found << request;
     }
@@ -187,7 +138,7 @@ QList<RecordedRequest> tst_QNOptionalStocksViewController::indexRequests() const
 QList<RecordedRequest> tst_QNOptionalStocksViewController::stockQuoteRequests() const
 {
     QList<RecordedRequest> found;
-    for (const RecordedRequest &request : requests(kQuotation, "/q.php")) {
+    for (const RecordedRequest &request : m_f.requests(kQuotation, "/q.php")) {
         if (request.queryValue(QStringLiteral("l")) != QNOptionalStocksIndexModel::indexCodesParameter())
             found << request;
     }
@@ -224,7 +175,7 @@ QNOptionalStocksTableViewCell *tst_QNOptionalStocksViewController::cellAt(int ro
 void tst_QNOptionalStocksViewController::saveScreenshot(const QString &name)
 {
     QCoreApplication::processEvents();
-    Screenshot::save(m_window, name);
+    Screenshot::save(m_f.window(), name);
 }
 
 void tst_QNOptionalStocksViewController::isTheWatchlistTab()
@@ -232,7 +183,7 @@ void tst_QNOptionalStocksViewController::isTheWatchlistTab()
     QVERIFY(show());
     QCOMPARE(m_screen->title(), QStringLiteral("自选股"));
     QVERIFY(m_screen->isOnScreen());
-    QVERIFY(m_tabs->tabBar()->isVisible());
+    QVERIFY(m_f.tabs()->tabBar()->isVisible());
     // The strip heads the table; the table fills the screen above the tab bar.
     QCOMPARE(m_screen->stocksTableView()->tableHeaderView(), static_cast<QWidget *>(m_screen->marketIndexesView()));
     QCOMPARE(m_screen->marketIndexesView()->width(), 375);
@@ -258,8 +209,8 @@ void tst_QNOptionalStocksViewController::loggedOutShowsTheLoginPrompt()
     QCOMPARE(prompt->geometry().top(), m_screen->marketIndexesView()->height());
     // The strip fills in all the same; no watchlist request without an account.
     QTRY_VERIFY(m_screen->marketIndexesView()->marketIndexLabels().first()->text() != QStringLiteral("----"));
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kWatchlist, "/mystock/get").isEmpty());
     QCOMPARE(prompt->noLoginButton()->title(), QStringLiteral("登录查看自选股"));
     saveScreenshot(QStringLiteral("watchlist-logged-out"));
 
@@ -312,18 +263,18 @@ void tst_QNOptionalStocksViewController::refreshSequenceOnTheWire()
     m_market->setQuoteOverride(QStringLiteral("sz399001"), QJsonArray{"10412.37", "10487.52", "-75.15", "-0.72"});
     QVERIFY(show());
     waitForRows(3);
-    QTRY_COMPARE(requests(kQuotation, "/esp.php").size(), 1);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/esp.php").size(), 1);
 
     const QList<RecordedRequest> index = indexRequests();
     QCOMPARE(index.size(), 1);
-    QVERIFY(hasSessionHeader(index.first()));
+    QVERIFY(hasSessionHeader(index.first(), m_f.sid()));
 
-    const QList<RecordedRequest> watchlist = requests(kWatchlist, "/mystock/get");
+    const QList<RecordedRequest> watchlist = m_f.requests(kWatchlist, "/mystock/get");
     QCOMPARE(watchlist.size(), 1);
-    QCOMPARE(watchlist.first().queryValue(QStringLiteral("sid")), kSid);
+    QCOMPARE(watchlist.first().queryValue(QStringLiteral("sid")), m_f.sid());
     QCOMPARE(watchlist.first().queryValue(QStringLiteral("bus")), QStringLiteral("1"));
     QCOMPARE(watchlist.first().queryValue(QStringLiteral("busid")), QStringLiteral("1"));
-    QVERIFY(hasSessionHeader(watchlist.first()));
+    QVERIFY(hasSessionHeader(watchlist.first(), m_f.sid()));
 
     const QList<RecordedRequest> quotes = stockQuoteRequests();
     QCOMPARE(quotes.size(), 1);
@@ -331,11 +282,11 @@ void tst_QNOptionalStocksViewController::refreshSequenceOnTheWire()
     asked.sort();
     QCOMPARE(asked, (QStringList{"s_sh600519", "s_sh601318", "s_sz000001"}));
     QCOMPARE(quotes.first().queryValue(QStringLiteral("f")), QStringLiteral("json"));
-    QVERIFY(!hasSessionHeader(quotes.first()));
+    QVERIFY(!hasSessionHeader(quotes.first(), m_f.sid()));
 
-    const RecordedRequest suspension = requests(kQuotation, "/esp.php").first();
+    const RecordedRequest suspension = m_f.requests(kQuotation, "/esp.php").first();
     QCOMPARE(suspension.queryValue(QStringLiteral("code")), QStringLiteral("000001"));
-    QVERIFY(hasSessionHeader(suspension));
+    QVERIFY(hasSessionHeader(suspension, m_f.sid()));
 
     QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree);
     QCOMPARE(shownNames(), (QStringList{"贵州茅台", "平安银行", "中国平安"}));
@@ -352,12 +303,12 @@ void tst_QNOptionalStocksViewController::refreshSequenceOnTheWire()
     saveScreenshot(QStringLiteral("watchlist-rows"));
 
     // Each tick repeats the whole round.
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(requests(kQuotation, "/esp.php").size(), 1);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/esp.php").size(), 1);
     QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
     QCOMPARE(indexRequests().size(), 1);
-    QCOMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QCOMPARE(stockQuoteRequests().size(), 1);
 }
 
@@ -369,39 +320,39 @@ void tst_QNOptionalStocksViewController::timerRunsOnlyWhileShown()
     QVERIFY(m_screen->updateTimer());
     QCOMPARE(m_screen->updateTimer()->interval(), 5000ms);
 
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(4999ms);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kWatchlist, "/mystock/get").isEmpty());
     RepeatingTimer::advanceManualClock(1ms);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
 
     // Another tab: no timer, nothing sent.
-    m_tabs->setSelectedIndex(QNTabBarController::TabPersonalCenter);
+    m_f.tabs()->setSelectedIndex(QNTabBarController::TabPersonalCenter);
     QVERIFY(!m_screen->updateTimer());
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(20s);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kWatchlist, "/mystock/get").isEmpty());
 
     // Back: one refresh at once and the timer again.
-    m_tabs->setSelectedIndex(QNTabBarController::TabOptionalStocks);
+    m_f.tabs()->setSelectedIndex(QNTabBarController::TabOptionalStocks);
     QVERIFY(m_screen->updateTimer());
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
 
     // Edit mode stops it; coming back in edit mode neither starts it nor refreshes.
     editButton()->sendTouchUpInside();
     QVERIFY(m_screen->isEditing());
     QVERIFY(!m_screen->updateTimer());
-    m_tabs->setSelectedIndex(QNTabBarController::TabPersonalCenter);
-    m_env->server().clearRequests();
-    m_tabs->setSelectedIndex(QNTabBarController::TabOptionalStocks);
+    m_f.tabs()->setSelectedIndex(QNTabBarController::TabPersonalCenter);
+    m_f.server().clearRequests();
+    m_f.tabs()->setSelectedIndex(QNTabBarController::TabOptionalStocks);
     QVERIFY(!m_screen->updateTimer());
     RepeatingTimer::advanceManualClock(10s);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kWatchlist, "/mystock/get").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kWatchlist, "/mystock/get").isEmpty());
     QVERIFY(m_screen->isEditing());
 
     // A swiped row stops it until the row is back at rest.
@@ -419,20 +370,20 @@ void tst_QNOptionalStocksViewController::noSecondRefreshWhileOneIsOnItsWay()
     logIn(kThree);
     QVERIFY(show());
     waitForRows(3);
-    m_env->server().clearRequests();
-    m_env->server().holdReplies(kWatchlist, "/mystock/get");
+    m_f.server().clearRequests();
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
     RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QVERIFY(m_screen->isRefreshingWatchlist());
     // Further ticks and the refresh button start no second watchlist refresh.
     RepeatingTimer::advanceManualClock(5s);
     barButton(m_screen->navigationItem()->rightBarButtonItem(), "optional_navigationbar_refresh")->sendTouchUpInside();
-    QVERIFY(m_env->flush());
-    QCOMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
 
     // The list grew meanwhile; the answer's rows are counted against the table's.
-    m_market->setWatchlist(kPhone, kThree + QStringList{"sz300059"});
-    m_env->server().releaseHeldReplies();
+    m_market->setWatchlist(m_f.demoPhone(), kThree + QStringList{"sz300059"});
+    m_f.server().releaseHeldReplies();
     QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
     QCOMPARE(m_screen->stocksTableView()->numberOfRows(0), 3);
     RepeatingTimer::advanceManualClock(5s);
@@ -461,7 +412,7 @@ void tst_QNOptionalStocksViewController::rowsFollowTheList()
     waitForRows(int(before.size()));
     QCOMPARE(m_screen->noStockView()->isVisible(), before.isEmpty());
 
-    m_market->setWatchlist(kPhone, after);
+    m_market->setWatchlist(m_f.demoPhone(), after);
     RepeatingTimer::advanceManualClock(5s);
     waitForRows(int(after.size()));
     QCOMPARE(codesOfStockItems(m_screen->watchlist()), after);
@@ -536,8 +487,8 @@ void tst_QNOptionalStocksViewController::swipeDelete()
     QCOMPARE(table->swipedOpenRow(), IndexPath());
     QVERIFY(m_screen->updateTimer());
 
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/dels").size(), 1);
-    QCOMPARE(requests(kWatchlist, "/mystock/dels").first().queryValue(QStringLiteral("code")), QStringLiteral("sz000001"));
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/dels").size(), 1);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/dels").first().queryValue(QStringLiteral("code")), QStringLiteral("sz000001"));
     if (message.isEmpty()) {
         waitForRows(2);
         QVERIFY(QNRecordingStatusHUD::processRecorder().calls().isEmpty());
@@ -577,12 +528,12 @@ void tst_QNOptionalStocksViewController::refreshDuringASwipe()
         QTest::mouseMove(table, start - QPoint(10 * step, 0), 20);
     QCOMPARE(cell->swipeOffset(), -40.0);
     QVERIFY(m_screen->updateTimer());
-    m_market->setWatchlist(kPhone, serverList);
-    m_env->server().clearRequests();
+    m_market->setWatchlist(m_f.demoPhone(), serverList);
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
-    QVERIFY(m_env->flush());
+    QVERIFY(m_f.flush());
     QCoreApplication::processEvents();
 
     // The row stays where the finger holds it, its delete button half out.
@@ -602,8 +553,8 @@ void tst_QNOptionalStocksViewController::refreshDuringASwipe()
     QCOMPARE(cell->contentView()->x(), -75);
     QPushButton *remove = cell->actionButtons().first();
     QCOMPARE(remove->text(), QStringLiteral("删除"));
-    const QPoint onRemove = remove->mapTo(m_window, remove->rect().center());
-    QCOMPARE(m_window->childAt(onRemove), static_cast<QWidget *>(remove));
+    const QPoint onRemove = remove->mapTo(m_f.window(), remove->rect().center());
+    QCOMPARE(m_f.window()->childAt(onRemove), static_cast<QWidget *>(remove));
     saveScreenshot(QStringLiteral("watchlist_swiped_through_refresh"));
 
     // Once the row is back at rest the list catches up with the server.
@@ -622,11 +573,11 @@ void tst_QNOptionalStocksViewController::batchDeleteRemovesExactlyTheTickedStock
 
     // A refresh is on its way when the user starts editing; the server's list has
     // meanwhile gained a stock at the top, which would shift every row.
-    m_env->server().holdReplies(kWatchlist, "/mystock/get");
-    m_env->server().clearRequests();
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/get").size(), 1);
-    m_market->setWatchlist(kPhone, QStringList{"sz002415"} + kThree);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    m_market->setWatchlist(m_f.demoPhone(), QStringList{"sz002415"} + kThree);
 
     editButton()->sendTouchUpInside();
     QVERIFY(m_screen->isEditing());
@@ -651,7 +602,7 @@ void tst_QNOptionalStocksViewController::batchDeleteRemovesExactlyTheTickedStock
     saveScreenshot(QStringLiteral("watchlist-edit-mode"));
 
     // The old refresh answers with the new list: the rows stay as the user sees them.
-    m_env->server().releaseHeldReplies();
+    m_f.server().releaseHeldReplies();
     QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
     QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree);
     QCOMPARE(shownNames(), (QStringList{"贵州茅台", "平安银行", "中国平安"}));
@@ -674,13 +625,13 @@ void tst_QNOptionalStocksViewController::batchDeleteRemovesExactlyTheTickedStock
     saveScreenshot(QStringLiteral("watchlist-delete-question"));
     QVERIFY(alert->tapButton(1));
 
-    QTRY_COMPARE(requests(kWatchlist, "/mystock/dels").size(), 1);
-    QCOMPARE(requests(kWatchlist, "/mystock/dels").first().queryValue(QStringLiteral("code")),
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/dels").size(), 1);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/dels").first().queryValue(QStringLiteral("code")),
              QStringLiteral("sh600519,sh601318"));
     QTRY_VERIFY(!m_screen->isEditing());
     QCOMPARE(codesOfStockItems(m_screen->watchlist()), QStringList{"sz000001"});
     QCOMPARE(shownNames(), QStringList{"平安银行"});
-    QCOMPARE(m_market->watchlist(kPhone), (QStringList{"sz002415", "sz000001"}));
+    QCOMPARE(m_market->watchlist(m_f.demoPhone()), (QStringList{"sz002415", "sz000001"}));
     QVERIFY(m_screen->updateTimer());
     QVERIFY(editButton() && editButton()->isVisible());
     QVERIFY(!cellAt(0)->checkBoxButton()->isVisible());
@@ -740,8 +691,8 @@ void tst_QNOptionalStocksViewController::deleteWithNothingTickedOrCancelled()
     cellAt(0)->checkBoxButton()->sendTouchUpInside();
     remove->sendTouchUpInside();
     QVERIFY(AlertView::visibleAlerts().first()->tapButton(0));
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kWatchlist, "/mystock/dels").isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kWatchlist, "/mystock/dels").isEmpty());
     QVERIFY(m_screen->isEditing());
     QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree);
 }
@@ -775,7 +726,7 @@ void tst_QNOptionalStocksViewController::addedStockAppendsARow()
     QCOMPARE(added->name(), QStringLiteral("东方财富"));
     QVERIFY(added->hasAdded());
     QVERIFY(!added->quotation());
-    QVERIFY(m_market->watchlist(kPhone).contains(QStringLiteral("sz300059")));
+    QVERIFY(m_market->watchlist(m_f.demoPhone()).contains(QStringLiteral("sz300059")));
     const auto firstRowAdded = [search] {
         auto *cell = qobject_cast<QNOptionalAddStockTableViewCell *>(search->contentTableView()->cellForRow(IndexPath(0, 0)));
         return cell && cell->isStockAdded();

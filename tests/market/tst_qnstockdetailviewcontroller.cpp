@@ -1,4 +1,3 @@
-#include "core/account/QNAuthManagementEngine.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
@@ -13,11 +12,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBar.h"
-#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
-#include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
 #include "ui/BarButtonItemHelpers.h"
 #include "ui/ImageViewHelpers.h"
@@ -40,8 +38,6 @@ namespace {
 const QString kQuotation = QStringLiteral("quotation");
 const QString kChart = QStringLiteral("chart");
 const QString kWatchlist = QStringLiteral("watchlist");
-const QString kSid = QStringLiteral("d3ta1lSess10n");
-const QString kPhone = QStringLiteral("13800138000");
 
 QJsonArray fullQuote(const QString &price, const QString &lastClose, const QString &change, const QString &ratio)
 {
@@ -63,8 +59,6 @@ class tst_QNStockDetailViewController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -90,91 +84,44 @@ private Q_SLOTS:
 private:
     QNStockDetailViewController *showDetail(const QString &code, const QString &title = QStringLiteral("浦发银行\nSH:600000"),
                                             const QNStockItemPtr &preview = nullptr);
-    QList<RecordedRequest> requests(const QString &role, const QByteArray &pathPrefix = QByteArray()) const;
     void logIn(const QStringList &watchlist = MarketStandIn::defaultWatchlist());
     void waitForChart(int index);
 
-    std::unique_ptr<StandInEnvironment> m_env;
-    std::unique_ptr<MarketStandIn> m_market;
-    Window *m_window = nullptr;
-    QNNavigationController *m_navigation = nullptr;
+    ScreenFixture m_f;
+    MarketStandIn *m_market = nullptr;
     QPointer<QNStockDetailViewController> m_detail;
 };
 
-void tst_QNStockDetailViewController::initTestCase()
-{
-    RepeatingTimer::setManualClock(true);
-    NavigationController::setAnimationsEnabled(false);
-}
-
-void tst_QNStockDetailViewController::cleanupTestCase()
-{
-    RepeatingTimer::setManualClock(false);
-}
-
 void tst_QNStockDetailViewController::init()
 {
-    m_env = std::make_unique<StandInEnvironment>();
-    m_market = std::make_unique<MarketStandIn>();
-    m_market->install(m_env->server());
-    m_market->setQuotesMove(false);
-    QNRecordingStatusHUD::processRecorder().clear();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    QVERIFY(m_f.setUp());
+    m_market = m_f.startMarket();
 }
 
 void tst_QNStockDetailViewController::cleanup()
 {
-    delete m_window;
-    m_window = nullptr;
-    m_navigation = nullptr;
-    m_market.reset();
-    m_env.reset();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    m_f.tearDown();
 }
 
 QNStockDetailViewController *tst_QNStockDetailViewController::showDetail(const QString &code, const QString &title,
                                                                          const QNStockItemPtr &preview)
 {
-    m_window = new Window;
-    m_window->resize(375, 667);
-    auto *root = new QNBaseViewController;
-    root->setTitle(QStringLiteral("自选股"));
-    m_navigation = new QNNavigationController(root);
-    auto *tabs = new TabBarController;
-    tabs->setViewControllers({m_navigation});
-    m_window->setRootViewController(tabs);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
+    if (!m_f.showStack(QStringLiteral("自选股")))
         return nullptr;
-
     // As every caller opens it.
     auto *detail = new QNStockDetailViewController(code);
     if (preview)
         detail->setPreviewStock(preview);
     detail->setTitle(title);
-    m_navigation->pushViewController(detail, true);
+    m_f.nav()->pushViewController(detail, true);
     m_detail = detail;
     return detail;
 }
 
-QList<RecordedRequest> tst_QNStockDetailViewController::requests(const QString &role, const QByteArray &pathPrefix) const
-{
-    QList<RecordedRequest> found;
-    for (const RecordedRequest &request : m_env->server().requests(role)) {
-        if (request.path.startsWith(pathPrefix) && request.path != "/flush")
-            found << request;
-    }
-    return found;
-}
-
 void tst_QNStockDetailViewController::logIn(const QStringList &watchlist)
 {
-    m_market->addSession(kSid, kPhone);
-    m_market->setWatchlist(kPhone, watchlist);
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+    m_market->setWatchlist(m_f.demoPhone(), watchlist);
+    m_f.signIn();
 }
 
 void tst_QNStockDetailViewController::waitForChart(int index)
@@ -238,7 +185,7 @@ void tst_QNStockDetailViewController::chartURLs()
     QFETCH(QString, prefixed);
     QNConfiguration::sharedConfiguration().setServerAddress(kChart, QStringLiteral("http://charts.example.com"));
     const QStringList urls = QNStockDetailViewController::chartURLStrings(code);
-    m_env->server().applyToConfiguration();
+    m_f.server().applyToConfiguration();
     if (prefixed.isEmpty()) {
         QVERIFY(urls.isEmpty());
         return;
@@ -254,17 +201,17 @@ void tst_QNStockDetailViewController::tabsLoadTheirCharts()
     QVERIFY(showDetail(QStringLiteral("600000")));
     waitForChart(0);
     const QRegularExpression cacheBuster(QStringLiteral("^\\d+\\.\\d{6}$"));
-    QVERIFY(!requests(kChart, "/appnews/astock_d/min/sh600000.gif").isEmpty());
-    QVERIFY(cacheBuster.match(QString::fromLatin1(requests(kChart).last().query)).hasMatch());
+    QVERIFY(!m_f.requests(kChart, "/appnews/astock_d/min/sh600000.gif").isEmpty());
+    QVERIFY(cacheBuster.match(QString::fromLatin1(m_f.requests(kChart).last().query)).hasMatch());
 
     const QStringList kinds{"min", "kline", "wkline", "mkline"};
     for (int tab : {2, 1, 3, 0}) {
-        m_env->server().clearRequests();
+        m_f.server().clearRequests();
         m_detail->tabControl()->performSelection(tab);
         // The chart follows once the slider has arrived.
         QTRY_COMPARE(qn::imageIndex(m_detail->compoundImageView()), tab);
         waitForChart(tab);
-        const QList<RecordedRequest> sent = requests(kChart);
+        const QList<RecordedRequest> sent = m_f.requests(kChart);
         QVERIFY(!sent.isEmpty());
         for (const RecordedRequest &request : sent)
             QCOMPARE(request.path, QByteArray("/appnews/astock_d/" + kinds.at(tab).toLatin1() + "/sh600000.gif"));
@@ -277,41 +224,41 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
     // Not logged in: no watchlist, but quote and chart refresh all the same.
     QVERIFY(showDetail(QStringLiteral("sh600000")));
     // The first showing asks twice: once as the view loads, once as it appears.
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
-    for (const RecordedRequest &request : requests(kQuotation, "/q.php")) {
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    for (const RecordedRequest &request : m_f.requests(kQuotation, "/q.php")) {
         QCOMPARE(request.queryValue(QStringLiteral("l")), QStringLiteral("sh600000"));
         QCOMPARE(request.queryValue(QStringLiteral("f")), QStringLiteral("json"));
     }
     waitForChart(0);
-    QVERIFY(requests(kWatchlist).isEmpty());
+    QVERIFY(m_f.requests(kWatchlist).isEmpty());
     QVERIFY(m_detail->updateTimer());
     QCOMPARE(m_detail->updateTimer()->interval(), 5000ms);
 
     // Every 5 seconds while shown: one quote and the selected chart.
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(4999ms);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kQuotation).isEmpty());
-    QVERIFY(requests(kChart).isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kQuotation).isEmpty());
+    QVERIFY(m_f.requests(kChart).isEmpty());
     RepeatingTimer::advanceManualClock(1ms);
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
-    QTRY_COMPARE(requests(kChart).size(), 1);
-    QCOMPARE(requests(kChart).first().path, QByteArray("/appnews/astock_d/min/sh600000.gif"));
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(m_f.requests(kChart).size(), 1);
+    QCOMPARE(m_f.requests(kChart).first().path, QByteArray("/appnews/astock_d/min/sh600000.gif"));
     waitForChart(0);
 
     // Covered by another screen: nothing more.
-    m_navigation->pushViewController(new QNBaseViewController, true);
+    m_f.nav()->pushViewController(new QNBaseViewController, true);
     QVERIFY(!m_detail->updateTimer());
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(20s);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kQuotation).isEmpty());
-    QVERIFY(requests(kChart).isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kQuotation).isEmpty());
+    QVERIFY(m_f.requests(kChart).isEmpty());
 
     // Uncovered: one refresh at once, then the rhythm again.
-    m_navigation->popViewControllerAnimated(true);
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
-    QTRY_COMPARE(requests(kChart).size(), 1);
+    m_f.nav()->popViewControllerAnimated(true);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(m_f.requests(kChart).size(), 1);
     QVERIFY(m_detail->updateTimer());
     waitForChart(0);
 
@@ -319,23 +266,23 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
     m_detail->tabControl()->performSelection(2);
     QTRY_COMPARE(qn::imageIndex(m_detail->compoundImageView()), 2);
     waitForChart(2);
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
-    QTRY_COMPARE(requests(kChart).size(), 1);
-    QCOMPARE(requests(kChart).first().path, QByteArray("/appnews/astock_d/wkline/sh600000.gif"));
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
+    QTRY_COMPARE(m_f.requests(kChart).size(), 1);
+    QCOMPARE(m_f.requests(kChart).first().path, QByteArray("/appnews/astock_d/wkline/sh600000.gif"));
     waitForChart(2);
 
     // The tab survives leaving and coming back.
-    m_navigation->pushViewController(new QNBaseViewController, true);
-    m_env->server().clearRequests();
-    m_navigation->popViewControllerAnimated(true);
+    m_f.nav()->pushViewController(new QNBaseViewController, true);
+    m_f.server().clearRequests();
+    m_f.nav()->popViewControllerAnimated(true);
     QCOMPARE(m_detail->tabControl()->selectedIndex(), quint64(2));
-    QTRY_COMPARE(requests(kChart).size(), 1);
-    QCOMPARE(requests(kChart).first().path, QByteArray("/appnews/astock_d/wkline/sh600000.gif"));
+    QTRY_COMPARE(m_f.requests(kChart).size(), 1);
+    QCOMPARE(m_f.requests(kChart).first().path, QByteArray("/appnews/astock_d/wkline/sh600000.gif"));
 
     // Left for good: the timer goes with the screen.
-    m_navigation->popViewControllerAnimated(true);
+    m_f.nav()->popViewControllerAnimated(true);
     QTRY_VERIFY(!m_detail || !m_detail->updateTimer());
     QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
 }
@@ -350,8 +297,7 @@ void tst_QNStockDetailViewController::quoteFillsThePreviewStock()
     QTRY_COMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("305.12"));
     QVERIFY(m_detail->previewStock());
     QCOMPARE(m_detail->previewStock()->code(), QStringLiteral("sh600519"));
-    delete m_window;
-    m_window = nullptr;
+    m_f.closeWindow();
 
     // A caller's record shows at once and receives every newer quotation.
     auto row = std::make_shared<QNStockItem>();
@@ -359,7 +305,7 @@ void tst_QNStockDetailViewController::quoteFillsThePreviewStock()
     row->setName(QStringLiteral("贵州茅台"));
     row->setQuotation(std::make_shared<const QNStockQuotation>(
         QNStockQuotation::quotationWithCode(QStringLiteral("600519"), {"300.01", "301.50", "-1.49", "-0.49"})));
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     QVERIFY(showDetail(QStringLiteral("sh600519"), QStringLiteral("贵州茅台\nSH:600519"), row));
     QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("300.01"));
     QTRY_COMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("305.12"));
@@ -368,12 +314,12 @@ void tst_QNStockDetailViewController::quoteFillsThePreviewStock()
     QCOMPARE(row->quotation()->openingPrice(), QStringLiteral("301.50"));
 
     // A failed quote keeps the figures shown.
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
-    m_env->server().setReply(kQuotation, "/q.php", ScriptedReply::json(R"({"code":0})", 500));
-    m_env->server().clearRequests();
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    m_f.server().setReply(kQuotation, "/q.php", ScriptedReply::json(R"({"code":0})", 500));
+    m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 1);
-    QVERIFY(m_env->flush());
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
+    QVERIFY(m_f.flush());
     QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("305.12"));
     QCOMPARE(row->quotation()->rulingPrice(), QStringLiteral("305.12"));
 }
@@ -383,13 +329,13 @@ void tst_QNStockDetailViewController::quotationIsThisStocksEntry()
     // The index sh000001 shares its digits with the stock sz000001 and comes first.
     const QJsonObject reply{{QStringLiteral("sh000001"), fullQuote("3054.30", "3050.00", "4.30", "0.14")},
                             {QStringLiteral("sz000001"), fullQuote("9.02", "9.12", "-0.10", "-1.10")}};
-    m_env->server().setReply(kQuotation, "/q.php", ScriptedReply::json(QJsonDocument(reply).toJson()));
+    m_f.server().setReply(kQuotation, "/q.php", ScriptedReply::json(QJsonDocument(reply).toJson()));
     QVERIFY(showDetail(QStringLiteral("000001"), QStringLiteral("平安银行\nSZ:000001")));
     QTRY_COMPARE(m_detail->summaryView()->rulingPriceLabel()->text(), QStringLiteral("9.02"));
     QCOMPARE(m_detail->summaryView()->rulingPriceLabel()->textColor(), QColor(QStringLiteral("#37ba4a")));
 
     // A reply without this stock's entry: no quotation, zero figures.
-    m_env->server().setReply(kQuotation, "/q.php",
+    m_f.server().setReply(kQuotation, "/q.php",
                              ScriptedReply::json(QJsonDocument(QJsonObject{{QStringLiteral("sh000001"),
                                                                             fullQuote("3054.30", "3050.00", "4.30", "0.14")}})
                                                      .toJson()));
@@ -465,21 +411,21 @@ void tst_QNStockDetailViewController::watchlistButton()
     if (readFailure == QLatin1String("refused"))
         m_market->setScriptedCode("/mystock/get", 0, QStringLiteral("参数错误"));
     else if (readFailure == QLatin1String("failed"))
-        m_env->server().setReply(kWatchlist, "/mystock/get", ScriptedReply::json(R"({"code":1,"data":[]})", 500));
+        m_f.server().setReply(kWatchlist, "/mystock/get", ScriptedReply::json(R"({"code":1,"data":[]})", 500));
 
     QVERIFY(showDetail(code));
-    QTRY_COMPARE(requests(kWatchlist).size(), reads);
+    QTRY_COMPARE(m_f.requests(kWatchlist).size(), reads);
     if (button.isEmpty()) {
         // Let the read's answer arrive before looking.
-        QVERIFY(m_env->flush());
-        QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
-        QVERIFY(m_env->flush());
+        QVERIFY(m_f.flush());
+        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+        QVERIFY(m_f.flush());
         QCOMPARE(imageNameOfRightItem(m_detail), QString());
     } else {
         QTRY_COMPARE(imageNameOfRightItem(m_detail), button);
-        QCOMPARE(requests(kWatchlist).first().path, QByteArray("/mystock/get"));
+        QCOMPARE(m_f.requests(kWatchlist).first().path, QByteArray("/mystock/get"));
     }
-    QCOMPARE(requests(kWatchlist).size(), reads);
+    QCOMPARE(m_f.requests(kWatchlist).size(), reads);
 }
 
 void tst_QNStockDetailViewController::addAndRemove_data()
@@ -514,7 +460,7 @@ void tst_QNStockDetailViewController::addAndRemove()
     if (answer == QLatin1String("refused"))
         m_market->setScriptedCode(path, 0, QStringLiteral("操作失败"));
     else if (answer == QLatin1String("failed"))
-        m_env->server().setReply(kWatchlist, path, ScriptedReply::json(R"({"code":1})", 500));
+        m_f.server().setReply(kWatchlist, path, ScriptedReply::json(R"({"code":1})", 500));
 
     QVERIFY(showDetail(code));
     const QString add = QStringLiteral("optional_circle_add");
@@ -530,11 +476,11 @@ void tst_QNStockDetailViewController::addAndRemove()
     QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), hud);
     QVERIFY(!m_detail->isWatchlistChangePending());
 
-    const QList<RecordedRequest> sent = requests(kWatchlist, path);
+    const QList<RecordedRequest> sent = m_f.requests(kWatchlist, path);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().queryValue(QStringLiteral("code")), code);
-    QCOMPARE(sent.first().queryValue(QStringLiteral("sid")), kSid);
-    QCOMPARE(m_market->watchlist(kPhone).contains(code), onListAfter);
+    QCOMPARE(sent.first().queryValue(QStringLiteral("sid")), m_f.sid());
+    QCOMPARE(m_market->watchlist(m_f.demoPhone()).contains(code), onListAfter);
     QCOMPARE(imageNameOfRightItem(m_detail), onListAfter ? remove : add);
 }
 
@@ -548,16 +494,16 @@ void tst_QNStockDetailViewController::secondTapWhileChangingSendsNothing()
     button->click();
     button->click();
     QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_reduce"));
-    QVERIFY(m_env->flush());
-    QCOMPARE(requests(kWatchlist, "/mystock/add").size(), 1);
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
     QCOMPARE(QNRecordingStatusHUD::processRecorder().calls().size(), 2);
 
     // Once answered, the new button works.
     button = qobject_cast<QAbstractButton *>(m_detail->navigationItem()->rightBarButtonItem()->customView());
     button->click();
     QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_add"));
-    QCOMPARE(requests(kWatchlist, "/mystock/dels").size(), 1);
-    QCOMPARE(m_market->watchlist(kPhone), QStringList{"sh600519"});
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/dels").size(), 1);
+    QCOMPARE(m_market->watchlist(m_f.demoPhone()), QStringList{"sh600519"});
 }
 
 void tst_QNStockDetailViewController::malformedCodeSendsNothing_data()
@@ -583,10 +529,10 @@ void tst_QNStockDetailViewController::malformedCodeSendsNothing()
     QVERIFY(showDetail(code, QStringLiteral("\nSH:") + code));
     QVERIFY(m_detail->isOnScreen());
     RepeatingTimer::advanceManualClock(20s);
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kQuotation).isEmpty());
-    QVERIFY(requests(kChart).isEmpty());
-    QVERIFY(requests(kWatchlist).isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kQuotation).isEmpty());
+    QVERIFY(m_f.requests(kChart).isEmpty());
+    QVERIFY(m_f.requests(kWatchlist).isEmpty());
     QVERIFY(!m_detail->updateTimer());
     QVERIFY(!m_detail->navigationItem()->rightBarButtonItem());
     QVERIFY(qn::imageURLStrings(m_detail->compoundImageView()).isEmpty());
@@ -595,8 +541,8 @@ void tst_QNStockDetailViewController::malformedCodeSendsNothing()
     m_detail->tabControl()->performSelection(1);
     QTRY_COMPARE(m_detail->tabControl()->selectedIndex(), quint64(1));
     QTRY_VERIFY(!m_detail->tabControl()->isAnimating());
-    QVERIFY(m_env->flush());
-    QVERIFY(requests(kChart).isEmpty());
+    QVERIFY(m_f.flush());
+    QVERIFY(m_f.requests(kChart).isEmpty());
 }
 
 void tst_QNStockDetailViewController::replyAfterTheScreenIsGone()
@@ -604,17 +550,17 @@ void tst_QNStockDetailViewController::replyAfterTheScreenIsGone()
     logIn();
     ScriptedReply slow = ScriptedReply::json(R"({"sh600519":["305.12","301.50","3.62","1.20"]})");
     slow.delayMs = 100;
-    m_env->server().setReply(kQuotation, "/q.php", slow);
+    m_f.server().setReply(kQuotation, "/q.php", slow);
     QVERIFY(showDetail(QStringLiteral("sh600519")));
-    QTRY_COMPARE(requests(kQuotation, "/q.php").size(), 2);
-    QTRY_COMPARE(requests(kWatchlist).size(), 1);
-    m_navigation->popViewControllerAnimated(true);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    QTRY_COMPARE(m_f.requests(kWatchlist).size(), 1);
+    m_f.nav()->popViewControllerAnimated(true);
     QTRY_VERIFY(m_detail.isNull());
     // The answers arrive and find nobody; the next answer shows they have been handled.
     ScriptedReply later = ScriptedReply::json(R"({"code":1})");
     later.delayMs = 200;
-    m_env->server().setReply(QStringLiteral("main"), "/flush", later);
-    QVERIFY(m_env->flush());
+    m_f.server().setReply(QStringLiteral("main"), "/flush", later);
+    QVERIFY(m_f.flush());
     QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
 }
 
@@ -625,12 +571,12 @@ void tst_QNStockDetailViewController::screenshot()
     QTRY_VERIFY(m_detail->summaryView()->rulingPriceLabel()->text() != QStringLiteral("0.00"));
     QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_add"));
     waitForChart(0);
-    Screenshot::save(m_window, QStringLiteral("stock_detail_intraday"));
+    Screenshot::save(m_f.window(), QStringLiteral("stock_detail_intraday"));
     m_detail->tabControl()->performSelection(1);
     QTRY_COMPARE(qn::imageIndex(m_detail->compoundImageView()), 1);
     waitForChart(1);
     QTRY_VERIFY(!m_detail->tabControl()->isAnimating());
-    Screenshot::save(m_window, QStringLiteral("stock_detail_daily"));
+    Screenshot::save(m_f.window(), QStringLiteral("stock_detail_daily"));
 }
 
 VELKO_TEST_MAIN(tst_QNStockDetailViewController)

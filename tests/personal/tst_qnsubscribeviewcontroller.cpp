@@ -1,4 +1,3 @@
-#include "core/account/QNAuthManagementEngine.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "market/QNOptionalAddStockTableViewCell.h"
 #include "market/QNStockDetailViewController.h"
@@ -8,16 +7,12 @@
 #include "personal/QNSubscribeViewController.h"
 #include "personal/model/QNSubscribeListModel.h"
 #include "platform/foundation/Device.h"
-#include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
-#include "support/MarketStandIn.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
-#include "support/StandInEnvironment.h"
 #include "support/SubscriptionStandIn.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
@@ -34,8 +29,6 @@ Q_DECLARE_METATYPE(QNRecordingStatusHUD::Call)
 namespace {
 
 const QString kMain = QStringLiteral("main");
-const QString kSid = QStringLiteral("subscr1beV1ew");
-const QString kPhone = QStringLiteral("13800138000");
 
 QList<Call> hud() { return QNRecordingStatusHUD::processRecorder().calls(); }
 
@@ -102,72 +95,44 @@ private:
     void typeSearch(const QString &text);
     QNOptionalAddStockTableViewCell *row(int index) const;
 
-    std::unique_ptr<StandInEnvironment> m_env;
-    std::unique_ptr<MarketStandIn> m_market;
+    ScreenFixture m_f;
     std::unique_ptr<SubscriptionStandIn> m_subscriptions;
-    Window *m_window = nullptr;
-    QNNavigationController *m_navigation = nullptr;
     QPointer<QNSubscribeViewController> m_screen;
 };
 
 void tst_QNSubscribeViewController::initTestCase()
 {
     Device::setScreenSize(375, 667);
-    RepeatingTimer::setManualClock(true);
-    NavigationController::setAnimationsEnabled(false);
     QNDynamicTabView::setAnimationsEnabled(false);
 }
 
 void tst_QNSubscribeViewController::init()
 {
-    m_env = std::make_unique<StandInEnvironment>();
-    m_market = std::make_unique<MarketStandIn>();
-    m_market->install(m_env->server());
-    m_market->setQuotesMove(false);
+    QVERIFY(m_f.setUp());
+    m_f.startMarket();
     m_subscriptions = std::make_unique<SubscriptionStandIn>();
-    m_subscriptions->install(m_env->server());
-    QNRecordingStatusHUD::processRecorder().clear();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    m_subscriptions->install(m_f.server(), m_f.account());
 }
 
 void tst_QNSubscribeViewController::cleanup()
 {
-    delete m_window;
-    m_window = nullptr;
-    m_navigation = nullptr;
     m_subscriptions.reset();
-    m_market.reset();
-    m_env.reset();
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(QString());
+    m_f.tearDown();
 }
 
 void tst_QNSubscribeViewController::logIn(const QStringList &names)
 {
-    m_subscriptions->addSession(kSid, kPhone);
-    m_subscriptions->setSubscriptions(kPhone, subscriptions(names));
-    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
-    QNAuthManagementEngine::sharedEngine().setSid(kSid);
+    m_subscriptions->setSubscriptions(m_f.demoPhone(), subscriptions(names));
+    m_f.signIn();
 }
 
-// The harness: a window with a tab bar whose stack pushes the screen, as a screen
-// of the application would.
+// As a screen of the application opens it: pushed onto the stack of a tab.
 QNSubscribeViewController *tst_QNSubscribeViewController::showScreen()
 {
-    m_window = new Window;
-    m_window->resize(375, 667);
-    auto *root = new QNBaseViewController;
-    root->setTitle(QStringLiteral("个人中心"));
-    m_navigation = new QNNavigationController(root);
-    auto *tabs = new TabBarController;
-    tabs->setViewControllers({m_navigation});
-    m_window->setRootViewController(tabs);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
+    if (!m_f.showStack(QStringLiteral("个人中心")))
         return nullptr;
     auto *screen = new QNSubscribeViewController;
-    m_navigation->pushViewController(screen, true);
+    m_f.nav()->pushViewController(screen, true);
     m_screen = screen;
     return screen;
 }
@@ -176,8 +141,7 @@ void tst_QNSubscribeViewController::typeSearch(const QString &text)
 {
     QLineEdit *field = m_screen->searchBar();
     if (!field->hasFocus()) {
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(m_f.activateWindow());
         field->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(field->hasFocus());
     }
@@ -202,9 +166,9 @@ void tst_QNSubscribeViewController::readsAtCreation()
     // The three reads go out when the screen is made, before its view exists.
     auto *screen = new QNSubscribeViewController;
     QVERIFY(!screen->isViewLoaded());
-    QVERIFY(m_env->server().waitForRequests(3));
+    QVERIFY(m_f.server().waitForRequests(3));
     QStringList paths;
-    for (const RecordedRequest &request : m_env->server().requests(kMain))
+    for (const RecordedRequest &request : m_f.requests(kMain))
         paths << QString::fromLatin1(request.path);
     QCOMPARE(paths.size(), 3);
     QVERIFY(paths.contains(QStringLiteral("/subs/getMy")));
@@ -247,7 +211,7 @@ void tst_QNSubscribeViewController::opening()
     if (!scriptedPath.isEmpty())
         m_subscriptions->setScriptedCode(scriptedPath, 0);
     QVERIFY(showScreen());
-    QTRY_VERIFY(m_env->server().requests(kMain).size() >= (loggedIn ? 3 : 1));
+    QTRY_VERIFY(m_f.requests(kMain).size() >= (loggedIn ? 3 : 1));
     QTRY_COMPARE(m_screen->subLabel()->text(), subText);
     QCOMPARE(m_screen->editButton()->isVisible(), editShown);
     if (loggedIn && scriptedPath != "/subs/getMy")
@@ -272,7 +236,7 @@ void tst_QNSubscribeViewController::layout()
     QVERIFY(showScreen());
     QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 1"));
     QWidget *view = m_screen->view();
-    QCOMPARE(view->mapTo(m_window, QPoint(0, 0)), QPoint(0, 64));
+    QCOMPARE(view->mapTo(m_f.window(), QPoint(0, 0)), QPoint(0, 64));
     QCOMPARE(m_screen->backView()->geometry(), QRect(0, 0, 375, 45));
     QCOMPARE(m_screen->searchBar()->geometry(), QRect(11, 10, 353, 25));
     QCOMPARE(m_screen->searchBar()->placeholderText(), QStringLiteral("输入股票代码／全拼／关键词添加订阅"));
@@ -292,14 +256,14 @@ void tst_QNSubscribeViewController::layout()
     typeSearch(QString());
     QWidget *mask = m_screen->maskView();
     QVERIFY(mask);
-    QCOMPARE(mask->parentWidget(), m_window);
+    QCOMPARE(mask->parentWidget(), m_f.window());
     QCOMPARE(mask->geometry(), QRect(0, 109, 375, 558));
 }
 
 void tst_QNSubscribeViewController::searchKeepsDuplicates()
 {
     logIn({});
-    m_env->server().setReply(kMain, "/stock/list",
+    m_f.server().setReply(kMain, "/stock/list",
                              ScriptedReply::json(stockList({{"600000", QStringLiteral("浦发银行"), "PFYH"},
                                                             {"000001", QStringLiteral("平安银行"), "PAYH"},
                                                             {"600000", QStringLiteral("浦发银行"), "PFYH"},
@@ -343,7 +307,7 @@ void tst_QNSubscribeViewController::searchLimitAndTableHeight()
     for (int i = 0; i < count; ++i)
         entries << QStringList{QStringLiteral("6000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("测试%1").arg(i), "CS"};
     entries << QStringList{"000001", QStringLiteral("平安银行"), "PAYH"};
-    m_env->server().setReply(kMain, "/stock/list", ScriptedReply::json(stockList(entries)));
+    m_f.server().setReply(kMain, "/stock/list", ScriptedReply::json(stockList(entries)));
     QVERIFY(showScreen());
     QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
     typeSearch(QStringLiteral("cs"));
@@ -413,9 +377,9 @@ void tst_QNSubscribeViewController::leavingTakesTheMaskAway()
     QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
     typeSearch(QStringLiteral("600519"));
     QVERIFY(m_screen->maskView());
-    m_navigation->popViewControllerAnimated(false);
+    m_f.nav()->popViewControllerAnimated(false);
     QVERIFY(!m_screen || !m_screen->maskView());
-    QTRY_VERIFY(m_window->findChildren<QWidget *>(QStringLiteral("maskView")).isEmpty());
+    QTRY_VERIFY(m_f.window()->findChildren<QWidget *>(QStringLiteral("maskView")).isEmpty());
 }
 
 void tst_QNSubscribeViewController::subscribe_data()
@@ -469,7 +433,7 @@ void tst_QNSubscribeViewController::subscribe()
     if (closed) {
         ScriptedReply reply;
         reply.closeWithoutReply = true;
-        m_env->server().setReply(kMain, refusedPath, reply);
+        m_f.server().setReply(kMain, refusedPath, reply);
     } else if (!refusedPath.isEmpty()) {
         m_subscriptions->setScriptedCode(refusedPath, 0);
     }
@@ -480,7 +444,7 @@ void tst_QNSubscribeViewController::subscribe()
     // One tag per record, none left over from before.
     QCOMPARE(m_screen->subscriptionView()->contentView()->findChildren<QNDynamicButton *>().size(), tags.size());
     if (loggedIn && refusedPath.isEmpty()) {
-        QCOMPARE(m_subscriptions->subscriptionNames(kPhone), tags);
+        QCOMPARE(m_subscriptions->subscriptionNames(m_f.demoPhone()), tags);
         QCOMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 2"));
         QCOMPARE(row(0)->subscribeList().size(), 2);
         QVERIFY(m_screen->editButton()->isVisible());
@@ -527,7 +491,7 @@ void tst_QNSubscribeViewController::deleteTag()
     QFETCH(QString, failure);
 
     logIn({});
-    m_subscriptions->setSubscriptions(kPhone, {{"7", QStringLiteral("白酒"), "t"},
+    m_subscriptions->setSubscriptions(m_f.demoPhone(), {{"7", QStringLiteral("白酒"), "t"},
                                                {"007", QStringLiteral("芯片"), "t"},
                                                {"8", QStringLiteral("券商"), "t"}});
     QVERIFY(showScreen());
@@ -537,23 +501,23 @@ void tst_QNSubscribeViewController::deleteTag()
     } else if (failure == QLatin1String("closed")) {
         ScriptedReply reply;
         reply.closeWithoutReply = true;
-        m_env->server().setReply(kMain, "/subs/delMy", reply);
+        m_f.server().setReply(kMain, "/subs/delMy", reply);
     }
     m_screen->editButton()->sendTouchUpInside();
     QNDynamicButton *chip = m_screen->subscriptionView()->buttonArray().at(1);
     const QRectF place = chip->frame();
-    m_env->server().clearRequests();
+    m_f.server().clearRequests();
     chip->deleteButton()->sendTouchUpInside();
     // Gone at once, whatever the server will say.
     QCOMPARE(titles(m_screen->subscriptionView()), (QStringList{QStringLiteral("白酒"), QStringLiteral("券商")}));
-    QTRY_VERIFY(!m_env->server().requests(kMain, "/subs/delMy").isEmpty());
+    QTRY_VERIFY(!m_f.requests(kMain, "/subs/delMy").isEmpty());
     // The id goes back as the server's text.
-    QCOMPARE(m_env->server().requests(kMain, "/subs/delMy").first().queryValue(QStringLiteral("subid")),
+    QCOMPARE(m_f.requests(kMain, "/subs/delMy").first().queryValue(QStringLiteral("subid")),
              QStringLiteral("007"));
 
     if (failure.isEmpty()) {
         QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 2"));
-        QCOMPARE(m_subscriptions->subscriptionNames(kPhone), (QStringList{QStringLiteral("白酒"), QStringLiteral("券商")}));
+        QCOMPARE(m_subscriptions->subscriptionNames(m_f.demoPhone()), (QStringList{QStringLiteral("白酒"), QStringLiteral("券商")}));
         QVERIFY(hud().isEmpty());
         return;
     }
@@ -567,7 +531,7 @@ void tst_QNSubscribeViewController::deleteTag()
     QCOMPARE(back->tagText(), QStringLiteral("007"));
     QVERIFY(back->deleteButton()->isVisible());
     QCOMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 3"));
-    QCOMPARE(m_subscriptions->subscriptionNames(kPhone).size(), 3);
+    QCOMPARE(m_subscriptions->subscriptionNames(m_f.demoPhone()).size(), 3);
 }
 
 void tst_QNSubscribeViewController::deletingTheLast_data()
@@ -586,7 +550,7 @@ void tst_QNSubscribeViewController::deletingTheLast()
     QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 1"));
     m_screen->editButton()->sendTouchUpInside();
     if (rereadFails)
-        m_env->server().setReply(kMain, "/subs/getMy", ScriptedReply::json(R"({"code":0})"));
+        m_f.server().setReply(kMain, "/subs/getMy", ScriptedReply::json(R"({"code":0})"));
     m_screen->subscriptionView()->buttonArray().first()->deleteButton()->sendTouchUpInside();
     if (rereadFails) {
         QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("暂无订阅"));
@@ -597,7 +561,7 @@ void tst_QNSubscribeViewController::deletingTheLast()
         QVERIFY(m_screen->editButton()->isVisible());
     }
     QVERIFY(m_screen->subscriptionView()->buttonArray().isEmpty());
-    QVERIFY(m_subscriptions->subscriptionNames(kPhone).isEmpty());
+    QVERIFY(m_subscriptions->subscriptionNames(m_f.demoPhone()).isEmpty());
 }
 
 void tst_QNSubscribeViewController::openingAStock()
@@ -607,7 +571,7 @@ void tst_QNSubscribeViewController::openingAStock()
     typeSearch(QStringLiteral("600000"));
     QCOMPARE(m_screen->dataMArray().size(), 1);
     m_screen->didSelectRow(m_screen->contentTableView(), IndexPath{0, 0});
-    auto *detail = qobject_cast<QNStockDetailViewController *>(m_navigation->topViewController());
+    auto *detail = qobject_cast<QNStockDetailViewController *>(m_f.nav()->topViewController());
     QVERIFY(detail);
     QCOMPARE(detail->stockCode(), QStringLiteral("sh600000"));
     QCOMPARE(detail->title(), QStringLiteral("浦发银行\nSH:600000"));
@@ -622,13 +586,13 @@ void tst_QNSubscribeViewController::screenshot()
     QVERIFY(showScreen());
     QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 7"));
     QTRY_COMPARE(m_screen->hotwordView()->buttonArray().size(), 10);
-    Screenshot::save(m_window, QStringLiteral("subscribe_tags"));
+    Screenshot::save(m_f.window(), QStringLiteral("subscribe_tags"));
     m_screen->editButton()->sendTouchUpInside();
-    Screenshot::save(m_window, QStringLiteral("subscribe_editing"));
+    Screenshot::save(m_f.window(), QStringLiteral("subscribe_editing"));
     QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
     typeSearch(QStringLiteral("银行"));
     QVERIFY(!m_screen->dataMArray().isEmpty());
-    Screenshot::save(m_window, QStringLiteral("subscribe_search"));
+    Screenshot::save(m_f.window(), QStringLiteral("subscribe_search"));
 }
 
 VELKO_TEST_MAIN(tst_QNSubscribeViewController)

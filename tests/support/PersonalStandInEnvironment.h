@@ -16,8 +16,6 @@ class PushStatsStandIn;
 class PersonalStandInEnvironment
 {
 public:
-    static QString testSalt() { return QStringLiteral("TestSalt0123ab"); }
-
     PersonalStandInEnvironment();
     ~PersonalStandInEnvironment();
 
@@ -33,7 +31,7 @@ public:
     // the profile's fields (stored as at a login). Returns the session id.
     QString signInDemo(const QString &photo = QString(), int sign = 0);
     // Nobody signed in, nothing stored.
-    static void signOut();
+    static void signOut() { StandInEnvironment::signOut(); }
 
 private:
     std::unique_ptr<StandInEnvironment> m_env;

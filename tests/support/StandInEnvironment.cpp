@@ -1,7 +1,11 @@
 #include "support/StandInEnvironment.h"
 
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
 #include "core/net/QNSessionManager.h"
+#include "platform/net/PersistentCookieJar.h"
 
+#include <QNetworkCookie>
 #include <QTest>
 
 StandInEnvironment::StandInEnvironment(const QStringList &roles)
@@ -25,6 +29,14 @@ void StandInEnvironment::acceptEverything()
 {
     for (const QString &role : StandInServer::allRoles())
         m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+}
+
+AccountStandIn *StandInEnvironment::startAccounts()
+{
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("signSalt"), testSalt());
+    auto *accounts = new AccountStandIn(m_server.get(), testSalt());
+    accounts->addAccount(AccountStandIn::demoAccount());
+    return accounts;
 }
 
 bool StandInEnvironment::flush(int delayMs)
@@ -55,4 +67,34 @@ bool StandInEnvironment::settleAccountClient(int timeoutMs)
                             [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; })
         ->resume();
     return QTest::qWaitFor([&done] { return done; }, timeoutMs);
+}
+
+QString StandInEnvironment::signIn(AccountStandIn &accounts, const AccountStandIn::Account &account,
+                                   const QString &photo, int sign)
+{
+    const QString sid = accounts.openSession(account.phone);
+    // The server hands its session cookie to every role on the host.
+    QNetworkCookie cookie("PHPSESSID", sid.toLatin1());
+    cookie.setPath(QStringLiteral("/"));
+    const QUrl host(m_server->baseAddress(QStringLiteral("account")));
+    SessionManager::sharedCookieJar().setCookiesFromUrl({cookie}, host);
+
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.setUsername(account.username);
+    engine.setScore(account.score);
+    engine.setLevel(account.level);
+    engine.setPhoto(photo.isNull() ? QNAuthManagementEngine::defaultAvatarUrl() : photo);
+    engine.setSign(sign);
+    engine.setSid(sid);
+    engine.setUserSourceType(QNUserSourceTypeOwnApp);
+    engine.refreshStoredData();
+    engine.setLoginState(QNLoginStateLoggedIn);
+    return sid;
+}
+
+void StandInEnvironment::signOut()
+{
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.cleanStoredData();
+    engine.setLoginState(QNLoginStateNotLoggedIn);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/AccountStandIn.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 
@@ -19,6 +20,11 @@ public:
     bool isListening() const { return m_server && m_server->isListening(); }
     // Every role answers {"code":1} unless a path has its own reply.
     void acceptEverything();
+    // The signing salt the account stand-in checks.
+    static QString testSalt() { return QStringLiteral("TestSalt0123ab"); }
+    // Starts the account stand-in with the demo account, and signs requests with
+    // testSalt(). It lives as long as the server.
+    AccountStandIn *startAccounts();
     // Sends one request ("/flush", answered {"code":1} unless a test scripts it;
     // `delayMs` holds that answer back so long) through the main server's shared
     // client and waits for its answer: whatever the application sent before has
@@ -31,6 +37,15 @@ public:
     // answer, so that whatever was sent on that client before has been answered too.
     // False when no answer came in time.
     static bool settleAccountClient(int timeoutMs = 10000);
+
+    // Signs `account` in as a completed login leaves it: a session on `accounts`,
+    // its cookie in the cookie store, the engine logged in with the account's fields
+    // (stored as at a login; `photo` null for the default avatar). Returns the
+    // session id.
+    QString signIn(AccountStandIn &accounts, const AccountStandIn::Account &account, const QString &photo = QString(),
+                   int sign = 0);
+    // Nobody signed in, nothing stored.
+    static void signOut();
 
 private:
     std::unique_ptr<TestHome> m_home;
