@@ -11,6 +11,12 @@
 // One application-wide filter sees every mouse press, move and release before the
 // widget under the pointer does, so a drag can start over any child (a cell, a
 // button in it) and be taken away from that child once it is clearly a drag.
+//
+// A press may concern two scroll views: the innermost enabled one under the pointer,
+// and the nearest enabled one above it that takes the drags left inside it (a pager),
+// unless a view in between scrolls sideways itself (it owns the sideways drags). Each
+// move goes to the inner one first; the first to take the drag keeps it, and the
+// other is let go at once.
 class ScrollTracker : public QObject
 {
 public:
@@ -24,11 +30,7 @@ public:
         return *tracker;
     }
 
-    void forget(ScrollView *view)
-    {
-        if (m_active == view)
-            m_active = nullptr;
-    }
+    void forget(ScrollView *view) { m_views.removeAll(view); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -64,42 +66,91 @@ private:
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
+            // Another button pressed during a drag changes nothing.
             if (event->button() != Qt::LeftButton)
                 return false;
-            ScrollView *view = nullptr;
-            for (QWidget *w = widget; w; w = w->parentWidget()) {
-                if (auto *sv = qobject_cast<ScrollView *>(w); sv && sv->isScrollEnabled()) {
-                    view = sv;
-                    break;
-                }
-            }
-            m_active = view;
+            m_views = viewsUnder(widget);
+            m_taken = false;
             m_pressTarget = widget;
-            if (view)
+            for (const auto &view : std::as_const(m_views))
                 view->trackPress(view->mapFromGlobal(event->globalPosition()), event->timestamp());
             return false;
         }
         case QEvent::MouseMove: {
-            if (!m_active || !(event->buttons() & Qt::LeftButton))
+            if (!(event->buttons() & Qt::LeftButton))
                 return false;
-            const bool wasTaken = m_active->m_mode == ScrollView::Mode::Dragging
-                || m_active->m_mode == ScrollView::Mode::Swiping;
-            const bool taken = m_active->trackMove(m_active->mapFromGlobal(event->globalPosition()), event->timestamp());
-            if (taken && !wasTaken)
-                cancelPress();
-            return taken;
+            const QList<QPointer<ScrollView>> views = m_views;
+            for (const auto &view : views) {
+                if (!view || !view->trackMove(view->mapFromGlobal(event->globalPosition()), event->timestamp()))
+                    continue;
+                if (!m_taken) {
+                    m_taken = true;
+                    letGoAllBut(view, event->timestamp());
+                    cancelPress();
+                }
+                return true;
+            }
+            return false;
         }
         case QEvent::MouseButtonRelease: {
-            if (!m_active || event->button() != Qt::LeftButton)
+            if (event->button() != Qt::LeftButton)
                 return false;
-            QPointer<ScrollView> view = m_active;
-            m_active = nullptr;
-            const bool taken = view->m_mode == ScrollView::Mode::Dragging || view->m_mode == ScrollView::Mode::Swiping;
-            view->trackRelease(view->mapFromGlobal(event->globalPosition()), event->timestamp());
+            const QList<QPointer<ScrollView>> views = std::exchange(m_views, {});
+            bool taken = false;
+            for (const auto &view : views) {
+                if (!view)
+                    continue;
+                taken = taken || view->holdsDrag();
+                view->trackRelease(event->timestamp());
+            }
             return taken;
         }
         default:
             return false;
+        }
+    }
+
+    // Innermost first.
+    static QList<QPointer<ScrollView>> viewsUnder(QWidget *widget)
+    {
+        ScrollView *inner = nullptr;
+        ScrollView *outer = nullptr;
+        bool sidewaysInside = false;
+        for (QWidget *w = widget; w && !outer; w = w->parentWidget()) {
+            auto *view = qobject_cast<ScrollView *>(w);
+            if (!view || !view->isScrollEnabled())
+                continue;
+            if (view->takesDragsLeftInside()) {
+                if (sidewaysInside)
+                    break;
+                outer = view;
+            } else {
+                sidewaysInside = sidewaysInside || view->canScrollHorizontally();
+                if (!inner)
+                    inner = view;
+            }
+        }
+        // Past a pager, the innermost plain scroll view may still lie further up (a pager in a list's row).
+        for (QWidget *w = outer ? outer->parentWidget() : nullptr; w && !inner; w = w->parentWidget()) {
+            auto *view = qobject_cast<ScrollView *>(w);
+            if (view && view->isScrollEnabled() && !view->takesDragsLeftInside())
+                inner = view;
+        }
+        QList<QPointer<ScrollView>> views;
+        if (inner)
+            views << inner;
+        if (outer)
+            views.insert(inner && inner->isAncestorOf(outer) ? 0 : views.size(), outer);
+        return views;
+    }
+
+    // The press is no longer theirs: they end it as a press that never dragged.
+    void letGoAllBut(ScrollView *keeper, qint64 timestamp)
+    {
+        const QList<QPointer<ScrollView>> views = std::exchange(m_views, {keeper});
+        for (const auto &view : views) {
+            if (view && view != keeper)
+                view->trackRelease(timestamp);
         }
     }
 
@@ -118,7 +169,8 @@ private:
         m_synthesizing = false;
     }
 
-    QPointer<ScrollView> m_active;
+    QList<QPointer<ScrollView>> m_views;
+    bool m_taken = false;
     QPointer<QWidget> m_pressTarget;
     bool m_synthesizing = false;
     QPointF m_lastGlobal;
@@ -141,8 +193,10 @@ ScrollView::ScrollView(QWidget *parent)
 ScrollView::~ScrollView()
 {
     ScrollTracker::instance().forget(this);
-    if (m_animation)
+    if (m_animation) {
+        m_animation->disconnect(this);
         m_animation->stop();
+    }
     // Children (a refresh footer giving back its inset) must not reach into a half-destroyed view.
     m_destroying = true;
     const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
@@ -155,9 +209,9 @@ void ScrollView::setContentSize(const QSizeF &size)
     m_contentSize = QSizeF(qMax<qreal>(0, size.width()), qMax<qreal>(0, size.height()));
     placeContentView();
     layoutContent();
-    // Content that got shorter under a view at rest (rows or a footer gone) would
-    // leave an empty band at the end until the next touch: the view settles at the
-    // new end instead. A finger or a glide still in progress settles it itself.
+    // Content that got shorter under a view at rest (rows, a footer or pages gone) would
+    // leave an empty band or page at the end until the next touch: the view settles at
+    // the new end instead. A finger or a glide still in progress settles it itself.
     if (m_tracking || m_dragging || m_decelerating || m_animatingScroll)
         return;
     const QPointF max = maximumContentOffset();
@@ -218,13 +272,24 @@ void ScrollView::setContentOffset(const QPointF &offset, bool animated)
 
 void ScrollView::stopScrolling()
 {
-    if (m_animation) {
-        QVariantAnimation *a = m_animation;
-        m_animation = nullptr;
-        a->disconnect(this);
-        a->stop();
-        a->deleteLater();
-    }
+    m_glidePaused = false;
+    dropAnimation();
+    finishMove();
+}
+
+void ScrollView::dropAnimation()
+{
+    if (!m_animation)
+        return;
+    QVariantAnimation *a = m_animation;
+    m_animation = nullptr;
+    a->disconnect(this);
+    a->stop();
+    a->deleteLater();
+}
+
+void ScrollView::finishMove()
+{
     const bool wasDecelerating = m_decelerating;
     const bool wasAnimating = m_animatingScroll;
     m_decelerating = false;
@@ -245,35 +310,55 @@ void ScrollView::applyOffset(const QPointF &offset)
     Q_EMIT didScroll();
 }
 
-void ScrollView::placeContentView()
+QSize ScrollView::contentViewSize() const
 {
-    const int w = qMax(qCeil(m_contentSize.width()), width());
-    const int h = qCeil(m_contentSize.height());
-    m_contentView->setGeometry(qRound(-m_offset.x()), qRound(-m_offset.y()), w, h);
+    return {qMax(qCeil(m_contentSize.width()), width()), qCeil(m_contentSize.height())};
 }
 
-void ScrollView::animateTo(const QPointF &target, bool deceleration)
+void ScrollView::placeContentView()
 {
+    m_contentView->setGeometry(QRect(QPoint(qRound(-m_offset.x()), qRound(-m_offset.y())), contentViewSize()));
+}
+
+ScrollView::Motion ScrollView::motion(bool glide) const
+{
+    if (glide)
+        return {2 * kAnimationMilliseconds, QEasingCurve::OutQuad};
+    return {kAnimationMilliseconds, QEasingCurve::InOutQuad};
+}
+
+void ScrollView::animateTo(const QPointF &target, bool glide)
+{
+    const Motion m = motion(glide);
+    if (m.milliseconds <= 0) {
+        applyOffset(target);
+        finishMove();
+        return;
+    }
     auto *a = new QVariantAnimation(this);
     a->setStartValue(m_offset);
     a->setEndValue(target);
-    a->setDuration(deceleration ? 2 * kAnimationMilliseconds : kAnimationMilliseconds);
-    a->setEasingCurve(deceleration ? QEasingCurve::OutQuad : QEasingCurve::InOutQuad);
+    a->setDuration(m.milliseconds);
+    a->setEasingCurve(m.curve);
     connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { applyOffset(v.toPointF()); });
     connect(a, &QAbstractAnimation::finished, this, [this, a] {
         m_animation = nullptr;
         a->deleteLater();
-        const bool wasDecelerating = m_decelerating;
-        const bool wasAnimating = m_animatingScroll;
-        m_decelerating = false;
-        m_animatingScroll = false;
-        if (wasDecelerating)
-            Q_EMIT didEndDecelerating();
-        if (wasAnimating)
-            Q_EMIT didEndScrollingAnimation();
+        finishMove();
     });
     m_animation = a;
     a->start();
+}
+
+void ScrollView::glideTo(const QPointF &target)
+{
+    m_decelerating = true;
+    m_glideTarget = target;
+    Q_EMIT willBeginDecelerating();
+    if (target == m_offset)
+        finishMove();
+    else
+        animateTo(target, true);
 }
 
 void ScrollView::resizeEvent(QResizeEvent *event)
@@ -305,11 +390,30 @@ void ScrollView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+bool ScrollView::glidesAfterDrag(const QPointF &velocity) const
+{
+    return clamped(m_offset) != m_offset || std::hypot(velocity.x(), velocity.y()) > 200;
+}
+
+QPointF ScrollView::glideTarget(const QPointF &velocity) const
+{
+    // Past an end it springs back; inside the range it glides on for a moment.
+    if (clamped(m_offset) != m_offset)
+        return clamped(m_offset);
+    constexpr qreal kGlideSeconds = 0.3;
+    return clamped(m_offset + velocity * kGlideSeconds);
+}
+
 void ScrollView::trackPress(const QPointF &viewPos, qint64 timestamp)
 {
-    // A press during a glide catches the content where it is, as a finger would.
-    if (m_decelerating || m_animation)
+    if (m_decelerating && resumesCaughtGlide()) {
+        // Held where it is; trackRelease lets it go on unless a drag takes over.
+        dropAnimation();
+        m_glidePaused = true;
+    } else if (m_decelerating || m_animation) {
+        // A press during a glide catches the content where it is, as a finger would.
         stopScrolling();
+    }
     m_tracking = true;
     m_mode = Mode::Pending;
     m_pressPos = viewPos;
@@ -327,19 +431,20 @@ bool ScrollView::trackMove(const QPointF &viewPos, qint64 timestamp)
         if (qAbs(total.x()) < kDragThreshold && qAbs(total.y()) < kDragThreshold)
             return false;
         const bool horizontal = qAbs(total.x()) > qAbs(total.y());
-        if (horizontal && !canScrollHorizontally()) {
-            if (!beginHorizontalSwipe(m_pressPos)) {
-                m_mode = Mode::None;
-                return false;
-            }
-            m_mode = Mode::Swiping;
-        } else if (!horizontal && !canScrollVertically()) {
-            m_mode = Mode::None;
-            return false;
-        } else {
+        if (horizontal ? dragsHorizontally() : dragsVertically()) {
             m_mode = Mode::Dragging;
             m_dragging = true;
+            // A held glide is forgotten (it never ends): the drag decides where the content rests.
+            if (m_glidePaused) {
+                m_glidePaused = false;
+                m_decelerating = false;
+            }
             Q_EMIT willBeginDragging();
+        } else if (horizontal && beginHorizontalSwipe(m_pressPos)) {
+            m_mode = Mode::Swiping;
+        } else {
+            m_mode = Mode::None;
+            return false;
         }
     }
     const qint64 dt = qMax<qint64>(1, timestamp - m_lastTime);
@@ -354,23 +459,20 @@ bool ScrollView::trackMove(const QPointF &viewPos, qint64 timestamp)
     if (m_mode != Mode::Dragging)
         return false;
 
-    QPointF wanted = m_startOffset - total;
-    if (!canScrollHorizontally())
-        wanted.setX(m_startOffset.x());
+    const QPointF wanted = m_startOffset - total;
     const QPointF limit = clamped(wanted);
-    if (m_bounces) {
-        // Past an end the content follows the pointer at half speed.
-        wanted = limit + (wanted - limit) / 2;
-    } else {
-        wanted = limit;
-    }
-    applyOffset(wanted);
+    // Past an end the content follows the pointer at half speed.
+    QPointF next = m_bounces ? limit + (wanted - limit) / 2 : limit;
+    if (!dragsHorizontally())
+        next.setX(m_offset.x());
+    if (!dragsVertically())
+        next.setY(m_offset.y());
+    applyOffset(next);
     return true;
 }
 
-void ScrollView::trackRelease(const QPointF &viewPos, qint64 timestamp)
+void ScrollView::trackRelease(qint64 timestamp)
 {
-    Q_UNUSED(viewPos)
     m_tracking = false;
     const Mode mode = m_mode;
     m_mode = Mode::None;
@@ -378,38 +480,22 @@ void ScrollView::trackRelease(const QPointF &viewPos, qint64 timestamp)
         horizontalSwipeEnded(m_lastPos.x() - m_pressPos.x(), -m_velocity.x());
         return;
     }
-    if (mode != Mode::Dragging)
+    if (mode != Mode::Dragging) {
+        if (m_glidePaused) {
+            m_glidePaused = false;
+            animateTo(m_glideTarget, true);
+        }
         return;
+    }
     m_dragging = false;
     // A pointer that rested before letting go has no speed left.
-    QPointF velocity = timestamp - m_lastTime > 100 ? QPointF() : m_velocity;
-    const qreal speed = std::hypot(velocity.x(), velocity.y());
-    const bool outside = clamped(m_offset) != m_offset;
-    const bool willDecelerate = outside || speed > 200;
-    Q_EMIT didEndDragging(willDecelerate);
-    if (!willDecelerate)
+    const QPointF velocity = timestamp - m_lastTime > 100 ? QPointF() : m_velocity;
+    const bool glides = glidesAfterDrag(velocity);
+    Q_EMIT didEndDragging(glides);
+    // A listener that started a move of its own (a jump from a title tap, a header
+    // scrolling into view) leaves that move alone to end where it aims.
+    if (!glides || m_animation || m_decelerating)
         return;
-    // Listeners may have changed the insets (a header starting to refresh): aim at the range as it is now.
-    QPointF target = m_offset;
-    if (clamped(m_offset) == m_offset) {
-        constexpr qreal kGlideSeconds = 0.3;
-        target = clamped(m_offset + velocity * kGlideSeconds);
-    } else {
-        target = clamped(m_offset);
-    }
-    m_decelerating = true;
-    Q_EMIT willBeginDecelerating();
-    if (target == m_offset) {
-        m_decelerating = false;
-        Q_EMIT didEndDecelerating();
-        return;
-    }
-    animateTo(target, true);
-}
-
-void ScrollView::trackCancel()
-{
-    m_tracking = false;
-    m_dragging = false;
-    m_mode = Mode::None;
+    // Listeners may have changed the range (a header starting to refresh): aim at it as it is now.
+    glideTo(glideTarget(velocity));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QEasingCurve>
 #include <QMargins>
 #include <QPointF>
 #include <QPointer>
@@ -22,7 +22,12 @@ class QVariantAnimation;
 // The events come as signals: didScroll on every change of the offset;
 // willBeginDragging, didEndDragging(willDecelerate), willBeginDecelerating and
 // didEndDecelerating around drags; didEndScrollingAnimation after an animated
-// setContentOffset().
+// setContentOffset(). A listener that moves the content itself when a drag ends
+// (an animated setContentOffset()) owns that move: no glide starts against it.
+//
+// Scroll views inside each other: the innermost one under the pointer that can
+// scroll takes the drags it can use; one that takesDragsLeftInside() (a pager)
+// takes those the views inside it let go.
 class ScrollView : public QWidget
 {
     Q_OBJECT
@@ -96,6 +101,38 @@ protected:
     // A press anywhere in the view (before any drag starts), in view coordinates.
     virtual void pressed(const QPointF &position) { Q_UNUSED(position) }
 
+    // What a kind of scroll view (a pager) changes in how drags are taken and end; the
+    // tracking, the rubber band, the animations and the events stay the same.
+    //
+    // Whether a drag along an axis is this view's: the direction is chosen once the pointer
+    // has moved kDragThreshold points. A drag along an axis the view does not take goes to a
+    // row's swipe or to an enclosing view; while a drag goes on, such an axis stays put.
+    virtual bool dragsHorizontally() const { return canScrollHorizontally(); }
+    virtual bool dragsVertically() const { return canScrollVertically(); }
+    // A view that takes the drags the scroll views inside it let go (a pager whose pages
+    // hold lists): the scroll view nearest the pointer has the first say.
+    virtual bool takesDragsLeftInside() const { return false; }
+    // Whether a drag let go with `velocity` (points per second, in content direction) goes
+    // on moving, and to where; asked again after didEndDragging, whose listeners may have
+    // changed the range.
+    virtual bool glidesAfterDrag(const QPointF &velocity) const;
+    virtual QPointF glideTarget(const QPointF &velocity) const;
+    // A press stops a glide where it is. A view that may come to rest only at some offsets
+    // (a pager's pages) holds it instead and lets it go on when the press ends without a drag.
+    virtual bool resumesCaughtGlide() const { return false; }
+    struct Motion {
+        int milliseconds; // 0: the move happens at once, before the call returns
+        QEasingCurve::Type curve;
+    };
+    // The animation of a glide after a drag, or of an animated setContentOffset().
+    virtual Motion motion(bool glide) const;
+    // The content view spans at least the view's width and exactly the content's height.
+    virtual QSize contentViewSize() const;
+
+    QPointF clamped(const QPointF &offset) const;
+    // The offset when the current (or last) press began.
+    QPointF dragStartOffset() const { return m_startOffset; }
+
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
@@ -103,15 +140,18 @@ private:
     friend class ScrollTracker;
     enum class Mode { None, Pending, Dragging, Swiping };
 
+    bool holdsDrag() const { return m_mode == Mode::Dragging || m_mode == Mode::Swiping; }
     void applyOffset(const QPointF &offset);
     void placeContentView();
-    QPointF clamped(const QPointF &offset) const;
-    void animateTo(const QPointF &target, bool deceleration);
+    void animateTo(const QPointF &target, bool glide);
+    void glideTo(const QPointF &target);
+    void dropAnimation();
+    // Clears the moving flags and says which move ended.
+    void finishMove();
     // From the press/move/release the tracker sees anywhere inside this view.
     void trackPress(const QPointF &viewPos, qint64 timestamp);
     bool trackMove(const QPointF &viewPos, qint64 timestamp); // true: the move is taken
-    void trackRelease(const QPointF &viewPos, qint64 timestamp);
-    void trackCancel();
+    void trackRelease(qint64 timestamp);
 
     QWidget *m_contentView = nullptr;
     QPointF m_offset;
@@ -125,6 +165,8 @@ private:
     bool m_decelerating = false;
     bool m_animatingScroll = false;
     bool m_destroying = false;
+    bool m_glidePaused = false;
+    QPointF m_glideTarget;
 
     Mode m_mode = Mode::None;
     QPointF m_pressPos;

@@ -30,6 +30,12 @@ public:
         s_clock += afterMs;
         send(QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
     }
+    // Another button clicked while the left one stays down.
+    void clickOtherButton(const QPointF &pos, Qt::MouseButton button)
+    {
+        send(QEvent::MouseButtonPress, pos, button, Qt::LeftButton | button);
+        send(QEvent::MouseButtonRelease, pos, button, Qt::LeftButton);
+    }
     // Press at `from`, move in `steps` equal steps to `to`, `stepMs` apart, rest `restMs`, release.
     void drag(const QPointF &from, const QPointF &to, int steps, int stepMs, int restMs)
     {
@@ -94,6 +100,8 @@ private Q_SLOTS:
     void pressDuringSettle();
     void dragDoesNotClickButtonUnderneath();
     void dragOverVerticalScrollerPages();
+    void otherButtonDuringDrag();
+    void shorterContentSettlesOnTheLastPage();
 
 private:
     QWidget *m_window = nullptr;
@@ -299,6 +307,41 @@ void tst_PagingScrollView::dragOverVerticalScrollerPages()
     QCOMPARE(listDrag.size(), 1);
     QCOMPARE(m_view->contentOffset(), QPointF(375, 0));
     QCOMPARE(list->contentOffset(), listOffset);
+}
+
+// A right click while the left button drags changes nothing: the drag goes on and,
+// let go, settles on a page.
+void tst_PagingScrollView::otherButtonDuringDrag()
+{
+    PagingScrollView::setAnimationsEnabled(false);
+    EventLog log(m_view);
+    Finger finger(m_page);
+    finger.press(QPointF(300, 300));
+    finger.move(QPointF(250, 300), 40);
+    finger.move(QPointF(200, 300), 40);
+    finger.clickOtherButton(QPointF(200, 300), Qt::RightButton);
+    finger.move(QPointF(100, 300), 40);
+    QCOMPARE(m_view->contentOffset(), QPointF(200, 0));
+    finger.release(QPointF(100, 300), 300);
+    QCOMPARE(log.events, (QStringList{"beginDrag", "scroll", "endDrag(decelerate)", "beginDecelerate", "scroll",
+                                      "endDecelerate"}));
+    QCOMPARE(m_view->contentOffset(), QPointF(375, 0));
+    QVERIFY(!m_view->isDragging());
+}
+
+// Pages removed under the view while it shows a later one: it moves to the new last
+// page instead of showing nothing.
+void tst_PagingScrollView::shorterContentSettlesOnTheLastPage()
+{
+    m_view->setContentOffset(QPointF(3 * 375, 0));
+    EventLog log(m_view);
+    m_view->setContentSize(QSizeF(2 * 375, 667));
+    QCOMPARE(m_view->contentOffset(), QPointF(375, 0));
+    QCOMPARE(m_view->currentPage(), 1);
+    QCOMPARE(log.events, QStringList{"scroll"});
+    // More pages leave it where it is.
+    m_view->setContentSize(QSizeF(4 * 375, 667));
+    QCOMPARE(m_view->contentOffset(), QPointF(375, 0));
 }
 
 VELKO_TEST_MAIN(tst_PagingScrollView)

@@ -21,6 +21,9 @@ private Q_SLOTS:
     void dragOverButtonDoesNotClickIt();
     void shortContentDoesNotDrag();
     void shorterContentSettlesAtTheNewEnd();
+    void sidewaysDragMovesOnlyScrollingAxes_data();
+    void sidewaysDragMovesOnlyScrollingAxes();
+    void moveStartedOnDragEndIsTheOnlyMove();
 
 private:
     void drag(QPoint from, QPoint to, int restBeforeRelease);
@@ -226,6 +229,50 @@ void tst_ScrollView::shorterContentSettlesAtTheNewEnd()
     QCOMPARE(m_view->contentOffset(), held);
     QTest::mouseRelease(m_view, Qt::LeftButton, {}, QPoint(200, 450), 300);
     QTRY_COMPARE(m_view->contentOffset(), QPointF(0, 333));
+}
+
+// Content that scrolls sideways but fits the height: a drag that wanders up or down
+// on its way sideways leaves the content's height alone, unless the view always
+// bounces vertically.
+void tst_ScrollView::sidewaysDragMovesOnlyScrollingAxes_data()
+{
+    QTest::addColumn<bool>("alwaysBounceVertical");
+    QTest::addColumn<qreal>("lowest");
+    QTest::newRow("fits the height") << false << 0.0;
+    QTest::newRow("always bounces vertically") << true << -30.0;
+}
+
+void tst_ScrollView::sidewaysDragMovesOnlyScrollingAxes()
+{
+    QFETCH(bool, alwaysBounceVertical);
+    QFETCH(qreal, lowest);
+    m_view->setContentSize(QSizeF(2000, 300));
+    m_view->setAlwaysBounceVertical(alwaysBounceVertical);
+    qreal seen = 0;
+    connect(m_view, &ScrollView::didScroll, this, [&] { seen = qMin(seen, m_view->contentOffset().y()); });
+    drag(QPoint(300, 300), QPoint(100, 360), 300);
+    QCOMPARE(seen, lowest);
+    QTRY_COMPARE(m_view->contentOffset(), QPointF(200, 0));
+}
+
+// A listener that scrolls the content itself when a drag ends (as a refreshing header
+// does) owns that move: the view starts no glide of its own against it, and the
+// move ends where the listener sent it.
+void tst_ScrollView::moveStartedOnDragEndIsTheOnlyMove()
+{
+    QStringList events;
+    connect(m_view, &ScrollView::didEndDragging, this, [&](bool decelerate) {
+        events << (decelerate ? QStringLiteral("end+glide") : QStringLiteral("end"));
+        m_view->setContentOffset(QPointF(0, 300), true);
+    });
+    connect(m_view, &ScrollView::willBeginDecelerating, this, [&] { events << QStringLiteral("glide"); });
+    connect(m_view, &ScrollView::didEndDecelerating, this, [&] { events << QStringLiteral("stopped"); });
+    connect(m_view, &ScrollView::didEndScrollingAnimation, this, [&] { events << QStringLiteral("moved"); });
+    drag(QPoint(200, 100), QPoint(200, 300), 300);
+    QTRY_VERIFY(events.contains(QLatin1String("moved")));
+    QCOMPARE(events, (QStringList{"end+glide", "moved"}));
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 300));
+    QVERIFY(!m_view->isDecelerating());
 }
 
 VELKO_TEST_MAIN(tst_ScrollView)
