@@ -1,16 +1,21 @@
 #include "app/QNAppDelegate.h"
 #include "core/foundation/QNKeyboardStateListener.h"
 #include "platform/foundation/SystemTranslations.h"
+#include "platform/net/NetworkReachability.h"
 #include "platform/system/Application.h"
 #include "platform/system/SecretServiceKeychain.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/text/Fonts.h"
 #include "platform/web/WebView.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <thread>
 
 namespace {
 // The first argument that reads as an absolute URL ("velko://replay").
@@ -37,6 +42,13 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "velko: no display found, running with the offscreen platform\n";
     }
     WebView::prepareProcess();
+    // What the first screen needs and the display does not: loaded on a helper thread
+    // while this one connects to the display and loads its platform plugin.
+    const QString pluginsPath = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    std::jthread warmUp([pluginsPath] {
+        Fonts::loadSystemConfiguration();
+        NetworkReachability::loadBackends(pluginsPath);
+    });
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
@@ -69,6 +81,7 @@ int main(int argc, char *argv[])
     QVariantMap launchOptions;
     if (!url.isEmpty())
         launchOptions.insert(QStringLiteral("URL"), url);
+    warmUp.join();
     application.launch(&delegate, launchOptions);
 
     QObject::connect(&instance, &SingleInstance::messageReceived, &application, [&application](const QString &message) {

@@ -1,6 +1,10 @@
 #include "platform/net/NetworkReachability.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkInformation>
+
+#include <dlfcn.h>
 
 NetworkReachability &NetworkReachability::sharedManager()
 {
@@ -32,6 +36,15 @@ QString NetworkReachability::statusText(Status status)
     case ReachableViaWiFi: return QStringLiteral("Reachable via WiFi");
     default: return QStringLiteral("Unknown");
     }
+}
+
+void NetworkReachability::loadBackends(const QString &pluginsPath)
+{
+    // Qt opens the same files later and finds them linked; they stay loaded, as Qt keeps
+    // its plugins.
+    const QDir dir(pluginsPath + QStringLiteral("/networkinformation"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.so")}, QDir::Files))
+        dlopen(QFile::encodeName(dir.filePath(name)).constData(), RTLD_LAZY | RTLD_LOCAL);
 }
 
 void NetworkReachability::startMonitoring()

@@ -21,6 +21,12 @@ public:
 
     static QString statusText(Status status);
 
+    // Links the system's network-information plugins now, so the first reading (the
+    // first page report, the monitor) finds them linked. pluginsPath is Qt's plugin
+    // folder (QLibraryInfo::PluginsPath). Needs no application object and may run on
+    // any thread: start-up does it on a helper thread.
+    static void loadBackends(const QString &pluginsPath);
+
 private:
     NetworkReachability() = default;
     void report();

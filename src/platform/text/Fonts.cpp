@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
 #include <optional>
 
 namespace Fonts {
@@ -137,6 +138,12 @@ QFont systemFontOfSize(double pointSize, QFont::Weight weight) {
     font.setPixelSize(pixelSize(pointSize));
     font.setWeight(weight);
     return font;
+}
+
+void loadSystemConfiguration()
+{
+    // Qt's font database starts with the same call and finds the configuration loaded.
+    FcInit();
 }
 
 } // namespace Fonts

@@ -36,4 +36,9 @@ QFont systemFontOfSize(double pointSize, QFont::Weight weight = QFont::Normal);
 // The installed family a role maps to.
 QString resolvedFamily(Role role);
 
+// Reads the system's font configuration and font cache now. Needs no application
+// object and may run on any thread: start-up does it on a helper thread while the
+// display is being connected, so the first font asked for does not wait for it.
+void loadSystemConfiguration();
+
 } // namespace Fonts
