@@ -1,11 +1,14 @@
 #include "app/QNAppDelegate.h"
+#include "app/QNTabBarController.h"
 #include "core/foundation/QNKeyboardStateListener.h"
+#include "live/QNLiveMessagesViewController.h"
 #include "platform/foundation/SystemTranslations.h"
 #include "platform/net/NetworkReachability.h"
 #include "platform/system/Application.h"
 #include "platform/system/SecretServiceKeychain.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/Images.h"
 #include "platform/web/WebView.h"
 
 #include <QApplication>
@@ -50,6 +53,11 @@ int main(int argc, char *argv[])
         NetworkReachability::loadBackends(pluginsPath);
     });
     QApplication app(argc, argv);
+    // The first screen's images render on another while this one builds the window.
+    std::jthread firstImages([] {
+        Images::prepare(QNTabBarController::tabImageNames() + QNTabBarController::tabSelectedImageNames()
+                        + QNLiveMessagesViewController::imageNamesShownFirst());
+    });
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));

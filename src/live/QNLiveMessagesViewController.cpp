@@ -1310,6 +1310,16 @@ QString QNLiveMessagesViewController::shareText()
     return kShareSlogan + QLatin1Char(' ') + storeLinkString();
 }
 
+QStringList QNLiveMessagesViewController::imageNamesShownFirst()
+{
+    return {QStringLiteral("round_checkbox"),        QStringLiteral("round_checkbox_checked"),
+            QStringLiteral("live_share_small"),      QStringLiteral("live_time_bubble"),
+            QStringLiteral("live_time_axis_cursor"), QStringLiteral("live_question_board"),
+            QStringLiteral("live_clock"),            QStringLiteral("live_message_bubble_incoming"),
+            QStringLiteral("live_image_placeholder"), QStringLiteral("emergency_boy"),
+            QStringLiteral("changes_boy")};
+}
+
 void QNLiveMessagesViewController::shareButtonTouched()
 {
     auto *sheet = new QNShareAnimationView(shareTypeTitles(), shareTypeImages());

@@ -104,6 +104,9 @@ public:
     // every share carries.
     static QString storeLinkString();
     static QString shareText();
+    // The images the feed draws when it first opens (its bars, the time axis, the
+    // filter, a message cell), for start-up to render ahead of the window.
+    static QStringList imageNamesShownFirst();
     // The stock code in a stock link of the finance web site ("sh600000"), or an
     // empty text for any other address.
     static QString stockCodeInLink(const QString &link);

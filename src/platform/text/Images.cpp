@@ -4,8 +4,12 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <optional>
 
 namespace Images {
 
@@ -25,7 +29,7 @@ QString resourcePath(const QString &name)
     return QStringLiteral(":/images/") + name + QStringLiteral(".svg");
 }
 
-QPixmap render(const QString &name, QSize pointSize)
+QImage render(const QString &name, QSize pointSize)
 {
     if (!QFile::exists(resourcePath(name)))
         return {};
@@ -37,15 +41,27 @@ QPixmap render(const QString &name, QSize pointSize)
     if (pointSize.isEmpty())
         return {};
     const qreal scale = qMax(1.0, Device::screenScale());
-    QPixmap pixmap(pointSize * scale);
-    pixmap.fill(Qt::transparent);
+    QImage image(pointSize * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-        QPainter p(&pixmap);
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         renderer.render(&p);
     }
-    pixmap.setDevicePixelRatio(scale);
-    return pixmap;
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+// Images rendered ahead by prepare(), taken by the first lookup of their name.
+struct Prepared {
+    QMutex mutex;
+    QHash<QString, QImage> images;
+};
+
+Prepared &prepared()
+{
+    static Prepared p;
+    return p;
 }
 
 QPixmap lookup(const QString &name, const QSize &size)
@@ -57,7 +73,16 @@ QPixmap lookup(const QString &name, const QSize &size)
     auto it = s.byKey.constFind(key);
     if (it != s.byKey.constEnd())
         return *it;
-    QPixmap pixmap = render(name, size.isValid() ? size : QSize());
+    std::optional<QImage> ready;
+    if (!size.isValid()) {
+        Prepared &p = prepared();
+        const QMutexLocker lock(&p.mutex);
+        if (auto found = p.images.find(name); found != p.images.end()) {
+            ready = std::move(*found);
+            p.images.erase(found);
+        }
+    }
+    const QPixmap pixmap = QPixmap::fromImage(ready ? std::move(*ready) : render(name, size.isValid() ? size : QSize()));
     // Misses are remembered too: screens ask for the same missing name on every layout.
     s.byKey.insert(key, pixmap);
     if (!pixmap.isNull())
@@ -74,6 +99,16 @@ QPixmap named(const QString &name)
 QPixmap named(const QString &name, const QSize &size)
 {
     return lookup(name, size);
+}
+
+void prepare(const QStringList &names)
+{
+    for (const QString &name : names) {
+        QImage image = render(name, QSize());
+        Prepared &p = prepared();
+        const QMutexLocker lock(&p.mutex);
+        p.images.insert(name, std::move(image));
+    }
 }
 
 bool exists(const QString &name)

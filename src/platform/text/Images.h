@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // Images the way the screens ask for them: by name from the bundled SVG
 // resources, or as a plain fill of one colour.
@@ -16,6 +17,12 @@ QPixmap named(const QString &name);
 // The same, rendered at `size` points (aspect kept by the caller).
 QPixmap named(const QString &name, const QSize &size);
 bool exists(const QString &name);
+
+// Renders the named images at their declared size now, so that named() later takes
+// them ready-made instead of rendering them. Any thread may call it once the
+// application object exists: start-up renders the first screen's images on a helper
+// thread while the main thread builds the window.
+void prepare(const QStringList &names);
 
 // A size × size-points image filled with `color` (transparent colours too).
 // An empty size gives a 1 × 1 image, as the bars that stretch it expect.
