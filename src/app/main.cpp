@@ -89,6 +89,8 @@ int main(int argc, char *argv[])
     QVariantMap launchOptions;
     if (!url.isEmpty())
         launchOptions.insert(QStringLiteral("URL"), url);
+    // Done before the first font is asked for: Qt's font database would otherwise read
+    // fontconfig's configuration a second time beside it.
     warmUp.join();
     application.launch(&delegate, launchOptions);
 

@@ -49,21 +49,15 @@ QString UserDefaults::stringForKey(const QString &key) const
     return m_settings->value(key).toString();
 }
 
-bool UserDefaults::boolForKey(const QString &key) const
+namespace {
+// The INI file gives a stored boolean back as the text "true" or "false" (a hand-edited
+// file may say "yes").
+bool isYes(const QString &text)
 {
-    const QVariant v = m_settings->value(key);
-    if (v.typeId() != QMetaType::QString)
-        return v.toBool();
-    const QString s = v.toString().trimmed();
-    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
-        return true;
-    // Any number but zero, a fraction too.
-    bool ok = false;
-    const double number = s.toDouble(&ok);
-    return ok && number != 0;
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+           || text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
 }
 
-namespace {
 // A fraction read as an integer drops what follows the point; one out of range (or
 // not a number) reads as 0 rather than overflowing.
 qint64 wholePart(double fraction)
@@ -72,6 +66,20 @@ qint64 wholePart(double fraction)
 }
 } // namespace
 
+bool UserDefaults::boolForKey(const QString &key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() != QMetaType::QString)
+        return v.toBool();
+    const QString s = v.toString().trimmed();
+    if (isYes(s))
+        return true;
+    // Any number but zero, a fraction too.
+    bool ok = false;
+    const double number = s.toDouble(&ok);
+    return ok && number != 0;
+}
+
 qint64 UserDefaults::integerForKey(const QString &key) const
 {
     const QVariant v = m_settings->value(key);
@@ -79,15 +87,14 @@ qint64 UserDefaults::integerForKey(const QString &key) const
         return wholePart(v.toDouble());
     if (v.typeId() != QMetaType::QString)
         return v.toLongLong();
-    // The INI file keeps most values as text: a stored boolean comes back as
-    // "true" or "false", and must read as the number it was.
+    // The INI file keeps most values as text; a stored boolean must read as the
+    // number it was.
     const QString s = v.toString().trimmed();
     bool ok = false;
     const qint64 whole = s.toLongLong(&ok);
     if (ok)
         return whole;
-    const QString word = s.toLower();
-    if (word == QLatin1String("true") || word == QLatin1String("yes"))
+    if (isYes(s))
         return 1;
     const double fraction = s.toDouble(&ok);
     return ok ? wholePart(fraction) : 0;

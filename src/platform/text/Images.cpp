@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 
 #include <optional>
@@ -52,10 +53,12 @@ QImage render(const QString &name, QSize pointSize)
     return image;
 }
 
-// Images rendered ahead by prepare(), taken by the first lookup of their name.
+// Images rendered ahead by prepare(), taken by the first lookup of their name, and the
+// names looked up already (rendering those ahead would be work for nothing).
 struct Prepared {
     QMutex mutex;
     QHash<QString, QImage> images;
+    QSet<QString> lookedUp;
 };
 
 Prepared &prepared()
@@ -81,6 +84,7 @@ QPixmap lookup(const QString &name, const QSize &size)
             ready = std::move(*found);
             p.images.erase(found);
         }
+        p.lookedUp.insert(name);
     }
     const QPixmap pixmap = QPixmap::fromImage(ready ? std::move(*ready) : render(name, size.isValid() ? size : QSize()));
     // Misses are remembered too: screens ask for the same missing name on every layout.
@@ -103,11 +107,17 @@ QPixmap named(const QString &name, const QSize &size)
 
 void prepare(const QStringList &names)
 {
+    Prepared &p = prepared();
     for (const QString &name : names) {
+        {
+            const QMutexLocker lock(&p.mutex);
+            if (p.lookedUp.contains(name))
+                continue;
+        }
         QImage image = render(name, QSize());
-        Prepared &p = prepared();
         const QMutexLocker lock(&p.mutex);
-        p.images.insert(name, std::move(image));
+        if (!p.lookedUp.contains(name))
+            p.images.insert(name, std::move(image));
     }
 }
 
