@@ -340,3 +340,12 @@ void StandInServer::releaseHeldReplies()
     for (const auto &send : replies)
         send();
 }
+
+bool StandInServer::releaseHeldReply(int index)
+{
+    if (index < 0 || index >= m_heldReplies.size())
+        return false;
+    const std::function<void()> send = m_heldReplies.takeAt(index);
+    send();
+    return true;
+}

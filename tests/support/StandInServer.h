@@ -86,6 +86,9 @@ public:
     int heldReplyCount() const { return int(m_heldReplies.size()); }
     // Sends every kept reply and stops holding.
     void releaseHeldReplies();
+    // Sends the kept reply at `index` (in the order they were held) and holds on to
+    // the others; what is asked from then on is still held. False when there is none.
+    bool releaseHeldReply(int index);
 
     QList<RecordedRequest> requests(const QString &role = QString()) const;
     QList<RecordedRequest> requests(const QString &role, const QByteArray &path) const;
