@@ -36,34 +36,42 @@ void QNPersonalPushViewController::viewDidLoad()
 {
     QNBaseViewController::viewDidLoad();
     setTitle(QStringLiteral("直播推送"));
+    // Until the server's tags arrive (or when they never do) the switches show the
+    // filter the push model holds, which is also the one a change moves from.
+    showAuthorFilter(QNPushModel::sharedModel().authorFilter());
     tableView();
     QPointer<QNPersonalPushViewController> self(this);
     QNPushModel::sharedModel().refreshAuthorFilterWithCompletionHandler([self](QNPushModel &model) {
         if (!self)
             return;
-        switch (model.authorFilter()) {
-        case QNAuthorFilterNone:
-            self->m_enableChangesBoy = false;
-            self->m_enableEmergencyBoy = false;
-            break;
-        case QNAuthorFilterBoth:
-            self->m_enableChangesBoy = true;
-            self->m_enableEmergencyBoy = true;
-            break;
-        case QNAuthorFilterBreakingNews:
-            self->m_enableChangesBoy = false;
-            self->m_enableEmergencyBoy = true;
-            break;
-        case QNAuthorFilterUnusualMoves:
-            self->m_enableChangesBoy = true;
-            self->m_enableEmergencyBoy = false;
-            break;
-        default:
-            break;
-        }
+        self->showAuthorFilter(model.authorFilter());
         if (self->m_tableView)
             self->m_tableView->reloadData();
     });
+}
+
+void QNPersonalPushViewController::showAuthorFilter(unsigned authorFilter)
+{
+    switch (authorFilter) {
+    case QNAuthorFilterNone:
+        m_enableChangesBoy = false;
+        m_enableEmergencyBoy = false;
+        break;
+    case QNAuthorFilterBoth:
+        m_enableChangesBoy = true;
+        m_enableEmergencyBoy = true;
+        break;
+    case QNAuthorFilterBreakingNews:
+        m_enableChangesBoy = false;
+        m_enableEmergencyBoy = true;
+        break;
+    case QNAuthorFilterUnusualMoves:
+        m_enableChangesBoy = true;
+        m_enableEmergencyBoy = false;
+        break;
+    default:
+        break;
+    }
 }
 
 TableView *QNPersonalPushViewController::tableView()

@@ -10,8 +10,9 @@ class Switch;
 class TableView;
 
 // "直播推送": which of the two editor personas may send pushes. The switches start
-// from the push model's filter as the server has it and hand every change to the
-// push model, which re-registers the device's tags when they change.
+// from the push model's filter as the device holds it, take the server's as soon as
+// it has been read (unless the user has changed a switch meanwhile), and hand every
+// change to the push model, which re-registers the device's tags when they change.
 class QNPersonalPushViewController : public QNBaseViewController, public TableViewDataSource, public TableViewDelegate
 {
     Q_OBJECT
@@ -38,6 +39,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // Sets both positions from a sender filter; a value outside 0 to 3 leaves them.
+    void showAuthorFilter(unsigned authorFilter);
     Switch *makeSwitch(bool on, void (QNPersonalPushViewController::*action)(bool));
 
     QPointer<TableView> m_tableView;

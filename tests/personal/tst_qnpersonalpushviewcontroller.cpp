@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "support/PersonalStandInEnvironment.h"
 #include "support/PushStatsStandIn.h"
+#include "support/RequestsUnderWay.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
@@ -27,9 +28,11 @@ private Q_SLOTS:
     void rows();
     void switchesStartFromTheServersTags_data();
     void switchesStartFromTheServersTags();
-    void unreadableFilterLeavesSwitchesOff_data();
-    void unreadableFilterLeavesSwitchesOff();
+    void unreadableFilterLeavesTheModelsFilter_data();
+    void unreadableFilterLeavesTheModelsFilter();
     void switchChangesOnTheWire();
+    void lateReadKeepsTheUsersChange_data();
+    void lateReadKeepsTheUsersChange();
     void switchesReopenAsSet();
     void closedBeforeTheReply();
 
@@ -86,6 +89,9 @@ Switch *tst_QNPersonalPushViewController::toggle(const char *name) const
 
 void tst_QNPersonalPushViewController::rows()
 {
+    // Until the server's tags arrive the switches show the filter the device holds.
+    m_env->server().holdReplies(QStringLiteral("main"), "/idevice/gettags");
+    QNPushModel::sharedModel().setAuthorFilter(QNAuthorFilterBreakingNews);
     open();
     QCOMPARE(m_screen->title(), QStringLiteral("直播推送"));
     TableView *table = m_screen->tableView();
@@ -98,7 +104,7 @@ void tst_QNPersonalPushViewController::rows()
                                  QStringLiteral("接收突发君消息")}));
     QVERIFY(!table->cellForRow(IndexPath(0, 0))->findChild<Switch *>());
     QVERIFY(!toggle("changesBoySwitch")->isOn());
-    QVERIFY(!toggle("emergencyBoySwitch")->isOn());
+    QVERIFY(toggle("emergencyBoySwitch")->isOn());
 }
 
 void tst_QNPersonalPushViewController::switchesStartFromTheServersTags_data()
@@ -129,14 +135,16 @@ void tst_QNPersonalPushViewController::switchesStartFromTheServersTags()
         Screenshot::save(m_window, QStringLiteral("personal_push_preferences"));
 }
 
-void tst_QNPersonalPushViewController::unreadableFilterLeavesSwitchesOff_data()
+void tst_QNPersonalPushViewController::unreadableFilterLeavesTheModelsFilter_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::newRow("refused") << "refused";
     QTest::newRow("logged out") << "logged out";
 }
 
-void tst_QNPersonalPushViewController::unreadableFilterLeavesSwitchesOff()
+// Without the server's tags the switches show what the push model holds, and a
+// change moves that filter: the screen and the model never disagree.
+void tst_QNPersonalPushViewController::unreadableFilterLeavesTheModelsFilter()
 {
     QFETCH(QString, mode);
     m_env->pushStats()->setServerTags(QJsonArray{"1", "2"});
@@ -144,15 +152,23 @@ void tst_QNPersonalPushViewController::unreadableFilterLeavesSwitchesOff()
         m_env->pushStats()->setTagsCode(0);
     else
         PersonalStandInEnvironment::signOut();
+    QNPushModel::sharedModel().setAuthorFilter(QNAuthorFilterUnusualMoves);
     QSignalSpy refreshed(&QNPushModel::sharedModel(), &QNPushModel::authorFilterRefreshed);
     open();
     if (mode == QLatin1String("refused"))
         QTRY_COMPARE(m_env->pushStats()->tagReads(), 1);
     else
         QCOMPARE(m_env->pushStats()->tagReads(), 0);
+    const int mainPort = m_env->server().port(QStringLiteral("main"));
+    QTRY_VERIFY(!requestPathsUnderWay(mainPort).contains(QStringLiteral("/idevice/gettags")));
     QCOMPARE(refreshed.size(), 0);
-    QVERIFY(!toggle("changesBoySwitch")->isOn());
+    QVERIFY(toggle("changesBoySwitch")->isOn());
     QVERIFY(!toggle("emergencyBoySwitch")->isOn());
+
+    toggle("emergencyBoySwitch")->toggle();
+    QCOMPARE(QNPushModel::sharedModel().authorFilter(), unsigned(QNAuthorFilterBoth));
+    QVERIFY(toggle("changesBoySwitch")->isOn());
+    QVERIFY(toggle("emergencyBoySwitch")->isOn());
 }
 
 // Each change is one statistics action and one transition of the push model,
@@ -161,7 +177,7 @@ void tst_QNPersonalPushViewController::switchChangesOnTheWire()
 {
     m_env->pushStats()->setServerTags(QJsonArray{"1"});
     open();
-    QTRY_VERIFY(m_screen->enableEmergencyBoy());
+    QTRY_VERIFY(!m_screen->enableChangesBoy() && m_screen->enableEmergencyBoy());
     m_env->pushStats()->clear();
 
     toggle("changesBoySwitch")->toggle();
@@ -180,6 +196,60 @@ void tst_QNPersonalPushViewController::switchChangesOnTheWire()
     QTRY_COMPARE(m_env->pushStats()->events().size(), 2);
     QVERIFY(m_env->pushStats()->events().at(0).contains(QStringLiteral("changeBoyPushOn")));
     QVERIFY(m_env->pushStats()->events().at(1).contains(QStringLiteral("emergencyBoyPushOff")));
+}
+
+void tst_QNPersonalPushViewController::lateReadKeepsTheUsersChange_data()
+{
+    QTest::addColumn<QByteArray>("flipped");
+    QTest::addColumn<bool>("changesBoy");
+    QTest::addColumn<bool>("emergencyBoy");
+    QTest::addColumn<QString>("tags");
+    // The device holds "only 突发君"; the server's answer (nothing pushed) is on its way.
+    QTest::newRow("异动君 on") << QByteArray("changesBoySwitch") << true << true << "1,2";
+    QTest::newRow("突发君 off") << QByteArray("emergencyBoySwitch") << false << false << "0";
+}
+
+// A tags read asked for when the screen opened, answered after the user flipped a
+// switch: the server took the change already, and the screen keeps showing it.
+void tst_QNPersonalPushViewController::lateReadKeepsTheUsersChange()
+{
+    QFETCH(QByteArray, flipped);
+    QFETCH(bool, changesBoy);
+    QFETCH(bool, emergencyBoy);
+    QFETCH(QString, tags);
+    m_env->pushStats()->setServerTags(QJsonArray{});
+    QNPushModel::sharedModel().setAuthorFilter(QNAuthorFilterBreakingNews);
+    m_env->server().holdReplies(QStringLiteral("main"), "/idevice/gettags");
+    open();
+    QTRY_COMPARE(m_env->pushStats()->tagReads(), 1);
+    QVERIFY(!toggle("changesBoySwitch")->isOn());
+    QVERIFY(toggle("emergencyBoySwitch")->isOn());
+
+    toggle(flipped.constData())->toggle();
+    QTRY_COMPARE(m_env->pushStats()->registrations().size(), 1);
+    QCOMPARE(m_env->pushStats()->registrations().first().value(QStringLiteral("tags")).toString(), tags);
+
+    QSignalSpy refreshed(&QNPushModel::sharedModel(), &QNPushModel::authorFilterRefreshed);
+    m_env->server().releaseHeldReplies();
+    const int mainPort = m_env->server().port(QStringLiteral("main"));
+    QTRY_VERIFY(!requestPathsUnderWay(mainPort).contains(QStringLiteral("/idevice/gettags")));
+    QCOMPARE(refreshed.size(), 0);
+    QCOMPARE(toggle("changesBoySwitch")->isOn(), changesBoy);
+    QCOMPARE(toggle("emergencyBoySwitch")->isOn(), emergencyBoy);
+    const unsigned shown = changesBoy ? (emergencyBoy ? QNAuthorFilterBoth : QNAuthorFilterUnusualMoves)
+                                      : (emergencyBoy ? QNAuthorFilterBreakingNews : QNAuthorFilterNone);
+    QCOMPARE(QNPushModel::sharedModel().authorFilter(), shown);
+    if (QTest::currentDataTag() == QByteArray("异动君 on"))
+        Screenshot::save(m_window, QStringLiteral("personal_push_after_late_read"));
+
+    // The next visit reads what the server took.
+    m_nav->popViewControllerAnimated(false);
+    QTRY_VERIFY(!m_screen);
+    refreshed.clear();
+    open();
+    QVERIFY(refreshed.wait(5000));
+    QCOMPARE(toggle("changesBoySwitch")->isOn(), changesBoy);
+    QCOMPARE(toggle("emergencyBoySwitch")->isOn(), emergencyBoy);
 }
 
 // What the user set is what the screen shows when opened again: the server keeps

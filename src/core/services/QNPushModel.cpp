@@ -107,11 +107,16 @@ void QNPushModel::refreshAuthorFilterWithCompletionHandler(CompletionHandler com
     if (QNAuthManagementEngine::sharedEngine().loginState() != QNLoginStateLoggedIn)
         return;
     QPointer<QNPushModel> self(this);
+    const quint64 askedAt = m_filterChanges;
     // The server knows the user by the session cookie: no parameters of our own.
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("idevice/gettags"), QVariantMap(),
-        [self, completionHandler](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        [self, completionHandler, askedAt](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (!self || error)
+                return;
+            // The filter changed here after the read was asked for (a switch, a login or
+            // a logout): the server's old tags would put back what the user just changed.
+            if (self->m_filterChanges != askedAt)
                 return;
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
             if (!envelope.isSuccess())
@@ -127,6 +132,7 @@ void QNPushModel::refreshAuthorFilterWithCompletionHandler(CompletionHandler com
 
 void QNPushModel::updateAuthorFilter(unsigned kind, bool status)
 {
+    ++m_filterChanges;
     QNAuthorFilteredModel::updateAuthorFilter(kind, status);
     registerAuthorFilterTags(false);
 }
@@ -170,6 +176,7 @@ void QNPushModel::unrigsterTokenOnVelko(const QString &oldToken, Success success
 
 void QNPushModel::userDidLoginNotification(const Notification &)
 {
+    ++m_filterChanges;
     reapplyAuthorFilter();
 }
 
@@ -183,16 +190,17 @@ void QNPushModel::userDidLogoutNotification(const Notification &)
         Keychain::removeItemForKey(endedKey);
         m_sessionId.clear();
     }
+    ++m_filterChanges;
     QNAuthorFilteredModel::updateAuthorFilter(QNAuthorFilterKindClear, true);
     registerAuthorFilterTags(!m_deviceToken.isEmpty());
 }
 
 void QNPushModel::reapplyAuthorFilter()
 {
-    // Switching on what is already on leaves every filter as it is (0 by clearing);
-    // what remains is the registration of the server's tags for this session.
-    refreshAuthorFilterWithCompletionHandler(
-        [](QNPushModel &model) { model.updateAuthorFilter(model.authorFilter(), true); });
+    // Switching on what is already on would leave every filter as it is (0 by
+    // clearing); what remains is the registration of the server's tags for this
+    // session. It is no change of the user's, so reads still under way stand.
+    refreshAuthorFilterWithCompletionHandler([](QNPushModel &model) { model.registerAuthorFilterTags(false); });
 }
 
 void QNPushModel::registerAuthorFilterTags(bool always)

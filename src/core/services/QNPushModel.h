@@ -53,7 +53,9 @@ public:
 
     // While logged in: reads the server's tags into the filter (no transition) and
     // then calls the handler. Nothing happens, and the handler is not called, when
-    // nobody is logged in or the read fails or is refused.
+    // nobody is logged in or the read fails or is refused, nor when the filter was
+    // changed here (a transition, a login or a logout) after the read was asked for:
+    // the server's answer then predates what the device holds.
     void refreshAuthorFilterWithCompletionHandler(CompletionHandler completionHandler = {});
 
     // The transition, then a tags registration unless the server already accepted
@@ -99,4 +101,7 @@ private:
     // to the latest one may book, so a late reply cannot book superseded tags.
     QHash<QString, quint64> m_latestRegistrations;
     quint64 m_registrationSerial = 0;
+    // Moves on with every change of the filter here, so a tags read can tell that it
+    // was asked for before one.
+    quint64 m_filterChanges = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/PushStatsStandIn.h"
+#include "support/RequestsUnderWay.h"
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void refreshWhileLoggedOutSendsNothing();
     void logoutAlwaysResetsToNoSender();
     void loginAfterLogoutRegistersAgain();
+    void tagsReadAnsweredAfterAChangeIsDropped_data();
+    void tagsReadAnsweredAfterAChangeIsDropped();
     void deviceTokenStaysSecret();
 
 private:
@@ -393,6 +396,46 @@ void tst_QNPushModel::loginAfterLogoutRegistersAgain()
     QCOMPARE(registrationsBeforeFlush(),
              (QList<QVariantMap>{registration(kTokenA, QStringLiteral("replace"), QStringLiteral("0")),
                                  registration(kTokenA, QStringLiteral("replace"), QStringLiteral("1,2"))}));
+}
+
+void tst_QNPushModel::tagsReadAnsweredAfterAChangeIsDropped_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<unsigned>("filter");
+    QTest::newRow("异动君 switched off") << "switch" << 2u;
+    QTest::newRow("logout") << "logout" << 0u;
+}
+
+// The server's tags as they were when the read was asked for must not undo what
+// happened on the device since: the server has the change already (or, after a
+// logout, the tags belong to a user who is gone).
+void tst_QNPushModel::tagsReadAnsweredAfterAChangeIsDropped()
+{
+    QFETCH(QString, change);
+    QFETCH(unsigned, filter);
+    setUpLoggedInWithBothSenders(QStringLiteral("S1"), kTokenA);
+    m_standIn->setServerTags({2});
+    m_server->holdReplies(QStringLiteral("main"), "/idevice/gettags");
+    int calls = 0;
+    m_model->refreshAuthorFilterWithCompletionHandler([&calls](QNPushModel &) { ++calls; });
+    QTRY_COMPARE(m_standIn->tagReads(), 1);
+    if (change == QLatin1String("switch"))
+        m_model->updateAuthorFilter(QNAuthorFilterKindUnusualMoves, false);
+    else
+        QNAuthManagementEngine::sharedEngine().logout();
+    QCOMPARE(m_model->authorFilter(), filter);
+
+    QSignalSpy refreshed(m_model.get(), &QNPushModel::authorFilterRefreshed);
+    m_server->releaseHeldReplies();
+    const int mainPort = m_server->port(QStringLiteral("main"));
+    QTRY_VERIFY(!requestPathsUnderWay(mainPort).contains(QStringLiteral("/idevice/gettags")));
+    QCOMPARE(m_model->authorFilter(), filter);
+    QCOMPARE(calls, 0);
+    QCOMPARE(refreshed.size(), 0);
+    // Only the change itself was registered.
+    const QList<QVariantMap> sent = registrationsBeforeFlush();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value(QStringLiteral("tags")).toString(), QNPushAuthorsForAuthorFilter(filter));
 }
 
 void tst_QNPushModel::deviceTokenStaysSecret()
