@@ -662,10 +662,13 @@ void QNLiveMessagesViewController::loadFirstPage(std::function<void()> then)
             if (then)
                 then();
         },
-        [self](QNBaseListModel &, const Error &) {
+        [self](QNBaseListModel &, const Error &error) {
             if (!self)
                 return;
             --self->m_firstPageLoads;
+            // A later load took its place: that one says how it went.
+            if (QNLiveMessageListModel::isSupersededError(error))
+                return;
             self->endHeaderRefreshing();
             QNStatusHUD::shared().showErrorWithStatus(kLoadFailedText);
             QNStatusHUD::shared().dismissWithDelay(1.0);
@@ -817,8 +820,13 @@ void QNLiveMessagesViewController::loadNext()
             if (!model.messageItems().isEmpty() && model.messageItems().last()->messageId() == self->m_latestId)
                 self->m_showingDetachedPage = false;
         },
-        [self](QNLiveMessageListModel &, const Error &) {
-            if (self && self->m_refreshFooter)
+        [self](QNLiveMessageListModel &, const Error &error) {
+            if (!self || !self->m_refreshFooter)
+                return;
+            // The list it belonged to was replaced: the footer may load the new one's.
+            if (QNLiveMessageListModel::isSupersededError(error))
+                self->m_refreshFooter->endRefreshing();
+            else
                 self->m_refreshFooter->endRefreshingWithNoMoreData();
         });
     m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;

@@ -219,9 +219,6 @@ private:
     double m_sameDayAxisTimestamp = qQNaN();
     double m_sameDayRecordTimestamp = qQNaN();
     bool m_showingDetachedPage = false;
-    // Counts the loads that replace the list, so a poll can tell that its reply
-    // belongs to a list that has been replaced meanwhile.
-    quint64 m_listGeneration = 0;
     bool m_laidOut = false;
     bool m_keyboardShown = false;
     Application::State m_lastApplicationState = Application::StateInactive;

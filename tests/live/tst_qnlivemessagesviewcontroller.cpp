@@ -15,6 +15,7 @@
 #include "platform/net/SessionManager.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/PushStatsStandIn.h"
+#include "support/RequestsUnderWay.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
@@ -143,6 +145,8 @@ private Q_SLOTS:
     void timeAxisChoiceSetsHeaderAndFooter();
     void afterJumpNewMessagesAreAnnouncedNotAppended();
     void pollUnderWayWhenJumpArrivesAppendsNothing();
+    void jumpAnsweredAfterASenderSwitchIsDropped_data();
+    void jumpAnsweredAfterASenderSwitchIsDropped();
     void olderPages_data();
     void olderPages();
     void newerPages();
@@ -816,6 +820,69 @@ void tst_QNLiveMessagesViewController::pollUnderWayWhenJumpArrivesAppendsNothing
     QTRY_COMPARE_WITH_TIMEOUT(m_feed->latestId(), QStringLiteral("1022"), 10000);
     QCOMPARE(m_feed->listModel()->count(), 5);
     QVERIFY(m_feed->messageBannarBar()->isVisible());
+}
+
+void tst_QNLiveMessagesViewController::jumpAnsweredAfterASenderSwitchIsDropped_data()
+{
+    QTest::addColumn<bool>("push");
+    QTest::newRow("time-axis jump") << false;
+    QTest::newRow("push jump") << true;
+}
+
+// A jump asked for before 突发君 is switched off and answered after the filtered
+// first page: its page of both senders is outdated and must not replace the list.
+void tst_QNLiveMessagesViewController::jumpAnsweredAfterASenderSwitchIsDropped()
+{
+    QFETCH(bool, push);
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_server->holdReplies(kMain, "/index/getLaterList");
+    m_jumpPage = page(1003, 5);
+    if (push) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kReceiveImportantMessageNotification), nullptr,
+                                                 {{QStringLiteral("nid"), QStringLiteral("1003")}});
+    } else {
+        m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    }
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+
+    // Only 异动君's messages from now on.
+    m_firstPage = page(1001, 20, QNLiveMessageItem::AuthorUnusualMoves);
+    QNCheckBox *breakingNews = m_feed->senderFilterView()->checkBoxes().at(0);
+    QTest::mouseClick(breakingNews, Qt::LeftButton);
+    QVERIFY(!breakingNews->isChecked());
+    QTRY_COMPARE(requests("/live/getlist2").size(), 2);
+    QCOMPARE(requests("/live/getlist2").at(1).queryValue(QStringLiteral("type")), QStringLiteral("3"));
+    const auto onlyUnusualMoves = [this] {
+        for (const auto &item : m_feed->listModel()->messageItems()) {
+            if (item->authorId() != QNLiveMessageItem::AuthorUnusualMoves)
+                return false;
+        }
+        return m_feed->listModel()->count() == 20;
+    };
+    QTRY_VERIFY(onlyUnusualMoves());
+
+    m_server->releaseHeldReplies();
+    QTRY_VERIFY(!requestPathsUnderWay(m_server->port(kMain)).contains(QStringLiteral("/index/getLaterList")));
+    QCoreApplication::processEvents();
+    QVERIFY(onlyUnusualMoves());
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 20);
+    const QList<IndexPath> visible = m_feed->tableView()->indexPathsForVisibleRows();
+    QVERIFY(!visible.isEmpty());
+    for (const IndexPath &row : visible) {
+        auto *cell = qobject_cast<QNLiveMessageCell *>(m_feed->tableView()->cellForRow(row));
+        QVERIFY(cell);
+        QCOMPARE(cell->authorNameLabel()->text(), QStringLiteral("异动君"));
+    }
+    QVERIFY(!breakingNews->isChecked());
+    QVERIFY(!m_feed->isShowingDetachedPage());
+
+    // The list is the newest page: the next poll appends behind it.
+    m_newMessages = page(1021, 1, QNLiveMessageItem::AuthorUnusualMoves);
+    tick();
+    waitForRows(21);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1021"));
 }
 
 void tst_QNLiveMessagesViewController::olderPages_data()

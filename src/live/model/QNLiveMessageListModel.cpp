@@ -141,15 +141,38 @@ void QNLiveMessageListModel::callLater(std::function<void(QNLiveMessageListModel
     });
 }
 
-void QNLiveMessageListModel::sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication,
-                                         bool testCode, Merge mergeRule, Completion completion)
+bool QNLiveMessageListModel::isSupersededError(const Error &error)
 {
+    return error.domain == QLatin1String(kURLErrorDomain) && error.code == URLErrorCancelled
+        && error.userInfo.value(QStringLiteral("reason")).toString() == QLatin1String(kSupersededReason);
+}
+
+void QNLiveMessageListModel::sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication,
+                                         bool testCode, Merge mergeRule, Completion completion,
+                                         bool keptAcrossReplacements)
+{
+    // A load that replaces the list outdates every reply asked for before it, except
+    // the poll's, whose new messages follow the newest known one whatever the list
+    // shows (the screen decides what to do with them after a jump).
+    if (mergeRule == Merge::Replace)
+        ++m_replacingLoads;
+    const quint64 replacingLoadsAsked = m_replacingLoads;
+    const unsigned filterAsked = authorFilter();
     QPointer<QNLiveMessageListModel> self(this);
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", path, parameters, needAuthentication,
-        [self, testCode, mergeRule, completion](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        [self, testCode, mergeRule, completion, keptAcrossReplacements, replacingLoadsAsked,
+         filterAsked](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (!self)
                 return;
+            if (self->authorFilter() != filterAsked
+                || (!keptAcrossReplacements && self->m_replacingLoads != replacingLoadsAsked)) {
+                completion(*self,
+                           Error(QString::fromLatin1(kURLErrorDomain), URLErrorCancelled,
+                                 {{QStringLiteral("reason"), QString::fromLatin1(kSupersededReason)}}),
+                           {}, {});
+                return;
+            }
             if (error) {
                 completion(*self, error, {}, {});
                 return;
@@ -241,17 +264,19 @@ void QNLiveMessageListModel::loadUpdatesBasedOnLastId(const QString &lastId, Pag
     const QVariantMap parameters{{QStringLiteral("type"), requestType()},
                                  {QStringLiteral("from"), QStringLiteral("1")},
                                  {QStringLiteral("lastid"), lastId}};
-    sendRequest(QStringLiteral("live/getnew2/"), parameters, false, false, Merge::Back,
-                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
-                                   const QList<int> &positions) {
-                    model.m_loadingUpdates = false;
-                    if (error) {
-                        if (failure)
-                            failure(model, error);
-                        return;
-                    }
-                    success(model, added, positions);
-                });
+    sendRequest(
+        QStringLiteral("live/getnew2/"), parameters, false, false, Merge::Back,
+        [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
+                           const QList<int> &positions) {
+            model.m_loadingUpdates = false;
+            if (error) {
+                if (failure)
+                    failure(model, error);
+                return;
+            }
+            success(model, added, positions);
+        },
+        true);
 }
 
 void QNLiveMessageListModel::loadModelWithTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate,

@@ -29,6 +29,13 @@ class QNLiveMessageTimeAxisCoordinate;
 // series). Records without an id (a question not yet on the server) are never
 // merged away.
 //
+// A reply that comes after the list has moved on is dropped, with the failure
+// callback and a superseded error (isSupersededError), and changes nothing: one
+// asked under another sender filter, and one asked before a later load that
+// replaces the list (the first page, a time-axis or push jump) unless it is the
+// poll's. Without this, a slow jump that answers after a sender switch would
+// replace the filtered list with the other sender's messages.
+//
 // Main thread only; callbacks run on the main thread, and not at all once the
 // model is gone.
 class QNLiveMessageListModel : public QNAuthorFilteredModel
@@ -83,6 +90,10 @@ public:
     // objects are left out.
     static ItemList messageItemsFromResponse(const QJsonValue &response);
 
+    // The error of a reply dropped because the list moved on after it was asked for
+    // (a cancellation: nothing to show the user).
+    static bool isSupersededError(const Error &error);
+
 private:
     enum class Merge { Replace, Front, Back, None };
     using Completion = std::function<void(QNLiveMessageListModel &model, const Error &error, const ItemList &added,
@@ -90,8 +101,11 @@ private:
 
     QString requestType() const;
     QString listPath() const;
+    static constexpr char kSupersededReason[] = "superseded";
+    // `keptAcrossReplacements`: the reply still counts after a later load that
+    // replaces the list (it is dropped only under another sender filter).
     void sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication, bool testCode,
-                     Merge merge, Completion completion);
+                     Merge merge, Completion completion, bool keptAcrossReplacements = false);
     // Merges by the merge rule and returns the records that were new.
     ItemList merge(const ItemList &incoming, Merge merge, QList<int> *positions);
     void callLater(std::function<void(QNLiveMessageListModel &)> call);
@@ -99,4 +113,6 @@ private:
 
     ItemList m_messages;
     bool m_loadingUpdates = false;
+    // Loads that replace the list, counted when asked for.
+    quint64 m_replacingLoads = 0;
 };

@@ -44,11 +44,20 @@ void QNLiveMessageTimeAxisModel::loadOnSuccess(QNBaseListModel::Success success,
     // value itself.
     const QVariantMap parameters{{QStringLiteral("type"), int(authorFilter())}, {QStringLiteral("from"), QStringLiteral("1")}};
     QPointer<QNLiveMessageTimeAxisModel> self(this);
+    const unsigned filterAsked = authorFilter();
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("index/getTimeLine"), parameters,
-        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        [self, success, failure, filterAsked](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (!self)
                 return;
+            // The points of senders switched off meanwhile: the load asked for with
+            // the new filter brings the timeline.
+            if (self->authorFilter() != filterAsked) {
+                if (failure)
+                    failure(*self, Error(QString::fromLatin1(kURLErrorDomain), URLErrorCancelled,
+                                         {{QStringLiteral("reason"), QStringLiteral("superseded")}}));
+                return;
+            }
             if (error) {
                 if (failure)
                     failure(*self, error);

@@ -27,7 +27,10 @@ public:
 
     // Always sends. The reply's "code" is not looked at: a refusal without "data"
     // gives an empty timeline. Without a success callback the reply is dropped and
-    // the coordinates stay. The callbacks receive this model as a QNBaseListModel.
+    // the coordinates stay. A reply asked for under another sender filter than the
+    // model has when it comes is dropped too: the failure callback gets a
+    // cancellation (NSURLErrorDomain, URLErrorCancelled). The callbacks receive this
+    // model as a QNBaseListModel.
     void loadOnSuccess(QNBaseListModel::Success success, QNBaseListModel::Failure failure = {}) override;
 
     // The coordinates of a reply's "data" object (prefixed id → timestamp),

@@ -122,12 +122,16 @@ private Q_SLOTS:
     void pollDoesNotOverlap();
     void failedPollDoesNotBlockTheNext();
     void filterChangeTakesEffectWithNextRequest();
+    void repliesTheListHasOutgrownAreDropped_data();
+    void repliesTheListHasOutgrownAreDropped();
     void baseItemsMirrorTheRecords();
     void replyAfterModelIsGoneIsDropped();
 
 private:
     // Runs one operation of the model and waits for its callback.
     Outcome run(const QString &operation, const QString &argument, bool expectCallback = true);
+    // Starts one operation; its outcome fills in when its callback comes.
+    std::shared_ptr<Outcome> start(const QString &operation, const QString &argument);
     // Sends a request of our own and waits for its answer, so that whatever the
     // model sent before it has arrived too; returns the model's requests.
     QList<RecordedRequest> requestsBeforeFlush();
@@ -161,6 +165,18 @@ void tst_QNLiveMessageListModel::cleanup()
 }
 
 Outcome tst_QNLiveMessageListModel::run(const QString &operation, const QString &argument, bool expectCallback)
+{
+    const std::shared_ptr<Outcome> outcome = start(operation, argument);
+    if (expectCallback) {
+        if (!QTest::qWaitFor([outcome] { return outcome->calls() > 0; }, 10000))
+            qWarning("no callback arrived");
+    }
+    // A second callback would come with the same reply: give it a chance to show.
+    QCoreApplication::processEvents();
+    return *outcome;
+}
+
+std::shared_ptr<Outcome> tst_QNLiveMessageListModel::start(const QString &operation, const QString &argument)
 {
     auto outcome = std::make_shared<Outcome>();
     auto failure = [outcome](QNLiveMessageListModel &, const Error &error) {
@@ -198,13 +214,7 @@ Outcome tst_QNLiveMessageListModel::run(const QString &operation, const QString 
     } else {
         qFatal("unknown operation");
     }
-    if (expectCallback) {
-        if (!QTest::qWaitFor([outcome] { return outcome->calls() > 0; }, 10000))
-            qWarning("no callback arrived");
-    }
-    // A second callback would come with the same reply: give it a chance to show.
-    QCoreApplication::processEvents();
-    return *outcome;
+    return outcome;
 }
 
 QList<RecordedRequest> tst_QNLiveMessageListModel::requestsBeforeFlush()
@@ -642,6 +652,80 @@ void tst_QNLiveMessageListModel::filterChangeTakesEffectWithNextRequest()
     QCOMPARE(tokens(m_model->messageItems()), QString());
     run(QStringLiteral("load"), QString());
     QCOMPARE(requestsBeforeFlush().last().queryValue(QStringLiteral("type")), QStringLiteral("3"));
+}
+
+void tst_QNLiveMessageListModel::repliesTheListHasOutgrownAreDropped_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("first");     // asked first, answered last
+    QTest::addColumn<QString>("then");      // "load", "timeaxis" or "filter" (异动君 off)
+    QTest::addColumn<bool>("firstApplied");
+    QTest::addColumn<QString>("list");
+
+    // Replies: first page n1,n2; older page n0; newer page n3; poll n9; a jump asked
+    // first n4,n5, a jump asked later n5,n6.
+    QTest::newRow("jump, then first page") << "" << "timeaxis" << "load" << false << "n1,n2";
+    QTest::newRow("first page, then jump") << "" << "load" << "timeaxis" << false << "n5,n6";
+    QTest::newRow("jump, then another jump") << "" << "timeaxis" << "timeaxis" << false << "n5,n6";
+    QTest::newRow("older page, then first page") << "n1,n2" << "previous" << "load" << false << "n1,n2";
+    QTest::newRow("newer page, then jump") << "n1,n2" << "next" << "timeaxis" << false << "n5,n6";
+    QTest::newRow("first page, then sender switch") << "n7" << "load" << "filter" << false << "n7";
+    QTest::newRow("jump, then sender switch") << "n7" << "timeaxis" << "filter" << false << "n7";
+    QTest::newRow("poll, then sender switch") << "n7" << "updates" << "filter" << false << "n7";
+    // New messages follow the newest known one whatever page the list shows.
+    QTest::newRow("poll, then jump") << "n1,n2" << "updates" << "timeaxis" << true << "n5,n6,n9";
+}
+
+// A reply that comes after a later load has replaced the list, or after the sender
+// filter has changed, belongs to a list that is no longer shown: it is dropped, with
+// the superseded error, and the list stays as the later load left it.
+void tst_QNLiveMessageListModel::repliesTheListHasOutgrownAreDropped()
+{
+    QFETCH(QString, initial);
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QFETCH(bool, firstApplied);
+    QFETCH(QString, list);
+
+    m_server->setHandler(kMain, "/live/getlist2", [](const RecordedRequest &request) {
+        const bool older = request.queryKeys().contains(QStringLiteral("ctype"));
+        return ScriptedReply::json(reply(1, older ? QStringLiteral("n0") : QStringLiteral("n1,n2")));
+    });
+    m_server->setReply(kMain, "/index/getLaterList2/", ScriptedReply::json(reply(1, QStringLiteral("n3"))));
+    m_server->setReply(kMain, "/live/getnew2/", ScriptedReply::json(reply(1, QStringLiteral("n9"))));
+    // A jump's page starts at the message it was asked for.
+    m_server->setHandler(kMain, "/index/getLaterList", [](const RecordedRequest &request) {
+        const int from = request.queryValue(QStringLiteral("lastid")).toInt();
+        return ScriptedReply::json(reply(1, QStringLiteral("n%1,n%2").arg(from).arg(from + 1)));
+    });
+    const QHash<QString, QByteArray> paths{{QStringLiteral("load"), "/live/getlist2"},
+                                           {QStringLiteral("previous"), "/live/getlist2"},
+                                           {QStringLiteral("next"), "/index/getLaterList2/"},
+                                           {QStringLiteral("updates"), "/live/getnew2/"},
+                                           {QStringLiteral("timeaxis"), "/index/getLaterList"}};
+    m_model->setMessageItems(records(initial));
+
+    m_server->holdReplies(kMain, paths.value(first));
+    const QString firstArgument = first == u"updates" ? QStringLiteral("2") : QStringLiteral("n4");
+    const std::shared_ptr<Outcome> outdated = start(first, firstArgument);
+    QVERIFY(m_server->waitForRequests(1));
+    if (then == u"filter") {
+        m_model->updateAuthorFilter(QNAuthorFilterKindUnusualMoves, false);
+    } else {
+        const std::shared_ptr<Outcome> later = start(then, QStringLiteral("n5"));
+        QVERIFY(m_server->waitForRequests(2));
+        if (m_server->heldReplyCount() == 2)
+            QVERIFY(m_server->releaseHeldReply(1));
+        QTRY_COMPARE(later->successes, 1);
+    }
+
+    m_server->releaseHeldReplies();
+    QTRY_COMPARE(outdated->calls(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(outdated->successes, firstApplied ? 1 : 0);
+    QCOMPARE(QNLiveMessageListModel::isSupersededError(outdated->error), !firstApplied);
+    QCOMPARE(tokens(m_model->messageItems()), list);
+    QVERIFY(!m_model->isLoadingUpdates());
 }
 
 void tst_QNLiveMessageListModel::baseItemsMirrorTheRecords()

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void failureKeepsTheTimeline();
     void everyPollShowsTheServersTimeline();
     void withoutSuccessCallbackTheReplyIsDropped();
+    void replyAskedUnderAnotherFilterIsDropped();
 
 private:
     std::unique_ptr<StandInEnvironment> m_env;
@@ -220,6 +221,31 @@ void tst_QNLiveMessageTimeAxisModel::withoutSuccessCallbackTheReplyIsDropped()
     QTRY_COMPARE(successes, 1);
     QCOMPARE(described(m_model->coordinates()), QStringLiteral("n9@9"));
     QCOMPARE(m_server->requests(kMain).size(), 2);
+}
+
+// A timeline asked for before a sender was switched off holds that sender's points:
+// when it answers after the switch, the timeline stays as it was.
+void tst_QNLiveMessageTimeAxisModel::replyAskedUnderAnotherFilterIsDropped()
+{
+    m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::json(R"({"code":1,"data":{"n1":1,"n2":2}})"));
+    m_server->holdReplies(kMain, "/index/getTimeLine");
+    m_model->setCoordinates({QNLiveMessageTimeAxisCoordinate::coordinateWithMessageId(QStringLiteral("n2"), 2)});
+    int successes = 0;
+    int failures = 0;
+    Error error;
+    m_model->loadOnSuccess([&successes](QNBaseListModel &) { ++successes; },
+                           [&failures, &error](QNBaseListModel &, const Error &e) {
+                               ++failures;
+                               error = e;
+                           });
+    QVERIFY(m_server->waitForRequests(1));
+    m_model->updateAuthorFilter(QNAuthorFilterKindBreakingNews, false);
+    m_server->releaseHeldReplies();
+    QTRY_COMPARE(failures, 1);
+    QCOMPARE(successes, 0);
+    QCOMPARE(error.domain, QString::fromLatin1(kURLErrorDomain));
+    QCOMPARE(error.code, int(URLErrorCancelled));
+    QCOMPARE(described(m_model->coordinates()), QStringLiteral("n2@2"));
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_QNLiveMessageTimeAxisModel)
