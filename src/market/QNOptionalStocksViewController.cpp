@@ -321,7 +321,7 @@ void QNOptionalStocksViewController::startUpdateTimer()
     // Only while shown, and never in edit mode, where the rows must hold still.
     if (isEditing() || (appearance() != Appearance::Appearing && appearance() != Appearance::Appeared))
         return;
-    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadModelUpdates(); }, this);
+    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadModelUpdates(true); }, this);
 }
 
 void QNOptionalStocksViewController::stopUpdateTimer()
@@ -333,32 +333,45 @@ void QNOptionalStocksViewController::stopUpdateTimer()
     m_updateTimer = nullptr;
 }
 
-void QNOptionalStocksViewController::loadModelUpdates()
+bool QNOptionalStocksViewController::mayStartRefresh(bool &loading, int &ticksWaited, bool tick)
+{
+    if (!loading)
+        return true;
+    // A slow answer holds the rows only for a few ticks, not for the whole time-out
+    // of its request: then a tick asks again and the late answer is dropped.
+    return tick && ++ticksWaited >= kTicksBeforeSupersedingARefresh;
+}
+
+void QNOptionalStocksViewController::loadModelUpdates(bool tick)
 {
     QPointer<QNOptionalStocksViewController> self(this);
-    if (!m_indexLoading) {
+    if (mayStartRefresh(m_indexLoading, m_indexTicksWaited, tick)) {
         m_indexLoading = true;
+        m_indexTicksWaited = 0;
+        const quint64 refresh = ++m_indexRefreshes;
         optionalStocksIndexModel()->loadOnSuccess(
-            [self](QNBaseListModel &) {
-                if (!self)
+            [self, refresh](QNBaseListModel &) {
+                if (!self || refresh != self->m_indexRefreshes)
                     return;
                 self->m_indexLoading = false;
                 self->marketIndexesView()->setObject(self->optionalStocksIndexModel()->optionalStocksIndexItem());
             },
-            [self](QNBaseListModel &, const Error &) {
-                if (self)
+            [self, refresh](QNBaseListModel &, const Error &) {
+                if (self && refresh == self->m_indexRefreshes)
                     self->m_indexLoading = false;
             });
     }
 
-    if (m_watchlistLoading)
+    if (!mayStartRefresh(m_watchlistLoading, m_watchlistTicksWaited, tick))
         return;
     m_watchlistLoading = true;
+    m_watchlistTicksWaited = 0;
+    const quint64 refresh = ++m_watchlistRefreshes;
     const quint64 generation = m_listGeneration;
     optionalStocksListModel()->loadOptionalStocksWithQuotation(
         true,
-        [self, generation](QNOptionalStocksListModel &model) {
-            if (!self)
+        [self, refresh, generation](QNOptionalStocksListModel &model) {
+            if (!self || refresh != self->m_watchlistRefreshes)
                 return;
             self->m_watchlistLoading = false;
             // Rows stay as they are while the user ticks them.
@@ -373,8 +386,8 @@ void QNOptionalStocksViewController::loadModelUpdates()
             }
             self->applyWatchlist(model.optionalStocks());
         },
-        [self](QNOptionalStocksListModel &, const Error &error) {
-            if (!self)
+        [self, refresh](QNOptionalStocksListModel &, const Error &error) {
+            if (!self || refresh != self->m_watchlistRefreshes)
                 return;
             self->m_watchlistLoading = false;
             if (self->isEditing())

@@ -27,8 +27,10 @@ class TableView;
 //
 // One refresh asks for the index quotes and for the watchlist with its quotes and
 // suspensions, side by side. A new refresh of either is not started while the last
-// one is on its way, and the rows are brought in step with the list the answer
-// brings, counted against the rows the table shows when it arrives.
+// one is on its way, unless that one has been waited on for a few ticks already:
+// then the tick asks again, and the old one's answer is dropped whenever it comes.
+// The rows are brought in step with the list the answer brings, counted against the
+// rows the table shows when it arrives.
 //
 // The timer runs only while the screen is shown, not in edit mode and not while a
 // row is swiped open. In edit mode the rows stay as they are: ticks belong to
@@ -40,6 +42,8 @@ class QNOptionalStocksViewController : public QNBaseViewController
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kUpdateInterval{5000};
+    // Ticks that find a refresh still on its way before one of them asks again.
+    static constexpr int kTicksBeforeSupersedingARefresh = 3;
 
     explicit QNOptionalStocksViewController(QObject *parent = nullptr);
     ~QNOptionalStocksViewController() override;
@@ -76,7 +80,11 @@ private:
     void configureEditingNavigationBar();
     void startUpdateTimer();
     void stopUpdateTimer();
-    void loadModelUpdates();
+    // One refresh; `tick` when the timer asks for it.
+    void loadModelUpdates(bool tick = false);
+    // Whether a refresh may start now that one of its kind may be on its way
+    // (`loading`), counting the ticks spent waiting on it.
+    static bool mayStartRefresh(bool &loading, int &ticksWaited, bool tick);
     void applyWatchlist(const QNStockItemList &stocks);
     void showNoLoginView();
     void placePromptViews();
@@ -112,6 +120,12 @@ private:
     QPointer<Button> m_editButton;
     bool m_indexLoading = false;
     bool m_watchlistLoading = false;
+    // Ticks that found the refresh on its way, and the number of the latest refresh:
+    // only its answer is applied.
+    int m_indexTicksWaited = 0;
+    int m_watchlistTicksWaited = 0;
+    quint64 m_indexRefreshes = 0;
+    quint64 m_watchlistRefreshes = 0;
     bool m_batchDeletePending = false;
     // Moves on whenever the rows change here (a deletion, an addition, a logout), so a
     // refresh asked for before the change does not bring back the old list.

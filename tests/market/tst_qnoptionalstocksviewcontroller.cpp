@@ -14,6 +14,7 @@
 #include "market/QNStockDetailViewController.h"
 #include "market/model/QNOptionalAddStocksListModel.h"
 #include "market/model/QNOptionalStocksIndexModel.h"
+#include "market/model/QNOptionalStocksListModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/AlertView.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
+#include "support/RequestsUnderWay.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/StockItemLists.h"
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void refreshSequenceOnTheWire();
     void timerRunsOnlyWhileShown();
     void noSecondRefreshWhileOneIsOnItsWay();
+    void aNewerTickSupersedesAHangingRefresh();
     void rowsFollowTheList_data();
     void rowsFollowTheList();
     void rowAndIndexTapsOpenTheDetail();
@@ -389,6 +392,56 @@ void tst_QNOptionalStocksViewController::noSecondRefreshWhileOneIsOnItsWay()
     RepeatingTimer::advanceManualClock(5s);
     waitForRows(4);
     QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
+}
+
+// One request that hangs (the clients wait up to a minute) must not hold the rows
+// for as long: after a few ticks a newer refresh goes out and its answer shows,
+// and the old answer, when it finally comes, changes nothing.
+void tst_QNOptionalStocksViewController::aNewerTickSupersedesAHangingRefresh()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    m_f.server().clearRequests();
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    // The server's list grows after it answered the hanging request.
+    m_market->setWatchlist(m_f.demoPhone(), kThree + QStringList{"sz300059"});
+
+    // Waited on for two more ticks.
+    for (int tick = 1; tick < QNOptionalStocksViewController::kTicksBeforeSupersedingARefresh; ++tick) {
+        RepeatingTimer::advanceManualClock(5s);
+        QVERIFY(m_f.flush());
+        QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+        QVERIFY(m_screen->isRefreshingWatchlist());
+    }
+    // The next tick asks again; its answer comes while the first still hangs.
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 2);
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 2);
+    QVERIFY(m_f.server().releaseHeldReply(1));
+    waitForRows(4);
+    QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree + QStringList{"sz300059"});
+
+    // The hanging answer (three stocks) arrives at last and is dropped.
+    m_f.server().releaseHeldReplies();
+    const int port = m_f.server().port(kWatchlist);
+    QTRY_VERIFY(!requestPathsUnderWay(port).contains(QStringLiteral("/mystock/get")));
+    QVERIFY(m_f.flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_screen->stocksTableView()->numberOfRows(0), 4);
+    const QStringList four = kThree + QStringList{"sz300059"};
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), four);
+    QCOMPARE(codesOfStockItems(m_screen->optionalStocksListModel()->optionalStocks()), four);
+    QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
+
+    // Ticks go on as usual.
+    m_f.server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    waitForRows(4);
 }
 
 void tst_QNOptionalStocksViewController::rowsFollowTheList_data()

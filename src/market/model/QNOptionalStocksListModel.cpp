@@ -77,9 +77,11 @@ void QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const 
                                                      const QVariantMap &parameters, Success success, Failure failure)
 {
     QPointer<QNOptionalStocksListModel> self(this);
+    const quint64 read = operation == Operation::Read ? ++m_readsAsked : 0;
     DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
         "GET", path, parameters, true,
-        [self, operation, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        [self, operation, read, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                  const Error &error) {
             if (!self)
                 return;
             const int failedCode = operation == Operation::Delete ? kQNOptionalStocksDeleteFailedErrorCode
@@ -94,8 +96,11 @@ void QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const 
             const bool alreadyAdded =
                 operation == Operation::Add && envelope.isEnvelope && envelope.code == kAlreadyInWatchlistReplyCode;
             if ((envelope.code == 1 && envelope.isEnvelope) || alreadyAdded) {
-                if (operation == Operation::Read) {
+                // A read that answers after a later one has been stored brings an older
+                // list: the newer one stays.
+                if (operation == Operation::Read && read > self->m_storedRead) {
                     self->m_optionalStocks = self->optionalStocksItemsFromResponse(envelope.data);
+                    self->m_storedRead = read;
                     self->m_hasLoaded = true;
                 }
                 if (success)

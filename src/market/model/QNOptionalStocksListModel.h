@@ -55,6 +55,8 @@ public:
 
     // The watchlist as read last, in the server's order, every record with
     // `hasAdded` set. Callers may remove or append records in place between reads.
+    // Of reads that overlap, the one asked for last wins: an earlier one that answers
+    // later leaves the list as it is (its callbacks still run).
     QNStockItemList &optionalStocks() { return m_optionalStocks; }
     const QNStockItemList &optionalStocks() const { return m_optionalStocks; }
     void setOptionalStocks(const QNStockItemList &stocks) { m_optionalStocks = stocks; }
@@ -100,5 +102,8 @@ private:
 
     QNStockItemList m_optionalStocks;
     bool m_hasLoaded = false;
+    // Reads counted when asked for, and the one whose list is stored.
+    quint64 m_readsAsked = 0;
+    quint64 m_storedRead = 0;
     QPointer<QNStockQuotationsListModel> m_quotationListModel;
 };

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void requestQueries_data();
     void requestQueries();
     void readBuildsRecords();
+    void anEarlierReadAnsweringLaterKeepsTheNewerList();
     void readReplyCodes_data();
     void readReplyCodes();
     void changeReplyCodes_data();
@@ -283,6 +284,27 @@ void tst_QNOptionalStocksListModel::readBuildsRecords()
     outcome = run("read", {});
     QTRY_COMPARE(outcome->successes, 1);
     QVERIFY(m_model->optionalStocks().isEmpty());
+}
+
+// Two reads overlap (a refresh that hung, then a newer one): the list the newer
+// one brought stays, whichever answer comes last.
+void tst_QNOptionalStocksListModel::anEarlierReadAnsweringLaterKeepsTheNewerList()
+{
+    m_market->setWatchlist(kPhone, {QStringLiteral("sh600519")});
+    m_env->server().holdReplies(kWatchlist, "/mystock/get");
+    auto earlier = run("read", {});
+    QVERIFY(m_env->server().waitForRequests(1));
+    m_market->setWatchlist(kPhone, {QStringLiteral("sh600519"), QStringLiteral("sz000001")});
+    auto newer = run("read", {});
+    QVERIFY(m_env->server().waitForRequests(2));
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 2);
+    QVERIFY(m_env->server().releaseHeldReply(1));
+    QTRY_COMPARE(newer->successes, 1);
+    QCOMPARE(codesOf(m_model->optionalStocks()), (QStringList{"sh600519", "sz000001"}));
+
+    m_env->server().releaseHeldReplies();
+    QTRY_COMPARE(earlier->successes, 1);
+    QCOMPARE(codesOf(m_model->optionalStocks()), (QStringList{"sh600519", "sz000001"}));
 }
 
 void tst_QNOptionalStocksListModel::readReplyCodes_data()
