@@ -560,10 +560,23 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
     QNStatusHUD::shared().showWithStatus(QStringLiteral("上传头像中..."));
     auto *model = new QNUploadAvatarModel(this);
     QPointer<QNPersonalCenterViewController> self(this);
+    // The picture belongs to the session that sent it: after a logout, or with
+    // another session signed in, its answer must not become the avatar of whoever
+    // is signed in now, nor its failure be reported to them. Whatever ended the
+    // session has shown its own message over the progress; one still up goes away.
+    const QString sid = QNAuthManagementEngine::sharedEngine().sid();
+    const auto sameSession = [sid] {
+        const QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+        return engine.loginState() == QNLoginStateLoggedIn && !sid.isEmpty() && engine.sid() == sid;
+    };
     model->uploadAvatarInfo(
         image,
-        [self, image, model](const QString &url) {
+        [self, image, model, sameSession](const QString &url) {
             model->deleteLater();
+            if (!sameSession()) {
+                QNStatusHUD::shared().dismissWithDelay(1.0);
+                return;
+            }
             if (self && self->m_personalCenterHeaderView) {
                 QNPersonalCenterHeaderView *header = self->m_personalCenterHeaderView;
                 header->headerImageView()->setImage(image);
@@ -571,8 +584,12 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
             }
             showHUD(true, QStringLiteral("上传成功"), 2.0);
         },
-        [model](const Error &) {
+        [model, sameSession](const Error &) {
             model->deleteLater();
+            if (!sameSession()) {
+                QNStatusHUD::shared().dismissWithDelay(1.0);
+                return;
+            }
             showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
         });
 }

@@ -41,6 +41,7 @@
 #include "support/AccountStandIn.h"
 #include "support/PersonalStandIn.h"
 #include "support/PersonalStandInEnvironment.h"
+#include "support/RequestsUnderWay.h"
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
 #include "support/WebEngineTest.h"
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void avatarSource();
     void avatarUpload_data();
     void avatarUpload();
+    void avatarUploadAnsweredAfterTheSessionEnded_data();
+    void avatarUploadAnsweredAfterTheSessionEnded();
     void barIsClearOnlyHere();
     void screenshots();
 
@@ -684,6 +687,55 @@ void tst_QNPersonalCenterViewController::avatarUpload()
         QCOMPARE(stored, oldPhoto);
         QVERIFY(header->avatarURLString().isNull());
     }
+}
+
+void tst_QNPersonalCenterViewController::avatarUploadAnsweredAfterTheSessionEnded_data()
+{
+    QTest::addColumn<bool>("signedInAgain");
+    QTest::newRow("logged out") << false;
+    QTest::newRow("signed in again") << true;
+}
+
+// The picture was sent in a session that has ended by the time the server accepts
+// it: it must not become the avatar of the device's user now.
+void tst_QNPersonalCenterViewController::avatarUploadAnsweredAfterTheSessionEnded()
+{
+    QFETCH(bool, signedInAgain);
+    m_env->signInDemo();
+    showPersonalCentre();
+    m_env->server().holdReplies(QStringLiteral("image"), "/img/uploadapp");
+    PhotoPicker::setPickHandler([](PhotoPicker::SourceType, PhotoPicker::Completion completion) {
+        completion(photo(600, 600));
+    });
+    QNPersonalCenterHeaderView *header = m_screen->personalCenterHeaderView();
+    QTest::mouseClick(header->avatarImageView(), Qt::LeftButton);
+    ActionSheet::visibleSheets().first()->tapButton(1);
+    QCOMPARE(CropView::visibleCropViews().size(), 1);
+    CropView::visibleCropViews().first()->crop();
+    QTRY_COMPARE(m_env->server().requests(QStringLiteral("image"), "/img/uploadapp").size(), 1);
+
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.logout();
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedOut);
+    if (signedInAgain)
+        m_env->signInDemo();
+    const QString photoBefore = engine.photo();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString storedBefore = defaults.stringForKey(QString::fromLatin1(kUserAvatarURLStringInfoKey));
+    const QString headerBefore = header->avatarURLString();
+    const QUrl shownBefore = header->avatarImageView()->imageURL();
+    m_hud.clear();
+
+    m_env->server().releaseHeldReplies();
+    const int image = m_env->server().port(QStringLiteral("image"));
+    QTRY_VERIFY(!requestPathsUnderWay(image).contains(QStringLiteral("/img/uploadapp")));
+    QCoreApplication::processEvents();
+    QCOMPARE(engine.photo(), photoBefore);
+    QCOMPARE(defaults.stringForKey(QString::fromLatin1(kUserAvatarURLStringInfoKey)), storedBefore);
+    QCOMPARE(header->avatarURLString(), headerBefore);
+    QCOMPARE(header->avatarImageView()->imageURL(), shownBefore);
+    for (const Call &call : m_hud.calls())
+        QVERIFY2(call.kind == QNRecordingStatusHUD::DismissWithDelay, qPrintable(call.text));
 }
 
 // The bar is clear over the header here and red again on the screens it opens.
