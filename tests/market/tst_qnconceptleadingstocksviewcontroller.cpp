@@ -274,7 +274,7 @@ void tst_QNConceptLeadingStocksViewController::watchlistMarks()
 
 void tst_QNConceptLeadingStocksViewController::addStock_data()
 {
-    QTest::addColumn<QString>("answer"); // "accepted", "refused", "failed"
+    QTest::addColumn<QString>("answer"); // "accepted", "already there", "refused", "failed"
     QTest::addColumn<QList<QNRecordingStatusHUD::Call>>("hud");
     QTest::addColumn<bool>("added");
 
@@ -283,6 +283,10 @@ void tst_QNConceptLeadingStocksViewController::addStock_data()
         return QList<Call>{{kind, text, 0}, {QNRecordingStatusHUD::DismissWithDelay, QString(), delay}};
     };
     QTest::newRow("accepted") << "accepted" << said(QNRecordingStatusHUD::Success, "添加成功", 1.0) << true;
+    // Added elsewhere, and ⊕ tapped before the first watchlist check marked the row:
+    // the server answers 2, and what the user asked for holds.
+    QTest::newRow("already there") << "already there" << said(QNRecordingStatusHUD::Success, "添加成功", 1.0)
+                                   << true;
     QTest::newRow("refused") << "refused" << said(QNRecordingStatusHUD::Failure, "添加失败", 2.0) << false;
     QTest::newRow("failed transfer") << "failed" << said(QNRecordingStatusHUD::Failure, "添加失败", 2.0) << false;
 }
@@ -293,8 +297,12 @@ void tst_QNConceptLeadingStocksViewController::addStock()
     QFETCH(QList<QNRecordingStatusHUD::Call>, hud);
     QFETCH(bool, added);
 
-    logIn({QStringLiteral("sh600036")});
-    if (answer == QLatin1String("refused"))
+    const bool alreadyThere = answer == QLatin1String("already there");
+    logIn(alreadyThere ? QStringList{QStringLiteral("sh600036"), QStringLiteral("sz000568")}
+                       : QStringList{QStringLiteral("sh600036")});
+    if (alreadyThere)
+        m_f.server().holdReplies(kWatchlist, "/mystock/get");
+    else if (answer == QLatin1String("refused"))
         m_market->setScriptedCode("/mystock/add", 0, QStringLiteral("股票代码错误"));
     else if (answer == QLatin1String("failed"))
         m_f.server().setReply(kWatchlist, "/mystock/add", ScriptedReply::json(R"({"code":1})", 500));
@@ -319,6 +327,8 @@ void tst_QNConceptLeadingStocksViewController::addStock()
     QCOMPARE(stock->hasAdded(), added);
     QCOMPARE(row(2)->addedIndicatorLabel()->isVisible(), added);
     QCOMPARE(row(2)->addButton()->isVisible(), !added);
+    if (alreadyThere)
+        m_f.server().releaseHeldReplies();
 
     const QList<RecordedRequest> sent = m_f.requests(kWatchlist, "/mystock/add");
     QCOMPARE(sent.size(), 1);

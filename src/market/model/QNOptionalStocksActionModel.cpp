@@ -10,6 +10,10 @@
 
 #include <QPointer>
 
+namespace {
+// How the watchlist server refuses to add a stock it holds already.
+constexpr int kAlreadyInWatchlistReplyCode = 2;
+} // namespace
 
 QNOptionalStocksActionModel::QNOptionalStocksActionModel(QObject *parent)
     : QObject(parent)
@@ -49,7 +53,11 @@ void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success 
             // The row has already shown the stock as added; a refusal must reach it
             // so that it can take that back.
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-            if (!error && envelope.isSuccess()) {
+            // 2 is the server's answer for a stock the watchlist holds already (added
+            // elsewhere, or before the rows were marked): what the user asked for holds.
+            const bool alreadyAdded =
+                !error && envelope.isEnvelope && envelope.code == kAlreadyInWatchlistReplyCode;
+            if ((!error && envelope.isSuccess()) || alreadyAdded) {
                 if (success)
                     success();
                 return;

@@ -135,7 +135,9 @@ void tst_QNOptionalStocksActionModel::readsItsReply_data()
     QTest::newRow("1") << ScriptedReply::json(R"({"code":1})") << 0;
     QTest::newRow("0") << ScriptedReply::json(R"({"code":0})") << 747475;
     QTest::newRow("-1") << ScriptedReply::json(R"({"code":-1})") << kQNInvalidLoginStateErrorCode;
-    QTest::newRow("already added") << ScriptedReply::json(R"({"code":2,"msg":"已在自选股中"})") << 747475;
+    // The stock is in the watchlist already: what the user asked for holds.
+    QTest::newRow("already added") << ScriptedReply::json(R"({"code":2,"msg":"已在自选股中"})") << 0;
+    QTest::newRow("other refusal") << ScriptedReply::json(R"({"code":3,"msg":"自选股已满"})") << 747475;
     QTest::newRow("not JSON") << ScriptedReply::text("<html></html>", "text/html") << 747475;
     QTest::newRow("connection closed") << closed << 747475;
 }
