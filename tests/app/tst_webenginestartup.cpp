@@ -184,6 +184,9 @@ void tst_WebEngineStartup::startedProgramsGetTheUsersEnvironment()
 
 void tst_WebEngineStartup::engineLoadsWithTheFirstWebPage()
 {
+    // The engine's notice that it composites with the CPU, which is how pages are drawn
+    // here, does not reach the console as if the page had failed.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("graphics backend")));
     // Nothing of the engine nor a GL driver before the application starts.
     QCOMPARE(mappedEngineLibraries(), QStringList());
     QCOMPARE(mappedGLDrivers().join(QLatin1Char(' ')), QString());
