@@ -326,7 +326,7 @@ void tst_QNWebViewController::shareToAPlatformTheDesktopLacks_data()
     QTest::addColumn<QString>("shareType");
     QTest::addColumn<QString>("message");
     QTest::newRow("WeChat friends") << "wxsession" << "电脑版不能分享到微信好友\n可复制链接后分享";
-    QTest::newRow("WeChat moments") << "wxtimeline" << "电脑版不能分享到微信朋友圈\n可复制链接后分享";
+    QTest::newRow("WeChat moments") << "wxtimeline" << "电脑版不能分享到朋友圈\n可复制链接后分享";
     QTest::newRow("QQ Zone") << "qzone" << "电脑版不能分享到QQ空间\n可复制链接后分享";
     QTest::newRow("QQ friends") << "qq" << "电脑版不能分享到QQ好友\n可复制链接后分享";
     QTest::newRow("Weibo") << "sina" << "电脑版不能分享到新浪微博\n可复制链接后分享";

@@ -97,7 +97,7 @@ QString SocialService::unavailableMessage(const QString &platformName)
 {
     static const QHash<QString, QString> kNames{
         {QString::fromLatin1(kSocialPlatformWechatSession), QStringLiteral("微信好友")},
-        {QString::fromLatin1(kSocialPlatformWechatTimeline), QStringLiteral("微信朋友圈")},
+        {QString::fromLatin1(kSocialPlatformWechatTimeline), QStringLiteral("朋友圈")},
         {QString::fromLatin1(kSocialPlatformQzone), QStringLiteral("QQ空间")},
         {QString::fromLatin1(kSocialPlatformQQ), QStringLiteral("QQ好友")},
         {QString::fromLatin1(kSocialPlatformSina), QStringLiteral("新浪微博")},
