@@ -10,6 +10,7 @@
 #include "ui/QNSegmentStyle.h"
 #include "ui/ViewControllerScrollPageHelpers.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -168,6 +169,7 @@ void QNContentView::layoutPages()
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
         if (!wanted.contains(it.key())) {
             if (it.value()) {
+                keepFocusFrom(it.value());
                 it.value()->hide();
                 m_reusableCells << it.value();
             }
@@ -200,14 +202,28 @@ void QNContentView::layoutPages()
     // A cell left over from before a reload would go on showing its old page, over or
     // beside the right one.
     for (const QPointer<QWidget> &cell : std::as_const(m_reusableCells)) {
-        if (cell && !cell->isHidden())
+        if (cell && !cell->isHidden()) {
+            keepFocusFrom(cell);
             cell->hide();
+        }
     }
+}
+
+void QNContentView::keepFocusFrom(QWidget *leaving)
+{
+    // The page the pointer pressed on holds the keyboard focus. Hidden with it, it would
+    // hand the focus along the tab chain to the next page shown, as a Tab key does, and
+    // a web page takes a Tab focus as "focus the first link": it scrolls to that link
+    // and rings it. The paged area keeps the focus instead, and no page moves.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == leaving || leaving->isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void QNContentView::setUpPage(int index, QWidget *cell)
 {
     for (QWidget *child : cell->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        keepFocusFrom(child);
         child->hide();
         child->setParent(nullptr);
     }

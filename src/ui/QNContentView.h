@@ -63,6 +63,8 @@ private:
     void layoutPages();
     void setUpPage(int index, QWidget *cell);
     void addChildVcToParentVcCell(ViewController *controller, QWidget *cell);
+    // Takes the keyboard focus from a page's cell or view about to be hidden.
+    void keepFocusFrom(QWidget *leaving);
     void viewWillAppearIsFirstTime(bool firstTime, int index);
     ViewController *askDelegateForSettledPage(int index);
 

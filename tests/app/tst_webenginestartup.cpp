@@ -11,6 +11,7 @@
 #include "live/QNLiveViewController.h"
 #include "platform/net/SessionManager.h"
 #include "platform/system/Application.h"
+#include "platform/system/URLOpener.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -77,6 +79,7 @@ class tst_WebEngineStartup : public QObject
 private Q_SLOTS:
     void initTestCase();
     void applicationProgramDrawsTheFeedWithoutGLDriver();
+    void startedProgramsGetTheUsersEnvironment();
     void engineLoadsWithTheFirstWebPage();
 };
 
@@ -136,8 +139,54 @@ void tst_WebEngineStartup::applicationProgramDrawsTheFeedWithoutGLDriver()
     QVERIFY2(engine.isEmpty(), qPrintable(engine.join(QLatin1Char(' '))));
 }
 
+// The process is prepared as the application's main() prepares it. What keeps the
+// display's GL integration unloaded is this process's own: a program it starts (the
+// browser for the store page, through the desktop's opener of addresses) gets the
+// environment the process was given, and a Qt Quick program on X11 aborts without GL.
+void tst_WebEngineStartup::startedProgramsGetTheUsersEnvironment()
+{
+    // What the process was started with (a user's own choice stays theirs and goes on).
+    QFile initial(QStringLiteral("/proc/self/environ"));
+    QVERIFY(initial.open(QIODevice::ReadOnly));
+    QByteArray given;
+    for (const QByteArray &entry : initial.readAll().split('\0')) {
+        if (entry.startsWith("QT_XCB_GL_INTEGRATION="))
+            given = entry;
+    }
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString record = bin.filePath(QStringLiteral("environment"));
+    // Where Qt looks first for the desktop's opener: it writes down what it was given.
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\n{ echo \"opened $1\"; env; } > '%1.part' && mv '%1.part' '%1'\n")
+                     .arg(record)
+                     .toLocal8Bit());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+
+    URLOpener::setHandler(nullptr);
+    QVERIFY(URLOpener::openURL(QUrl(QStringLiteral("https://apps.example/cn/app/velko"))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 15000);
+    QFile recorded(record);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const QByteArray environment = recorded.readAll();
+    QVERIFY2(environment.startsWith("opened https://apps.example/cn/app/velko\n"), environment.constData());
+    QVERIFY2(environment.contains("\nPATH="), environment.constData());
+    if (given.isEmpty())
+        QVERIFY2(!environment.contains("QT_XCB_GL_INTEGRATION"), environment.constData());
+    else
+        QVERIFY2(environment.contains('\n' + given + '\n'), environment.constData());
+}
+
 void tst_WebEngineStartup::engineLoadsWithTheFirstWebPage()
 {
+    // The engine's notice that it composites with the CPU, which is how pages are drawn
+    // here, does not reach the console as if the page had failed.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("graphics backend")));
     // Nothing of the engine nor a GL driver before the application starts.
     QCOMPARE(mappedEngineLibraries(), QStringList());
     QCOMPARE(mappedGLDrivers().join(QLatin1Char(' ')), QString());

@@ -382,6 +382,8 @@ void tst_QNPersonalCenterViewController::ratingAndCopyLink()
 
 void tst_QNPersonalCenterViewController::shareToPlatform()
 {
+    // As when the platform's application posted it (this desktop has none).
+    SocialService::sharedService().scriptShareResult(QStringLiteral("qzone"), SocialService::ResultSuccess);
     showPersonalCentre();
     m_screen->didSelectRow(m_screen->tableView(), IndexPath(2, 2));
     QNShareAnimationView *sheet = m_window->findChild<QNShareAnimationView *>();

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void htmlStringBelongsToTheMainServer();
     void shareToEachPlatform_data();
     void shareToEachPlatform();
+    void shareToAPlatformTheDesktopLacks_data();
+    void shareToAPlatformTheDesktopLacks();
     void requestWithoutLinkOpensNothing();
     void loadsOnFirstAppearanceOnlyAndReloadsOnPull();
     void failedLoadLetsTheHeaderGo();
@@ -312,6 +314,48 @@ void tst_QNWebViewController::shareToEachPlatform()
         return;
     }
     // Nothing is reported for a share that did not happen: the next report is the only one.
+    QCoreApplication::processEvents();
+    controller->shareByApp(shareRequest(QString(), QString(), link));
+    choose(sheet(), QString::fromLatin1(QNCopyLink));
+    QTRY_VERIFY(hasEvent(QStringLiteral("#action#type=share_CopyLink")));
+    QVERIFY2(m_stats->events().size() == 1, qPrintable(m_stats->events().join(QLatin1Char(' '))));
+}
+
+void tst_QNWebViewController::shareToAPlatformTheDesktopLacks_data()
+{
+    QTest::addColumn<QString>("shareType");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("WeChat friends") << "wxsession" << "电脑版不能分享到微信好友\n可复制链接后分享";
+    QTest::newRow("WeChat moments") << "wxtimeline" << "电脑版不能分享到朋友圈\n可复制链接后分享";
+    QTest::newRow("QQ Zone") << "qzone" << "电脑版不能分享到QQ空间\n可复制链接后分享";
+    QTest::newRow("QQ friends") << "qq" << "电脑版不能分享到QQ好友\n可复制链接后分享";
+    QTest::newRow("Weibo") << "sina" << "电脑版不能分享到新浪微博\n可复制链接后分享";
+}
+
+// The desktop has none of the platforms' applications: the share answers so, the user
+// reads why nothing happened, and the statistics server hears of no share.
+void tst_QNWebViewController::shareToAPlatformTheDesktopLacks()
+{
+    QFETCH(QString, shareType);
+    QFETCH(QString, message);
+
+    auto *controller = new QNWebViewController(QStringLiteral("about:blank"));
+    show(controller);
+    const QString link = QStringLiteral("http://www.velko.example/article?type=1&from=1");
+    controller->shareByApp(shareRequest(QStringLiteral("盘前新闻"), QStringLiteral("外围普涨"), link));
+    choose(sheet(), shareType);
+
+    QTRY_COMPARE(SocialService::sharedService().shareLog().size(), 1);
+    QCOMPARE(SocialService::sharedService().shareLog().first().resultCode, int(SocialService::ResultNotAvailable));
+    QTRY_VERIFY(!sheet());
+    QVERIFY(ProgressHUD::isVisible());
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Info);
+    QCOMPARE(ProgressHUD::currentStatus(), message);
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 1);
+    if (QTest::currentDataTag() == QLatin1String("WeChat friends"))
+        Screenshot::save(m_window, QStringLiteral("webview_share_not_available"));
+
+    // A report would have been sent at once: the copy link's is the only one that comes.
     QCoreApplication::processEvents();
     controller->shareByApp(shareRequest(QString(), QString(), link));
     choose(sheet(), QString::fromLatin1(QNCopyLink));

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSaveFile>
@@ -24,6 +25,10 @@ struct BackendState {
     bool writing = false; // a write is with the backend
     bool dirty = false;   // the items changed after that write began
     bool flushAtQuit = false;
+    // useFileForReadingOnly(): the items of each data folder as read from its file and
+    // changed since, never written.
+    bool fileReadOnly = false;
+    QHash<QString, QJsonObject> memoryItems;
 };
 
 BackendState &state()
@@ -106,6 +111,12 @@ void dropBackend(BackendState &s)
     s.dirty = false;
 }
 
+void endFileReadOnly(BackendState &s)
+{
+    s.fileReadOnly = false;
+    s.memoryItems.clear();
+}
+
 // The backend's state for the current data folder, loading it when the folder
 // changed; nothing when the private file is the store.
 BackendState *backendState()
@@ -163,14 +174,26 @@ QJsonObject Keychain::items()
 {
     if (const BackendState *s = backendState())
         return s->items;
+    BackendState &s = state();
+    if (s.fileReadOnly) {
+        const QString folder = Paths::dataDirectory();
+        if (!s.memoryItems.contains(folder))
+            s.memoryItems.insert(folder, readFile(fileIn(folder)));
+        return s.memoryItems.value(folder);
+    }
     return readFile(fileName());
 }
 
 bool Keychain::store(const QJsonObject &items)
 {
     BackendState *s = backendState();
-    if (!s)
+    if (!s) {
+        if (state().fileReadOnly) {
+            state().memoryItems.insert(Paths::dataDirectory(), items);
+            return true;
+        }
         return writeFile(fileName(), items);
+    }
     s->items = items;
     writeThrough();
     return true;
@@ -180,6 +203,7 @@ bool Keychain::useBackend(std::unique_ptr<KeychainBackend> backend)
 {
     BackendState &s = state();
     dropBackend(s);
+    endFileReadOnly(s);
     if (!backend)
         return false;
     s.backend = std::move(backend);
@@ -195,12 +219,23 @@ bool Keychain::useBackend(std::unique_ptr<KeychainBackend> backend)
 void Keychain::useFileOnly()
 {
     dropBackend(state());
+    endFileReadOnly(state());
+}
+
+void Keychain::useFileForReadingOnly()
+{
+    BackendState &s = state();
+    dropBackend(s);
+    endFileReadOnly(s);
+    s.fileReadOnly = true;
 }
 
 QString Keychain::storeName()
 {
     const BackendState &s = state();
-    return s.backend ? s.backend->name() : QStringLiteral("file");
+    if (s.backend)
+        return s.backend->name();
+    return s.fileReadOnly ? QStringLiteral("memory") : QStringLiteral("file");
 }
 
 bool Keychain::waitForPendingWrites(int timeoutMs)

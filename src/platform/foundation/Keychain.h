@@ -34,7 +34,8 @@ public:
 // desktop's Secret Service) the items are read from it once per data folder, kept in
 // memory and written through to it after each change; a write it refuses sends
 // every item back to the private file, which is the store from then on, so nothing
-// is lost.
+// is lost. A backend that holds the items but would not give them leaves the file
+// for reading only (useFileForReadingOnly).
 class Keychain
 {
 public:
@@ -54,7 +55,14 @@ public:
     static bool useBackend(std::unique_ptr<KeychainBackend> backend);
     // The private file alone again; the backend's items stay where they are.
     static void useFileOnly();
-    // "file", or the backend's name.
+    // For a start whose backend holds this data folder's items but would not give
+    // them (a locked keyring whose unlock nobody granted, a store that did not
+    // answer): the private file's items are read, and changes are kept in memory
+    // for this run only. Nothing made without the stored items (a new device
+    // identifier, say) then reaches the file, whose items a later start moves over
+    // the backend's. useFileOnly() or useBackend() ends it.
+    static void useFileForReadingOnly();
+    // "file", "memory" (see useFileForReadingOnly) or the backend's name.
     static QString storeName();
     // Runs the event loop until the backend has every change or `timeoutMs` passed;
     // true when nothing is left to write. The application calls it before it quits.

@@ -1,6 +1,7 @@
 #include "platform/system/SocialService.h"
 
 #include "platform/foundation/DelayedCall.h"
+#include "platform/ui/ProgressHUD.h"
 
 SocialService &SocialService::sharedService()
 {
@@ -92,9 +93,22 @@ void SocialService::setShareContent(const QString &platformName, const SocialSha
     m_shareContents.insert(platformName, content);
 }
 
+QString SocialService::unavailableMessage(const QString &platformName)
+{
+    static const QHash<QString, QString> kNames{
+        {QString::fromLatin1(kSocialPlatformWechatSession), QStringLiteral("微信好友")},
+        {QString::fromLatin1(kSocialPlatformWechatTimeline), QStringLiteral("朋友圈")},
+        {QString::fromLatin1(kSocialPlatformQzone), QStringLiteral("QQ空间")},
+        {QString::fromLatin1(kSocialPlatformQQ), QStringLiteral("QQ好友")},
+        {QString::fromLatin1(kSocialPlatformSina), QStringLiteral("新浪微博")},
+    };
+    return QStringLiteral("电脑版不能分享到%1\n可复制链接后分享").arg(kNames.value(platformName, platformName));
+}
+
 void SocialService::share(const QString &platformName, const QString &text, const QImage &image, ShareCallback callback)
 {
-    int code = ResultSuccess;
+    // The desktop has none of the platforms' applications to post with.
+    int code = ResultNotAvailable;
     if (!platformNames().contains(platformName))
         code = ResultUnknownPlatform;
     else if (!m_setUp)
@@ -110,6 +124,12 @@ void SocialService::share(const QString &platformName, const QString &text, cons
     const SocialShareRecord record{platformName, text, image, content.url, code, content.title};
     m_shares.append(record);
     Q_EMIT shared(record);
+    if (code == ResultNotAvailable) {
+        // Said before the sheet's owner hears back, which says nothing of its own
+        // for a share that did not happen.
+        ProgressHUD::showInfo(unavailableMessage(platformName));
+        ProgressHUD::dismissWithDelay(2.0);
+    }
     DelayedCall::onMainQueue(this, [callback = std::move(callback), code] {
         if (callback)
             callback(code);

@@ -59,10 +59,11 @@ struct SocialShareRecord {
 };
 
 // Stand-in for the social share and outside-login service (QQ, QQ Zone,
-// WeChat chat and timeline, Sina Weibo). Nothing leaves the machine: shares
-// succeed and logins answer with a configured account (a demo account per
-// platform by default) unless a result is scripted (tests), and every share and
-// login is logged.
+// WeChat chat and timeline, Sina Weibo). Nothing leaves the machine: logins answer
+// with a configured account (a demo account per platform by default), and a share,
+// which the desktop has no application to post with, answers ResultNotAvailable and
+// tells the user so itself (as a phone's share kit speaks for a missing
+// application), unless a result is scripted (tests). Every share and login is logged.
 // Callbacks run later on the main thread, as when the other application
 // returns; each share and login calls back exactly once.
 class SocialService : public QObject
@@ -79,6 +80,8 @@ public:
         ResultCancelled = 5010,
         ResultUnknownPlatform = 5011,
         ResultNotSetUp = 5012,
+        // The platform cannot be reached from this desktop: nothing was posted.
+        ResultNotAvailable = 5013,
     };
     Q_ENUM(ResultCode)
 
@@ -98,11 +101,17 @@ public:
 
     // Shares `text` and `image` to one platform, with the content last set for it.
     // Unknown platforms, platforms whose application is not installed and a service
-    // not set up fail with their code.
+    // not set up fail with their code. Otherwise the share answers
+    // ResultNotAvailable, and the service shows the user unavailableMessage() on
+    // the status HUD for two seconds.
     void share(const QString &platformName, const QString &text, const QImage &image, ShareCallback callback);
-    // The next share to `platformName` (or to any platform, with an empty
-    // name) reports `resultCode`; without a script a share succeeds.
+    // The next share to `platformName` (or to any platform, with an empty name)
+    // reports `resultCode` in place of the platform's answer (200, success, as
+    // when the platform's application posted); a scripted ResultNotAvailable shows
+    // the message as the unscripted answer does.
     void scriptShareResult(const QString &platformName, int resultCode);
+    // What the user reads when a share to the platform cannot be made here.
+    static QString unavailableMessage(const QString &platformName);
     // A platform's content replaces the whole earlier one and is kept for the whole
     // process: every later share to that platform carries it until it is set again.
     void setShareContent(const QString &platformName, const SocialShareContent &content);

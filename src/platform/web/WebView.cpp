@@ -4,13 +4,17 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 // Qt's own setter of the context all its GL contexts share (Qt GUI exports it for its
 // modules; no public header declares it).
@@ -68,6 +72,31 @@ void provideShareContext()
     });
 }
 
+// The engine describes its graphics set-up on the console when it starts: a block under
+// "qt.webenginecontext" (the GL type, "QSG RHI Backend: OpenGL", its switches) and,
+// in the default category, "No suitable graphics backend found". Both only say that
+// it composites with the CPU, which is how pages are drawn here, yet read like a
+// failure of the first page. The block is off unless QT_LOGGING_RULES asks for it
+// ("qt.webenginecontext.info=true"), and the line goes with it.
+const QLoggingCategory &engineSetUpLog()
+{
+    static const QLoggingCategory category("qt.webenginecontext");
+    return category;
+}
+
+QtMessageHandler consoleBeforeEngine = nullptr;
+
+void dropEngineBackendNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.trimmed() == QLatin1String("No suitable graphics backend found")
+        && !engineSetUpLog().isInfoEnabled())
+        return;
+    if (consoleBeforeEngine)
+        consoleBeforeEngine(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 // The engine's module: beside the program when it is installed, else where the build
 // put it. Opened once and kept for the life of the process (the engine cannot be
 // unloaded safely).
@@ -75,6 +104,8 @@ CreateWebEngineFunction engineFactory()
 {
     static const CreateWebEngineFunction factory = []() -> CreateWebEngineFunction {
         provideShareContext();
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+        consoleBeforeEngine = qInstallMessageHandler(dropEngineBackendNotice);
         const QStringList candidates = {
             QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(VELKO_WEBENGINE_MODULE_NAME),
             QStringLiteral(VELKO_WEBENGINE_MODULE_PATH),
@@ -99,8 +130,22 @@ CreateWebEngineFunction engineFactory()
 
 void WebView::prepareProcess()
 {
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        return; // the user's choice, for this process and for what it starts
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // The variable is meant for this process's display connection alone. Every program
+    // started later would inherit it: the browser opened for a link, the desktop's
+    // helpers, and a Qt Quick program on X11 that finds no GL integration aborts. So it
+    // goes again as soon as the application object exists: the platform's choice is
+    // made then (it asks for the integration lazily, so the question is put now) and
+    // kept for the life of the process.
+    qAddPreRoutine([] {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QOpenGLContext::supportsThreadedOpenGL();
+        // Set last, so removing it moves no other entry of the environment under a
+        // thread that may be reading it (the start-up's warm-up runs beside this).
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+    });
 }
 
 WebView::WebView(QWidget *parent)

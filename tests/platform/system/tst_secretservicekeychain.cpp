@@ -83,28 +83,100 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Secret &secret)
     return argument;
 }
 
-// Makes the user's "login" keyring, unlocked, as a desktop log-in does, without
-// asking anybody for its password (the daemon's own interface for that).
-QString makeLoginKeyring()
+const QString kKeyringInterface = QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface");
+
+// The keyrings' password, as the daemon's own interface takes it (no prompt).
+Secret masterPassword()
 {
+    Secret master;
     const QDBusMessage opened = serviceCall(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
                                             {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
-    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
-        return {};
-    Secret master;
-    master.session = opened.arguments().at(1).value<QDBusObjectPath>();
+    if (opened.type() == QDBusMessage::ReplyMessage && opened.arguments().size() == 2)
+        master.session = opened.arguments().at(1).value<QDBusObjectPath>();
     master.value = QByteArrayLiteral("velko-test");
     master.contentType = QStringLiteral("text/plain");
-    const QVariantMap properties{{QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("login")}};
-    const QDBusReply<QDBusObjectPath> made =
-        serviceCall(kServicePath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
-                    QStringLiteral("CreateWithMasterPassword"), {properties, QVariant::fromValue(master)});
-    if (!made.isValid())
+    return master;
+}
+
+// Gives the alias "default" to the collection at `path`, or takes it away with "/".
+bool setDefaultCollection(const QString &path)
+{
+    return serviceCall(kServicePath, kServiceInterface, QStringLiteral("SetAlias"),
+                       {QStringLiteral("default"), QVariant::fromValue(QDBusObjectPath(path))})
+               .type()
+        == QDBusMessage::ReplyMessage;
+}
+
+// Makes a keyring, unlocked, and makes it the default one, as a desktop log-in does
+// for the user's "login" keyring, without asking anybody for its password.
+QString makeKeyring(const QString &label)
+{
+    const QVariantMap properties{{QStringLiteral("org.freedesktop.Secret.Collection.Label"), label}};
+    const QDBusReply<QDBusObjectPath> made = serviceCall(kServicePath, kKeyringInterface, QStringLiteral("CreateWithMasterPassword"),
+                                                         {properties, QVariant::fromValue(masterPassword())});
+    if (!made.isValid() || !setDefaultCollection(made.value().path()))
         return {};
-    serviceCall(kServicePath, kServiceInterface, QStringLiteral("SetAlias"),
-                {QStringLiteral("default"), QVariant::fromValue(made.value())});
     return made.value().path();
 }
+
+QString makeLoginKeyring()
+{
+    return makeKeyring(QStringLiteral("login"));
+}
+
+bool lockCollection(const QString &path)
+{
+    const QDBusMessage locked = serviceCall(kServicePath, kServiceInterface, QStringLiteral("Lock"),
+                                            {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(path)})});
+    return locked.type() == QDBusMessage::ReplyMessage;
+}
+
+bool unlockCollection(const QString &path)
+{
+    return serviceCall(kServicePath, kKeyringInterface, QStringLiteral("UnlockWithMasterPassword"),
+                       {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(masterPassword())})
+               .type()
+        == QDBusMessage::ReplyMessage;
+}
+
+// The service's copies of a data folder's secret, wherever they are, unlocked.
+QStringList copiesOf(const QString &dataFolder)
+{
+    const QMap<QString, QString> attributes{{QStringLiteral("server"), QStringLiteral("Velko")},
+                                            {QStringLiteral("user"), dataFolder}};
+    const QDBusMessage found =
+        serviceCall(kServicePath, kServiceInterface, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
+    QStringList paths;
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty())
+        return paths;
+    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0)))
+        paths << path.path();
+    return paths;
+}
+
+// While it lives, the prompter's name is this test's and every prompt is refused.
+class PromptRefusal
+{
+public:
+    PromptRefusal()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        m_registered = bus.registerService(PromptWatcher::kName)
+            && bus.registerVirtualObject(QStringLiteral("/"), &m_watcher, QDBusConnection::SubPath);
+    }
+    ~PromptRefusal()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        bus.unregisterService(PromptWatcher::kName);
+    }
+    bool isRegistered() const { return m_registered; }
+    int prompts() const { return m_watcher.prompts; }
+
+private:
+    PromptWatcher m_watcher;
+    bool m_registered = false;
+};
 
 } // namespace
 
@@ -121,6 +193,9 @@ private Q_SLOTS:
     void changesAreWrittenThrough();
     void dataFoldersKeepTheirOwnItems();
     void withoutDefaultKeyringTheFileKeepsTheSecrets();
+    void secretInAnotherKeyringIsReadAndKeptThere_data();
+    void secretInAnotherKeyringIsReadAndKeptThere();
+    void secretNotGivenIsNeverReplaced();
 
 private:
     // Whether any file of the data folder holds the text.
@@ -133,6 +208,7 @@ void tst_SecretServiceKeychain::initTestCase()
 {
     QVERIFY2(SecretServiceKeychain::isAvailable(), "no Secret Service: run through tests/support/with-secret-service.sh");
     qDBusRegisterMetaType<Secret>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
 }
 
 void tst_SecretServiceKeychain::init()
@@ -223,14 +299,8 @@ void tst_SecretServiceKeychain::dataFoldersKeepTheirOwnItems()
 // and a later start that finds a keyring moves them there.
 void tst_SecretServiceKeychain::withoutDefaultKeyringTheFileKeepsTheSecrets()
 {
-    PromptWatcher watcher;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QVERIFY2(bus.registerService(PromptWatcher::kName), "the prompter's name is taken");
-    QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &watcher, QDBusConnection::SubPath));
-    const auto unregister = qScopeGuard([&bus] {
-        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-        bus.unregisterService(PromptWatcher::kName);
-    });
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
 
     // The keyring the session was started with goes: no collection is the default.
     const QString login = defaultCollection();
@@ -256,7 +326,7 @@ void tst_SecretServiceKeychain::withoutDefaultKeyringTheFileKeepsTheSecrets()
     const QByteArray kept = file.readAll();
     QVERIFY(kept.contains("sid-no-keyring"));
     QVERIFY(kept.contains("token-no-keyring"));
-    QCOMPARE(watcher.prompts, 0);
+    QCOMPARE(refusal.prompts(), 0);
     QCOMPARE(defaultCollection(), QStringLiteral("/"));
 
     // The user has a keyring by the next start: the secrets move there.
@@ -273,7 +343,106 @@ void tst_SecretServiceKeychain::withoutDefaultKeyringTheFileKeepsTheSecrets()
     QVERIFY(stored);
     QCOMPARE(stored->value(QStringLiteral("kUserSidInfoKey")).toString(), QStringLiteral("sid-no-keyring"));
     QCOMPARE(stored->value(QStringLiteral("com.tamrin.velko.devicetoken")).toString(), QStringLiteral("token-no-keyring"));
-    QCOMPARE(watcher.prompts, 0);
+    QCOMPARE(refusal.prompts(), 0);
+}
+
+void tst_SecretServiceKeychain::secretInAnotherKeyringIsReadAndKeptThere_data()
+{
+    QTest::addColumn<bool>("anotherDefault");
+    QTest::newRow("no default keyring") << false;
+    QTest::newRow("another keyring is the default") << true;
+}
+
+// The folder's secret was kept in the "login" keyring, which is no longer the default
+// one (the alias went or moved to a keyring made since): the start reads it there, and
+// what the run changes goes there, so no value made without it replaces it.
+void tst_SecretServiceKeychain::secretInAnotherKeyringIsReadAndKeptThere()
+{
+    QFETCH(bool, anotherDefault);
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    const QString folder = Paths::dataDirectory();
+
+    // Kept by an earlier start.
+    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(Keychain::setString(QStringLiteral("sid-kept"), QStringLiteral("kUserSidInfoKey")));
+    QVERIFY(Keychain::setString(QStringLiteral("device-kept"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    Keychain::useFileOnly();
+    QCOMPARE(copiesOf(folder).size(), 1);
+
+    QString other;
+    const auto restore = qScopeGuard([&] {
+        Keychain::useFileOnly();
+        setDefaultCollection(login);
+        if (!other.isEmpty())
+            serviceCall(other, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete"));
+    });
+    if (anotherDefault) {
+        other = makeKeyring(QStringLiteral("other"));
+        QVERIFY(!other.isEmpty());
+        QCOMPARE(defaultCollection(), other);
+    } else {
+        QVERIFY(setDefaultCollection(QStringLiteral("/")));
+        QCOMPARE(defaultCollection(), QStringLiteral("/"));
+    }
+
+    QVERIFY(SecretServiceKeychain::install());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-kept"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-kept"));
+    QVERIFY(Keychain::setString(QStringLiteral("token-new"), QStringLiteral("com.tamrin.velko.devicetoken")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service")); // the write was taken
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+    // One secret, where it was; no keyring made, nobody asked.
+    const QStringList copies = copiesOf(folder);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies.first().startsWith(login + QLatin1Char('/')), qPrintable(copies.first()));
+    QCOMPARE(defaultCollection(), anotherDefault ? other : QStringLiteral("/"));
+    QCOMPARE(refusal.prompts(), 0);
+
+    // A later start, with the login keyring the default again, reads it all back.
+    QVERIFY(setDefaultCollection(login));
+    Keychain::useFileOnly();
+    QVERIFY(SecretServiceKeychain::install());
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-kept"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-kept"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.devicetoken")), QStringLiteral("token-new"));
+    QCOMPARE(refusal.prompts(), 0);
+}
+
+// The keyring that keeps the folder's secret is locked and its unlock is refused: the
+// run goes on without the stored values, and what it makes in their place (a new
+// device identifier) lasts for the run only; the next start finds the stored ones.
+void tst_SecretServiceKeychain::secretNotGivenIsNeverReplaced()
+{
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(Keychain::setString(QStringLiteral("device-kept"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    Keychain::useFileOnly();
+
+    QVERIFY(lockCollection(login));
+    const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
+    QVERIFY(!SecretServiceKeychain::install());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
+    QVERIFY(!Keychain::contains(QStringLiteral("com.tamrin.velko.identifierForVendor")));
+    QVERIFY(Keychain::setString(QStringLiteral("device-made"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-made"));
+    QVERIFY(Keychain::waitForPendingWrites());
+    QVERIFY(!dataFolderContains("device-made"));
+
+    QVERIFY(unlockCollection(login));
+    Keychain::useFileOnly();
+    QVERIFY(SecretServiceKeychain::install());
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-kept"));
+    QCOMPARE(copiesOf(Paths::dataDirectory()).size(), 1);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_SecretServiceKeychain)

@@ -1,4 +1,5 @@
 #include "platform/system/SocialService.h"
+#include "platform/ui/ProgressHUD.h"
 #include "support/TestMain.h"
 
 #include <QtTest>
@@ -82,11 +83,13 @@ void tst_SocialService::installedAppsDefaultToTrue()
 void tst_SocialService::shareResults_data()
 {
     addServiceColumns();
-    QTest::newRow("wechat session") << true << true << true << QStringLiteral("wxsession") << 200;
-    QTest::newRow("wechat timeline") << true << true << true << QStringLiteral("wxtimeline") << 200;
-    QTest::newRow("qzone") << true << true << true << QStringLiteral("qzone") << 200;
-    QTest::newRow("qq") << true << true << true << QStringLiteral("qq") << 200;
-    QTest::newRow("sina") << true << false << false << QStringLiteral("sina") << 200;
+    // The desktop has no application of any platform to post with.
+    const int notAvailable = SocialService::ResultNotAvailable;
+    QTest::newRow("wechat session") << true << true << true << QStringLiteral("wxsession") << notAvailable;
+    QTest::newRow("wechat timeline") << true << true << true << QStringLiteral("wxtimeline") << notAvailable;
+    QTest::newRow("qzone") << true << true << true << QStringLiteral("qzone") << notAvailable;
+    QTest::newRow("qq") << true << true << true << QStringLiteral("qq") << notAvailable;
+    QTest::newRow("sina") << true << false << false << QStringLiteral("sina") << notAvailable;
     QTest::newRow("wechat missing") << true << false << true << QStringLiteral("wxtimeline")
                                     << int(SocialService::ResultNotInstalled);
     QTest::newRow("qq missing") << true << true << false << QStringLiteral("qzone") << int(SocialService::ResultNotInstalled);
@@ -101,9 +104,18 @@ void tst_SocialService::shareResults()
     applyServiceRow();
     QFETCH(QString, platform);
     QFETCH(int, code);
+    ProgressHUD::dismiss();
+    ProgressHUD::clearLog();
     QList<int> results;
     service().share(platform, QStringLiteral("text"), QImage(), [&](int c) { results << c; });
     QTRY_COMPARE(results, QList<int>{code});
+    // Only a platform this desktop cannot reach is the service's to explain; the
+    // others are the caller's (or the platform's) business.
+    QList<ProgressHUD::Entry> told;
+    if (code == SocialService::ResultNotAvailable)
+        told << ProgressHUD::Entry{ProgressHUD::Info, SocialService::unavailableMessage(platform)};
+    QCOMPARE(ProgressHUD::log(), told);
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), int(told.size()));
 }
 
 void tst_SocialService::sharesAreLoggedAndCallBackLater()
@@ -124,7 +136,7 @@ void tst_SocialService::sharesAreLoggedAndCallBackLater()
     QCOMPARE(log.first().url, QStringLiteral("https://a/b"));
     QCOMPARE(log.first().title, QStringLiteral("盘前"));
     QCOMPARE(log.first().image, image);
-    QCOMPARE(log.first().resultCode, 200);
+    QCOMPARE(log.first().resultCode, int(SocialService::ResultNotAvailable));
     // A share without a callback is fine.
     service().share(QStringLiteral("sina"), QString(), QImage(), {});
     QCOMPARE(service().shareLog().size(), 2);
@@ -137,14 +149,21 @@ void tst_SocialService::scriptedResultsAreUsedInOrder()
 {
     setUpKeys();
     service().scriptShareResult(QStringLiteral("qq"), SocialService::ResultCancelled);
+    service().scriptShareResult(QStringLiteral("qq"), SocialService::ResultSuccess);
     service().scriptShareResult(QString(), SocialService::ResultFailed);
+    ProgressHUD::dismiss();
+    ProgressHUD::clearLog();
     QList<int> results;
     auto record = [&](int c) { results << c; };
     service().share(QStringLiteral("qq"), {}, {}, record);
+    service().share(QStringLiteral("qq"), {}, {}, record);
     service().share(QStringLiteral("qq"), {}, {}, record);   // the any-platform script
-    service().share(QStringLiteral("qq"), {}, {}, record);   // scripts used up: success
     QTRY_COMPARE(results.size(), 3);
-    QCOMPARE(results, (QList<int>{SocialService::ResultCancelled, SocialService::ResultFailed, 200}));
+    QCOMPARE(results, (QList<int>{SocialService::ResultCancelled, 200, SocialService::ResultFailed}));
+    QVERIFY(ProgressHUD::log().isEmpty());
+    service().share(QStringLiteral("qq"), {}, {}, record);   // scripts used up: the desktop's answer
+    QTRY_COMPARE(results.size(), 4);
+    QCOMPARE(results.last(), int(SocialService::ResultNotAvailable));
 }
 
 void tst_SocialService::loginAnswersWithDemoAccounts_data()
