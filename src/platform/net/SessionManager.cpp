@@ -186,7 +186,10 @@ public:
         transfer.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         transfer.request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         transfer.request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        if (dispatch.jar && !transfer.request.hasRawHeader("Cookie")) {
+        transfer.handlesCookies = request.HTTPShouldHandleCookies;
+        if (!transfer.handlesCookies)
+            transfer.request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        if (dispatch.jar && transfer.handlesCookies && !transfer.request.hasRawHeader("Cookie")) {
             const QList<QNetworkCookie> cookies = PersistentCookieJar::matchingCookies(dispatch.cookies, request.url);
             if (!cookies.isEmpty())
                 transfer.request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
@@ -237,6 +240,7 @@ private:
         Mailbox *outbox = nullptr;
         QPointer<DataTask> task;
         int redirectsLeft = 0;
+        bool handlesCookies = true;
         int timer = 0; // 0 once it fired (and was killed)
         bool timedOut = false;
         QNetworkReply *reply = nullptr;
@@ -346,7 +350,8 @@ private:
     void redirect(quint64 id, Transfer transfer, const QUrl &url, int status)
     {
         transfer.request.setUrl(url);
-        const QList<QNetworkCookie> cookies = m_manager->cookieJar()->cookiesForUrl(url);
+        const QList<QNetworkCookie> cookies =
+            transfer.handlesCookies ? m_manager->cookieJar()->cookiesForUrl(url) : QList<QNetworkCookie>();
         transfer.request.setHeader(QNetworkRequest::CookieHeader,
                                    cookies.isEmpty() ? QVariant() : QVariant::fromValue(cookies));
         if (status != 307 && status != 308 && transfer.method != "HEAD") {
