@@ -1,5 +1,6 @@
 #include "platform/net/SessionManager.h"
 
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/PersistentCookieJar.h"
 
@@ -603,12 +604,28 @@ DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<
     return dataTaskWithRequest(request, std::move(completion));
 }
 
+namespace {
+// The key of the cookie file, kept with the other secrets; made on first use.
+QByteArray cookieFileKey()
+{
+    const QString name = QStringLiteral("platform.cookieFileKey");
+    QByteArray key = Keychain::dataForKey(name);
+    if (key.size() == PersistentCookieJar::kKeySize)
+        return key;
+    key.resize(PersistentCookieJar::kKeySize);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), PersistentCookieJar::kKeySize / 4);
+    if (!Keychain::setData(key, name))
+        qWarning("SessionManager: the cookie file's key could not be kept; its cookies last this run only");
+    return key;
+}
+} // namespace
+
 QNetworkAccessManager &SessionManager::sharedNetworkAccessManager()
 {
     QPointer<QNetworkAccessManager> &manager = sharedManager();
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setCookieJar(new PersistentCookieJar(Paths::dataFile(QStringLiteral("cookies.txt"))));
+        manager->setCookieJar(new PersistentCookieJar(Paths::dataFile(QStringLiteral("cookies.txt")), cookieFileKey()));
         auto *cache = new QNetworkDiskCache(manager);
         cache->setCacheDirectory(Paths::dataFile(QStringLiteral("URLCache")));
         cache->setMaximumCacheSize(20 * 1024 * 1024);
