@@ -6,6 +6,7 @@
 #include "app/QNTabBarController.h"
 #include "core/account/QNAccountConstants.h"
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNPendingLogout.h"
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/services/FreshInstallation.h"
@@ -82,6 +83,11 @@ bool QNAppDelegate::didFinishLaunchingWithOptions(Application &application, cons
 
     application.setStatusBarLightContent(true);
 
+    // The login state comes back before any screen is made: the feed's first page,
+    // loaded as the window shows, depends on it (a signed-in user's own questions
+    // come from another path), and so do the personal centre and the watchlist.
+    QNAuthManagementEngine::sharedEngine().initCheck();
+
     m_window = new Window;
     m_window->setWindowTitle(QStringLiteral("Velko"));
 
@@ -90,12 +96,16 @@ bool QNAppDelegate::didFinishLaunchingWithOptions(Application &application, cons
     application.makeKeyAndVisible(m_window);
     auto *launchScreen = new LaunchScreen(m_window);
 
-    QNAuthManagementEngine::sharedEngine().initCheck();
     checkAppIfFreshInstallation();
 
+    // Sessions logged out while the account server could not be reached are ended
+    // there now, and again whenever the network comes back.
+    QNPendingLogout::sendPending();
     NetworkReachability &reachability = NetworkReachability::sharedManager();
     reachability.setStatusChangeBlock([](NetworkReachability::Status status) {
         consoleLine(QStringLiteral("Reachability: %1").arg(int(status)));
+        if (status == NetworkReachability::ReachableViaWiFi || status == NetworkReachability::ReachableViaWWAN)
+            QNPendingLogout::sendPending();
     });
     reachability.startMonitoring();
 

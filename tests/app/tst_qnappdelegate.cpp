@@ -1,8 +1,10 @@
+#include "account/AccountScreenHelpers.h"
 #include "app/LaunchScreen.h"
 #include "app/QNAppDelegate.h"
 #include "app/QNTabBarController.h"
 #include "core/account/QNAccountConstants.h"
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNPendingLogout.h"
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/net/QNSessionManager.h"
@@ -23,13 +25,18 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
+#include "personal/model/QNScoreInfoModel.h"
+#include "platform/net/PersistentCookieJar.h"
 #include "support/AccountStandIn.h"
+#include "support/PersonalStandIn.h"
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
+#include <QDirIterator>
+#include <QJsonArray>
 #include <QtTest>
 
 namespace {
@@ -98,9 +105,24 @@ private Q_SLOTS:
     void firedReminderReachesPersonalCentre();
     void tokenText_data();
     void tokenText();
+    void restartKeepsSessionAndPushChoice();
+    void storedSignInLoadsSignedInFeedFirst();
+    void pendingLogoutEndsServerSessionOnNextStartOnce();
 
 private:
     void logIn(const AccountStandIn::Account &account);
+    // Signs `account` in by its phone through the account server and completes the
+    // login as the sign-in screen does (profile read, login result posted). The
+    // session id, or a null QString when the sign-in failed.
+    QString signInAsScreen(const AccountStandIn::Account &account);
+    // As when the process ends and the application starts again over the same data
+    // folder: the delegate with its window, the application object and the network
+    // stack go; the engine and the push model start as a new process's do. The next
+    // launch is the caller's.
+    void restartProcess();
+    // Sends a request through `client` and waits for its answer: whatever went out
+    // on that client before has been answered too.
+    static bool settle(QNSessionManager &client);
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<StandInServer> m_server;
@@ -525,6 +547,215 @@ void tst_QNAppDelegate::tokenText()
     }
     if (token.startsWith(QByteArray::fromHex("01ab")))
         QVERIFY(formatted.startsWith(QStringLiteral("01ab")));
+}
+
+QString tst_QNAppDelegate::signInAsScreen(const AccountStandIn::Account &account)
+{
+    struct Outcome {
+        QString sid;
+        std::optional<QNUserInfo> info;
+        bool failed = false;
+    };
+    auto out = std::make_shared<Outcome>();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.loginWithType(QNUserSourceTypeOwnApp);
+    QNUserIDLoader::login(account.phone, account.password, [out](const QString &sid) { out->sid = sid; },
+                          [out](const Error &) { out->failed = true; });
+    if (!QTest::qWaitFor([out] { return !out->sid.isEmpty() || out->failed; }, 10000) || out->failed)
+        return QString();
+    QNUserIDLoader::achieveUserInformation([out](const QNUserInfo &info) { out->info = info; },
+                                           [out](const Error &) { out->failed = true; });
+    if (!QTest::qWaitFor([out] { return out->info || out->failed; }, 10000) || out->failed)
+        return QString();
+    engine.setLoginState(QNLoginStateLoggedIn);
+    qn::postLoginResult(qn::loginResult(*out->info, out->sid, QNUserSourceTypeOwnApp, false));
+    return engine.sid() == out->sid ? out->sid : QString();
+}
+
+void tst_QNAppDelegate::restartProcess()
+{
+    delete m_delegate;
+    m_delegate = nullptr;
+    Application::resetSharedApplication();
+    QNSessionManager::resetSharedSessionManagers();
+    SessionManager::resetSharedNetworkAccessManager();
+    m_home->restart();
+
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.setLoginState(QNLoginStateChecking);
+    engine.setSid(QString());
+    engine.setScore(QString());
+    engine.setSign(QVariant());
+    QNPushModel::sharedModel().setAuthorFilter(QNAuthorFilterNone);
+
+    Application::sharedApplication().setDesktopNotificationsEnabled(false);
+    m_delegate = new QNAppDelegate;
+    Application::sharedApplication().setDelegate(m_delegate);
+}
+
+bool tst_QNAppDelegate::settle(QNSessionManager &client)
+{
+    auto done = std::make_shared<bool>(false);
+    client.dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+                              [done](const HTTPURLResponse &, const QJsonValue &, const Error &) { *done = true; })
+        ->resume();
+    return QTest::qWaitFor([done] { return *done; }, 10000);
+}
+
+namespace {
+// The tags of every "replace" registration, in order.
+QStringList registeredTags(const PushStatsStandIn &push)
+{
+    QStringList tags;
+    for (const QVariantMap &form : push.registrations()) {
+        if (form.value(QStringLiteral("method")).toString() == QLatin1String("replace"))
+            tags << form.value(QStringLiteral("tags")).toString();
+    }
+    return tags;
+}
+} // namespace
+
+// Signed in with "remember me", both senders switched on for pushes and the day's
+// points collected; the application quits and starts again. The session outlives
+// the process (its cookie has a lifetime), so the requests that name the user by
+// the cookie alone find them: the push choice reads back as set, nothing resets
+// the device to tags "0", and the profile refresh shows the server's balance.
+void tst_QNAppDelegate::restartKeepsSessionAndPushChoice()
+{
+    m_pushStats->install(*m_server, m_account);
+    (new PersonalStandIn(m_account, m_server.get()))->install(*m_server);
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    Application::sharedApplication().launch(m_delegate);
+    QTRY_VERIFY(!QNPushModel::sharedModel().deviceToken().isEmpty());
+
+    const QString sid = signInAsScreen(demo);
+    QVERIFY(!sid.isEmpty());
+    QNPushModel &push = QNPushModel::sharedModel();
+    // The login's re-application registered what the server had for a new user.
+    QTRY_COMPARE(registeredTags(*m_pushStats), QStringList{QStringLiteral("0")});
+    push.updateAuthorFilter(QNAuthorFilterKindBreakingNews, true);
+    QTRY_COMPARE(m_pushStats->serverTags(sid), QJsonArray{1});
+    push.updateAuthorFilter(QNAuthorFilterKindUnusualMoves, true);
+    QCOMPARE(push.authorFilter(), unsigned(QNAuthorFilterBoth));
+    QTRY_COMPARE(m_pushStats->serverTags(sid), (QJsonArray{1, 2}));
+    bool signedIn = false;
+    QNScoreInfoModel::signInfoOnSuccess([&signedIn](const QNScoreItem &) { signedIn = true; }, {});
+    QTRY_VERIFY(signedIn);
+    QVERIFY(QNAuthManagementEngine::sharedEngine().hasSignedToday());
+    // Points collected on another device while this one is closed.
+    QVERIFY(m_account->updateAccount(demo.phone, [](AccountStandIn::Account &a) { a.score = QStringLiteral("300"); }));
+
+    restartProcess();
+    m_pushStats->clear();
+    m_server->clearRequests();
+    QSignalSpy tagsRead(&push, &QNPushModel::authorFilterRefreshed);
+    Application::sharedApplication().launch(m_delegate);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), sid);
+
+    // The new token's re-application read the server's tags, and the profile
+    // refresh of the activation arrived.
+    QTRY_VERIFY(tagsRead.count() >= 1);
+    QCOMPARE(push.authorFilter(), unsigned(QNAuthorFilterBoth));
+    QTRY_COMPARE(engine.score(), QStringLiteral("300"));
+    QVERIFY(settle(QNSessionManager::sharedWWWSessionManager()));
+    QVERIFY(engine.hasSignedToday());
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    for (const QByteArray path : {QByteArray("/idevice/gettags"), QByteArray("/profile")}) {
+        const QList<RecordedRequest> requests = m_server->requests(QStringLiteral("main"), path);
+        QVERIFY2(!requests.isEmpty(), path.constData());
+        for (const RecordedRequest &request : requests)
+            QVERIFY2(request.header("Cookie").contains("PHPSESSID=" + sid.toLatin1()), path.constData());
+    }
+    QVERIFY2(!registeredTags(*m_pushStats).contains(QStringLiteral("0")),
+             qPrintable(registeredTags(*m_pushStats).join(QLatin1Char('|'))));
+    QCOMPARE(m_pushStats->serverTags(sid), (QJsonArray{1, 2}));
+}
+
+// The first page of the feed of a start with a stored sign-in is the signed-in
+// user's ("index/getList2", with their own questions), not the signed-out one.
+void tst_QNAppDelegate::storedSignInLoadsSignedInFeedFirst()
+{
+    const QString sid = m_account->openSession(AccountStandIn::demoAccount().phone);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.setUsername(AccountStandIn::demoAccount().username);
+    engine.setSid(sid);
+    engine.setUserSourceType(QNUserSourceTypeOwnApp);
+    engine.refreshStoredData();
+    restartProcess();
+    m_server->clearRequests();
+
+    Application::sharedApplication().launch(m_delegate);
+    const auto feedRequests = [this] {
+        QList<QByteArray> paths;
+        for (const RecordedRequest &request : m_server->requests(QStringLiteral("main"))) {
+            if (request.path == "/index/getList2" || request.path == "/live/getlist2")
+                paths << request.path;
+        }
+        return paths;
+    };
+    QTRY_VERIFY(!feedRequests().isEmpty());
+    QCOMPARE(feedRequests().first(), QByteArray("/index/getList2"));
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+}
+
+// A logout while the account server cannot be reached ends the session on the
+// device at once; the server's session is ended at the next start, by its id
+// alone, so the session the user has opened since stays; and only once.
+void tst_QNAppDelegate::pendingLogoutEndsServerSessionOnNextStartOnce()
+{
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    Application::sharedApplication().launch(m_delegate);
+    const QString oldSid = signInAsScreen(demo);
+    QVERIFY(!oldSid.isEmpty());
+
+    ScriptedReply offline;
+    offline.closeWithoutReply = true;
+    m_account->setScriptedReply("/user/logout", offline);
+    bool loggedOut = false;
+    QNUserIDLoader::logoutOnSuccess([&loggedOut] { loggedOut = true; });
+    QTRY_VERIFY(loggedOut);
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedOut);
+    QTRY_COMPARE(m_server->requests(QStringLiteral("account"), "/user/logout").size(), 1);
+    QVERIFY(settle(QNSessionManager::sharedIDSessionManager()));
+    QVERIFY(m_account->hasSession(oldSid));
+    // The secret waits in the keychain, in no other file of the data folder.
+    QDirIterator files(m_home->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.fileName() == Keychain::fileName() || !file.open(QIODevice::ReadOnly))
+            continue;
+        QVERIFY2(!file.readAll().contains(oldSid.toLatin1()), qPrintable(file.fileName()));
+    }
+
+    // Signed in again before the server came back: a new session.
+    const QString newSid = signInAsScreen(demo);
+    QVERIFY(!newSid.isEmpty());
+    QVERIFY(newSid != oldSid);
+    m_account->clearScriptedCode("/user/logout");
+
+    restartProcess();
+    m_server->clearRequests();
+    Application::sharedApplication().launch(m_delegate);
+    QTRY_COMPARE(m_server->requests(QStringLiteral("account"), "/user/logout").size(), 1);
+    QVERIFY(settle(QNSessionManager::sharedIDSessionManager()));
+    const RecordedRequest retry = m_server->requests(QStringLiteral("account"), "/user/logout").first();
+    QCOMPARE(retry.queryValue(QStringLiteral("sid")), oldSid);
+    QVERIFY2(!retry.header("Cookie").contains(newSid.toLatin1()), retry.header("Cookie").constData());
+    QVERIFY(!m_account->hasSession(oldSid));
+    QVERIFY(m_account->hasSession(newSid));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().sid(), newSid);
+
+    // Answered: the start after that sends nothing more.
+    restartProcess();
+    m_server->clearRequests();
+    Application::sharedApplication().launch(m_delegate);
+    QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/profile").isEmpty());
+    QVERIFY(settle(QNSessionManager::sharedIDSessionManager()));
+    QVERIFY(m_server->requests(QStringLiteral("account"), "/user/logout").isEmpty());
+    QVERIFY(m_account->hasSession(newSid));
 }
 
 VELKO_TEST_MAIN(tst_QNAppDelegate)

@@ -2,7 +2,9 @@
 #include "support/StandInReplies.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -114,9 +116,43 @@ AccountStandIn::Account AccountStandIn::demoAccount()
     return demo;
 }
 
-void AccountStandIn::addAccount(const Account &account)
+QString AccountStandIn::addAccount(const Account &account)
 {
-    m_accounts.append(account);
+    Account added = account;
+    if (added.key.isEmpty())
+        added.key = QStringLiteral("account-%1").arg(m_accounts.size() + 1);
+    m_accounts.append(added);
+    return added.key;
+}
+
+qsizetype AccountStandIn::accountIndex(const QString &name) const
+{
+    if (name.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < m_accounts.size(); ++i) {
+        if (m_accounts.at(i).key == name)
+            return i;
+    }
+    return findAccount(name);
+}
+
+QString AccountStandIn::accountKey(const QString &name) const
+{
+    const qsizetype index = accountIndex(name);
+    return index < 0 ? QString() : m_accounts.at(index).key;
+}
+
+std::optional<AccountStandIn::Account> AccountStandIn::account(const QString &name) const
+{
+    const qsizetype index = accountIndex(name);
+    if (index < 0)
+        return std::nullopt;
+    return m_accounts.at(index);
+}
+
+void AccountStandIn::setScriptedReply(const QByteArray &path, const ScriptedReply &reply)
+{
+    m_scriptedReplies.insert(path, reply);
 }
 
 void AccountStandIn::setScriptedCode(const QByteArray &path, int code, const QString &msg)
@@ -127,6 +163,7 @@ void AccountStandIn::setScriptedCode(const QByteArray &path, int code, const QSt
 void AccountStandIn::clearScriptedCode(const QByteArray &path)
 {
     m_scripted.remove(path);
+    m_scriptedReplies.remove(path);
 }
 
 QString AccountStandIn::publicKeyBase64() const
@@ -176,6 +213,8 @@ void AccountStandIn::install(const QString &role, const QByteArray &path, Handle
         if (!self)
             return ScriptedReply::json(R"({"code":0,"msg":"unavailable"})", 503);
         const bool decrypted = self->decryptParameters(request);
+        if (const auto scripted = self->m_scriptedReplies.constFind(path); scripted != self->m_scriptedReplies.cend())
+            return *scripted;
         if (self->m_scripted.contains(path)) {
             const auto scripted = self->m_scripted.value(path);
             return envelope(scripted.first, scripted.second);
@@ -233,9 +272,9 @@ bool AccountStandIn::isNameTaken(const QString &name) const
     return false;
 }
 
-QString AccountStandIn::openSession(const QString &phone)
+QString AccountStandIn::openSession(const QString &name)
 {
-    const qsizetype index = findAccount(phone);
+    const qsizetype index = accountIndex(name);
     if (index < 0)
         return QString();
     const QString sid = randomText(26, "abcdefghijklmnopqrstuvwxyz0123456789");
@@ -244,15 +283,15 @@ QString AccountStandIn::openSession(const QString &phone)
     return sid;
 }
 
-bool AccountStandIn::updateAccount(const QString &phone, const std::function<void(Account &)> &change)
+bool AccountStandIn::updateAccount(const QString &name, const std::function<void(Account &)> &change)
 {
-    for (Account &account : m_accounts) {
-        if (account.phone == phone) {
-            change(account);
-            return true;
-        }
-    }
-    return false;
+    const qsizetype index = accountIndex(name);
+    if (index < 0)
+        return false;
+    const QString key = m_accounts.at(index).key;
+    change(m_accounts[index]);
+    m_accounts[index].key = key; // the other stand-ins keep their state under it
+    return true;
 }
 
 QStringList AccountStandIn::sessionCandidates(const RecordedRequest &request)
@@ -275,12 +314,12 @@ QStringList AccountStandIn::sessionCandidates(const RecordedRequest &request)
     return candidates;
 }
 
-QString AccountStandIn::accountPhoneForRequest(const RecordedRequest &request) const
+QString AccountStandIn::accountForRequest(const RecordedRequest &request) const
 {
     for (const QString &sid : sessionCandidates(request)) {
-        const QString phone = accountPhoneForSession(sid);
-        if (!phone.isEmpty())
-            return phone;
+        const QString key = accountForSession(sid);
+        if (!key.isEmpty())
+            return key;
     }
     return QString();
 }
@@ -299,13 +338,21 @@ QJsonObject AccountStandIn::profileOf(const Account &account) const
     };
 }
 
-ScriptedReply AccountStandIn::signedIn(qsizetype accountIndex, const QString &message)
+ScriptedReply AccountStandIn::signedIn(qsizetype accountIndex, const QString &message, bool remember)
 {
     const QString sid = randomText(26, "abcdefghijklmnopqrstuvwxyz0123456789");
     m_sessions.insert(sid, accountIndex);
     m_lastSid = sid;
     ScriptedReply reply = envelope(1, message, profileOf(m_accounts.at(accountIndex)));
-    reply.headers.append({QByteArray("Set-Cookie"), "PHPSESSID=" + sid.toLatin1() + "; path=/"});
+    // A remembered session is kept on the server for as long as its cookie lives; a
+    // cookie without a lifetime ends with the client's process, as the user asked.
+    QByteArray cookie = "PHPSESSID=" + sid.toLatin1();
+    if (remember) {
+        const QDateTime expires = QDateTime::currentDateTimeUtc().addDays(kRememberedSessionDays);
+        cookie += "; expires=" + QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()
+                  + "; Max-Age=" + QByteArray::number(qint64(kRememberedSessionDays) * 24 * 3600);
+    }
+    reply.headers.append({QByteArray("Set-Cookie"), cookie + "; path=/"});
     return reply;
 }
 
@@ -347,7 +394,7 @@ ScriptedReply AccountStandIn::dologin(const RecordedRequest &request)
     if (index < 0 || name.isEmpty() || m_accounts.at(index).password != password)
         return envelope(-1, u("用户名或密码错误"));
     spendToken(token);
-    return signedIn(index, u("登录成功"));
+    return signedIn(index, u("登录成功"), request.queryValue(QStringLiteral("remember")) == QStringLiteral("1"));
 }
 
 ScriptedReply AccountStandIn::profile(const RecordedRequest &request)
@@ -396,7 +443,7 @@ ScriptedReply AccountStandIn::doregisterphone(const RecordedRequest &request)
     account.phone = phone;
     account.username = name;
     account.password = decryptedValue(request.path, QStringLiteral("password"));
-    m_accounts.append(account);
+    addAccount(account);
     return envelope(1, u("注册成功"));
 }
 
@@ -419,7 +466,7 @@ ScriptedReply AccountStandIn::callbackLogin(const RecordedRequest &request)
     for (qsizetype i = 0; i < m_accounts.size(); ++i) {
         const Account &a = m_accounts.at(i);
         if (a.openid == openid && a.outsideType == type)
-            return signedIn(i, u("登录成功"));
+            return signedIn(i, u("登录成功"), true);
     }
     return envelope(0, u("该账号未绑定"));
 }
@@ -458,8 +505,8 @@ ScriptedReply AccountStandIn::callbackReg(const RecordedRequest &request)
     account.username = name;
     account.outsideType = type;
     account.openid = openid;
-    m_accounts.append(account);
-    return signedIn(m_accounts.size() - 1, u("注册成功"));
+    addAccount(account);
+    return signedIn(m_accounts.size() - 1, u("注册成功"), true);
 }
 
 ScriptedReply AccountStandIn::logout(const RecordedRequest &request)

@@ -28,7 +28,14 @@ struct evp_pkey_st;
 // for the next try. Outside
 // accounts are known by type and open id: "callback/login" answers
 // code 0 ("not bound yet") for one it does not know, and "callback/reg" binds it
-// to a new account under the chosen name. It decrypts every encrypted parameter ("loginname", "password", "phone",
+// to a new account under the chosen name.
+//
+// Every account has a key of its own (Account::key), which the other stand-ins
+// keep their per-account state under: an account signed in through WeChat, QQ or
+// Weibo has no phone. A session cookie honours "remember me": "user/dologin" with
+// "remember" 1, and the outside-account sign-ins (always kept on a phone), set it
+// with a lifetime, so that it outlives the application's process as the session
+// does on the server. It decrypts every encrypted parameter ("loginname", "password", "phone",
 // "verima", "username", "code") with its private key and keeps the plain values of the
 // last request to each path for assertions. The stand-in server program installs
 // the same handlers with the demo account.
@@ -46,6 +53,7 @@ public:
         int sign = 0;
         int outsideType = -1; // 0 QQ, 1 Weibo, 2 WeChat for an account bound to one
         QString openid;
+        QString key; // given by addAccount when empty: "account-1", "account-2", …
     };
 
     // A 1024-bit RSA key pair is made here, so 117 bytes fill one block. The
@@ -55,8 +63,20 @@ public:
 
     // The account the stand-in server program offers (see the README).
     static Account demoAccount();
-    void addAccount(const Account &account);
+    // Adds the account under its key (a new one when it has none); returns the key.
+    QString addAccount(const Account &account);
     QList<Account> accounts() const { return m_accounts; }
+    // The key of the account whose key, phone or user name is `name` (in this
+    // order); a null QString for none.
+    QString accountKey(const QString &name) const;
+    // The account so named (see accountKey); none for no such account.
+    std::optional<Account> account(const QString &name) const;
+    // How long a remembered session cookie lives.
+    static constexpr int kRememberedSessionDays = 30;
+
+    // Answers `path` ("/user/logout") with `reply` (a dropped connection, an error
+    // page) instead of its own logic, until cleared with clearScriptedCode.
+    void setScriptedReply(const QByteArray &path, const ScriptedReply &reply);
 
     // The code every "user/getmobilecode" sends by SMS (123456 unless set). Sending
     // one is announced with verificationCodeSent; the registration of a phone takes
@@ -87,21 +107,21 @@ public:
     QString lastToken() const { return m_lastToken; }
     QString lastSid() const { return m_lastSid; }
     bool hasSession(const QString &sid) const { return m_sessions.contains(sid); }
-    // The phone of the account signed in under `sid`; a null QString for none.
-    QString accountPhoneForSession(const QString &sid) const
+    // The key of the account signed in under `sid`; a null QString for none.
+    QString accountForSession(const QString &sid) const
     {
-        return m_sessions.contains(sid) ? m_accounts.value(m_sessions.value(sid)).phone : QString();
+        return m_sessions.contains(sid) ? m_accounts.value(m_sessions.value(sid)).key : QString();
     }
-    // Signs the account with that phone in without the round trip (tests): the new
-    // session id, or a null QString for no such account.
-    QString openSession(const QString &phone);
-    // Changes the account whose phone is `phone`; false when there is none.
-    bool updateAccount(const QString &phone, const std::function<void(Account &)> &change);
+    // Signs the account so named (see accountKey) in without the round trip
+    // (tests): the new session id, or a null QString for no such account.
+    QString openSession(const QString &name);
+    // Changes the account so named (see accountKey); false when there is none.
+    bool updateAccount(const QString &name, const std::function<void(Account &)> &change);
     // The session ids a request may carry, in the order they are tried: the "sid"
     // parameter, the session header (named after the id) and the session cookie.
     static QStringList sessionCandidates(const RecordedRequest &request);
-    // The phone of the account of the first candidate that is signed in; null for none.
-    QString accountPhoneForRequest(const RecordedRequest &request) const;
+    // The key of the account of the first candidate that is signed in; null for none.
+    QString accountForRequest(const RecordedRequest &request) const;
     int rejectedSignCount() const { return m_rejectedSigns; }
     // The token the last accepted code check handed out for the new password.
     QString lastResetToken() const { return m_lastResetToken; }
@@ -134,7 +154,10 @@ private:
     void spendToken(const QString &token);
     qsizetype findAccount(const QString &loginName) const;
     bool isNameTaken(const QString &name) const;
-    ScriptedReply signedIn(qsizetype accountIndex, const QString &message);
+    // A new session for the account; its cookie lives kRememberedSessionDays when
+    // `remember`, else as long as the client's process.
+    ScriptedReply signedIn(qsizetype accountIndex, const QString &message, bool remember);
+    qsizetype accountIndex(const QString &name) const;
     QJsonObject profileOf(const Account &account) const;
     QString sessionFromCookie(const RecordedRequest &request) const;
 
@@ -153,6 +176,7 @@ private:
     QHash<QByteArray, QHash<QString, QString>> m_decrypted;
     QHash<QByteArray, bool> m_decryptionFailed;
     QHash<QByteArray, QPair<int, QString>> m_scripted;
+    QHash<QByteArray, ScriptedReply> m_scriptedReplies;
     QString m_verificationCode = QStringLiteral("123456");
     QHash<QString, QString> m_sentCodes; // phone → code
     QHash<QString, QString> m_resetTokens; // token of a checked code → phone

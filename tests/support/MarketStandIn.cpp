@@ -275,9 +275,9 @@ void MarketStandIn::install(StandInServer &server, AccountStandIn *accounts)
     });
 }
 
-void MarketStandIn::addSession(const QString &sid, const QString &accountPhone)
+void MarketStandIn::addSession(const QString &sid, const QString &account)
 {
-    m_sessions.insert(sid, accountPhone);
+    m_sessions.insert(sid, account);
 }
 
 QStringList MarketStandIn::defaultWatchlist()
@@ -287,21 +287,22 @@ QStringList MarketStandIn::defaultWatchlist()
             QStringLiteral("sh600036")};
 }
 
-QStringList MarketStandIn::watchlist(const QString &accountPhone) const
+QStringList MarketStandIn::watchlist(const QString &account) const
 {
-    return m_watchlists.contains(accountPhone) ? m_watchlists.value(accountPhone) : defaultWatchlist();
+    const QString key = StandInReplies::accountKey(account, m_accounts);
+    return m_watchlists.contains(key) ? m_watchlists.value(key) : defaultWatchlist();
 }
 
-void MarketStandIn::setWatchlist(const QString &accountPhone, const QStringList &prefixedCodes)
+void MarketStandIn::setWatchlist(const QString &account, const QStringList &prefixedCodes)
 {
-    m_watchlists.insert(accountPhone, prefixedCodes);
+    m_watchlists.insert(StandInReplies::accountKey(account, m_accounts), prefixedCodes);
 }
 
-QStringList &MarketStandIn::watchlistOf(const QString &accountPhone)
+QStringList &MarketStandIn::watchlistOf(const QString &accountKey)
 {
-    if (!m_watchlists.contains(accountPhone))
-        m_watchlists.insert(accountPhone, defaultWatchlist());
-    return m_watchlists[accountPhone];
+    if (!m_watchlists.contains(accountKey))
+        m_watchlists.insert(accountKey, defaultWatchlist());
+    return m_watchlists[accountKey];
 }
 
 std::optional<MarketStandIn::Stock> MarketStandIn::stock(const QString &prefixedCode) const
@@ -332,7 +333,7 @@ void MarketStandIn::setScriptedCode(const QByteArray &path, int code, const QStr
 
 QString MarketStandIn::accountOf(const RecordedRequest &request) const
 {
-    return StandInReplies::accountPhone(request, m_sessions, m_accounts);
+    return StandInReplies::accountOf(request, m_sessions, m_accounts);
 }
 
 QJsonArray MarketStandIn::quoteArray(Stock &stock, bool fullForm)

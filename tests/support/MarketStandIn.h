@@ -50,14 +50,15 @@ public:
 
     // Installs every handler on `server`. Sessions are looked up in `accounts`
     // (when given) and among those added with addSession(); a watchlist belongs to
-    // an account's phone.
+    // an account (its key at `accounts`, whichever road it signed in by). Tests
+    // name an account by its key, phone or user name.
     void install(StandInServer &server, AccountStandIn *accounts = nullptr);
 
-    void addSession(const QString &sid, const QString &accountPhone);
+    void addSession(const QString &sid, const QString &account);
     // The watchlist a new account starts with (the demo account's too).
     static QStringList defaultWatchlist();
-    QStringList watchlist(const QString &accountPhone) const;
-    void setWatchlist(const QString &accountPhone, const QStringList &prefixedCodes);
+    QStringList watchlist(const QString &account) const;
+    void setWatchlist(const QString &account, const QStringList &prefixedCodes);
 
     // Every listed stock (the three indexes are not among them).
     QList<Stock> stocks() const { return m_stocks.mid(0, m_listedCount); }
@@ -109,14 +110,14 @@ private:
     ScriptedReply chart(const RecordedRequest &request);
 
     QString accountOf(const RecordedRequest &request) const;
-    QStringList &watchlistOf(const QString &accountPhone);
+    QStringList &watchlistOf(const QString &accountKey);
     QJsonArray quoteArray(Stock &stock, bool fullForm);
     MarketCharts::DayQuote dayQuoteOf(const Stock &stock) const;
     void buildStocks();
 
     AccountStandIn *m_accounts = nullptr;
-    QHash<QString, QString> m_sessions; // sid → phone
-    QHash<QString, QStringList> m_watchlists;
+    QHash<QString, QString> m_sessions; // sid → account name
+    QHash<QString, QStringList> m_watchlists; // account key → codes
     QList<Stock> m_stocks; // the listed stocks, then the three indexes at the end
     QHash<QString, qsizetype> m_index; // prefixed code → position in m_stocks
     qsizetype m_listedCount = 0;

@@ -1,6 +1,7 @@
 #include "support/PersonalStandIn.h"
 
 #include "support/AccountStandIn.h"
+#include "support/StandInReplies.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -52,18 +53,23 @@ void PersonalStandIn::install(StandInServer &server)
     server.setHandler(QStringLiteral("main"), "/help/getHelp", bind(&PersonalStandIn::help));
 }
 
+int PersonalStandIn::signDays(const QString &account) const
+{
+    return m_signDays.value(StandInReplies::accountKey(account, m_accounts));
+}
+
 ScriptedReply PersonalStandIn::sign(const RecordedRequest &request)
 {
-    const QString phone = m_accounts ? m_accounts->accountPhoneForRequest(request) : QString();
-    if (phone.isEmpty())
+    const QString key = m_accounts ? m_accounts->accountForRequest(request) : QString();
+    if (key.isEmpty())
         return envelope(-1, u("请先登录"));
     const QDate today = m_today();
-    if (m_lastSign.value(phone) == today)
+    if (m_lastSign.value(key) == today)
         return envelope(0, u("亲，今天您已经签过到了哦！"));
-    m_lastSign.insert(phone, today);
-    const int days = ++m_signDays[phone];
+    m_lastSign.insert(key, today);
+    const int days = ++m_signDays[key];
     QString score;
-    m_accounts->updateAccount(phone, [&score](AccountStandIn::Account &account) {
+    m_accounts->updateAccount(key, [&score](AccountStandIn::Account &account) {
         account.score = QString::number(account.score.toInt() + kPointsPerSign);
         account.sign = 1;
         score = account.score;
@@ -164,8 +170,8 @@ ScriptedReply PersonalStandIn::upload(const RecordedRequest &request)
         else if (part.name == "userfile" && part.hasFileName)
             file = &part;
     }
-    const QString phone = m_accounts ? m_accounts->accountPhoneForSession(sid) : QString();
-    if (phone.isEmpty())
+    const QString key = m_accounts ? m_accounts->accountForSession(sid) : QString();
+    if (key.isEmpty())
         return envelope(-1, u("请先登录"));
     if (!file || QImage::fromData(file->data, "JPEG").isNull())
         return envelope(0, u("图片格式错误"));
@@ -173,7 +179,7 @@ ScriptedReply PersonalStandIn::upload(const RecordedRequest &request)
     m_images.insert(path, file->data);
     const QString url = m_server->baseAddress(QStringLiteral("image")) + path;
     // The profile hands photos out with a size suffix the client cuts off.
-    m_accounts->updateAccount(phone, [&url](AccountStandIn::Account &account) { account.photo = url + QStringLiteral("_2.jpg"); });
+    m_accounts->updateAccount(key, [&url](AccountStandIn::Account &account) { account.photo = url + QStringLiteral("_2.jpg"); });
     return envelope(1, u("上传成功"), QJsonObject{{QStringLiteral("url"), url}});
 }
 

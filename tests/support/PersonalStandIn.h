@@ -13,7 +13,8 @@
 class AccountStandIn;
 
 // The personal centre's servers, played on a StandInServer for the accounts of an
-// AccountStandIn (sessions found by "sid", the session header or the cookie):
+// AccountStandIn (sessions found by "sid", the session header or the cookie; the
+// state kept per account under its key, whichever road it signed in by):
 // - points role "sign": one sign-in a day per account (5 points each), answered
 //   with "score", "add_score" and "sign_days"; a second one the same day is
 //   refused with "亲，今天您已经签过到了哦！"; the profile follows the balance and
@@ -46,7 +47,8 @@ public:
 
     // The date the stand-in takes as today (default: the current local date).
     void setToday(const std::function<QDate()> &today) { m_today = today; }
-    int signDays(const QString &phone) const { return m_signDays.value(phone); }
+    // The sign-ins of the account named by its key, phone or user name.
+    int signDays(const QString &account) const;
 
     // The parts of the last upload as they arrived, in order; none when the body was
     // not a well-formed multipart form.
@@ -70,8 +72,8 @@ private:
     AccountStandIn *m_accounts;
     StandInServer *m_server = nullptr;
     std::function<QDate()> m_today;
-    QHash<QString, QDate> m_lastSign;
-    QHash<QString, int> m_signDays;
+    QHash<QString, QDate> m_lastSign; // account key → day
+    QHash<QString, int> m_signDays;   // account key → count
     QList<Part> m_lastParts;
     QHash<QString, QByteArray> m_images; // path without "_1.jpg" → JPEG
     QList<Feedback> m_feedbacks;

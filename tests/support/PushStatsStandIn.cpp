@@ -37,19 +37,24 @@ QString PushStatsStandIn::userOfSession(const QString &sid) const
 {
     if (sid.isEmpty())
         return QString();
-    const QString phone = m_accounts ? m_accounts->accountPhoneForSession(sid) : QString();
-    return phone.isEmpty() ? QStringLiteral("session:") + sid : QStringLiteral("account:") + phone;
+    if (!m_accounts)
+        return QStringLiteral("session:") + sid;
+    const QString key = m_accounts->accountForSession(sid);
+    return key.isEmpty() ? QString() : QStringLiteral("account:") + key;
 }
 
 QString PushStatsStandIn::userOf(const RecordedRequest &request) const
 {
     const QStringList sessions = StandInReplies::sessionIds(request);
-    // A session the accounts know names its account; any other is a user of its own.
+    if (!m_accounts)
+        return userOfSession(sessions.value(0));
+    // Only a session the accounts know names a user; an ended one names nobody.
     for (const QString &sid : sessions) {
-        if (m_accounts && !m_accounts->accountPhoneForSession(sid).isEmpty())
-            return userOfSession(sid);
+        const QString user = userOfSession(sid);
+        if (!user.isEmpty())
+            return user;
     }
-    return userOfSession(sessions.value(0));
+    return QString();
 }
 
 QStringList PushStatsStandIn::events() const
@@ -100,9 +105,12 @@ ScriptedReply PushStatsStandIn::answerTags(const RecordedRequest &request)
 {
     ++m_tagReads;
     Q_EMIT tagsRead();
+    const QString user = userOf(request);
+    if (m_accounts && user.isEmpty() && m_tagsCode == 1)
+        return StandInReplies::envelope(-1, QString::fromUtf8("请先登录"));
     QJsonObject reply{{QStringLiteral("code"), m_tagsCode}, {QStringLiteral("msg"), QString()}};
     if (m_tagsCode == 1)
-        reply.insert(QStringLiteral("data"), m_userTags.value(userOf(request), m_serverTags));
+        reply.insert(QStringLiteral("data"), m_userTags.value(user, m_serverTags));
     return ScriptedReply::json(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 

@@ -18,7 +18,11 @@ class AccountStandIn;
 // made in a user's session sets that user's tags, and the tag read of a session
 // serves its user's (the tags set with setServerTags for a user who registered
 // none since). A user is the account the session belongs to when an account
-// stand-in is given, else the session itself.
+// stand-in is given (by its key, whichever road it signed in by), else the
+// session itself. With an account stand-in, a tag read whose sessions belong to
+// no signed-in account is refused ({"code":-1}): the server cannot tell whose tags
+// to serve, and "no tags" would read as the user's choice. Without one, a read
+// without any session is served the tags set for every user (model tests).
 class PushStatsStandIn : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "core/net/QNSessionManager.h"
 #include "platform/net/PersistentCookieJar.h"
 
+#include <QDateTime>
 #include <QNetworkCookie>
 #include <QTest>
 
@@ -72,10 +73,13 @@ bool StandInEnvironment::settleAccountClient(int timeoutMs)
 QString StandInEnvironment::signIn(AccountStandIn &accounts, const AccountStandIn::Account &account,
                                    const QString &photo, int sign)
 {
-    const QString sid = accounts.openSession(account.phone);
-    // The server hands its session cookie to every role on the host.
+    const QString sid = accounts.openSession(
+        !account.key.isEmpty() ? account.key : !account.phone.isEmpty() ? account.phone : account.username);
+    // The server hands its session cookie to every role on the host, and keeps a
+    // remembered session (as every sign-in of the application asks) past the process.
     QNetworkCookie cookie("PHPSESSID", sid.toLatin1());
     cookie.setPath(QStringLiteral("/"));
+    cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(AccountStandIn::kRememberedSessionDays));
     const QUrl host(m_server->baseAddress(QStringLiteral("account")));
     SessionManager::sharedCookieJar().setCookiesFromUrl({cookie}, host);
 
@@ -86,7 +90,20 @@ QString StandInEnvironment::signIn(AccountStandIn &accounts, const AccountStandI
     engine.setPhoto(photo.isNull() ? QNAuthManagementEngine::defaultAvatarUrl() : photo);
     engine.setSign(sign);
     engine.setSid(sid);
-    engine.setUserSourceType(QNUserSourceTypeOwnApp);
+    switch (account.outsideType) {
+    case 0:
+        engine.setUserSourceType(QNUserSourceTypeQQ);
+        break;
+    case 1:
+        engine.setUserSourceType(QNUserSourceTypeWeibo);
+        break;
+    case 2:
+        engine.setUserSourceType(QNUserSourceTypeWeixin);
+        break;
+    default:
+        engine.setUserSourceType(QNUserSourceTypeOwnApp);
+        break;
+    }
     engine.refreshStoredData();
     engine.setLoginState(QNLoginStateLoggedIn);
     return sid;

@@ -39,9 +39,9 @@ public:
     static bool settleAccountClient(int timeoutMs = 10000);
 
     // Signs `account` in as a completed login leaves it: a session on `accounts`,
-    // its cookie in the cookie store, the engine logged in with the account's fields
-    // (stored as at a login; `photo` null for the default avatar). Returns the
-    // session id.
+    // its remembered cookie in the cookie store, the engine logged in with the
+    // account's fields and source (stored as at a login; `photo` null for the
+    // default avatar). Returns the session id.
     QString signIn(AccountStandIn &accounts, const AccountStandIn::Account &account, const QString &photo = QString(),
                    int sign = 0);
     // Nobody signed in, nothing stored.

@@ -32,16 +32,22 @@ QStringList sessionIds(const RecordedRequest &request)
     return ids;
 }
 
-QString accountPhone(const RecordedRequest &request, const QHash<QString, QString> &sessions,
-                     const AccountStandIn *accounts)
+QString accountKey(const QString &name, const AccountStandIn *accounts)
+{
+    const QString key = accounts ? accounts->accountKey(name) : QString();
+    return key.isEmpty() ? name : key;
+}
+
+QString accountOf(const RecordedRequest &request, const QHash<QString, QString> &sessions,
+                  const AccountStandIn *accounts)
 {
     for (const QString &sid : sessionIds(request)) {
         if (sessions.contains(sid))
-            return sessions.value(sid);
+            return accountKey(sessions.value(sid), accounts);
         if (accounts) {
-            const QString phone = accounts->accountPhoneForSession(sid);
-            if (!phone.isEmpty())
-                return phone;
+            const QString key = accounts->accountForSession(sid);
+            if (!key.isEmpty())
+                return key;
         }
     }
     return QString();

@@ -18,10 +18,14 @@ ScriptedReply envelope(int code, const QString &msg, const QJsonValue &data = QJ
 // the session header (named after the id, with the value "Cookie:sid"; header
 // names may arrive in lower case) and the "PHPSESSID" cookie. Empty ids are left out.
 QStringList sessionIds(const RecordedRequest &request);
-// The phone of the account a request's session belongs to: the first of its
-// session ids found in `sessions` (sid → phone) or signed in at `accounts` (may be
-// null). A null QString for none.
-QString accountPhone(const RecordedRequest &request, const QHash<QString, QString> &sessions,
-                     const AccountStandIn *accounts);
+// The key a stand-in keeps an account's state under, for an account named by a
+// test (its key, phone or user name at `accounts`, which may be null): the
+// account's key when `accounts` knows it, else the name itself.
+QString accountKey(const QString &name, const AccountStandIn *accounts);
+// The account a request's session belongs to, as accountKey() gives it: the first
+// of its session ids found in `sessions` (sid → account name) or signed in at
+// `accounts`. A null QString for none.
+QString accountOf(const RecordedRequest &request, const QHash<QString, QString> &sessions,
+                  const AccountStandIn *accounts);
 
 } // namespace StandInReplies

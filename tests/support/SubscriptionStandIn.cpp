@@ -45,9 +45,9 @@ void SubscriptionStandIn::install(StandInServer &server, AccountStandIn *account
     add("/subs/get", &SubscriptionStandIn::hotwordList);
 }
 
-void SubscriptionStandIn::addSession(const QString &sid, const QString &accountPhone)
+void SubscriptionStandIn::addSession(const QString &sid, const QString &account)
 {
-    m_sessions.insert(sid, accountPhone);
+    m_sessions.insert(sid, account);
 }
 
 QStringList SubscriptionStandIn::defaultSubscriptions()
@@ -55,22 +55,22 @@ QStringList SubscriptionStandIn::defaultSubscriptions()
     return {u("贵州茅台"), u("新能源汽车"), u("招商银行")};
 }
 
-QList<SubscriptionStandIn::Subscription> SubscriptionStandIn::subscriptions(const QString &accountPhone)
+QList<SubscriptionStandIn::Subscription> SubscriptionStandIn::subscriptions(const QString &account)
 {
-    return subscriptionsOf(accountPhone);
+    return subscriptionsOf(StandInReplies::accountKey(account, m_accounts));
 }
 
-QStringList SubscriptionStandIn::subscriptionNames(const QString &accountPhone)
+QStringList SubscriptionStandIn::subscriptionNames(const QString &account)
 {
     QStringList names;
-    for (const Subscription &subscription : subscriptions(accountPhone))
+    for (const Subscription &subscription : subscriptions(account))
         names << subscription.name;
     return names;
 }
 
-void SubscriptionStandIn::setSubscriptions(const QString &accountPhone, const QList<Subscription> &subscriptions)
+void SubscriptionStandIn::setSubscriptions(const QString &account, const QList<Subscription> &subscriptions)
 {
-    m_subscriptions.insert(accountPhone, subscriptions);
+    m_subscriptions.insert(StandInReplies::accountKey(account, m_accounts), subscriptions);
 }
 
 void SubscriptionStandIn::setScriptedCode(const QByteArray &path, int code, const QString &msg)
@@ -80,7 +80,7 @@ void SubscriptionStandIn::setScriptedCode(const QByteArray &path, int code, cons
 
 QString SubscriptionStandIn::accountOf(const RecordedRequest &request) const
 {
-    return StandInReplies::accountPhone(request, m_sessions, m_accounts);
+    return StandInReplies::accountOf(request, m_sessions, m_accounts);
 }
 
 SubscriptionStandIn::Subscription SubscriptionStandIn::make(const QString &name)
@@ -89,15 +89,15 @@ SubscriptionStandIn::Subscription SubscriptionStandIn::make(const QString &name)
     return Subscription{QString::number(m_nextId++), name, beijing.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
 }
 
-QList<SubscriptionStandIn::Subscription> &SubscriptionStandIn::subscriptionsOf(const QString &accountPhone)
+QList<SubscriptionStandIn::Subscription> &SubscriptionStandIn::subscriptionsOf(const QString &accountKey)
 {
-    if (!m_subscriptions.contains(accountPhone)) {
+    if (!m_subscriptions.contains(accountKey)) {
         QList<Subscription> initial;
         for (const QString &name : defaultSubscriptions())
             initial << make(name);
-        m_subscriptions.insert(accountPhone, initial);
+        m_subscriptions.insert(accountKey, initial);
     }
-    return m_subscriptions[accountPhone];
+    return m_subscriptions[accountKey];
 }
 
 ScriptedReply SubscriptionStandIn::getMy(const RecordedRequest &request)

@@ -5,6 +5,7 @@
 #include "core/foundation/QNConfiguration.h"
 #include "support/StandInServer.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -17,12 +18,43 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko-standin"));
 
-    // --free-ports: any free ports instead of the fixed ones (a run beside another
-    // stand-in; the addresses printed below go into a VELKO_CONFIG file).
-    // --no-new-messages: the feed stays as seeded, so every poll finds nothing new.
-    const QStringList arguments = QCoreApplication::arguments();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The stand-in servers of Velko: every server role on its fixed loopback port (18801 to 18809),\n"
+        "answering with sample data. Their addresses are printed once they listen, and so is every\n"
+        "SMS code a sign-up or a password recovery asks for (\"code for <phone>: <code>\").\n"
+        "Demo account: phone 13800138000 or user name \"velko演示\", password \"velko2016\"."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Print this help and exit."));
+    // Any free ports instead of the fixed ones: a run beside another stand-in; the
+    // printed addresses go into a VELKO_CONFIG file.
+    const QCommandLineOption freePorts(QStringLiteral("free-ports"),
+                                       QStringLiteral("Listen on any free ports instead of the fixed ones."));
+    // The feed stays as seeded, so every poll finds nothing new.
+    const QCommandLineOption noNewMessages(QStringLiteral("no-new-messages"),
+                                           QStringLiteral("Keep the live feed as it starts (no new messages)."));
+    parser.addOption(help);
+    parser.addOption(freePorts);
+    parser.addOption(noNewMessages);
+    const bool understood = parser.parse(QCoreApplication::arguments());
+    if (!understood || !parser.positionalArguments().isEmpty()) {
+        QStringList unknown;
+        for (const QString &name : parser.unknownOptionNames())
+            unknown << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString problem = parser.errorText();
+        if (!unknown.isEmpty())
+            problem = QStringLiteral("unknown option: %1").arg(unknown.join(u' '));
+        else if (understood)
+            problem = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().join(u' '));
+        QTextStream(stderr) << "velko-standin: " << problem << "\n\n" << parser.helpText();
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+
     QList<int> ports;
-    if (!arguments.contains(QStringLiteral("--free-ports"))) {
+    if (!parser.isSet(freePorts)) {
         for (const QString &role : QNConfiguration::serverRoles())
             ports << QNConfiguration::standInPort(role);
     }
@@ -33,7 +65,7 @@ int main(int argc, char *argv[])
     }
     StandInData data(&server);
     data.install();
-    if (arguments.contains(QStringLiteral("--no-new-messages"))) {
+    if (parser.isSet(noNewMessages)) {
         if (auto *feed = data.findChild<LiveFeedData *>())
             feed->setAddsNewMessages(false);
     }

@@ -2,6 +2,7 @@
 
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/account/QNEncryption.h"
+#include "core/account/QNPendingLogout.h"
 #include "core/foundation/NumberHelpers.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/foundation/QNValidator.h"
@@ -347,17 +348,13 @@ void QNUserIDLoader::logoutOnSuccess(Success success)
 {
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     const QString sid = engine.sid();
-    const QVariantMap parameters = {{QStringLiteral("sid"), sid}};
     // The request takes the session's cookie with it when it is sent, so the
     // session can end on the device right after: a server that is offline or
-    // refuses must not keep the user signed in here. Its answer is only noted.
-    QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod(kGet, QStringLiteral("user/logout"), parameters,
-                            [](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                                if (!QNReplyEnvelope::fromObject(object).isSuccess() || error)
-                                    qWarning("QNUserIDLoader: the server did not confirm the logout");
-                            })
-        ->resume();
+    // refuses must not keep the user signed in here. Until the server answers,
+    // the session stays pending and its logout goes out again later (next start,
+    // network back).
+    QNPendingLogout::remember(sid);
+    QNPendingLogout::send(sid, true);
     removeSessionCookies(sid);
     engine.logout();
     if (success)

@@ -77,7 +77,8 @@ public:
     // Ends the session: "user/logout" with the engine's "sid" goes out, then the
     // session ends on the device whatever the server will answer (engine logout,
     // stored fields and the keychain's session id, the session's cookies), and
-    // success follows on the main thread. The server's answer changes nothing.
+    // success follows on the main thread. Until the server answers, the session
+    // is pending (QNPendingLogout) and its logout is sent again later.
     static void logoutOnSuccess(Success success);
 
     // The failure of a request that was not sent because a secret could not be

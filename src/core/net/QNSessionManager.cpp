@@ -79,3 +79,16 @@ DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, const Q
         },
         std::move(completionHandler));
 }
+
+DataTask *QNSessionManager::dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath,
+                                                   const QVariantMap &parameters, DataTaskCompletion completionHandler)
+{
+    return dataTaskWithRequestBuilder(
+        [serializer = *m_serializer, address = m_baseAddress, apiPath, method, parameters,
+         now = QDateTime::currentMSecsSinceEpoch()] {
+            URLRequest request = serializer.requestWithNetworkAddress(address, apiPath, method, parameters, QString(), now);
+            request.HTTPShouldHandleCookies = false;
+            return request;
+        },
+        std::move(completionHandler));
+}

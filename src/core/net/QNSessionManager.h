@@ -34,6 +34,11 @@ public:
                                  DataTaskCompletion completionHandler);
     DataTask *dataTaskWithMethod(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
                                  bool needAuthentication, DataTaskCompletion completionHandler);
+    // As dataTaskWithMethod without authentication, for a request about a session
+    // other than the current one: it carries no cookie of the store (whose session
+    // cookie may be a newer session's) and keeps none its reply sets.
+    DataTask *dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
+                                     DataTaskCompletion completionHandler);
 
 private:
     static QNSessionManager &shared(const QString &role, bool decorate);

@@ -4,9 +4,84 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QNetworkCookie>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <openssl/evp.h>
+
+#include <memory>
+#include <optional>
+
 namespace {
+// An encrypted file: this mark, a 12-byte nonce, the 16-byte tag, the ciphertext.
+const QByteArray kEncryptedMark = QByteArrayLiteral("velko-cookies-aes256gcm-1\n");
+constexpr int kNonceSize = 12;
+constexpr int kTagSize = 16;
+
+struct CipherFree {
+    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
+
+// The cookies' lines sealed with `key`; empty when encryption failed.
+QByteArray seal(const QByteArray &key, const QByteArray &plain)
+{
+    QByteArray nonce(kNonceSize, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), kNonceSize / 4);
+    QByteArray cipherText(plain.size() + 16, Qt::Uninitialized);
+    QByteArray tag(kTagSize, Qt::Uninitialized);
+    Cipher ctx(EVP_CIPHER_CTX_new());
+    int length = 0;
+    int total = 0;
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *n = reinterpret_cast<const unsigned char *>(nonce.constData());
+    auto *out = reinterpret_cast<unsigned char *>(cipherText.data());
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k, n) != 1
+        || EVP_EncryptUpdate(ctx.get(), out, &length, reinterpret_cast<const unsigned char *>(plain.constData()),
+                             int(plain.size()))
+               != 1)
+        return {};
+    total = length;
+    if (EVP_EncryptFinal_ex(ctx.get(), out + total, &length) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1)
+        return {};
+    total += length;
+    cipherText.resize(total);
+    return kEncryptedMark + nonce + tag + cipherText;
+}
+
+// The lines of a sealed file; none when the key does not open it (or it was changed).
+std::optional<QByteArray> unseal(const QByteArray &key, const QByteArray &sealed)
+{
+    const QByteArray body = sealed.mid(kEncryptedMark.size());
+    if (key.size() != PersistentCookieJar::kKeySize || body.size() < kNonceSize + kTagSize)
+        return std::nullopt;
+    const QByteArray nonce = body.left(kNonceSize);
+    QByteArray tag = body.mid(kNonceSize, kTagSize);
+    const QByteArray cipherText = body.mid(kNonceSize + kTagSize);
+    QByteArray plain(cipherText.size() + 16, Qt::Uninitialized);
+    Cipher ctx(EVP_CIPHER_CTX_new());
+    int length = 0;
+    int total = 0;
+    auto *out = reinterpret_cast<unsigned char *>(plain.data());
+    if (!ctx
+        || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                              reinterpret_cast<const unsigned char *>(key.constData()),
+                              reinterpret_cast<const unsigned char *>(nonce.constData()))
+               != 1
+        || EVP_DecryptUpdate(ctx.get(), out, &length, reinterpret_cast<const unsigned char *>(cipherText.constData()),
+                             int(cipherText.size()))
+               != 1)
+        return std::nullopt;
+    total = length;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1
+        || EVP_DecryptFinal_ex(ctx.get(), out + total, &length) != 1)
+        return std::nullopt;
+    total += length;
+    plain.resize(total);
+    return plain;
+}
+
 // A plain store holding a given list, for the standard matching of domains and paths.
 class CookieList : public QNetworkCookieJar
 {
@@ -27,9 +102,17 @@ QList<QNetworkCookie> unexpired(const QList<QNetworkCookie> &cookies)
 } // namespace
 
 PersistentCookieJar::PersistentCookieJar(const QString &fileName, QObject *parent)
+    : PersistentCookieJar(fileName, QByteArray(), parent)
+{
+}
+
+PersistentCookieJar::PersistentCookieJar(const QString &fileName, const QByteArray &key, QObject *parent)
     : QNetworkCookieJar(parent)
     , m_fileName(fileName)
+    , m_key(key.size() == kKeySize ? key : QByteArray())
 {
+    if (!key.isEmpty() && m_key.isEmpty())
+        qWarning("PersistentCookieJar: a key of the wrong size; the cookie file is written in clear");
     load();
 }
 
@@ -57,11 +140,17 @@ void PersistentCookieJar::load()
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
+    QByteArray content = file.readAll();
+    if (content.startsWith(kEncryptedMark)) {
+        const std::optional<QByteArray> plain = unseal(m_key, content);
+        if (!plain)
+            qWarning("PersistentCookieJar: the cookie file cannot be opened with this key; starting without cookies");
+        content = plain.value_or(QByteArray());
+    }
     QList<QNetworkCookie> cookies;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (!line.isEmpty())
-            cookies += QNetworkCookie::parseCookies(line);
+    for (const QByteArray &line : content.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            cookies += QNetworkCookie::parseCookies(line.trimmed());
     }
     setAllCookies(cookies);
     pruneExpired();
@@ -70,18 +159,26 @@ void PersistentCookieJar::load()
 void PersistentCookieJar::save() const
 {
     QMutexLocker lock(&m_mutex);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QByteArray lines;
+    for (const QNetworkCookie &c : allCookies()) {
+        if (c.isSessionCookie() || c.expirationDate() <= now)
+            continue;
+        lines += c.toRawForm(QNetworkCookie::Full) + '\n';
+    }
+    if (!m_key.isEmpty()) {
+        lines = seal(m_key, lines);
+        if (lines.isEmpty()) {
+            qWarning("PersistentCookieJar: the cookies could not be encrypted; the file is left as it was");
+            return;
+        }
+    }
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         return;
     // Session identifiers live in here: keep the file private to the user.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QNetworkCookie &c : allCookies()) {
-        if (c.isSessionCookie() || c.expirationDate() <= now)
-            continue;
-        file.write(c.toRawForm(QNetworkCookie::Full));
-        file.write("\n");
-    }
+    file.write(lines);
     file.commit();
 }
 

@@ -16,6 +16,9 @@ struct URLRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     double timeoutInterval = 60.0; // seconds
+    // False: the request takes no cookie from the cookie store and puts none of its
+    // reply's there (a request about a session other than the one the store holds).
+    bool HTTPShouldHandleCookies = true;
 
     QByteArray valueForHTTPHeaderField(const QByteArray &name) const;
     void setValue(const QByteArray &value, const QByteArray &field);

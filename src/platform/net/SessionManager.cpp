@@ -1,5 +1,6 @@
 #include "platform/net/SessionManager.h"
 
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/PersistentCookieJar.h"
 
@@ -186,7 +187,10 @@ public:
         transfer.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         transfer.request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         transfer.request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        if (dispatch.jar && !transfer.request.hasRawHeader("Cookie")) {
+        transfer.handlesCookies = request.HTTPShouldHandleCookies;
+        if (!transfer.handlesCookies)
+            transfer.request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        if (dispatch.jar && transfer.handlesCookies && !transfer.request.hasRawHeader("Cookie")) {
             const QList<QNetworkCookie> cookies = PersistentCookieJar::matchingCookies(dispatch.cookies, request.url);
             if (!cookies.isEmpty())
                 transfer.request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
@@ -237,6 +241,7 @@ private:
         Mailbox *outbox = nullptr;
         QPointer<DataTask> task;
         int redirectsLeft = 0;
+        bool handlesCookies = true;
         int timer = 0; // 0 once it fired (and was killed)
         bool timedOut = false;
         QNetworkReply *reply = nullptr;
@@ -346,7 +351,8 @@ private:
     void redirect(quint64 id, Transfer transfer, const QUrl &url, int status)
     {
         transfer.request.setUrl(url);
-        const QList<QNetworkCookie> cookies = m_manager->cookieJar()->cookiesForUrl(url);
+        const QList<QNetworkCookie> cookies =
+            transfer.handlesCookies ? m_manager->cookieJar()->cookiesForUrl(url) : QList<QNetworkCookie>();
         transfer.request.setHeader(QNetworkRequest::CookieHeader,
                                    cookies.isEmpty() ? QVariant() : QVariant::fromValue(cookies));
         if (status != 307 && status != 308 && transfer.method != "HEAD") {
@@ -598,12 +604,28 @@ DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<
     return dataTaskWithRequest(request, std::move(completion));
 }
 
+namespace {
+// The key of the cookie file, kept with the other secrets; made on first use.
+QByteArray cookieFileKey()
+{
+    const QString name = QStringLiteral("platform.cookieFileKey");
+    QByteArray key = Keychain::dataForKey(name);
+    if (key.size() == PersistentCookieJar::kKeySize)
+        return key;
+    key.resize(PersistentCookieJar::kKeySize);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), PersistentCookieJar::kKeySize / 4);
+    if (!Keychain::setData(key, name))
+        qWarning("SessionManager: the cookie file's key could not be kept; its cookies last this run only");
+    return key;
+}
+} // namespace
+
 QNetworkAccessManager &SessionManager::sharedNetworkAccessManager()
 {
     QPointer<QNetworkAccessManager> &manager = sharedManager();
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setCookieJar(new PersistentCookieJar(Paths::dataFile(QStringLiteral("cookies.txt"))));
+        manager->setCookieJar(new PersistentCookieJar(Paths::dataFile(QStringLiteral("cookies.txt")), cookieFileKey()));
         auto *cache = new QNetworkDiskCache(manager);
         cache->setCacheDirectory(Paths::dataFile(QStringLiteral("URLCache")));
         cache->setMaximumCacheSize(20 * 1024 * 1024);

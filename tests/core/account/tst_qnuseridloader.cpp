@@ -1,4 +1,5 @@
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNPendingLogout.h"
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/net/InvalidLoginState.h"
@@ -746,19 +747,23 @@ void tst_QNUserIDLoader::outsideTransportErrors()
 void tst_QNUserIDLoader::logout_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("accepted") << "accepted";
-    QTest::newRow("refused") << "refused";
-    QTest::newRow("answers plain text") << "text";
-    QTest::newRow("connection reset") << "reset";
-    QTest::newRow("server offline") << "offline";
+    // Whether the server's session still has to be ended later.
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("accepted") << "accepted" << false;
+    QTest::newRow("refused") << "refused" << false;
+    QTest::newRow("answers plain text") << "text" << true;
+    QTest::newRow("connection reset") << "reset" << true;
+    QTest::newRow("server offline") << "offline" << true;
 }
 
 // Whatever the server does with it, the session ends on the device: the server
 // hears of it with the session's id and cookie, and nothing of the session is
-// left behind.
+// left behind but, until the server has answered, its id among the sessions to
+// end there later (in the keychain).
 void tst_QNUserIDLoader::logout()
 {
     QFETCH(QString, mode);
+    QFETCH(bool, pending);
     if (mode == QLatin1String("refused"))
         m_account->setScriptedCode("/user/logout", 0, QStringLiteral("no"));
     else if (mode == QLatin1String("text"))
@@ -811,6 +816,9 @@ void tst_QNUserIDLoader::logout()
     for (const QNetworkCookie &cookie : jar.allStoredCookies())
         names << QString::fromLatin1(cookie.name());
     QCOMPARE(names, QStringList{QStringLiteral("other")});
+    QTRY_COMPARE(QNPendingLogout::pendingSessions(),
+                 pending ? QStringList{QStringLiteral("sid4logout")} : QStringList());
+    QCOMPARE(Keychain::contains(QNPendingLogout::keychainKey()), pending);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/net/QNSessionManager.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void replyDecoding();
     void cookiesCrossRolesAndSurviveRestart();
     void sessionCookiesDoNotSurviveRestart();
+    void cookieFileOfAnEarlierVersionIsReadThenSealed();
+    void cookieFileWithoutItsKeyStartsWithoutCookies();
     void transportFailures_data();
     void transportFailures();
     void timeoutIsSettablePerClient();
@@ -281,6 +284,51 @@ void tst_QNSessionManager::cookiesCrossRolesAndSurviveRestart()
     QCOMPARE(m_server->lastRequest(QStringLiteral("points")).header("Cookie"), QByteArray("PHPSESSID=s3cr3t"));
     QFile cookieFile(m_env->home().path() + QStringLiteral("/cookies.txt"));
     QCOMPARE(cookieFile.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // The session id is a secret: the file holds no cookie in clear.
+    QVERIFY(cookieFile.open(QIODevice::ReadOnly));
+    const QByteArray content = cookieFile.readAll();
+    QVERIFY(!content.isEmpty());
+    QVERIFY(!content.contains("s3cr3t"));
+    QVERIFY(!content.contains("PHPSESSID"));
+}
+
+void tst_QNSessionManager::cookieFileOfAnEarlierVersionIsReadThenSealed()
+{
+    StandInEnvironment::restartNetwork();
+    QFile file(m_env->home().path() + QStringLiteral("/cookies.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PHPSESSID=0ld5e55ion; expires=Fri, 01 Jan 2100 00:00:00 GMT; domain=127.0.0.1; path=/\n");
+    file.close();
+
+    run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), QByteArray("PHPSESSID=0ld5e55ion"));
+    // The next change writes the file again, sealed, with both cookies.
+    signIn("other=v4lue; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    file.close();
+    QVERIFY(!content.contains("0ld5e55ion"));
+    QVERIFY(!content.contains("v4lue"));
+    StandInEnvironment::restartNetwork();
+    run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
+    const QByteArray sent = m_server->lastRequest(QStringLiteral("main")).header("Cookie");
+    QVERIFY2(sent.contains("PHPSESSID=0ld5e55ion") && sent.contains("other=v4lue"), sent.constData());
+}
+
+void tst_QNSessionManager::cookieFileWithoutItsKeyStartsWithoutCookies()
+{
+    signIn("PHPSESSID=s3cr3t; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/");
+    // The key is gone (the keychain was emptied): the file cannot be read, and the
+    // application starts as without cookies rather than failing.
+    StandInEnvironment::restartNetwork();
+    QVERIFY(Keychain::removeItemForKey(QStringLiteral("platform.cookieFileKey")));
+    run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
+    QVERIFY(!m_server->lastRequest(QStringLiteral("main")).hasHeader("Cookie"));
+    // It goes on working: new cookies are kept under the new key.
+    signIn("PHPSESSID=n3w; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/");
+    StandInEnvironment::restartNetwork();
+    run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), QByteArray("PHPSESSID=n3w"));
 }
 
 void tst_QNSessionManager::sessionCookiesDoNotSurviveRestart()

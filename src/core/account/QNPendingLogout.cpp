@@ -1,0 +1,112 @@
+#include "core/account/QNPendingLogout.h"
+
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/net/QNReplyEnvelope.h"
+#include "core/net/QNSessionManager.h"
+#include "platform/foundation/Keychain.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace {
+
+// The logouts on their way, by session id. A task is gone once its completion ran
+// or the network stack it belonged to was dropped, so neither leaves a session
+// marked as on its way for good.
+QHash<QString, QPointer<DataTask>> &sending()
+{
+    static QHash<QString, QPointer<DataTask>> tasks;
+    return tasks;
+}
+
+bool isSending(const QString &sid)
+{
+    return !sending().value(sid).isNull();
+}
+
+void store(const QStringList &sessions)
+{
+    const QString key = QNPendingLogout::keychainKey();
+    bool stored = false;
+    if (sessions.isEmpty()) {
+        stored = !Keychain::contains(key) || Keychain::removeItemForKey(key);
+    } else {
+        const QByteArray text = QJsonDocument(QJsonArray::fromStringList(sessions)).toJson(QJsonDocument::Compact);
+        stored = Keychain::setString(QString::fromUtf8(text), key);
+    }
+    if (!stored)
+        qWarning("QNPendingLogout: the sessions still to end on the server could not be kept in the keychain");
+}
+
+} // namespace
+
+QString QNPendingLogout::keychainKey()
+{
+    return QStringLiteral("kPendingLogoutSessionsKey");
+}
+
+QStringList QNPendingLogout::pendingSessions()
+{
+    const QString text = Keychain::stringForKey(keychainKey());
+    if (text.isEmpty())
+        return {};
+    QStringList sessions;
+    for (const QJsonValue &value : QJsonDocument::fromJson(text.toUtf8()).array()) {
+        if (value.isString() && !value.toString().isEmpty() && !sessions.contains(value.toString()))
+            sessions << value.toString();
+    }
+    return sessions;
+}
+
+void QNPendingLogout::remember(const QString &sid)
+{
+    if (sid.isEmpty())
+        return;
+    QStringList sessions = pendingSessions();
+    if (sessions.contains(sid))
+        return;
+    sessions << sid;
+    store(sessions);
+}
+
+void QNPendingLogout::forget(const QString &sid)
+{
+    QStringList sessions = pendingSessions();
+    if (sessions.removeAll(sid) > 0)
+        store(sessions);
+}
+
+void QNPendingLogout::send(const QString &sid, bool withCookies)
+{
+    if (sid.isEmpty() || isSending(sid))
+        return;
+    const QVariantMap parameters = {{QStringLiteral("sid"), sid}};
+    auto completion = [sid](const HTTPURLResponse &, const QJsonValue &object, const Error &) {
+        sending().remove(sid);
+        // Any envelope is the server's word on the session (a refusal: it does not
+        // know it any more). No reply, or an error page, leaves it for the next try.
+        if (QNReplyEnvelope::fromObject(object).isEnvelope)
+            forget(sid);
+        else
+            qWarning("QNPendingLogout: the account server did not answer a logout; it is sent again later");
+    };
+    QNSessionManager &client = QNSessionManager::sharedIDSessionManager();
+    DataTask *task = withCookies
+                         ? client.dataTaskWithMethod("GET", QStringLiteral("user/logout"), parameters, completion)
+                         : client.dataTaskWithoutCookies("GET", QStringLiteral("user/logout"), parameters, completion);
+    sending().insert(sid, task);
+    task->resume();
+}
+
+void QNPendingLogout::sendPending()
+{
+    const QString current = QNAuthManagementEngine::sharedEngine().sid();
+    for (const QString &sid : pendingSessions()) {
+        if (!current.isEmpty() && sid == current)
+            forget(sid);
+        else
+            send(sid, false);
+    }
+}
