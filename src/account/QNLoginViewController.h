@@ -46,4 +46,7 @@ private:
     QPointer<QNTextField> m_userTextField;
     QPointer<QNTextField> m_passwordTextField;
     QPointer<QNLoginView> m_loginView;
+    // A sign-in is on its way ("登录中..."): the button and the return key wait for
+    // its outcome instead of opening a second session.
+    bool m_signingIn = false;
 };

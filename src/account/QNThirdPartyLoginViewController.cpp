@@ -78,23 +78,31 @@ void QNThirdPartyLoginViewController::setupUI()
 void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
 {
     const Platform *platform = platformAt(index);
-    if (!platform)
+    if (!platform || m_signingIn)
         return;
     const int sourceType = platform->sourceType;
     const QString serviceName = QString::fromLatin1(platform->serviceName);
     const bool openidIsUnionId = platform->openidIsUnionId;
     QNAuthManagementEngine::sharedEngine().loginWithType(sourceType);
+    m_signingIn = true;
 
     QPointer<QNThirdPartyLoginViewController> self(this);
+    const auto answered = [self] {
+        if (self)
+            self->m_signingIn = false;
+    };
     SocialService &service = SocialService::sharedService();
-    service.login(serviceName, [self, sourceType, serviceName, openidIsUnionId](const SocialAccount &response) {
+    service.login(serviceName, [self, sourceType, serviceName, openidIsUnionId, answered](const SocialAccount &response) {
         // Declined or failed on the platform's side: the user knows; nothing to say.
-        if (response.responseCode != SocialService::ResultSuccess)
+        if (response.responseCode != SocialService::ResultSuccess) {
+            answered();
             return;
+        }
         const SocialAccount account = SocialService::sharedService().account(serviceName);
         const QString openid = openidIsUnionId ? account.unionId : account.usid;
         // The account server knows a platform account only by this id.
         if (openid.isEmpty()) {
+            answered();
             qn::refuseLogin(kLoginFailed);
             return;
         }
@@ -102,8 +110,9 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
         // the platform really signed this user in.
         QNUserIDLoader::thirdLogin(
             sourceType, openid,
-            [self, sourceType, account, openid](const QJsonValue &reply, const QString &sid) {
+            [self, sourceType, account, openid, answered](const QJsonValue &reply, const QString &sid) {
                 if (isNotBoundYet(reply)) {
+                    answered();
                     if (!self)
                         return;
                     auto *addUserName = new QNAddUserNameViewController(sid, account.iconURL, openid, sourceType,
@@ -117,15 +126,23 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
                 }
                 // Only a success with a session signs in; a refusal creates nothing.
                 if (!QNReplyEnvelope::fromObject(reply).isSuccess() || sid.isEmpty()) {
+                    answered();
                     qn::refuseLogin(kLoginFailed);
                     return;
                 }
                 QNUserIDLoader::achieveUserInformation(
-                    [self, sid, sourceType](const QNUserInfo &userInfo) {
+                    [self, sid, sourceType, answered](const QNUserInfo &userInfo) {
+                        answered();
                         qn::completeLogin(qn::loginResult(userInfo, sid, sourceType, true), self);
                     },
-                    [](const Error &) { qn::refuseLogin(QStringLiteral("获取用户信息失败")); });
+                    [answered](const Error &) {
+                        answered();
+                        qn::refuseLogin(QStringLiteral("获取用户信息失败"));
+                    });
             },
-            [](const Error &) { qn::refuseLogin(kLoginFailed); });
+            [answered](const Error &) {
+                answered();
+                qn::refuseLogin(kLoginFailed);
+            });
     });
 }

@@ -39,4 +39,7 @@ private:
     void setupUI();
 
     QPointer<QNThirdPartyView> m_thirdPartyView;
+    // A sign-in is on its way (the platform's, then the account server's): the
+    // platform buttons wait for its outcome instead of starting another.
+    bool m_signingIn = false;
 };

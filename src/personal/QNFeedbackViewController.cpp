@@ -338,8 +338,9 @@ bool QNFeedbackViewController::validateInput()
 
 void QNFeedbackViewController::submitButtonTouched()
 {
-    if (!validateInput())
+    if (m_submitting || !validateInput())
         return;
+    m_submitting = true;
     QNStatusHUD::shared().showWithStatus(QStringLiteral("提交中..."));
     const QVariantMap parameters = {{QStringLiteral("title"), titleField()->text()},
                                     {QStringLiteral("contact"), phoneField()->text()},
@@ -348,6 +349,8 @@ void QNFeedbackViewController::submitButtonTouched()
     QNFeedbackModel::loadFeedbackInfo(
         parameters,
         [self](const QJsonValue &reply) {
+            if (self)
+                self->m_submitting = false;
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(reply);
             if (!envelope.isSuccess()) {
                 // Not taken: the texts stay for another try.
@@ -362,7 +365,11 @@ void QNFeedbackViewController::submitButtonTouched()
             }
             QNStatisticsModel::sharedStatisticsModel().reportFeedbackAction();
         },
-        [](const Error &) { showHUDError(QStringLiteral("提交失败，请您重新提交"), 2.0); });
+        [self](const Error &) {
+            if (self)
+                self->m_submitting = false;
+            showHUDError(QStringLiteral("提交失败，请您重新提交"), 2.0);
+        });
 }
 
 void QNFeedbackViewController::tapGestureTouched()

@@ -408,9 +408,14 @@ void QNPersonalCenterViewController::controlButtonTouched(int tag)
 
 void QNPersonalCenterViewController::signIn()
 {
+    if (m_signRequestOut)
+        return;
+    m_signRequestOut = true;
     QPointer<QNPersonalCenterViewController> self(this);
     QNScoreInfoModel::signInfoOnSuccess(
         [self](const QNScoreItem &item) {
+            if (self)
+                self->m_signRequestOut = false;
             if (self && self->m_tableView) {
                 if (auto *cell = qobject_cast<QNPersonalCenterControlCell *>(self->m_tableView->cellForRow(IndexPath(0, 0))))
                     cell->setScoreItem(item);
@@ -419,7 +424,9 @@ void QNPersonalCenterViewController::signIn()
             QNRemindEngine::shutdownClock();
             QNStatisticsModel::sharedStatisticsModel().reportSignAction();
         },
-        [](const Error &, const QString &message) {
+        [self](const Error &, const QString &message) {
+            if (self)
+                self->m_signRequestOut = false;
             // A refusal carries the server's words (the "already signed today"
             // sentence among them); anything else only says that it failed.
             showHUD(false, message.isEmpty() ? QStringLiteral("签到失败，请稍后重试") : message, 2.0);
