@@ -25,7 +25,7 @@
 #include <QTextCursor>
 
 namespace {
-const QString kPlaceholder = QStringLiteral("感谢您的意见，帮助Torvan更好！");
+const QString kPlaceholder = QStringLiteral("感谢您的意见，帮助Velko更好！");
 constexpr int kMargin = 15;
 constexpr int kFieldHeight = 34;
 

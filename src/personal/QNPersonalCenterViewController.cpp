@@ -41,7 +41,7 @@
 
 namespace {
 const QString kShareSentence =
-    QStringLiteral("没有一个涨停是乱追的，Torvan，点击下载，Torvan，app。带你看懂每个异动逻辑，狙击涨停板。");
+    QStringLiteral("没有一个涨停是乱追的，Velko，点击下载，Velko，app。带你看懂每个异动逻辑，狙击涨停板。");
 
 // The side an avatar is uploaded at, at most.
 constexpr int kAvatarUploadSide = 512;
@@ -244,7 +244,7 @@ void QNPersonalCenterViewController::configureSection()
                          auto *page = new QNWebViewController(
                              QStringLiteral("%1/help/getHelp?type=1")
                                  .arg(QNConfiguration::sharedConfiguration().serverAddress(QStringLiteral("main"))));
-                         page->setTitle(QStringLiteral("关于Torvan"));
+                         page->setTitle(QStringLiteral("关于Velko"));
                          self->pushScreen(page);
                          QNStatisticsModel::sharedStatisticsModel().reportAboutPageAccess();
                      });
