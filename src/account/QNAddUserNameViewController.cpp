@@ -200,8 +200,8 @@ void QNAddUserNameViewController::finishRegistration(QPointer<QNAddUserNameViewC
                                                      int type, const std::function<void()> &answered)
 {
     QNUserIDLoader::achieveUserInformation(
-        [self, sid, type, answered](const QNUserInfo &userInfo) {
-            answered();
+        [self, sid, type](const QNUserInfo &userInfo) {
+            // Signed in: the screen is on its way out and registers nothing more.
             // No message and no login state of its own: the account engine, waiting
             // since the platform button was tapped, completes the login on this post.
             qn::postLoginResult(qn::loginResult(userInfo, sid, type, true));

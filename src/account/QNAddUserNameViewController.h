@@ -47,7 +47,7 @@ private:
     void confirmButtonClick();
     // The bound account exists and `sid` is its session: read the profile and
     // complete the login, then return the screen's stack to its root.
-    // `answered` ends the screen's wait for the sequence, whatever its outcome.
+    // `answered` lets "确定" act again after a failure.
     static void finishRegistration(QPointer<QNAddUserNameViewController> self, const QString &sid, int type,
                                    const std::function<void()> &answered);
 
@@ -58,7 +58,7 @@ private:
     QPointer<Label> m_addDescribeLabel;
     QString m_openid;
     int m_type = 0;
-    // The name's check and registration are on their way: "确定" waits for them
-    // instead of registering the platform account twice.
+    // The name's check and registration are on their way, or done: "确定" waits for
+    // a refusal instead of registering the platform account twice.
     bool m_confirming = false;
 };

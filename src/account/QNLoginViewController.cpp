@@ -142,8 +142,9 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
                 return;
             }
             QNUserIDLoader::achieveUserInformation(
-                [self, sid, answered](const QNUserInfo &userInfo) {
-                    answered();
+                [self, sid](const QNUserInfo &userInfo) {
+                    // Signed in: the screen is on its way out and starts no second
+                    // session, also for a key pressed while it leaves.
                     qn::completeLogin(qn::loginResult(userInfo, sid, QNUserSourceTypeOwnApp, false), self);
                 },
                 [answered](const Error &) {

@@ -131,8 +131,8 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
                     return;
                 }
                 QNUserIDLoader::achieveUserInformation(
-                    [self, sid, sourceType, answered](const QNUserInfo &userInfo) {
-                        answered();
+                    [self, sid, sourceType](const QNUserInfo &userInfo) {
+                        // Signed in: the screen is on its way out and starts no other sign-in.
                         qn::completeLogin(qn::loginResult(userInfo, sid, sourceType, true), self);
                     },
                     [answered](const Error &) {

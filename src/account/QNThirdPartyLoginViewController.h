@@ -39,7 +39,7 @@ private:
     void setupUI();
 
     QPointer<QNThirdPartyView> m_thirdPartyView;
-    // A sign-in is on its way (the platform's, then the account server's): the
-    // platform buttons wait for its outcome instead of starting another.
+    // A sign-in is on its way (the platform's, then the account server's) or has
+    // succeeded: the platform buttons start no other until it has ended otherwise.
     bool m_signingIn = false;
 };

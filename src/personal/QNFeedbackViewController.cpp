@@ -349,10 +349,10 @@ void QNFeedbackViewController::submitButtonTouched()
     QNFeedbackModel::loadFeedbackInfo(
         parameters,
         [self](const QJsonValue &reply) {
-            if (self)
-                self->m_submitting = false;
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(reply);
             if (!envelope.isSuccess()) {
+                if (self)
+                    self->m_submitting = false;
                 // Not taken: the texts stay for another try.
                 showHUDError(envelope.msg.isEmpty() ? QStringLiteral("提交失败，请您重新提交") : envelope.msg, 2.0);
                 return;

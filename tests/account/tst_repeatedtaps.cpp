@@ -14,6 +14,7 @@
 #include "personal/QNFeedbackViewController.h"
 #include "personal/QNPersonalCenterControlCell.h"
 #include "personal/QNPersonalCenterViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SocialService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
 
     void repeatWhileTheRequestIsOut_data();
     void repeatWhileTheRequestIsOut();
+    void repeatAsTheSignInCompletes_data();
+    void repeatAsTheSignInCompletes();
 
 private:
     template<typename Screen>
@@ -227,6 +230,57 @@ void tst_RepeatedTaps::repeatWhileTheRequestIsOut()
     QVERIFY(StandInEnvironment::settleAccountClient());
     QCOMPARE(count(role, first) - firstBefore, 1);
     QCOMPARE(count(role, last) - lastBefore, 1);
+}
+
+void tst_RepeatedTaps::repeatAsTheSignInCompletes_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("repeat");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("last");
+    QTest::newRow("sign-in, 登录") << "sign-in" << "tap" << QByteArray("/mobile/prepare") << QByteArray("/user/dologin");
+    QTest::newRow("sign-in, return key") << "sign-in" << "return" << QByteArray("/mobile/prepare")
+                                         << QByteArray("/user/dologin");
+    QTest::newRow("user name, 确定") << "user name" << "tap" << QByteArray("/callback/name")
+                                  << QByteArray("/callback/reg");
+}
+
+// A fast server: the sign-in is complete before the second press of a double
+// Enter arrives, while the screen is still on its way out. It opens no second session.
+void tst_RepeatedTaps::repeatAsTheSignInCompletes()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, repeat);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, last);
+    const QString role = QStringLiteral("account");
+    Button *control = nullptr;
+    QWidget *returnKeyField = nullptr;
+    QVERIFY(open(screen, &control, &returnKeyField));
+    QPointer<Button> button(control);
+    QPointer<QWidget> field(returnKeyField);
+    const auto press = [&] {
+        if (repeat == QLatin1String("return") && field)
+            QTest::keyClick(field, Qt::Key_Return);
+        else if (button)
+            Fixture::tap(button);
+    };
+    // The moment the sign-in completes, the second press comes.
+    int completions = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(kAchieveUserInfoNotification), &context,
+                                                    [&](const Notification &) {
+                                                        if (++completions == 1)
+                                                            press();
+                                                    });
+    press();
+    QTRY_COMPARE(completions, 1);
+    QTRY_VERIFY(count(role, last) >= 1);
+    QVERIFY(m_f.flush());
+    QVERIFY(StandInEnvironment::settleAccountClient());
+    QCOMPARE(count(role, first), 1);
+    QCOMPARE(count(role, last), 1);
+    QCOMPARE(completions, 1);
 }
 
 VELKO_TEST_MAIN(tst_RepeatedTaps)
