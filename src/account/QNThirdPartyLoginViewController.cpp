@@ -53,6 +53,15 @@ void QNThirdPartyLoginViewController::viewDidLoad()
     setupUI();
 }
 
+void QNThirdPartyLoginViewController::viewWillAppear(bool animated)
+{
+    QNBaseViewController::viewWillAppear(animated);
+    if (m_awaitingReturn) {
+        m_awaitingReturn = false;
+        m_signingIn = false;
+    }
+}
+
 void QNThirdPartyLoginViewController::configureNavigationBar()
 {
     setTitle(QStringLiteral("登录"));
@@ -112,16 +121,21 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
             sourceType, openid,
             [self, sourceType, account, openid, answered](const QJsonValue &reply, const QString &sid) {
                 if (isNotBoundYet(reply)) {
-                    answered();
+                    // "补充用户名" goes on from here: the buttons wait until the user
+                    // comes back to this screen.
                     if (!self)
                         return;
+                    self->m_awaitingReturn = true;
                     auto *addUserName = new QNAddUserNameViewController(sid, account.iconURL, openid, sourceType,
                                                                         account.expirationDate);
                     addUserName->setTitle(QStringLiteral("补充用户名"));
-                    if (NavigationController *navigation = self->navigationController())
+                    if (NavigationController *navigation = self->navigationController()) {
                         navigation->pushViewController(addUserName, true);
-                    else
+                    } else {
                         delete addUserName;
+                        self->m_awaitingReturn = false;
+                        answered();
+                    }
                     return;
                 }
                 // Only a success with a session signs in; a refusal creates nothing.

@@ -33,6 +33,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     void configureNavigationBar();
@@ -42,4 +43,6 @@ private:
     // A sign-in is on its way (the platform's, then the account server's) or has
     // succeeded: the platform buttons start no other until it has ended otherwise.
     bool m_signingIn = false;
+    // The account had no own account yet and "补充用户名" was pushed for it.
+    bool m_awaitingReturn = false;
 };

@@ -17,6 +17,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SocialService.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void repeatWhileTheRequestIsOut();
     void repeatAsTheSignInCompletes_data();
     void repeatAsTheSignInCompletes();
+    void repeatAsUserNameCompletionOpens();
 
 private:
     template<typename Screen>
@@ -281,6 +284,36 @@ void tst_RepeatedTaps::repeatAsTheSignInCompletes()
     QCOMPARE(count(role, first), 1);
     QCOMPARE(count(role, last), 1);
     QCOMPARE(completions, 1);
+}
+
+// A platform account without an own one: the second click of a double click lands
+// while "补充用户名" is being pushed. It asks nothing and pushes no second one; back
+// on the screen, the buttons take taps again.
+void tst_RepeatedTaps::repeatAsUserNameCompletionOpens()
+{
+    Button *control = nullptr;
+    QWidget *returnKeyField = nullptr;
+    QVERIFY(open(QStringLiteral("outside account"), &control, &returnKeyField));
+    auto *screen = qobject_cast<QNThirdPartyLoginViewController *>(m_f.nav()->topViewController());
+    QVERIFY(screen);
+    int pushes = 0;
+    QObject context;
+    connect(m_f.nav(), &NavigationController::stackChanged, &context, [&] {
+        if (m_f.nav()->topViewController() != screen && ++pushes == 1)
+            screen->loginTypeWithThird(1); // what the QQ button does with a tap
+    });
+    Fixture::tap(control);
+    QTRY_VERIFY(qobject_cast<QNAddUserNameViewController *>(m_f.nav()->topViewController()));
+    QVERIFY(StandInEnvironment::settleAccountClient());
+    QCOMPARE(count(QStringLiteral("account"), "/callback/login"), 1);
+    QCOMPARE(m_f.nav()->viewControllers().size(), 3);
+
+    QObject::disconnect(m_f.nav(), &NavigationController::stackChanged, &context, nullptr);
+    QTest::mouseClick(m_f.nav()->navigationBar()->leftWidget(), Qt::LeftButton);
+    QTRY_COMPARE(m_f.nav()->topViewController(), screen);
+    Fixture::tap(screen->thirdPartyView()->qqButton());
+    QTRY_VERIFY(qobject_cast<QNAddUserNameViewController *>(m_f.nav()->topViewController()));
+    QCOMPARE(count(QStringLiteral("account"), "/callback/login"), 2);
 }
 
 VELKO_TEST_MAIN(tst_RepeatedTaps)
