@@ -57,6 +57,11 @@ Label *qn::makeResultDetail(const QString &text, const char *name, QWidget *pare
     return makeCentredLabel(text, name, "7a7a7a", 16, parent);
 }
 
+Label *qn::makeResultNote(const QString &text, const char *name, QWidget *parent)
+{
+    return makeCentredLabel(text, name, "9a9a9a", 13, parent);
+}
+
 Button *qn::makeResultButton(const QString &title, const char *name, QWidget *parent)
 {
     return makeAccountButton(title, name, 18, kButtonHeight, parent);

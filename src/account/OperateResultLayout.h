@@ -18,6 +18,8 @@ ImageView *makeResultImage(const QString &imageName, const char *name, QWidget *
 Label *makeResultTitle(const QString &text, const char *name, QWidget *parent);
 // A detail line: "7a7a7a", system font 16.
 Label *makeResultDetail(const QString &text, const char *name, QWidget *parent);
+// A note under the details: "9a9a9a", system font 13.
+Label *makeResultNote(const QString &text, const char *name, QWidget *parent);
 // The blue button at the bottom of the column.
 Button *makeResultButton(const QString &title, const char *name, QWidget *parent);
 // Places the column for the view's width: the picture 100 from the top, the title

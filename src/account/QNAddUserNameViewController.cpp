@@ -135,59 +135,80 @@ bool QNAddUserNameViewController::eventFilter(QObject *watched, QEvent *event)
 
 void QNAddUserNameViewController::confirmButtonClick()
 {
+    if (m_confirming)
+        return;
     const QString name = userNameField()->text();
     if (QNValidator::isEmptyString(name)) {
         qn::showAccountError(QStringLiteral("用户名不能为空哦"));
         return;
     }
+    m_confirming = true;
     QPointer<QNAddUserNameViewController> self(this);
+    const std::function<void()> answered = [self] {
+        if (self)
+            self->m_confirming = false;
+    };
     const int type = m_type;
     const QString openid = m_openid;
     QNUserIDLoader::thirdValidate(
         name,
-        [self, name, type, openid](const QJsonValue &reply) {
+        [self, name, type, openid, answered](const QJsonValue &reply) {
             const QNReplyEnvelope check = QNReplyEnvelope::fromObject(reply);
             if (check.isEnvelope && check.code == -6) {
+                answered();
                 // The server's "msg" carries the name it suggests instead.
                 qn::showAccountError(QStringLiteral("用户名已存在,推荐您使用%1").arg(check.msg), 3.0);
                 return;
             }
             if (!check.isSuccess()) {
+                answered();
                 qn::showAccountError(messageOr(check, "用户名验证失败"));
                 return;
             }
             QNUserIDLoader::thirdRegister(
                 name, QString(), type, openid,
-                [self, type](const QJsonValue &registered, const QString &sid) {
+                [self, type, answered](const QJsonValue &registered, const QString &sid) {
                     const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(registered);
                     if (!envelope.isSuccess()) {
+                        answered();
                         qn::showAccountError(messageOr(envelope, "注册失败"));
                         return;
                     }
                     // Registered, but without a session nobody is signed in.
                     if (sid.isEmpty()) {
+                        answered();
                         qn::refuseLogin(QStringLiteral("登录失败"));
                         return;
                     }
                     // The account exists now: its login completes even if the user has
                     // left the screen meanwhile.
-                    finishRegistration(self, sid, type);
+                    finishRegistration(self, sid, type, answered);
                 },
                 // Also when no fresh token could be had: nothing was registered.
-                [](const Error &) { qn::showAccountError(QStringLiteral("注册失败")); });
+                [answered](const Error &) {
+                    answered();
+                    qn::showAccountError(QStringLiteral("注册失败"));
+                });
         },
-        [](const Error &) { qn::showAccountError(QStringLiteral("用户名验证失败")); });
+        [answered](const Error &) {
+            answered();
+            qn::showAccountError(QStringLiteral("用户名验证失败"));
+        });
 }
 
 void QNAddUserNameViewController::finishRegistration(QPointer<QNAddUserNameViewController> self, const QString &sid,
-                                                     int type)
+                                                     int type, const std::function<void()> &answered)
 {
     QNUserIDLoader::achieveUserInformation(
         [self, sid, type](const QNUserInfo &userInfo) {
+            // Signed in: the screen is on its way out and registers nothing more.
             // No message and no login state of its own: the account engine, waiting
             // since the platform button was tapped, completes the login on this post.
             qn::postLoginResult(qn::loginResult(userInfo, sid, type, true));
             qn::popToRoot(self);
         },
-        [](const Error &) { qn::refuseLogin(QStringLiteral("获取用户信息失败")); });
+        [answered](const Error &) {
+            answered();
+            qn::refuseLogin(QStringLiteral("获取用户信息失败"));
+        });
 }

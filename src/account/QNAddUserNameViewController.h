@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <functional>
 
 class Button;
 class Label;
@@ -46,7 +47,9 @@ private:
     void confirmButtonClick();
     // The bound account exists and `sid` is its session: read the profile and
     // complete the login, then return the screen's stack to its root.
-    static void finishRegistration(QPointer<QNAddUserNameViewController> self, const QString &sid, int type);
+    // `answered` lets "确定" act again after a failure.
+    static void finishRegistration(QPointer<QNAddUserNameViewController> self, const QString &sid, int type,
+                                   const std::function<void()> &answered);
 
     QPointer<Label> m_userNameLabel;
     QPointer<QNTextField> m_userNameField;
@@ -55,4 +58,7 @@ private:
     QPointer<Label> m_addDescribeLabel;
     QString m_openid;
     int m_type = 0;
+    // The name's check and registration are on their way, or done: "确定" waits for
+    // a refusal instead of registering the platform account twice.
+    bool m_confirming = false;
 };

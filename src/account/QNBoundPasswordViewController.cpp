@@ -46,29 +46,52 @@ void QNBoundPasswordViewController::viewDidLoad()
     m_boundView = form;
 }
 
+void QNBoundPasswordViewController::viewWillAppear(bool animated)
+{
+    QNBaseViewController::viewWillAppear(animated);
+    if (m_pairSpent)
+        restartVerification();
+}
+
 void QNBoundPasswordViewController::checkCode(const QString &token, const QString &pubKey, const QString &code)
 {
+    if (m_checking)
+        return;
     if (QNValidator::isEmptyString(code)) {
         qn::showAccountError(QStringLiteral("请您输入获取到的验证码"));
         return;
     }
+    m_checking = true;
     QPointer<QNBoundPasswordViewController> self(this);
     QNResetPasswordModel::captchaValidation(
         m_phone, code, token, pubKey,
         [self](const QString &newToken, const QString &newKey) {
             if (!self)
                 return;
+            self->m_checking = false;
+            // The server takes a token once: a second check with it could only be
+            // refused, so the form must not offer it again.
+            self->m_pairSpent = true;
+            if (self->m_boundView) {
+                self->m_boundView->setToken(QString());
+                self->m_boundView->setPubKey(QString());
+            }
             auto *next = new QNNewPasswordViewController(newToken, newKey);
             if (NavigationController *navigation = self->navigationController())
                 navigation->pushViewController(next, true);
             else
                 delete next;
         },
-        [](const Error &) { qn::showAccountError(QStringLiteral("手机验证码校验失败")); });
+        [self](const Error &) {
+            if (self)
+                self->m_checking = false;
+            qn::showAccountError(QStringLiteral("手机验证码校验失败"));
+        });
 }
 
 void QNBoundPasswordViewController::restartVerification()
 {
+    m_pairSpent = false;
     if (!m_boundView)
         return;
     m_boundView->setToken(QString());

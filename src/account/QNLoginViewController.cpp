@@ -112,6 +112,8 @@ bool QNLoginViewController::validateInput()
 
 void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passwordTextField)
 {
+    if (m_signingIn)
+        return;
     setUserTextField(userTextField);
     setPasswordTextField(passwordTextField);
     if (!validateInput())
@@ -119,27 +121,41 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
 
     QNStatusHUD::shared().showWithStatus(QStringLiteral("登录中..."));
     QNAuthManagementEngine::sharedEngine().loginWithType(QNUserSourceTypeOwnApp);
+    m_signingIn = true;
 
     // The outcome is shown and the login state set even when the user has left the
     // screen meanwhile: the spinner must not stay up, and a completed sign-in is
     // still one. Only the return to the stack's root needs the screen.
     QPointer<QNLoginViewController> self(this);
+    const auto answered = [self] {
+        if (self)
+            self->m_signingIn = false;
+    };
     QNUserIDLoader::login(
         m_userTextField->text(), m_passwordTextField->text(),
-        [self](const QString &sid) {
+        [self, answered](const QString &sid) {
             // Without a session id nothing was signed in: announcing success would
             // leave the user logged out behind a "登录成功".
             if (sid.isEmpty()) {
+                answered();
                 qn::refuseLogin(QStringLiteral("密码或用户名错误"));
                 return;
             }
             QNUserIDLoader::achieveUserInformation(
                 [self, sid](const QNUserInfo &userInfo) {
+                    // Signed in: the screen is on its way out and starts no second
+                    // session, also for a key pressed while it leaves.
                     qn::completeLogin(qn::loginResult(userInfo, sid, QNUserSourceTypeOwnApp, false), self);
                 },
-                [](const Error &) { qn::refuseLogin(QStringLiteral("获取用户信息失败")); });
+                [answered](const Error &) {
+                    answered();
+                    qn::refuseLogin(QStringLiteral("获取用户信息失败"));
+                });
         },
-        [](const Error &) { qn::refuseLogin(QStringLiteral("密码或用户名错误")); });
+        [answered](const Error &) {
+            answered();
+            qn::refuseLogin(QStringLiteral("密码或用户名错误"));
+        });
 }
 
 void QNLoginViewController::registerClick()

@@ -46,4 +46,7 @@ private:
     QPointer<QNTextField> m_userTextField;
     QPointer<QNTextField> m_passwordTextField;
     QPointer<QNLoginView> m_loginView;
+    // A sign-in is on its way ("登录中...") or has succeeded: the button and the
+    // return key start no second session (only a refusal lets the user try again).
+    bool m_signingIn = false;
 };

@@ -9,7 +9,7 @@ class QNOperateFailureView;
 class QNOperateSuccessView;
 
 // The last screen of password recovery: whether the server took the new password.
-// A "code" whose integer value is 1 shows the success view, whose "登录Torvan" leaves
+// A "code" whose integer value is 1 shows the success view, whose "登录Velko" leaves
 // the recovery for the stack's root (the user signs in there with the new
 // password); anything else shows the failure view, whose "重新找回密码" goes back to
 // the SMS-code step for a fresh code, because the token of the refused attempt is
@@ -24,7 +24,7 @@ public:
     // The reply's "code" as received (a number, a text, or missing).
     QJsonValue operationCode() const { return m_operationCode; }
     void setOperationCode(const QJsonValue &code) { m_operationCode = code; }
-    // The reply's "msg"; the failure view shows it when there is one.
+    // The reply's "msg"; the failure view shows it as a detail when there is one.
     QString operationMessage() const { return m_operationMessage; }
     void setOperationMessage(const QString &message) { m_operationMessage = message; }
 

@@ -55,18 +55,22 @@ void QNNewPasswordViewController::viewDidLoad()
 
 void QNNewPasswordViewController::confirm(const QString &password)
 {
+    if (m_sending)
+        return;
     // The server would take any text as the new password, also one the sign-in
     // form could never send back; the screen holds it to the rule it shows.
     if (!isAcceptablePassword(password)) {
         qn::showAccountError(QStringLiteral("新密码须为6-20位数字或字母"));
         return;
     }
+    m_sending = true;
     QPointer<QNNewPasswordViewController> self(this);
     QNResetPasswordModel::resetNewPassword(
         password, m_token, m_pubkey,
         [self](const QJsonValue &object) {
             if (!self)
                 return;
+            self->m_sending = false;
             const QJsonObject reply = QNValidator::validDictionary(object);
             auto *result = new QNNewPasswordSuccessOrFailureViewController;
             result->setOperationCode(reply.value(QStringLiteral("code")));
@@ -76,7 +80,9 @@ void QNNewPasswordViewController::confirm(const QString &password)
             else
                 delete result;
         },
-        [](const Error &error) {
+        [self](const Error &error) {
+            if (self)
+                self->m_sending = false;
             if (error.code == kQNEncryptionFailedErrorCode && error.domain == QString::fromLatin1(kQNErrorDomain))
                 qn::showAccountError(QStringLiteral("新密码无法加密，请重新获取验证码"));
             else

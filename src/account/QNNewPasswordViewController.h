@@ -36,4 +36,7 @@ private:
     QString m_token;
     QString m_pubkey;
     QPointer<QNNewPasswordView> m_newPasswordView;
+    // The new password is on its way: "确定" waits for the answer instead of
+    // sending it again.
+    bool m_sending = false;
 };

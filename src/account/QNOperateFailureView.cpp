@@ -6,12 +6,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
-namespace {
-QString generalDetail()
-{
-    return QStringLiteral("验证码错误");
-}
-} // namespace
 
 QNOperateFailureView::QNOperateFailureView(QWidget *parent)
     : QWidget(parent)
@@ -41,7 +35,7 @@ Label *QNOperateFailureView::operateFailureLabel()
 Label *QNOperateFailureView::operateDetailLabel()
 {
     if (!m_operateDetailLabel)
-        m_operateDetailLabel = qn::makeResultDetail(generalDetail(), "operateDetailLabel", this);
+        m_operateDetailLabel = qn::makeResultDetail(QStringLiteral("验证码错误"), "operateDetailLabel", this);
     return m_operateDetailLabel;
 }
 
@@ -51,6 +45,15 @@ Label *QNOperateFailureView::operateFailDetailLabel()
         m_operateFailDetailLabel =
             qn::makeResultDetail(QStringLiteral("账号不存在请输入正确"), "operateFailDetailLabel", this);
     return m_operateFailDetailLabel;
+}
+
+Label *QNOperateFailureView::operateServerDetailLabel()
+{
+    if (!m_operateServerDetailLabel) {
+        m_operateServerDetailLabel = qn::makeResultNote(QString(), "operateServerDetailLabel", this);
+        m_operateServerDetailLabel->hide();
+    }
+    return m_operateServerDetailLabel;
 }
 
 Button *QNOperateFailureView::findPasswordAgainBtn()
@@ -64,17 +67,21 @@ Button *QNOperateFailureView::findPasswordAgainBtn()
 
 void QNOperateFailureView::setServerMessage(const QString &message)
 {
-    // The two general lines guess at the cause; the server's own words name it.
-    const bool own = !message.isEmpty();
-    operateDetailLabel()->setText(own ? message : generalDetail());
-    operateFailDetailLabel()->setVisible(!own);
+    // The server's words are written for its own logs as often as for people
+    // ("token无效"): the screen says what happened in its own lines and keeps
+    // them only as a hint for whoever asks for help.
+    const QString words = message.simplified();
+    Label *detail = operateServerDetailLabel();
+    detail->setText(words.isEmpty() ? QString() : QStringLiteral("服务器提示：%1").arg(words));
+    detail->setVisible(!words.isEmpty());
     setupUI();
 }
 
 void QNOperateFailureView::setupUI()
 {
     qn::layoutResultColumn(this, operateFailureImageView(), operateFailureLabel(),
-                           {operateDetailLabel(), operateFailDetailLabel()}, findPasswordAgainBtn());
+                           {operateDetailLabel(), operateFailDetailLabel(), operateServerDetailLabel()},
+                           findPasswordAgainBtn());
 }
 
 void QNOperateFailureView::resizeEvent(QResizeEvent *event)

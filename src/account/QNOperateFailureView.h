@@ -9,9 +9,9 @@ class ImageView;
 class Label;
 
 // The password-reset result when the server did not take the new password:
-// "操作失败" with the server's own message when it gave one, else the two lines
-// "验证码错误" and "账号不存在请输入正确", and the button "重新找回密码", which fires
-// findPasswordAgainBlock.
+// "操作失败", the two lines "验证码错误" and "账号不存在请输入正确", below them in a
+// smaller grey the server's own words when it gave some ("服务器提示：…"), and the
+// button "重新找回密码", which fires findPasswordAgainBlock.
 class QNOperateFailureView : public QWidget
 {
     Q_OBJECT
@@ -25,10 +25,12 @@ public:
     Label *operateFailureLabel();
     Label *operateDetailLabel();
     Label *operateFailDetailLabel();
+    // The server's words; hidden while there are none.
+    Label *operateServerDetailLabel();
     Button *findPasswordAgainBtn();
 
-    // The server's text for the user: shown instead of the two general lines; an
-    // empty one brings them back.
+    // The server's text for the reply, shown as a detail under the two lines; an
+    // empty one hides the detail.
     void setServerMessage(const QString &message);
 
     FindPasswordAgainBlock findPasswordAgainBlock() const { return m_findPasswordAgainBlock; }
@@ -45,6 +47,7 @@ private:
     QPointer<Label> m_operateFailureLabel;
     QPointer<Label> m_operateDetailLabel;
     QPointer<Label> m_operateFailDetailLabel;
+    QPointer<Label> m_operateServerDetailLabel;
     QPointer<Button> m_findPasswordAgainBtn;
     FindPasswordAgainBlock m_findPasswordAgainBlock;
 };

@@ -35,14 +35,14 @@ Label *QNOperateSuccessView::operateDetailLabel()
 {
     if (!m_operateDetailLabel)
         m_operateDetailLabel =
-            qn::makeResultDetail(QStringLiteral("你可以采用新密码登录Torvan"), "operateDetailLabel", this);
+            qn::makeResultDetail(QStringLiteral("你可以采用新密码登录Velko"), "operateDetailLabel", this);
     return m_operateDetailLabel;
 }
 
 Button *QNOperateSuccessView::loginNvoBtn()
 {
     if (!m_loginNvoBtn) {
-        m_loginNvoBtn = qn::makeResultButton(QStringLiteral("登录Torvan"), "loginNvoBtn", this);
+        m_loginNvoBtn = qn::makeResultButton(QStringLiteral("登录Velko"), "loginNvoBtn", this);
         connect(m_loginNvoBtn, &Button::touchUpInside, this, &QNOperateSuccessView::loginButtonClick);
     }
     return m_loginNvoBtn;

@@ -9,7 +9,7 @@ class ImageView;
 class Label;
 
 // The password-reset result when the server took the new password: "操作成功",
-// "你可以采用新密码登录Torvan" and the button "登录Torvan", which fires loginBlock.
+// "你可以采用新密码登录Velko" and the button "登录Velko", which fires loginBlock.
 class QNOperateSuccessView : public QWidget
 {
     Q_OBJECT

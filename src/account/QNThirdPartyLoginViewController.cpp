@@ -53,6 +53,15 @@ void QNThirdPartyLoginViewController::viewDidLoad()
     setupUI();
 }
 
+void QNThirdPartyLoginViewController::viewWillAppear(bool animated)
+{
+    QNBaseViewController::viewWillAppear(animated);
+    if (m_awaitingReturn) {
+        m_awaitingReturn = false;
+        m_signingIn = false;
+    }
+}
+
 void QNThirdPartyLoginViewController::configureNavigationBar()
 {
     setTitle(QStringLiteral("登录"));
@@ -78,23 +87,31 @@ void QNThirdPartyLoginViewController::setupUI()
 void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
 {
     const Platform *platform = platformAt(index);
-    if (!platform)
+    if (!platform || m_signingIn)
         return;
     const int sourceType = platform->sourceType;
     const QString serviceName = QString::fromLatin1(platform->serviceName);
     const bool openidIsUnionId = platform->openidIsUnionId;
     QNAuthManagementEngine::sharedEngine().loginWithType(sourceType);
+    m_signingIn = true;
 
     QPointer<QNThirdPartyLoginViewController> self(this);
+    const auto answered = [self] {
+        if (self)
+            self->m_signingIn = false;
+    };
     SocialService &service = SocialService::sharedService();
-    service.login(serviceName, [self, sourceType, serviceName, openidIsUnionId](const SocialAccount &response) {
+    service.login(serviceName, [self, sourceType, serviceName, openidIsUnionId, answered](const SocialAccount &response) {
         // Declined or failed on the platform's side: the user knows; nothing to say.
-        if (response.responseCode != SocialService::ResultSuccess)
+        if (response.responseCode != SocialService::ResultSuccess) {
+            answered();
             return;
+        }
         const SocialAccount account = SocialService::sharedService().account(serviceName);
         const QString openid = openidIsUnionId ? account.unionId : account.usid;
         // The account server knows a platform account only by this id.
         if (openid.isEmpty()) {
+            answered();
             qn::refuseLogin(kLoginFailed);
             return;
         }
@@ -102,30 +119,44 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
         // the platform really signed this user in.
         QNUserIDLoader::thirdLogin(
             sourceType, openid,
-            [self, sourceType, account, openid](const QJsonValue &reply, const QString &sid) {
+            [self, sourceType, account, openid, answered](const QJsonValue &reply, const QString &sid) {
                 if (isNotBoundYet(reply)) {
+                    // "补充用户名" goes on from here: the buttons wait until the user
+                    // comes back to this screen.
                     if (!self)
                         return;
+                    self->m_awaitingReturn = true;
                     auto *addUserName = new QNAddUserNameViewController(sid, account.iconURL, openid, sourceType,
                                                                         account.expirationDate);
                     addUserName->setTitle(QStringLiteral("补充用户名"));
-                    if (NavigationController *navigation = self->navigationController())
+                    if (NavigationController *navigation = self->navigationController()) {
                         navigation->pushViewController(addUserName, true);
-                    else
+                    } else {
                         delete addUserName;
+                        self->m_awaitingReturn = false;
+                        answered();
+                    }
                     return;
                 }
                 // Only a success with a session signs in; a refusal creates nothing.
                 if (!QNReplyEnvelope::fromObject(reply).isSuccess() || sid.isEmpty()) {
+                    answered();
                     qn::refuseLogin(kLoginFailed);
                     return;
                 }
                 QNUserIDLoader::achieveUserInformation(
                     [self, sid, sourceType](const QNUserInfo &userInfo) {
+                        // Signed in: the screen is on its way out and starts no other sign-in.
                         qn::completeLogin(qn::loginResult(userInfo, sid, sourceType, true), self);
                     },
-                    [](const Error &) { qn::refuseLogin(QStringLiteral("获取用户信息失败")); });
+                    [answered](const Error &) {
+                        answered();
+                        qn::refuseLogin(QStringLiteral("获取用户信息失败"));
+                    });
             },
-            [](const Error &) { qn::refuseLogin(kLoginFailed); });
+            [answered](const Error &) {
+                answered();
+                qn::refuseLogin(kLoginFailed);
+            });
     });
 }

@@ -33,10 +33,16 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     void configureNavigationBar();
     void setupUI();
 
     QPointer<QNThirdPartyView> m_thirdPartyView;
+    // A sign-in is on its way (the platform's, then the account server's) or has
+    // succeeded: the platform buttons start no other until it has ended otherwise.
+    bool m_signingIn = false;
+    // The account had no own account yet and "补充用户名" was pushed for it.
+    bool m_awaitingReturn = false;
 };

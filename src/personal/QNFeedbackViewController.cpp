@@ -25,7 +25,7 @@
 #include <QTextCursor>
 
 namespace {
-const QString kPlaceholder = QStringLiteral("感谢您的意见，帮助Torvan更好！");
+const QString kPlaceholder = QStringLiteral("感谢您的意见，帮助Velko更好！");
 constexpr int kMargin = 15;
 constexpr int kFieldHeight = 34;
 
@@ -338,8 +338,9 @@ bool QNFeedbackViewController::validateInput()
 
 void QNFeedbackViewController::submitButtonTouched()
 {
-    if (!validateInput())
+    if (m_submitting || !validateInput())
         return;
+    m_submitting = true;
     QNStatusHUD::shared().showWithStatus(QStringLiteral("提交中..."));
     const QVariantMap parameters = {{QStringLiteral("title"), titleField()->text()},
                                     {QStringLiteral("contact"), phoneField()->text()},
@@ -350,6 +351,8 @@ void QNFeedbackViewController::submitButtonTouched()
         [self](const QJsonValue &reply) {
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(reply);
             if (!envelope.isSuccess()) {
+                if (self)
+                    self->m_submitting = false;
                 // Not taken: the texts stay for another try.
                 showHUDError(envelope.msg.isEmpty() ? QStringLiteral("提交失败，请您重新提交") : envelope.msg, 2.0);
                 return;
@@ -362,7 +365,11 @@ void QNFeedbackViewController::submitButtonTouched()
             }
             QNStatisticsModel::sharedStatisticsModel().reportFeedbackAction();
         },
-        [](const Error &) { showHUDError(QStringLiteral("提交失败，请您重新提交"), 2.0); });
+        [self](const Error &) {
+            if (self)
+                self->m_submitting = false;
+            showHUDError(QStringLiteral("提交失败，请您重新提交"), 2.0);
+        });
 }
 
 void QNFeedbackViewController::tapGestureTouched()

@@ -66,4 +66,7 @@ private:
     QPointer<QWidget> m_backgroundView;
     QString m_acceptedText;
     bool m_reverting = false;
+    // The feedback is on its way ("提交中...") or taken: "提交" waits for a failure
+    // instead of sending the same texts again.
+    bool m_submitting = false;
 };

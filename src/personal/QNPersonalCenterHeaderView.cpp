@@ -191,7 +191,7 @@ void QNPersonalCenterHeaderView::userDidlogin()
 {
     m_nameTap->setEnabled(false);
     m_userNameLabel->setText(m_authEngine->username());
-    m_describeLabel->setText(QStringLiteral("欢迎来到Torvan"));
+    m_describeLabel->setText(QStringLiteral("欢迎来到Velko"));
     const QString photo = m_authEngine->photo();
     const QPixmap placeholder = Images::named(kDefaultAvatar);
     if (photo.isEmpty()) {

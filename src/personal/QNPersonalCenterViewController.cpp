@@ -41,7 +41,7 @@
 
 namespace {
 const QString kShareSentence =
-    QStringLiteral("没有一个涨停是乱追的，Torvan，点击下载，Torvan，app。带你看懂每个异动逻辑，狙击涨停板。");
+    QStringLiteral("没有一个涨停是乱追的，Velko，点击下载，Velko，app。带你看懂每个异动逻辑，狙击涨停板。");
 
 // The side an avatar is uploaded at, at most.
 constexpr int kAvatarUploadSide = 512;
@@ -244,7 +244,7 @@ void QNPersonalCenterViewController::configureSection()
                          auto *page = new QNWebViewController(
                              QStringLiteral("%1/help/getHelp?type=1")
                                  .arg(QNConfiguration::sharedConfiguration().serverAddress(QStringLiteral("main"))));
-                         page->setTitle(QStringLiteral("关于Torvan"));
+                         page->setTitle(QStringLiteral("关于Velko"));
                          self->pushScreen(page);
                          QNStatisticsModel::sharedStatisticsModel().reportAboutPageAccess();
                      });
@@ -408,9 +408,14 @@ void QNPersonalCenterViewController::controlButtonTouched(int tag)
 
 void QNPersonalCenterViewController::signIn()
 {
+    if (m_signRequestOut)
+        return;
+    m_signRequestOut = true;
     QPointer<QNPersonalCenterViewController> self(this);
     QNScoreInfoModel::signInfoOnSuccess(
         [self](const QNScoreItem &item) {
+            if (self)
+                self->m_signRequestOut = false;
             if (self && self->m_tableView) {
                 if (auto *cell = qobject_cast<QNPersonalCenterControlCell *>(self->m_tableView->cellForRow(IndexPath(0, 0))))
                     cell->setScoreItem(item);
@@ -419,7 +424,9 @@ void QNPersonalCenterViewController::signIn()
             QNRemindEngine::shutdownClock();
             QNStatisticsModel::sharedStatisticsModel().reportSignAction();
         },
-        [](const Error &, const QString &message) {
+        [self](const Error &, const QString &message) {
+            if (self)
+                self->m_signRequestOut = false;
             // A refusal carries the server's words (the "already signed today"
             // sentence among them); anything else only says that it failed.
             showHUD(false, message.isEmpty() ? QStringLiteral("签到失败，请稍后重试") : message, 2.0);

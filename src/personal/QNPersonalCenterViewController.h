@@ -91,4 +91,7 @@ private:
     double m_headerHeight = 0;
     double m_avatarHeight = 0;
     double m_scale = 1;
+    // The daily sign-in is on its way: "签到" waits for its answer instead of asking
+    // the points server again.
+    bool m_signRequestOut = false;
 };

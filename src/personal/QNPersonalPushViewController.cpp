@@ -111,6 +111,8 @@ TableViewCell *QNPersonalPushViewController::cellForRow(TableView *, const Index
     auto *cell = new TableViewCell(QStringLiteral("cell"));
     cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
     cell->setSeparatorColor(hex("dddddd"));
+    // The rows of this short fixed list are divided from edge to edge.
+    cell->setSeparatorInset(0);
     auto *row = new QHBoxLayout(cell->contentView());
     row->setContentsMargins(kMargin, 0, kMargin, 0);
     auto *label = new Label;

@@ -4,6 +4,8 @@
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void codeCheck_data();
     void codeCheck();
     void rightCodeAfterMistypedOnes();
+    void backFromTheNewPasswordStep();
 
 private:
     QNBoundPasswordView *form() const { return m_screen->boundPasswordView(); }
@@ -245,6 +248,7 @@ void tst_QNBoundPasswordViewController::codeCheck()
     else if (situation == QLatin1String("no token"))
         m_f.server().setReply(kAccountRole, kCheck, ScriptedReply::json(R"({"code":1,"data":{}})"));
     form()->verifyTextField()->setText(code);
+    const QString pair = form()->token();
     m_f.hud().clear();
     Fixture::tap(form()->nextButton());
 
@@ -253,10 +257,13 @@ void tst_QNBoundPasswordViewController::codeCheck()
         auto *next = qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController());
         // The check's new pair, not the code request's.
         QCOMPARE(next->token(), m_f.account()->lastResetToken());
-        QVERIFY(next->token() != form()->token());
+        QVERIFY(next->token() != pair);
         QCOMPARE(next->pubkey(), m_f.account()->publicKeyPem());
         const RecordedRequest request = m_f.server().requests(kAccountRole, kCheck).last();
-        QCOMPARE(request.queryValue(QStringLiteral("token")), form()->token());
+        QCOMPARE(request.queryValue(QStringLiteral("token")), pair);
+        // The check spent the pair: the form no longer holds it.
+        QVERIFY(form()->token().isEmpty());
+        QVERIFY(form()->pubKey().isEmpty());
         QCOMPARE(m_f.account()->decryptedValue(kCheck, QStringLiteral("phone")), kDemoPhone);
         QCOMPARE(m_f.account()->decryptedValue(kCheck, QStringLiteral("code")), code);
         QVERIFY(m_f.hud().calls().isEmpty());
@@ -309,13 +316,58 @@ void tst_QNBoundPasswordViewController::rightCodeAfterMistypedOnes()
         QCOMPARE(check.queryValue(QStringLiteral("token")), token);
     auto *next = qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController());
     QCOMPARE(next->token(), m_f.account()->lastResetToken());
+}
 
-    // The token has now done its work: the same code with it again is refused.
-    m_f.nav()->popViewControllerAnimated(false);
+// The check spent the token of the code: back from the new-password step (its back
+// arrow), the screen offers a fresh verification instead of the spent pair.
+void tst_QNBoundPasswordViewController::backFromTheNewPasswordStep()
+{
+    open(kDemoPhone);
+    requestCode();
+    const QString spent = form()->token();
+    const QString code = m_f.account()->sentCode(kDemoPhone);
+    Button *codeButton = form()->countDownButton();
+    advance(15000);
+    form()->verifyTextField()->setText(code);
+    Fixture::tap(form()->nextButton());
+    QTRY_VERIFY(qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController()));
+    QCOMPARE(count(kCheck), 1);
+
+    QTest::mouseClick(m_f.nav()->navigationBar()->leftWidget(), Qt::LeftButton);
     QTRY_COMPARE(m_f.nav()->topViewController(), m_screen.data());
+    QTRY_VERIFY(form()->isVisible());
+    // A fresh start: no code typed, "点击获取" ready at once instead of counting down.
+    QVERIFY(form()->verifyTextField()->text().isEmpty());
+    QCOMPARE(codeButton->title(), QStringLiteral("点击获取"));
+    QCOMPARE(codeButton->backgroundColor(), kBlue);
+    QVERIFY(codeButton->isUserInteractionEnabled());
+    QVERIFY(form()->token().isEmpty() && form()->pubKey().isEmpty());
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_back_from_new_password"));
+    advance(60000); // nothing was left counting
+    QCOMPARE(codeButton->title(), QStringLiteral("点击获取"));
+
+    // "下一步" without a new code asks for one; the old code sends nothing either.
     m_f.hud().clear();
     Fixture::tap(form()->nextButton());
+    QCOMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("请您输入获取到的验证码")));
+    m_f.hud().clear();
+    form()->verifyTextField()->setText(code);
+    Fixture::tap(form()->nextButton());
     QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("手机验证码校验失败")));
+    settle();
+    QCOMPARE(count(kCheck), 1);
+
+    // A new code: checked with its own pair, never the spent one.
+    requestCode();
+    QVERIFY(form()->token() != spent);
+    form()->verifyTextField()->setText(m_f.account()->sentCode(kDemoPhone));
+    m_f.hud().clear();
+    Fixture::tap(form()->nextButton());
+    QTRY_VERIFY(qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController()));
+    QVERIFY(m_f.hud().calls().isEmpty());
+    const QList<RecordedRequest> checks = m_f.server().requests(kAccountRole, kCheck);
+    QCOMPARE(checks.size(), 2);
+    QVERIFY(checks.last().queryValue(QStringLiteral("token")) != spent);
 }
 
 VELKO_TEST_MAIN(tst_QNBoundPasswordViewController)

@@ -264,7 +264,7 @@ void tst_QNForgetPasswordViewController::recoverThenSignInWithTheNewPassword()
     QVERIFY(result->successView());
     QCOMPARE(m_f.account()->accounts().first().password, QStringLiteral("fresh2017"));
 
-    // "登录Torvan": back at the tab's first screen, not signed in.
+    // "登录Velko": back at the tab's first screen, not signed in.
     Fixture::tap(result->successView()->loginNvoBtn());
     QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
     QVERIFY(QNAuthManagementEngine::sharedEngine().loginState() != QNLoginStateLoggedIn);

@@ -14,6 +14,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
+#include "support/PaintedText.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
 #include "ui/ButtonHelpers.h"
@@ -150,9 +151,9 @@ void tst_QNNewPasswordSuccessOrFailureViewController::successLook()
     QCOMPARE(Images::nameOf(v->operateSuccessImageView()->image()), QStringLiteral("personal_center_pass_succeed"));
     QCOMPARE(v->operateSuccessLabel()->text(), QStringLiteral("操作成功"));
     QCOMPARE(v->operateSuccessLabel()->textColor(), QColor(0x3a, 0x3a, 0x3a));
-    QCOMPARE(v->operateDetailLabel()->text(), QStringLiteral("你可以采用新密码登录Torvan"));
+    QCOMPARE(v->operateDetailLabel()->text(), QStringLiteral("你可以采用新密码登录Velko"));
     QCOMPARE(v->operateDetailLabel()->textColor(), QColor(0x7a, 0x7a, 0x7a));
-    QCOMPARE(v->loginNvoBtn()->title(), QStringLiteral("登录Torvan"));
+    QCOMPARE(v->loginNvoBtn()->title(), QStringLiteral("登录Velko"));
     QCOMPARE(v->loginNvoBtn()->backgroundColor(), kBlue);
 
     const int w = v->width();
@@ -171,13 +172,23 @@ void tst_QNNewPasswordSuccessOrFailureViewController::successLook()
 void tst_QNNewPasswordSuccessOrFailureViewController::failureLook_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::newRow("no msg: the two general lines") << QString();
-    QTest::newRow("the server's msg") << QStringLiteral("新密码不能与旧密码相同");
+    QTest::addColumn<QString>("note"); // the server's words as shown; empty: no note
+    QTest::newRow("no msg: the two lines alone") << QString() << QString();
+    QTest::newRow("blanks only: no note") << QStringLiteral("  ") << QString();
+    QTest::newRow("the server's words as a note") << QStringLiteral("token无效") << QStringLiteral("服务器提示：token无效");
+    QTest::newRow("words on several lines: one line")
+        << QStringLiteral("新密码不能与\n旧密码相同") << QStringLiteral("服务器提示：新密码不能与 旧密码相同");
+    QTest::newRow("long words: elided")
+        << QStringLiteral("您的账号因多次输入错误已被暂时锁定，请于二十四小时之后再试或者联系客服处理")
+        << QStringLiteral("服务器提示：您的账号因多次输入错误已被暂时锁定，请于二十四小时之后再试或者联系客服处理");
 }
 
+// The screen's own lines say what went wrong, whatever the server wrote; its words
+// come only as a small note under them.
 void tst_QNNewPasswordSuccessOrFailureViewController::failureLook()
 {
     QFETCH(QString, message);
+    QFETCH(QString, note);
     QNNewPasswordSuccessOrFailureViewController *result = showResult(-3, message);
     QNOperateFailureView *v = result->failureView();
     QTRY_VERIFY(v->isVisible());
@@ -186,20 +197,39 @@ void tst_QNNewPasswordSuccessOrFailureViewController::failureLook()
     QCOMPARE(v->findPasswordAgainBtn()->title(), QStringLiteral("重新找回密码"));
     const int w = v->width();
     QCOMPARE(v->operateFailureLabel()->geometry().top(), 179);
+    QCOMPARE(v->operateDetailLabel()->text(), QStringLiteral("验证码错误"));
     QCOMPARE(v->operateDetailLabel()->geometry().top(), 230);
-    if (message.isEmpty()) {
-        QCOMPARE(v->operateDetailLabel()->text(), QStringLiteral("验证码错误"));
-        QVERIFY(v->operateFailDetailLabel()->isVisible());
-        QCOMPARE(v->operateFailDetailLabel()->text(), QStringLiteral("账号不存在请输入正确"));
-        QCOMPARE(v->operateFailDetailLabel()->geometry().top(), 260);
+    QVERIFY(v->operateFailDetailLabel()->isVisible());
+    QCOMPARE(v->operateFailDetailLabel()->text(), QStringLiteral("账号不存在请输入正确"));
+    QCOMPARE(v->operateFailDetailLabel()->geometry().top(), 260);
+    Label *noteLabel = v->operateServerDetailLabel();
+    if (note.isEmpty()) {
+        QVERIFY(!noteLabel->isVisible());
         QCOMPARE(v->findPasswordAgainBtn()->geometry(), QRect(65, 346, w - 130, 40));
         Screenshot::save(m_f.window(), QStringLiteral("recovery_result_failure"));
-    } else {
-        QCOMPARE(v->operateDetailLabel()->text(), message);
-        QVERIFY(!v->operateFailDetailLabel()->isVisible());
-        QCOMPARE(v->findPasswordAgainBtn()->geometry(), QRect(65, 316, w - 130, 40));
-        Screenshot::save(m_f.window(), QStringLiteral("recovery_result_failure_msg"));
+        return;
     }
+    QVERIFY(noteLabel->isVisible());
+    QCOMPARE(noteLabel->text(), note);
+    QCOMPARE(noteLabel->textColor(), QColor(0x9a, 0x9a, 0x9a));
+    QVERIFY(noteLabel->font().pixelSize() < v->operateDetailLabel()->font().pixelSize()
+            || noteLabel->font().pointSizeF() < v->operateDetailLabel()->font().pointSizeF());
+    const QRect noteRect = noteLabel->geometry();
+    QCOMPARE(noteRect.top(), 290);
+    QVERIFY(noteRect.width() <= 250);
+    QVERIFY(qAbs(noteRect.center().x() - w / 2) <= 1);
+    QCOMPARE(v->findPasswordAgainBtn()->geometry(), QRect(65, 376, w - 130, 40));
+    // What is painted: a note too long for its place ends in "…" rather than being cut.
+    const PaintedText::Reading painted =
+        PaintedText::read(v->grab(noteRect).toImage(), noteLabel->textColor(), QColor(0xec, 0xec, 0xec));
+    QVERIFY(painted.hasInk);
+    const bool elided = QFontMetrics(noteLabel->font()).horizontalAdvance(note) > 250;
+    QCOMPARE(painted.ellipsisColumn >= 0, elided);
+    if (elided)
+        QVERIFY(!painted.touchesRight);
+    else
+        QCOMPARE(noteRect.width(), QFontMetrics(noteLabel->font()).horizontalAdvance(note));
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_result_failure_note_%1").arg(QTest::currentDataTag()));
 }
 
 void tst_QNNewPasswordSuccessOrFailureViewController::loginLeavesForTheRoot()

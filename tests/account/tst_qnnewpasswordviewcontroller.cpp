@@ -190,19 +190,20 @@ void tst_QNNewPasswordViewController::anyReplyOpensTheResult_data()
 {
     QTest::addColumn<QByteArray>("reply"); // empty: the stand-in's own answer to a spent token
     QTest::addColumn<bool>("success");
-    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("note"); // the server's words under the failure view's lines
     QTest::newRow("accepted") << QByteArray(R"({"code":1,"msg":"ok"})") << true << QString();
-    QTest::newRow("spent token: the server's msg") << QByteArray() << false << QStringLiteral("token无效");
-    QTest::newRow("refused without msg") << QByteArray(R"({"code":0})") << false << QStringLiteral("验证码错误");
+    QTest::newRow("spent token: the server's msg as a note") << QByteArray() << false
+                                                            << QStringLiteral("服务器提示：token无效");
+    QTest::newRow("refused without msg") << QByteArray(R"({"code":0})") << false << QString();
     QTest::newRow("code as text") << QByteArray(R"({"code":"1"})") << true << QString();
-    QTest::newRow("no code") << QByteArray(R"({})") << false << QStringLiteral("验证码错误");
+    QTest::newRow("no code") << QByteArray(R"({})") << false << QString();
 }
 
 void tst_QNNewPasswordViewController::anyReplyOpensTheResult()
 {
     QFETCH(QByteArray, reply);
     QFETCH(bool, success);
-    QFETCH(QString, detail);
+    QFETCH(QString, note);
     open(QStringLiteral("spent"), m_f.account()->publicKeyPem());
     if (!reply.isEmpty())
         m_f.server().setReply(kAccountRole, kReset, ScriptedReply::json(reply));
@@ -211,8 +212,14 @@ void tst_QNNewPasswordViewController::anyReplyOpensTheResult()
     auto *result = qobject_cast<QNNewPasswordSuccessOrFailureViewController *>(m_f.nav()->topViewController());
     QCOMPARE(bool(result->successView()), success);
     if (!success) {
-        QTRY_VERIFY(result->failureView()->isVisible());
-        QCOMPARE(result->failureView()->operateDetailLabel()->text(), detail);
+        QNOperateFailureView *failure = result->failureView();
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->operateDetailLabel()->text(), QStringLiteral("验证码错误"));
+        QCOMPARE(failure->operateFailDetailLabel()->text(), QStringLiteral("账号不存在请输入正确"));
+        QVERIFY(failure->operateFailDetailLabel()->isVisible());
+        QCOMPARE(failure->operateServerDetailLabel()->isVisible(), !note.isEmpty());
+        if (!note.isEmpty())
+            QCOMPARE(failure->operateServerDetailLabel()->text(), note);
     }
     QVERIFY(m_f.hud().calls().isEmpty());
 }

@@ -26,7 +26,7 @@ QList<Call> shown(QNRecordingStatusHUD::Kind kind, const QString &text, double d
 {
     return {{kind, text, 0}, {QNRecordingStatusHUD::DismissWithDelay, QString(), delay}};
 }
-const QString kPlaceholder = QStringLiteral("感谢您的意见，帮助Torvan更好！");
+const QString kPlaceholder = QStringLiteral("感谢您的意见，帮助Velko更好！");
 
 // Types text key by key, as a keyboard (or an input method's key) does; QTest's
 // own typing knows only ASCII.

@@ -3,10 +3,12 @@
 #include "personal/model/QNScoreItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/Screenshot.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
 #include <QJsonObject>
+#include <QPainter>
 #include <QtTest>
 
 class tst_QNPersonalCenterControlCell : public QObject
@@ -17,6 +19,8 @@ private Q_SLOTS:
     void cleanup();
     void buttonsReportTheirTags();
     void scoreItemShowsTheResult();
+    void iconsAreWholeAtScale_data();
+    void iconsAreWholeAtScale();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -68,6 +72,65 @@ void tst_QNPersonalCenterControlCell::scoreItemShowsTheResult()
     QCOMPARE(cell.signImageName(), QStringLiteral("personal_center_subscribed"));
     // Centred under their buttons.
     QCOMPARE(cell.scoreLabel()->geometry().center().x(), cell.scoreButton()->geometry().center().x());
+}
+
+void tst_QNPersonalCenterControlCell::iconsAreWholeAtScale_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("1") << qreal(1);
+    QTest::newRow("2") << qreal(2);
+    QTest::newRow("3") << qreal(3);
+}
+
+// Each round icon is painted where its button is, pixel for pixel as its image:
+// none loses a column at an edge or is drawn between pixels.
+void tst_QNPersonalCenterControlCell::iconsAreWholeAtScale()
+{
+    QFETCH(qreal, scale);
+    QNPersonalCenterControlCell cell;
+    cell.resize(375, 105);
+    cell.layoutSubviews();
+    // What a display of this scale shows of the row.
+    QPixmap shot(cell.size() * scale);
+    shot.setDevicePixelRatio(scale);
+    shot.fill(Qt::transparent);
+    cell.render(&shot);
+    const QImage painted = shot.toImage().convertToFormat(QImage::Format_ARGB32);
+    Screenshot::save(&cell, QStringLiteral("personal_control_row"));
+
+    const QColor row(0xf7, 0xf7, 0xf7);
+    for (Button *button : {cell.pushButton(), cell.scoreButton(), cell.signButton()}) {
+        const QPixmap icon = button->image();
+        QCOMPARE(icon.deviceIndependentSize().toSize(), button->size());
+        // The icon over the row's grey, at the display's scale.
+        QImage expected(button->size() * scale, QImage::Format_ARGB32);
+        expected.setDevicePixelRatio(scale);
+        expected.fill(row);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawPixmap(QRectF(QPointF(0, 0), QSizeF(button->size())), icon, QRectF(icon.rect()));
+        }
+        const QPoint origin = button->mapTo(&cell, QPoint(0, 0)) * scale;
+        int differing = 0;
+        int rightColumn = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QColor want = expected.pixelColor(x, y);
+                const QColor got = painted.pixelColor(origin.x() + x, origin.y() + y);
+                const bool differs = qAbs(want.red() - got.red()) + qAbs(want.green() - got.green())
+                                         + qAbs(want.blue() - got.blue())
+                                     > 12;
+                differing += differs;
+                if (differs && x == expected.width() - 1)
+                    ++rightColumn;
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, %3 in the right column")
+                                                .arg(button->objectName())
+                                                .arg(differing)
+                                                .arg(rightColumn)));
+    }
 }
 
 VELKO_TEST_MAIN(tst_QNPersonalCenterControlCell)

@@ -5,6 +5,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "support/PaintedText.h"
 #include "support/PersonalStandInEnvironment.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void looks_data();
     void looks();
     void restFrames();
+    void longNameEndsInAnEllipsis_data();
+    void longNameEndsInAnEllipsis();
     void defaultAvatarIsAPlainPortrait();
     void tapsReachTheCallback_data();
     void tapsReachTheCallback();
@@ -74,9 +77,9 @@ void tst_QNPersonalCenterHeaderView::looks_data()
     QTest::addColumn<bool>("photoBackground");
     QTest::addColumn<double>("overlay");
     QTest::newRow("logged out") << 0 << "登录／注册" << "登录后可享受更多特权" << true << false << 0.0;
-    QTest::newRow("default avatar") << 1 << "velko演示" << "欢迎来到Torvan" << false << false << 0.0;
-    QTest::newRow("photo") << 2 << "velko演示" << "欢迎来到Torvan" << false << true << 0.1;
-    QTest::newRow("no address") << 3 << "velko演示" << "欢迎来到Torvan" << false << false << 0.0;
+    QTest::newRow("default avatar") << 1 << "velko演示" << "欢迎来到Velko" << false << false << 0.0;
+    QTest::newRow("photo") << 2 << "velko演示" << "欢迎来到Velko" << false << true << 0.1;
+    QTest::newRow("no address") << 3 << "velko演示" << "欢迎来到Velko" << false << false << 0.0;
 }
 
 void tst_QNPersonalCenterHeaderView::looks()
@@ -111,6 +114,46 @@ void tst_QNPersonalCenterHeaderView::looks()
     if (account != 1 && account != 2)
         QCOMPARE(Images::nameOf(header->avatarImageView()->image()), QStringLiteral("personal_center_default_avatar"));
     Screenshot::save(m_host.get(), QStringLiteral("personal_header_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+}
+
+void tst_QNPersonalCenterHeaderView::longNameEndsInAnEllipsis_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("short") << QStringLiteral("velko演示") << false;
+    QTest::newRow("sixteen characters") << QStringLiteral("一二三四五六七八九十一二三四五六") << false;
+    QTest::newRow("twenty-four characters") << QStringLiteral("涨停板敢死队长期追踪异动逻辑研究会会员第一名") << true;
+    QTest::newRow("one long word") << QStringLiteral("averyveryverylongusernamefromweibo2016") << true;
+    QTest::newRow("words") << QStringLiteral("the quick brown fox jumps over the lazy dog") << true;
+}
+
+// The name has one line under the avatar: a name too long for it ends in "…" on
+// that line instead of stopping where the line is full.
+void tst_QNPersonalCenterHeaderView::longNameEndsInAnEllipsis()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, elided);
+    m_env->signInDemo();
+    QNAuthManagementEngine::sharedEngine().setUsername(name);
+    QNPersonalCenterHeaderView *header = makeHeader();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    Label *label = header->userNameLabel();
+    QCOMPARE(label->text(), name);
+    QTRY_VERIFY(!header->avatarImageView()->isLoading());
+    const QRect area(label->mapTo(m_host.get(), QPoint(0, 0)), label->size());
+    const QImage shot = m_host->grab().toImage();
+    const PaintedText::Reading painted = PaintedText::read(shot, Qt::white, QColor(0xed, 0x32, 0x32), area);
+    QVERIFY(painted.hasInk);
+    QCOMPARE(painted.ellipsisColumn >= 0, elided);
+    QVERIFY(!painted.touchesLeft && !painted.touchesRight);
+    // One line, inside the label's height.
+    QVERIFY(painted.lineHeight <= area.height());
+    // Centred under the avatar.
+    const int middle = (painted.firstInkColumn + painted.lastInkColumn) / 2;
+    QVERIFY2(qAbs(middle - area.center().x()) <= 4, qPrintable(QString::number(middle)));
+    if (elided)
+        QVERIFY(painted.lastInkColumn - painted.firstInkColumn > area.width() * 3 / 4);
+    Screenshot::save(m_host.get(), QStringLiteral("personal_header_name_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
 }
 
 // The default avatar the demo servers hand out looks like one: a figure in the

@@ -355,7 +355,7 @@ void tst_QNPersonalCenterViewController::pagesWithoutAccount()
     m_screen->didSelectRow(m_screen->tableView(), IndexPath(2, 1));
     auto *about = qobject_cast<QNWebViewController *>(top());
     QVERIFY(about);
-    QCOMPARE(about->title(), QStringLiteral("关于Torvan"));
+    QCOMPARE(about->title(), QStringLiteral("关于Velko"));
     QCOMPARE(about->contentURL(), QUrl(main + QStringLiteral("/help/getHelp?type=1")));
     stack()->popToRootViewControllerAnimated(false);
 

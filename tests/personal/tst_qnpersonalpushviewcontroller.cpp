@@ -26,6 +26,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void rows();
+    void separatorsRunEdgeToEdge();
     void switchesStartFromTheServersTags_data();
     void switchesStartFromTheServersTags();
     void unreadableFilterLeavesTheModelsFilter_data();
@@ -105,6 +106,31 @@ void tst_QNPersonalPushViewController::rows()
     QVERIFY(!table->cellForRow(IndexPath(0, 0))->findChild<Switch *>());
     QVERIFY(!toggle("changesBoySwitch")->isOn());
     QVERIFY(toggle("emergencyBoySwitch")->isOn());
+}
+
+// The lines between the rows, as the window shows them, run the whole width.
+void tst_QNPersonalPushViewController::separatorsRunEdgeToEdge()
+{
+    open();
+    TableView *table = m_screen->tableView();
+    QTRY_VERIFY(table->cellForRow(IndexPath(0, 2)) && table->cellForRow(IndexPath(0, 2))->isVisible());
+    const QImage shot = m_window->grab().toImage();
+    const QColor line(0xdd, 0xdd, 0xdd);
+    for (int row = 0; row < 2; ++row) {
+        TableViewCell *cell = table->cellForRow(IndexPath(0, row));
+        const int y = cell->mapTo(m_window, QPoint(0, cell->height() - 1)).y();
+        const int left = cell->mapTo(m_window, QPoint(0, 0)).x();
+        int lineStart = -1;
+        for (int x = left; x < left + cell->width(); ++x) {
+            if (shot.pixelColor(x, y) == line) {
+                lineStart = x - left;
+                break;
+            }
+        }
+        QCOMPARE(lineStart, 0);
+        QCOMPARE(shot.pixelColor(left + cell->width() - 1, y), line);
+    }
+    Screenshot::save(m_window, QStringLiteral("personal_push_preferences_separators"));
 }
 
 void tst_QNPersonalPushViewController::switchesStartFromTheServersTags_data()

@@ -216,10 +216,10 @@ ScriptedReply PersonalStandIn::advise(const RecordedRequest &request)
 ScriptedReply PersonalStandIn::help(const RecordedRequest &request)
 {
     const bool points = request.queryValue(QStringLiteral("type")) == QStringLiteral("2");
-    const QString title = points ? u("积分规则") : u("关于Torvan");
+    const QString title = points ? u("积分规则") : u("关于Velko");
     const QString body = points
         ? u("<p>每日签到可获得5积分，每天一次。</p><p>积分可用于兑换特权，敬请期待。</p>")
-        : u("<p>Torvan：盘面异动直播，带你看懂每个异动逻辑。</p><p>版本信息与联系方式请见应用商店页面。</p>");
+        : u("<p>Velko：盘面异动直播，带你看懂每个异动逻辑。</p><p>版本信息与联系方式请见应用商店页面。</p>");
     const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                                         "<meta name=\"viewport\" content=\"width=device-width\"><title>%1</title>"
                                         "<style>body{font-family:sans-serif;padding:16px;color:#353535}"

@@ -181,9 +181,10 @@ void Button::sizeToFit()
 QSize Button::sizeHint() const
 {
     const QPixmap img = currentImage();
-    const QSize imgSize = img.isNull() ? QSize() : img.deviceIndependentSize().toSize();
+    // No image or no title takes no room (an empty QSize is -1 wide).
+    const QSize imgSize = img.isNull() ? QSize(0, 0) : img.deviceIndependentSize().toSize();
     const QString t = currentTitle();
-    QSize textSize;
+    QSize textSize(0, 0);
     if (!t.isEmpty())
         textSize = fontMetrics().size(Qt::TextShowMnemonic, t);
     int w = imgSize.width() + textSize.width() + m_titleInsets.left() + m_titleInsets.right();
@@ -212,9 +213,11 @@ void Button::paintEvent(QPaintEvent *)
     QPixmap img = currentImage();
     const bool dim = (s == Highlighted && m_adjustsImageWhenHighlighted && !m_images.contains(Highlighted))
                      || (s == Disabled && !m_images.contains(Disabled));
-    const QSizeF imgSize = img.isNull() ? QSizeF() : img.deviceIndependentSize();
+    // No image or no title takes no room: an empty QSize is -1 wide, which would set
+    // an image alone half a point off centre and cut its last column of pixels.
+    const QSizeF imgSize = img.isNull() ? QSizeF(0, 0) : img.deviceIndependentSize();
     QString t = currentTitle();
-    QSize textSize = t.isEmpty() ? QSize() : fontMetrics().size(0, t);
+    QSize textSize = t.isEmpty() ? QSize(0, 0) : fontMetrics().size(0, t);
     // A one-line title wider than the room beside the image loses its middle to "…",
     // as a phone's button title does, rather than being cut at the edges.
     const int room = r.width() - qCeil(imgSize.width());

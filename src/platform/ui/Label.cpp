@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextLayout>
 
 Label::Label(QWidget *parent) : QLabel(parent)
 {
@@ -141,20 +142,82 @@ void Label::changeEvent(QEvent *event)
 void Label::paintEvent(QPaintEvent *event)
 {
     const QString t = text();
-    if (m_numberOfLines != 1 || textFormat() != Qt::PlainText || t.isEmpty() || t.contains(QLatin1Char('\n'))) {
+    if (textFormat() != Qt::PlainText || t.isEmpty()) {
         QLabel::paintEvent(event);
         return;
     }
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QFontMetrics metrics(font());
-    if (metrics.horizontalAdvance(t) <= area.width()) {
+    const QString shown = m_numberOfLines == 1 && !t.contains(QLatin1Char('\n'))
+                              ? (metrics.horizontalAdvance(t) <= area.width()
+                                     ? t
+                                     : metrics.elidedText(t, Qt::ElideRight, area.width()))
+                              : wrappedText(t, area, metrics);
+    if (shown == t) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
     drawFrame(&painter);
     style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                          isEnabled(), metrics.elidedText(t, Qt::ElideRight, area.width()), foregroundRole());
+                          isEnabled(), shown, foregroundRole());
+}
+
+QString Label::wrappedText(const QString &t, const QRect &area, const QFontMetrics &metrics) const
+{
+    if (m_numberOfLines == 1 || area.width() <= 0)
+        return t;
+    // Text that fits by the measure sizeThatFits() takes is drawn as it always was.
+    const QRect needed = metrics.boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::TextWordWrap, t);
+    const int lineSpacing = qMax(1, metrics.lineSpacing());
+    const bool withinLimit = m_numberOfLines == 0 || needed.height() <= m_numberOfLines * lineSpacing + metrics.descent();
+    if (needed.width() <= area.width() && needed.height() <= area.height() && withinLimit)
+        return t;
+
+    // It does not: the lines as the text wraps at the label's width (a word too long
+    // for a line is broken), with the heights of the fonts that draw them (Chinese
+    // comes from a fallback font, taller than the label's own).
+    const QString flat = QString(t).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flat, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QTextLine> lines;
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        lines << line;
+    }
+    layout.endLayout();
+
+    int room = 0;
+    while (room < lines.size() && lines.at(room).y() + lines.at(room).height() <= area.height() + 0.5)
+        ++room;
+    room = qMax(1, m_numberOfLines > 0 ? qMin(room, m_numberOfLines) : room);
+    room = qMin(room, int(lines.size()));
+
+    // As a phone's label does: the lines that have room, the last of them ending in
+    // "…" when text follows it.
+    QStringList shown;
+    for (int i = 0; i < room; ++i) {
+        const QTextLine &line = lines.at(i);
+        const QString own = flat.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+        if (i < room - 1 || i == lines.size() - 1) {
+            shown << own;
+            continue;
+        }
+        const QString rest = flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')).trimmed();
+        QString last = metrics.elidedText(rest, Qt::ElideRight, area.width());
+        // The rest fits on the line only because a line break of the text ended it
+        // there: what follows the break is left out all the same.
+        if (last == rest)
+            last = metrics.elidedText(own + QChar(0x2026), Qt::ElideRight, area.width());
+        shown << last;
+    }
+    return shown.join(QLatin1Char('\n'));
 }
 
 void Label::applyPalette()

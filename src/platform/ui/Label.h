@@ -7,7 +7,9 @@
 
 // A phone-style label: a text colour property, a line limit (0 = any number
 // of lines) and size-to-fit. Plain text unless setAttributedText is used. A plain
-// one-line text wider than the label ends in "…" instead of being cut off.
+// text longer than the label has room for ends in "…" instead of being cut off:
+// one line by its width, several on the last line that fits the height and the
+// line limit.
 class Label : public QLabel
 {
     Q_OBJECT
@@ -43,6 +45,9 @@ protected:
 
 private:
     void applyPalette();
+    // `t` as drawn in `area` by lines (a line limit other than 1): unchanged when it
+    // fits, else the lines that fit with the last one elided.
+    QString wrappedText(const QString &t, const QRect &area, const QFontMetrics &metrics) const;
 
     QColor m_textColor = QColor(Qt::black);
     QColor m_backgroundColor;

@@ -1,7 +1,9 @@
 #include "platform/ui/PhotoPicker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QStandardPaths>
@@ -11,6 +13,16 @@ std::function<void(PhotoPicker::SourceType, PhotoPicker::Completion)> &pickHandl
 {
     static std::function<void(PhotoPicker::SourceType, PhotoPicker::Completion)> handler;
     return handler;
+}
+
+QString startFolder()
+{
+    // The file dialog takes a folder that does not exist for a file name to type
+    // ("Pictures" in its name field); many desktops have no pictures folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
 }
 } // namespace
 
@@ -37,8 +49,7 @@ void PhotoPicker::pickImage(SourceType source, QWidget *parent, Completion compl
             QCoreApplication::instance(), [completion] { if (completion) completion(QImage()); }, Qt::QueuedConnection);
         return;
     }
-    auto *dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("选择照片"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+    auto *dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("选择照片"), startFolder(),
                                    QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);

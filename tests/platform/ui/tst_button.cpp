@@ -22,6 +22,8 @@ private Q_SLOTS:
     void imageWithColor_data();
     void imageWithColor();
     void labelSizeToFit();
+    void sizeToFitTakesWhatIsShown_data();
+    void sizeToFitTakesWhatIsShown();
     void textTooWideIsShortened_data();
     void textTooWideIsShortened();
 };
@@ -217,6 +219,34 @@ void tst_Button::labelSizeToFit()
     QVERIFY(wrapped.height() > fm.height());
     label.setTextColor(Qt::red);
     QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+void tst_Button::sizeToFitTakesWhatIsShown_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("image alone") << true << QString();
+    QTest::newRow("title alone") << false << QStringLiteral("登录");
+    QTest::newRow("image and title") << true << QStringLiteral("登录");
+}
+
+// A button sized to fit is as wide as its image and title together: no point
+// short (its image would lose its last column) and none to spare.
+void tst_Button::sizeToFitTakesWhatIsShown()
+{
+    QFETCH(bool, image);
+    QFETCH(QString, title);
+    Button button;
+    const QPixmap pixmap = Images::named(QStringLiteral("navigation_back"));
+    QVERIFY(!pixmap.isNull());
+    if (image)
+        button.setImage(pixmap);
+    if (!title.isEmpty())
+        button.setTitle(title);
+    button.sizeToFit();
+    const QSize imageSize = image ? pixmap.deviceIndependentSize().toSize() : QSize(0, 0);
+    const QSize titleSize = title.isEmpty() ? QSize(0, 0) : button.fontMetrics().size(Qt::TextShowMnemonic, title);
+    QCOMPARE(button.size(), QSize(imageSize.width() + titleSize.width(), qMax(imageSize.height(), titleSize.height())));
 }
 
 void tst_Button::textTooWideIsShortened_data()

@@ -1,6 +1,8 @@
 #include "platform/ui/Label.h"
+#include "support/PaintedText.h"
 #include "support/TestMain.h"
 
+#include <QTextLayout>
 #include <QtTest>
 
 class tst_Label : public QObject
@@ -10,7 +12,66 @@ private Q_SLOTS:
     void attributedTextShowsEachRunInItsStyle();
     void attributedTextIsNeverMarkup();
     void coloursSurviveAStyleSheetAbove();
+    void textLongerThanItsRoomEndsInAnEllipsis_data();
+    void textLongerThanItsRoomEndsInAnEllipsis();
 };
+
+void tst_Label::textLongerThanItsRoomEndsInAnEllipsis_data()
+{
+    QTest::addColumn<int>("numberOfLines"); // 0: any number
+    QTest::addColumn<int>("heightInLines");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("shownLines");
+    QTest::addColumn<bool>("elided");
+    const QString twoLines = QStringLiteral("一二三四五六七八九十一二三四五");
+    const QString long_ = QStringLiteral("涨停板敢死队长期追踪异动逻辑研究会会员第一名兼任直播池突发君的忠实读者");
+    QTest::newRow("fits on one line") << 0 << 1 << QStringLiteral("一二三") << 1 << false;
+    QTest::newRow("fits on two lines") << 0 << 2 << twoLines << 2 << false;
+    QTest::newRow("two lines in the height of one") << 0 << 1 << twoLines << 1 << true;
+    QTest::newRow("many lines in the height of two") << 0 << 2 << long_ << 2 << true;
+    QTest::newRow("line limit 2, room for 4") << 2 << 4 << long_ << 2 << true;
+    QTest::newRow("one long word") << 0 << 1 << QStringLiteral("averyveryverylongusernamefromweibo") << 1 << true;
+    QTest::newRow("lines of its own") << 0 << 2 << QStringLiteral("第一行\n第二行\n第三行") << 2 << true;
+}
+
+// A phone's label shows the lines it has room for, the last of them ending in
+// "…", rather than stopping where the room ends.
+void tst_Label::textLongerThanItsRoomEndsInAnEllipsis()
+{
+    QFETCH(int, numberOfLines);
+    QFETCH(int, heightInLines);
+    QFETCH(QString, text);
+    QFETCH(int, shownLines);
+    QFETCH(bool, elided);
+    Label label(text);
+    QFont font;
+    font.setPixelSize(20);
+    label.setFont(font);
+    label.setNumberOfLines(numberOfLines);
+    label.setTextColor(Qt::black);
+    label.setBackgroundColor(Qt::white);
+    label.setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A line as tall as the font that draws Chinese makes it (a fallback font,
+    // taller than the label's own).
+    QTextLayout sample(QStringLiteral("一"), font);
+    sample.beginLayout();
+    QTextLine sampleLine = sample.createLine();
+    sampleLine.setLineWidth(1000);
+    const int lineHeight = qCeil(sampleLine.height());
+    sample.endLayout();
+    label.resize(QFontMetrics(font).horizontalAdvance(QStringLiteral("一二三四五六七八九十")) + 4,
+                 heightInLines * lineHeight);
+    const QImage shot = label.grab().toImage();
+    for (int line = 0; line < heightInLines; ++line) {
+        const QRect strip(0, line * lineHeight, label.width(), lineHeight);
+        const PaintedText::Reading reading = PaintedText::read(shot, Qt::black, Qt::white, strip);
+        QCOMPARE(reading.hasInk, line < shownLines);
+        if (!reading.hasInk)
+            continue;
+        QVERIFY2(!reading.touchesRight, qPrintable(QStringLiteral("line %1 is cut at the edge").arg(line)));
+        QCOMPARE(reading.ellipsisColumn >= 0, elided && line == shownLines - 1);
+    }
+}
 
 void tst_Label::attributedTextShowsEachRunInItsStyle()
 {

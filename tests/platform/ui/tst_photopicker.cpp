@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +23,8 @@ private Q_SLOTS:
     void handlerAnswersPicks();
     void unavailableCameraAnswersNothing();
     void libraryDialogSpeaksChinese();
+    void libraryDialogStartsInAFolderThatExists_data();
+    void libraryDialogStartsInAFolderThatExists();
 };
 
 void tst_PhotoPicker::onlyTheLibraryIsAvailable()
@@ -99,6 +104,53 @@ void tst_PhotoPicker::libraryDialogSpeaksChinese()
     QVERIFY2(all.contains(QStringLiteral("打开")) && all.contains(QStringLiteral("取消")), qPrintable(all));
     QVERIFY2(!all.contains(QStringLiteral("Cancel")) && !all.contains(QStringLiteral("Open")), qPrintable(all));
     Screenshot::save(dialog, QStringLiteral("photo_library_dialog"));
+    dialog->reject();
+    QTRY_COMPARE(answers, 1);
+}
+
+void tst_PhotoPicker::libraryDialogStartsInAFolderThatExists_data()
+{
+    QTest::addColumn<bool>("picturesFolder");
+    QTest::newRow("with a pictures folder") << true;
+    QTest::newRow("without one") << false;
+}
+
+// The dialog opens in the pictures folder where there is one, else in the home
+// folder; its name field is empty either way, ready for the user's choice.
+void tst_PhotoPicker::libraryDialogStartsInAFolderThatExists()
+{
+    QFETCH(bool, picturesFolder);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QVERIFY(pictures.startsWith(home.path()));
+    if (picturesFolder)
+        QVERIFY(QDir().mkpath(pictures));
+    QVERIFY(QFileInfo(pictures).isDir() == picturesFolder);
+
+    QWidget window;
+    window.resize(375, 667);
+    window.show();
+    int answers = 0;
+    PhotoPicker::pickImage(PhotoPicker::PhotoLibrary, &window, [&answers](const QImage &) { ++answers; });
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QFileDialog *>()) && dialog->isVisible());
+    const QString expected = picturesFolder ? pictures : home.path();
+    QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QString());
+    Screenshot::save(dialog, QStringLiteral("photo_library_dialog_") + (picturesFolder ? QStringLiteral("pictures") : QStringLiteral("home")));
     dialog->reject();
     QTRY_COMPARE(answers, 1);
 }
