@@ -7,7 +7,8 @@
 
 // A phone-style label: a text colour property, a line limit (0 = any number
 // of lines) and size-to-fit. Plain text unless setAttributedText is used. A plain
-// one-line text wider than the label ends in "…" instead of being cut off.
+// one-line text wider than the label ends in "…" instead of being cut off. The
+// mouse goes through it to what lies under it, rich text or not.
 class Label : public QLabel
 {
     Q_OBJECT
