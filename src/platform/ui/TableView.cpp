@@ -18,6 +18,8 @@ TableView::TableView(QWidget *parent)
 {
     setObjectName(QStringLiteral("TableView"));
     setAlwaysBounceVertical(true);
+    // A click into the list lets the keys scroll it (Page Up/Down, Home/End, arrows).
+    setFocusPolicy(Qt::ClickFocus);
     connect(this, &ScrollView::willBeginDragging, this, &TableView::closeSwipedRow);
 }
 
