@@ -163,6 +163,8 @@ private:
     // One turn of the mouse wheel over the middle of the feed, as the window hands it
     // to the widget under the pointer (positive: up).
     void wheel(int notches);
+    // A click on the first bubble's head, which gives the feed the keys.
+    void clickIntoTheFeed();
     QJsonArray page(qint64 firstId, int count, int editorMix = 0) const;
     QJsonObject timelineFor(const QJsonArray &messages) const;
     QList<RecordedRequest> requests(const QByteArray &path) const { return m_server->requests(kMain, path); }
@@ -906,6 +908,15 @@ void tst_QNLiveMessagesViewController::wheel(int notches)
     qApp->notify(under, &event);
 }
 
+void tst_QNLiveMessagesViewController::clickIntoTheFeed()
+{
+    TableView *table = m_feed->tableView();
+    const QRectF first = table->rectForRow(table->indexPathsForVisibleRows().value(0));
+    const QPoint head(200, int(first.top() - table->contentOffset().y()) + 16);
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, table->mapTo(m_window, head));
+    QVERIFY(table->hasFocus());
+}
+
 void tst_QNLiveMessagesViewController::olderPageByWheelOrKeys_data()
 {
     QTest::addColumn<int>("key"); // 0: the wheel
@@ -922,6 +933,8 @@ void tst_QNLiveMessagesViewController::olderPageByWheelOrKeys()
     // The pull past the top ends when the wheel has rested, on the timers' clock.
     RepeatingTimer::setManualClock(true);
     showFeed();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     waitForRows(20);
     QTRY_COMPARE(requests("/live/getlist2").size(), 1);
     m_olderPage = page(990, 5);
@@ -933,7 +946,7 @@ void tst_QNLiveMessagesViewController::olderPageByWheelOrKeys()
         for (int notch = 0; notch < 3; ++notch)
             wheel(1);
     } else {
-        table->setFocus(Qt::MouseFocusReason);
+        clickIntoTheFeed();
         QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
     }
     QCOMPARE(m_feed->refreshHeader()->state(), RefreshHeader::State::Pulling);
@@ -958,6 +971,8 @@ void tst_QNLiveMessagesViewController::newerPageByWheelOrKeys()
     QFETCH(int, key);
 
     showFeed();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     waitForRows(20);
     QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
     // A page taller than the feed: its footer is out of sight after the jump.
@@ -971,7 +986,7 @@ void tst_QNLiveMessagesViewController::newerPageByWheelOrKeys()
     m_newerPage = page(1015, 3);
 
     if (key != 0)
-        table->setFocus(Qt::MouseFocusReason);
+        clickIntoTheFeed();
     // Down to the end, as far as it takes, and not a step further.
     for (int step = 0; step < 200 && table->contentOffset().y() < table->maximumContentOffset().y(); ++step) {
         QVERIFY(requests("/index/getLaterList2/").isEmpty());

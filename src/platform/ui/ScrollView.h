@@ -26,7 +26,7 @@ class QVariantAnimation;
 // wheel has rested for kPullSettleMilliseconds (on the repeating timers' clock), so a
 // refresh header under the pull loads and the content springs back. A step that
 // starts inside the range stops at the end. Views give themselves the focus as they
-// like (a table takes it on a click).
+// like (a table takes it on a click, unless a text input has the keys).
 //
 // The events come as signals: didScroll on every change of the offset;
 // willBeginDragging, didEndDragging(willDecelerate), willBeginDecelerating and
