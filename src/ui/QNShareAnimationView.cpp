@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
@@ -62,6 +63,7 @@ QNShareAnimationView::QNShareAnimationView(const QStringList &titles, const QStr
     const double screenH = Device::screenHeight();
     setGeometry(0, 0, qRound(screenW), qRound(screenH));
     setAttribute(Qt::WA_NoSystemBackground, true);
+    setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < titles.size(); ++i) {
         const QRect frame = buttonFrame(i).toRect();
         auto *button = new Button(this);
@@ -153,6 +155,10 @@ void QNShareAnimationView::show(QWidget *window)
     }
     raise();
     QWidget::show();
+    // Keys meant for the sheet must not reach the screen under it (a composer's Send).
+    QWidget *focus = this->window() ? this->window()->focusWidget() : nullptr;
+    m_previousFocus = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
+    setFocus(Qt::OtherFocusReason);
     update();
     animateTargetsIn();
 }
@@ -200,6 +206,9 @@ void QNShareAnimationView::dismiss()
     if (m_entry)
         m_entry->stop();
     hide();
+    QWidget *focus = window() ? window()->focusWidget() : nullptr;
+    if (m_previousFocus && (!focus || focus == this) && m_previousFocus->isVisible())
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
     Q_EMIT dismissed();
     // The window let go of the sheet; with it go the owner's callback and what it holds.
     setParent(nullptr);
@@ -229,6 +238,64 @@ void QNShareAnimationView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_backgroundColor);
+    const Button *picked = m_buttons.value(m_keyboardTarget);
+    if (picked) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(picked->geometry()).adjusted(-5, -5, 5, 5), 8, 8);
+    }
+}
+
+void QNShareAnimationView::moveKeyboardTarget(int step)
+{
+    const int count = int(m_buttons.size());
+    if (count == 0)
+        return;
+    if (m_keyboardTarget < 0)
+        m_keyboardTarget = step > 0 ? 0 : count - 1;
+    else
+        m_keyboardTarget = qBound(0, m_keyboardTarget + step, count - 1);
+    update();
+}
+
+void QNShareAnimationView::keyPressEvent(QKeyEvent *event)
+{
+    // Every key stays with the sheet.
+    event->accept();
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        dismiss();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (Button *picked = m_buttons.value(m_keyboardTarget))
+            buttonTaped(picked);
+        break;
+    case Qt::Key_Left:
+        moveKeyboardTarget(-1);
+        break;
+    case Qt::Key_Right:
+        moveKeyboardTarget(1);
+        break;
+    case Qt::Key_Up:
+        moveKeyboardTarget(m_keyboardTarget < 0 ? -1 : -3);
+        break;
+    case Qt::Key_Down:
+        moveKeyboardTarget(m_keyboardTarget < 0 ? 1 : 3);
+        break;
+    default:
+        break;
+    }
+}
+
+bool QNShareAnimationView::focusNextPrevChild(bool next)
+{
+    // Tab walks the targets and never leaves the sheet for the screen under it.
+    if (isVisible())
+        moveKeyboardTarget(next ? 1 : -1);
+    return true;
 }
 
 void QNShareAnimationView::mousePressEvent(QMouseEvent *event)

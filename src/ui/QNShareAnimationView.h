@@ -25,6 +25,10 @@ inline constexpr char QNCopyLink[] = "QNCopyLink";
 // a tap reports the type of the target the user saw, even if an application was
 // installed or removed while the sheet was up.
 //
+// From the keyboard: while shown the sheet holds the focus; Escape closes it as a tap
+// beside the targets does, the arrow keys and Tab pick a target (ringed) and Enter or
+// Space taps the picked one. No target is picked at first, so Enter alone shares nothing.
+//
 // The sheet is owned by the window while shown and deletes itself when dismissed.
 class QNShareAnimationView : public QWidget
 {
@@ -64,6 +68,8 @@ public:
     // The layout's frame of target `index` in points (whole-pixel widgets round it).
     QRectF buttonFrame(int index) const;
     bool isAnimating() const { return !m_entry.isNull(); }
+    // The target picked with the keys; -1 for none.
+    int keyboardTarget() const { return m_keyboardTarget; }
 
 Q_SIGNALS:
     void dismissed();
@@ -72,11 +78,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buttonTaped(Button *button);
     QString shareTypeForButton(const Button *button) const;
     void animateTargetsIn();
+    void moveKeyboardTarget(int step);
 
     QStringList m_titles;
     QStringList m_shareTypes;
@@ -85,6 +94,8 @@ private:
     DidSelectShareType m_didSelectShareType;
     QColor m_backgroundColor = Qt::transparent;
     QPointer<QAbstractAnimation> m_entry;
+    QPointer<QWidget> m_previousFocus;
+    int m_keyboardTarget = -1;
     bool m_pressed = false;
     bool m_dismissed = false;
 };

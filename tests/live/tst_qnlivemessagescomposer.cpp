@@ -9,6 +9,7 @@
 #include "live/QNLiveMessageTimeAxisView.h"
 #include "live/QNLiveMessagesViewController.h"
 #include "live/model/QNLiveMessageListModel.h"
+#include "live/model/QNLiveMessageTimeAxisModel.h"
 #include "market/QNStockDetailViewController.h"
 #include "platform/foundation/KeyboardNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RichTextEditorView.h"
 #include "platform/ui/RichTextView.h"
 #include "platform/ui/TableView.h"
@@ -33,12 +35,15 @@
 #include "ui/QNShareAnimationView.h"
 #include "ui/QNWebViewController.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QParallelAnimationGroup>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest>
 
 namespace {
@@ -105,6 +110,10 @@ private Q_SLOTS:
     void refusedQuestionKeepsItsText();
     void barFollowsTheKeyboard_data();
     void barFollowsTheKeyboard();
+    void tabNeverTypesAndEscapeEndsEditing();
+    void feedGrownBackLeavesNoBlankStrip();
+    void reopenedComposerShowsWholeLines();
+    void footerStaysUnderAQuestionPostedAfterAnEmptyJump();
     void stockLinkOpensTheDetailScreen_data();
     void stockLinkOpensTheDetailScreen();
     void imageTapOpensTheBrowser();
@@ -117,11 +126,13 @@ private Q_SLOTS:
     void composerScreenshot();
 
 private:
-    void showFeed();
+    void showFeed(int rows = 3);
     void typeQuestion(const QString &text);
     // The row of the first page whose message holds images.
     QNLiveMessageCell *cellWithImages();
     QNShareAnimationView *openShareSheet();
+    // Waits until the bar, the table and the time axis have followed the keyboard.
+    bool keyboardMovesEnded();
 
     std::unique_ptr<StandInEnvironment> m_env;
     StandInServer *m_server = nullptr;
@@ -199,7 +210,7 @@ void tst_QNLiveMessagesComposer::cleanup()
     m_env.reset();
 }
 
-void tst_QNLiveMessagesComposer::showFeed()
+void tst_QNLiveMessagesComposer::showFeed(int rows)
 {
     m_window = new Window;
     m_window->resize(375, 667);
@@ -211,7 +222,7 @@ void tst_QNLiveMessagesComposer::showFeed()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    QTRY_COMPARE_WITH_TIMEOUT(m_feed->tableView()->numberOfRows(0), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_feed->tableView()->numberOfRows(0), rows, 10000);
 }
 
 void tst_QNLiveMessagesComposer::typeQuestion(const QString &text)
@@ -476,6 +487,172 @@ void tst_QNLiveMessagesComposer::barFollowsTheKeyboard()
     QCOMPARE(bar->geometry(), QRect(0, root->height() - 40, 375, 40));
     QCOMPARE(m_feed->tableView()->geometry().bottom() + 1, bar->geometry().top());
     QCOMPARE(m_feed->bottomViewOverlay()->isVisibleTo(bar), text.size() < 2);
+}
+
+bool tst_QNLiveMessagesComposer::keyboardMovesEnded()
+{
+    return QTest::qWaitFor([this] { return m_feed->findChildren<QParallelAnimationGroup *>().isEmpty(); });
+}
+
+void tst_QNLiveMessagesComposer::tabNeverTypesAndEscapeEndsEditing()
+{
+    showFeed();
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    m_feed->bottomViewOverlay()->sendTouchUpInside();
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(keyboardMovesEnded());
+    // Keys as the window hands them to the focus.
+    QWindow *window = m_window->windowHandle();
+    QTest::keyClick(window, 'z');
+    QTest::keyClick(window, 'a');
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(editor->plainText(), QStringLiteral("Za"));
+    QVERIFY(editor->hasFocus());
+    // Backspace takes the last character typed, not an invisible tab stop.
+    QTest::keyClick(window, 'p');
+    QTest::keyClick(window, Qt::Key_Backspace);
+    QCOMPARE(editor->plainText(), QStringLiteral("Za"));
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!editor->hasFocus());
+    QVERIFY(keyboardMovesEnded());
+    QCOMPARE(m_feed->bottomView()->geometry(), QRect(0, m_feed->view()->height() - 40, 375, 40));
+    // The words stay for later; nothing was posted.
+    QCOMPARE(editor->plainText(), QStringLiteral("Za"));
+    QVERIFY(!m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
+    QCOMPARE(m_feed->listModel()->count(), 3);
+    QVERIFY(m_server->requests(kMain, "/index/ask").isEmpty());
+}
+
+void tst_QNLiveMessagesComposer::feedGrownBackLeavesNoBlankStrip()
+{
+    QJsonArray messages;
+    for (int id = 1001; id <= 1020; ++id)
+        messages.append(message(id, QStringLiteral("<p>第%1条：北向资金净流入超30亿元，白酒板块领涨。</p>").arg(id)));
+    m_server->setHandler(kMain, "/index/getList2",
+                         [messages](const RecordedRequest &) { return ScriptedReply::json(envelope(messages)); });
+    showFeed(20);
+    TableView *table = m_feed->tableView();
+
+    // The reader is at the end of the feed while the keyboard is up.
+    m_feed->bottomViewOverlay()->sendTouchUpInside();
+    QTRY_VERIFY(m_feed->richTextEditor()->hasFocus());
+    QVERIFY(keyboardMovesEnded());
+    const int shortHeight = table->height();
+    table->setContentOffset(table->maximumContentOffset());
+
+    // The keyboard goes down (a row tapped, the question given up): the table grows back.
+    m_feed->richTextEditor()->resignFirstResponder();
+    QVERIFY(keyboardMovesEnded());
+    QVERIFY(table->height() > shortHeight + 100);
+    QCOMPARE(table->geometry().bottom() + 1, m_feed->bottomView()->geometry().top());
+
+    // What is drawn at the bottom of the table is the last bubble with its margin and
+    // the feed's 4-point end, not a band of the background.
+    const QImage shown = table->grab().toImage();
+    const QColor background(0xf7, 0xf7, 0xf7);
+    int blank = 0;
+    for (int y = shown.height() - 1; y >= 0; --y, ++blank) {
+        bool onlyBackground = true;
+        for (int x = 60; x < shown.width() && onlyBackground; ++x)
+            onlyBackground = shown.pixelColor(x, y) == background;
+        if (!onlyBackground)
+            break;
+    }
+    QVERIFY2(blank < 30, qPrintable(QString::number(blank)));
+    QCOMPARE(table->contentOffset(), table->maximumContentOffset());
+}
+
+void tst_QNLiveMessagesComposer::reopenedComposerShowsWholeLines()
+{
+    showFeed();
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    typeQuestion(QStringLiteral("请问今天半导体板块的异动是资金推动还是消息推动？后市还能继续关注哪些龙头个股，"
+                                "北向资金的流入对板块有什么影响？明天开盘会不会继续走强？"));
+    QVERIFY(keyboardMovesEnded());
+    // Given up for now: the words stay in the bar at rest, the caret at their end.
+    editor->resignFirstResponder();
+    QTRY_VERIFY(!editor->hasFocus());
+    QVERIFY(keyboardMovesEnded());
+
+    // Back into it: the bar grows to its highest over the text's last lines.
+    QVERIFY(editor->becomeFirstResponder());
+    QVERIFY(keyboardMovesEnded());
+    QCOMPARE(m_feed->bottomView()->height(), 60);
+    const QImage shown = editor->viewport()->grab().toImage();
+    const int scrolled = editor->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    const auto darkRows = [&shown](int from, int to) {
+        int rows = 0;
+        for (int y = qMax(0, from); y < qMin(shown.height(), to); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixelColor(x, y).lightness() < 128) {
+                    ++rows;
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    int wholeLinesWithText = 0;
+    const QAbstractTextDocumentLayout *layout = editor->document()->documentLayout();
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        const QPointF origin = layout->blockBoundingRect(block).topLeft() - QPointF(0, scrolled);
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QRectF line = block.layout()->lineAt(i).rect().translated(origin);
+            if (line.bottom() <= 0 || line.top() >= shown.height())
+                continue;
+            const bool whole = line.top() >= 0 && line.bottom() <= shown.height();
+            const int inked = darkRows(qFloor(line.top()), qCeil(line.bottom()));
+            if (whole)
+                wholeLinesWithText += inked > 0 ? 1 : 0;
+            else
+                QVERIFY2(inked == 0, qPrintable(QStringLiteral("a line cut at %1..%2").arg(line.top()).arg(line.bottom())));
+        }
+    }
+    QVERIFY(wholeLinesWithText >= 1);
+}
+
+void tst_QNLiveMessagesComposer::footerStaysUnderAQuestionPostedAfterAnEmptyJump()
+{
+    QJsonArray messages;
+    QJsonObject timeline;
+    for (int id = 1001; id <= 1020; ++id) {
+        messages.append(message(id, QStringLiteral("<p>第%1条：北向资金净流入超30亿元。</p>").arg(id)));
+        timeline.insert(QStringLiteral("n%1").arg(id), messages.last().toObject().value(QStringLiteral("time")));
+    }
+    m_server->setHandler(kMain, "/index/getList2",
+                         [messages](const RecordedRequest &) { return ScriptedReply::json(envelope(messages)); });
+    m_server->setHandler(kMain, "/index/getTimeLine",
+                         [timeline](const RecordedRequest &) { return ScriptedReply::json(envelope(timeline)); });
+    m_server->setHandler(kMain, "/index/getLaterList",
+                         [](const RecordedRequest &) { return ScriptedReply::json(envelope(QJsonArray())); });
+    showFeed(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    TableView *table = m_feed->tableView();
+    table->setContentOffset(table->maximumContentOffset());
+
+    // A moment with nothing after it under the chosen senders: an empty page from its
+    // top, with the footer that loads what follows.
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    QTRY_COMPARE(table->numberOfRows(0), 0);
+    QCOMPARE(table->contentOffset().y(), 0.0);
+    QVERIFY(m_feed->refreshFooter());
+
+    typeQuestion(QStringLiteral("还能追吗"));
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "postMessage"));
+    QCOMPARE(table->numberOfRows(0), 1);
+    QTRY_COMPARE(m_server->requests(kMain, "/index/ask").size(), 1);
+    QVERIFY(keyboardMovesEnded());
+    RefreshFooter *footer = m_feed->refreshFooter();
+    QVERIFY(footer && footer->isVisible());
+    const QRectF bubble = table->rectForRow(IndexPath(0, 0)).translated(0, -table->contentOffset().y());
+    QVERIFY2(footer->geometry().top() >= bubble.bottom(),
+             qPrintable(QStringLiteral("footer at %1, question %2..%3")
+                            .arg(footer->geometry().top())
+                            .arg(bubble.top())
+                            .arg(bubble.bottom())));
 }
 
 void tst_QNLiveMessagesComposer::stockLinkOpensTheDetailScreen_data()

@@ -150,6 +150,10 @@ private Q_SLOTS:
     void olderPages_data();
     void olderPages();
     void newerPages();
+    void olderPageByWheelOrKeys_data();
+    void olderPageByWheelOrKeys();
+    void newerPageByWheelOrKeys_data();
+    void newerPageByWheelOrKeys();
     void timelineOnAnotherDayReloads();
     void thousandsOfMessagesKeepFewCells();
     void screenshot();
@@ -160,6 +164,11 @@ private:
     // Runs the poll tick by hand; the screen's own timer never fires during a test.
     void tick();
     void waitForRows(int rows);
+    // One turn of the mouse wheel over the middle of the feed, as the window hands it
+    // to the widget under the pointer (positive: up).
+    void wheel(int notches);
+    // A click on the first bubble's head, which gives the feed the keys.
+    void clickIntoTheFeed();
     QJsonArray page(qint64 firstId, int count, int editorMix = 0) const;
     QJsonObject timelineFor(const QJsonArray &messages) const;
     QList<RecordedRequest> requests(const QByteArray &path) const { return m_server->requests(kMain, path); }
@@ -948,6 +957,115 @@ void tst_QNLiveMessagesViewController::newerPages()
     QTRY_VERIFY(!m_feed->refreshFooter());
     QVERIFY(!m_feed->isShowingDetachedPage());
     QCOMPARE(m_feed->tableView()->contentInset().bottom(), 0);
+}
+
+void tst_QNLiveMessagesViewController::wheel(int notches)
+{
+    TableView *table = m_feed->tableView();
+    const QPoint point = table->mapTo(m_window, table->rect().center());
+    QWidget *under = m_window->childAt(point);
+    QVERIFY(under);
+    const QPointF local = under->mapFrom(m_window, QPointF(point));
+    QWheelEvent event(local, m_window->mapToGlobal(QPointF(point)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As from the window system: a wheel event goes up from the widget under the pointer
+    // to the first one that takes it.
+    // (sendEvent() would make it a synthetic one, which stays where it is sent.)
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(under, &event);
+}
+
+void tst_QNLiveMessagesViewController::clickIntoTheFeed()
+{
+    TableView *table = m_feed->tableView();
+    const QRectF first = table->rectForRow(table->indexPathsForVisibleRows().value(0));
+    const QPoint head(200, int(first.top() - table->contentOffset().y()) + 16);
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, table->mapTo(m_window, head));
+    QVERIFY(table->hasFocus());
+}
+
+void tst_QNLiveMessagesViewController::olderPageByWheelOrKeys_data()
+{
+    QTest::addColumn<int>("key"); // 0: the wheel
+
+    QTest::newRow("wheel") << 0;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp);
+    QTest::newRow("Home") << int(Qt::Key_Home);
+}
+
+void tst_QNLiveMessagesViewController::olderPageByWheelOrKeys()
+{
+    QFETCH(int, key);
+
+    // The pull past the top ends when the wheel has rested, on the timers' clock.
+    RepeatingTimer::setManualClock(true);
+    showFeed();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    waitForRows(20);
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    m_olderPage = page(990, 5);
+    TableView *table = m_feed->tableView();
+    QCOMPARE(table->contentOffset().y(), 0.0);
+
+    // At the top already: on past it.
+    if (key == 0) {
+        for (int notch = 0; notch < 3; ++notch)
+            wheel(1);
+    } else {
+        clickIntoTheFeed();
+        QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+    }
+    QCOMPARE(m_feed->refreshHeader()->state(), RefreshHeader::State::Pulling);
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(ScrollView::kPullSettleMilliseconds));
+    QTRY_COMPARE(requests("/live/getlist2").size(), 2);
+    QCOMPARE(requests("/live/getlist2").at(1).queryValue(QStringLiteral("lastid")), QStringLiteral("1001"));
+    waitForRows(25);
+    QCOMPARE(ids(*m_feed->listModel()).left(5), QStringLiteral("n990,"));
+}
+
+void tst_QNLiveMessagesViewController::newerPageByWheelOrKeys_data()
+{
+    QTest::addColumn<int>("key"); // 0: the wheel
+
+    QTest::newRow("wheel") << 0;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown);
+    QTest::newRow("End") << int(Qt::Key_End);
+}
+
+void tst_QNLiveMessagesViewController::newerPageByWheelOrKeys()
+{
+    QFETCH(int, key);
+
+    showFeed();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    // A page taller than the feed: its footer is out of sight after the jump.
+    m_jumpPage = page(1003, 12);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    waitForRows(12);
+    QVERIFY(m_feed->refreshFooter());
+    TableView *table = m_feed->tableView();
+    QCOMPARE(table->contentOffset().y(), 0.0);
+    QVERIFY(table->maximumContentOffset().y() > table->height());
+    m_newerPage = page(1015, 3);
+
+    if (key != 0)
+        clickIntoTheFeed();
+    // Down to the end, as far as it takes, and not a step further.
+    for (int step = 0; step < 200 && table->contentOffset().y() < table->maximumContentOffset().y(); ++step) {
+        QVERIFY(requests("/index/getLaterList2/").isEmpty());
+        if (key == 0)
+            wheel(-1);
+        else
+            QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+    }
+    QCOMPARE(table->contentOffset().y(), table->maximumContentOffset().y());
+    QTRY_COMPARE(requests("/index/getLaterList2/").size(), 1);
+    QCOMPARE(requests("/index/getLaterList2/").at(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1014"));
+    waitForRows(15);
 }
 
 void tst_QNLiveMessagesViewController::timelineOnAnotherDayReloads()

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void refreshDuringASwipe();
     void batchDeleteRemovesExactlyTheTickedStocks();
     void failedBatchDeleteStaysInEditMode();
+    void deleteWithNothingTickedOrCancelled_data();
     void deleteWithNothingTickedOrCancelled();
     void addedStockAppendsARow();
     void logoutEmptiesTheTable();
@@ -727,8 +728,19 @@ void tst_QNOptionalStocksViewController::failedBatchDeleteStaysInEditMode()
     QVERIFY(m_screen->tableHandler()->selectedStocksWhenEditing().isEmpty());
 }
 
+void tst_QNOptionalStocksViewController::deleteWithNothingTickedOrCancelled_data()
+{
+    QTest::addColumn<int>("key"); // 0: "取消" tapped
+
+    QTest::newRow("取消 tapped") << 0;
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    // "确定" deletes for good: Enter takes the other answer.
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
 void tst_QNOptionalStocksViewController::deleteWithNothingTickedOrCancelled()
 {
+    QFETCH(int, key);
     logIn(kThree);
     QVERIFY(show());
     waitForRows(3);
@@ -743,7 +755,12 @@ void tst_QNOptionalStocksViewController::deleteWithNothingTickedOrCancelled()
 
     cellAt(0)->checkBoxButton()->sendTouchUpInside();
     remove->sendTouchUpInside();
-    QVERIFY(AlertView::visibleAlerts().first()->tapButton(0));
+    QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    if (key == 0)
+        QVERIFY(AlertView::visibleAlerts().first()->tapButton(0));
+    else
+        QTest::keyClick(m_f.window()->windowHandle(), Qt::Key(key));
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
     QVERIFY(m_f.flush());
     QVERIFY(m_f.requests(kWatchlist, "/mystock/dels").isEmpty());
     QVERIFY(m_screen->isEditing());

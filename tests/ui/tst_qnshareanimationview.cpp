@@ -8,6 +8,7 @@
 #include "ui/QNShareAnimationView.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void tapReportsTypeAndDismisses_data();
     void tapReportsTypeAndDismisses();
     void tapBesideTargetsDismissesSilently();
+    void keysAnswerTheSheet_data();
+    void keysAnswerTheSheet();
     void typesStayWithWhatWasShown();
     void targetPastTypeListReportsNullType();
     void layoutOnOtherScreens_data();
@@ -183,6 +186,50 @@ void tst_QNShareAnimationView::tapBesideTargetsDismissesSilently()
     QTest::mouseClick(sheet->labels().at(0), Qt::LeftButton);
     QVERIFY(m_selections.isEmpty());
     QTRY_VERIFY(sheet.isNull());
+}
+
+void tst_QNShareAnimationView::keysAnswerTheSheet_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("chosen"); // -1: none
+
+    QTest::newRow("Escape closes it as a tap beside the targets") << QList<int>{Qt::Key_Escape} << -1;
+    QTest::newRow("Enter alone shares nothing") << QList<int>{Qt::Key_Return} << -1;
+    QTest::newRow("an arrow picks the first, Enter taps it") << QList<int>{Qt::Key_Right, Qt::Key_Return} << 0;
+    QTest::newRow("Tab walks on, Space taps") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space} << 2;
+    QTest::newRow("down a row") << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Enter} << 3;
+}
+
+void tst_QNShareAnimationView::keysAnswerTheSheet()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, chosen);
+
+    // The screen under the sheet has a text field with the focus: it hears none of the keys.
+    auto *field = new QLineEdit(m_window);
+    field->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    field->setFocus();
+    QPointer<QNShareAnimationView> sheet = openSheet(true, true);
+    for (int key : std::as_const(keys))
+        QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+    QVERIFY(field->text().isEmpty());
+
+    const QStringList types{"wxsession", "wxtimeline", "qzone", "qq", "sina", "QNCopyLink"};
+    if (chosen >= 0) {
+        QCOMPARE(m_selections.size(), 1);
+        QCOMPARE(m_selections.first().index, chosen);
+        QCOMPARE(m_selections.first().type, types.at(chosen));
+    } else {
+        QVERIFY(m_selections.isEmpty());
+    }
+    const bool closed = chosen >= 0 || keys.contains(Qt::Key_Escape);
+    QCOMPARE(sheet.isNull() || !sheet->isVisible(), closed);
+    if (closed)
+        QVERIFY(field->hasFocus());
+    else
+        sheet->dismiss();
 }
 
 void tst_QNShareAnimationView::typesStayWithWhatWasShown()

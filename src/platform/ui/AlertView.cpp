@@ -58,6 +58,15 @@ void AlertView::setDestructiveButtonIndex(int index)
         m_buttons[i]->setTitleColor(i == index ? kDestructiveButtonColor : kButtonColor);
 }
 
+int AlertView::preferredButtonIndex() const
+{
+    for (int i = 0; i < m_buttonTitles.size(); ++i) {
+        if (i != m_cancelIndex && i != m_destructiveIndex)
+            return i;
+    }
+    return m_cancelIndex;
+}
+
 void AlertView::layoutContents()
 {
     const int inner = kPanelWidth - 32;

@@ -10,6 +10,10 @@ Label::Label(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
+    // QLabel lets the mouse reach the links of rich text, and so takes the release of
+    // every press on it while passing the press on: a row or a button under the label
+    // would see a press that never ends. Links here are never followed.
+    setTextInteractionFlags(Qt::NoTextInteraction);
     applyPalette();
 }
 

@@ -10,6 +10,7 @@
 // text longer than the label has room for ends in "…" instead of being cut off:
 // one line by its width, several on the last line that fits the height and the
 // line limit.
+// The mouse goes through it to what lies under it, rich text or not.
 class Label : public QLabel
 {
     Q_OBJECT

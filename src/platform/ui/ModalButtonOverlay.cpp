@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
@@ -31,6 +32,7 @@ ModalButtonOverlay::ModalButtonOverlay(Callback callback)
     : QWidget(nullptr)
     , m_callback(std::move(callback))
 {
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 ModalButtonOverlay::~ModalButtonOverlay()
@@ -65,6 +67,12 @@ void ModalButtonOverlay::present(QWidget *view)
     layoutContents();
     QWidget::show();
     raise();
+    QWidget *focus = host->focusWidget();
+    m_previousFocus = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
+    // Shown from the answer of another: the focus goes back where that one found it.
+    if (auto *other = qobject_cast<ModalButtonOverlay *>(m_previousFocus.data()))
+        m_previousFocus = other->m_previousFocus;
+    setFocus(Qt::OtherFocusReason);
 }
 
 bool ModalButtonOverlay::tapButton(int index)
@@ -92,7 +100,38 @@ void ModalButtonOverlay::finish()
 {
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
+    // Unless the answer put it somewhere else (the next alert, a text field).
+    QWidget *focus = parentWidget() ? parentWidget()->focusWidget() : nullptr;
+    if (m_previousFocus && (!focus || focus == this) && m_previousFocus->isVisible())
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
     deleteLater();
+}
+
+void ModalButtonOverlay::keyPressEvent(QKeyEvent *event)
+{
+    // Every key stays here; only these two answer.
+    event->accept();
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_cancelIndex >= 0)
+            tapButton(m_cancelIndex);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const int preferred = preferredButtonIndex(); preferred >= 0)
+            tapButton(preferred);
+        break;
+    default:
+        break;
+    }
+}
+
+bool ModalButtonOverlay::focusNextPrevChild(bool next)
+{
+    Q_UNUSED(next)
+    return true;
 }
 
 void ModalButtonOverlay::answer()

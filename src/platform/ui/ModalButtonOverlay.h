@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -10,6 +11,10 @@ class Button;
 // buttons, answered once. A tap calls the callback with the button's index, then
 // the overlay goes away (deleted later). Without a window the overlay is "shown"
 // without drawing, so headless runs and tests still find it.
+//
+// While shown it holds the keyboard focus, so no key reaches the screen under it:
+// Escape answers with the cancel button, Enter (Return) with the preferred button,
+// when there is one. The focus goes back where it was once the overlay is answered.
 class ModalButtonOverlay : public QWidget
 {
     Q_OBJECT
@@ -23,6 +28,8 @@ public:
     QStringList buttonTitles() const { return m_buttonTitles; }
     // -1 when there is no cancel button.
     int cancelButtonIndex() const { return m_cancelIndex; }
+    // The button Enter answers with; -1 for none (the default: a choice among equals).
+    virtual int preferredButtonIndex() const { return -1; }
     void setCallback(Callback callback) { m_callback = std::move(callback); }
 
     bool isShown() const { return m_shown; }
@@ -42,6 +49,9 @@ protected:
     // Registers a button made for index `index`: its tap answers with that index.
     void addButton(Button *button, int index);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // Tab stays inside: the widgets under the overlay are not to be reached.
+    bool focusNextPrevChild(bool next) override;
 
     // Overlays shown and not yet answered, oldest first.
     static QList<ModalButtonOverlay *> shownOverlays();
@@ -55,6 +65,7 @@ private:
     void finish();
 
     Callback m_callback;
+    QPointer<QWidget> m_previousFocus;
     bool m_shown = false;
     bool m_answered = false;
 };

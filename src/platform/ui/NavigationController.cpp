@@ -4,9 +4,13 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
@@ -24,6 +28,53 @@ protected:
         if (onResize)
             onResize();
     }
+};
+
+// A clear pane over the whole stack during a slide. Presses land on it rather than on
+// the screens under it (a press that began before keeps going to its own widget, so a
+// drag in progress still ends where it began). Keys go to the focus, which may sit in
+// either screen: while shown the pane drops those meant for a widget of the stack.
+class InputShield : public QWidget
+{
+public:
+    explicit InputShield(QWidget *stack)
+        : QWidget(stack)
+    {
+        setObjectName(QStringLiteral("navigationInputShield"));
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    void setBlocking(bool blocking)
+    {
+        if (blocking == isVisible())
+            return;
+        setVisible(blocking);
+        if (blocking) {
+            setGeometry(parentWidget()->rect());
+            raise();
+            qApp->installEventFilter(this);
+        } else {
+            qApp->removeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *stack = parentWidget();
+        return widget && stack && (widget == stack || stack->isAncestorOf(widget));
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+    void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
 };
 } // namespace
 
@@ -56,6 +107,7 @@ void NavigationController::loadView()
     m_bar = new NavigationBar(root);
     m_content = new QWidget(root);
     m_content->setObjectName(QStringLiteral("navigationContent"));
+    m_inputShield = new InputShield(root);
     root->onResize = [this] { layoutViews(); };
     connect(m_bar, &NavigationBar::backRequested, this, [this] { popViewControllerAnimated(true); });
     connect(m_bar, &NavigationBar::translucencyChanged, this, [this] { layoutViews(); });
@@ -129,10 +181,22 @@ bool NavigationController::isAnimating() const
     return m_animation && m_animation->state() == QAbstractAnimation::Running;
 }
 
+bool NavigationController::repeatsRunningPush(const ViewController *controller) const
+{
+    const ViewController *incoming = m_pending.to;
+    return isAnimating() && m_pending.push && incoming && incoming != controller
+        && incoming->metaObject() == controller->metaObject() && incoming->title() == controller->title();
+}
+
 void NavigationController::pushViewController(ViewController *controller, bool animated)
 {
     if (!controller || controller == this || viewControllers().contains(controller))
         return;
+    if (repeatsRunningPush(controller)) {
+        if (!controller->parent())
+            controller->deleteLater();
+        return;
+    }
     finishTransition();
     ViewController *from = topViewController();
     addChildViewController(controller);
@@ -231,6 +295,10 @@ void NavigationController::layoutViews()
     const int barHeight = m_barHidden || underBar ? 0 : NavigationBar::kHeight;
     m_bar->setGeometry(0, 0, root->width(), NavigationBar::kHeight);
     m_bar->raise();
+    if (m_inputShield) {
+        m_inputShield->setGeometry(root->rect());
+        m_inputShield->raise();
+    }
     m_content->setGeometry(0, barHeight, root->width(), qMax(0, root->height() - barHeight));
     if (isAnimating())
         return;
@@ -253,7 +321,7 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
     const bool slide = animated && g_animationsEnabled && onScreen && isViewLoaded() && from && to && from != to
         && view()->isVisible();
     m_lastAnimated = slide;
-    m_pending = Pending{from, to, removed, onScreen && appearance() == Appearance::Appeared};
+    m_pending = Pending{from, to, removed, onScreen && appearance() == Appearance::Appeared, push};
 
     // Appearance calls only go out while the stack itself is shown; otherwise the screens
     // hear of it when the stack appears.
@@ -301,7 +369,14 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
     toView->move(push ? QPoint(w, 0) : QPoint(-w / 3, 0));
     connect(group, &QAbstractAnimation::finished, this, &NavigationController::finishTransition);
     m_animation = group;
+    setInputBlocked(true);
     group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NavigationController::setInputBlocked(bool blocked)
+{
+    if (auto *shield = static_cast<InputShield *>(m_inputShield.data()))
+        shield->setBlocking(blocked);
 }
 
 void NavigationController::finishTransition()
@@ -316,6 +391,7 @@ void NavigationController::finishTransition()
         a->disconnect(this);
         a->stop();
     }
+    setInputBlocked(false);
     ViewController *top = topViewController();
     // Every view but the top one leaves the screen; the top one sits at rest.
     for (ViewController *c : viewControllers()) {

@@ -13,6 +13,11 @@ class QAbstractAnimation;
 // the slide. Animations can be switched off process-wide (tests do), and are skipped
 // while the stack is not on screen.
 //
+// While a slide runs the stack takes no input: a pointer press, a wheel turn or a key
+// reaches neither the screen going away nor the one coming in (the second click of a
+// double click on a row would otherwise open its screen twice). A push of a screen like
+// the one sliding in (same kind, same title) is refused then.
+//
 // The stack owns its screens. A popped screen is deleted once control returns to
 // the event loop, unless it has been pushed elsewhere by then.
 class NavigationController : public ViewController
@@ -28,7 +33,8 @@ public:
     static void setAnimationsEnabled(bool enabled);
     static bool animationsEnabled();
 
-    // Null, the stack itself and a screen already in the stack are ignored.
+    // Null, the stack itself and a screen already in the stack are ignored; so is a screen
+    // like the one a running push slides in, which is deleted unless something owns it.
     virtual void pushViewController(ViewController *controller, bool animated);
     // The popped screen, or null when only the root is left.
     virtual ViewController *popViewControllerAnimated(bool animated);
@@ -72,6 +78,8 @@ private:
     void placeView(ViewController *controller);
     void releasePopped(const QList<ViewController *> &removed);
     void tellTabBar();
+    bool repeatsRunningPush(const ViewController *controller) const;
+    void setInputBlocked(bool blocked);
 
     QList<QPointer<ViewController>> m_stack;
     NavigationBar *m_bar = nullptr;
@@ -84,7 +92,10 @@ private:
         QPointer<ViewController> to;
         QList<ViewController *> removed;
         bool appearanceCalls = false;
+        bool push = false;
     };
     Pending m_pending;
     QPointer<QAbstractAnimation> m_animation;
+    // Lies over the bar and the screens while a slide runs.
+    QPointer<QWidget> m_inputShield;
 };

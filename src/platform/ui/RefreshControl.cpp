@@ -2,6 +2,7 @@
 
 #include "platform/ui/ScrollView.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -20,8 +21,19 @@ RefreshControl::RefreshControl(ScrollView *scrollView, std::function<void()> ref
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_label);
     m_label->setText(currentTitle());
-    if (scrollView)
+    if (scrollView) {
         connect(scrollView, &ScrollView::didScroll, this, [this] { follow(); });
+        // Rows added or taken away move the edge the control rides on, without a scroll.
+        connect(scrollView, &ScrollView::contentSizeChanged, this, [this] { follow(); });
+        scrollView->installEventFilter(this);
+    }
+}
+
+bool RefreshControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollView && event->type() == QEvent::Resize)
+        follow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RefreshControl::setTitle(const QString &title, State state)

@@ -42,8 +42,10 @@ protected:
     void runRefreshingCallback();
     // Across the scroll view at `top` (its coordinates), above the content.
     void placeAt(int top, int height);
-    // On every scroll: where the strip sits now, and what that does to the state.
+    // On every scroll, change of the content's size and resize of the scroll view: where
+    // the strip sits now, and what that does to the state.
     virtual void follow() = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<ScrollView> m_scrollView;

@@ -36,10 +36,11 @@ void RefreshFooter::follow()
         return;
     const qreal contentBottom = view->contentSize().height() - view->contentOffset().y();
     placeAt(qRound(contentBottom), kHeight);
-    // Only a person scrolling down to it asks for more; reloads and code that move the
-    // content do not.
-    if (state() == State::Idle && view->isDragging() && view->contentSize().height() > 0
-        && contentBottom + kHeight <= view->height())
+    // Only a person scrolling down to it asks for more, by a drag, its glide, the wheel or
+    // the keys; reloads and code that move the content do not, nor does a pull of the
+    // header above on a short list.
+    if (state() == State::Idle && view->isScrollingByUser() && view->contentSize().height() > 0
+        && view->contentOffset().y() >= view->minimumContentOffset().y() && contentBottom + kHeight <= view->height())
         beginRefreshing();
 }
 

@@ -3,9 +3,9 @@
 #include "platform/ui/RefreshControl.h"
 
 // Load-more below a scroll view's content. It sits right after the content (the
-// bottom inset grows by its height so it can be seen), starts refreshing when a
-// drag brings it fully into view or when it is clicked, and runs the refreshing
-// callback. endRefreshing() makes it ready again; endRefreshingWithNoMoreData()
+// bottom inset grows by its height so it can be seen), starts refreshing when the
+// user's scrolling (a drag and its glide, the wheel, the keys) brings it fully into
+// view or when it is clicked, and runs the refreshing callback. endRefreshing() makes it ready again; endRefreshingWithNoMoreData()
 // shows the no-more-data title and stops triggering until resetNoMoreData().
 class RefreshFooter : public RefreshControl
 {

@@ -3,7 +3,8 @@
 #include "platform/ui/RefreshControl.h"
 
 // Pull-to-refresh above a scroll view's content. Dragging the content down past the
-// header's height turns "idle" into "pulling"; letting go there starts refreshing:
+// header's height (or pulling it so with the wheel or the keys, see ScrollView) turns
+// "idle" into "pulling"; letting go there starts refreshing:
 // the header stays in view (the top inset grows by its height) and the refreshing
 // callback runs. endRefreshing() puts the inset back. Each state has its own title.
 class RefreshHeader : public RefreshControl

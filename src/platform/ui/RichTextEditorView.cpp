@@ -9,10 +9,14 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -560,6 +564,19 @@ void RichTextEditorView::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
 
+    // A desktop's keys the phone's keyboard does not have: Escape puts the keyboard away,
+    // and Tab, which moves the focus where there is somewhere to move it, never types
+    // (a tab stop in a question is not wanted, and it would be typed past the delegate).
+    if (key == Qt::Key_Escape) {
+        event->accept();
+        resignFirstResponder();
+        return;
+    }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        event->accept();
+        return;
+    }
+
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         event->accept();
         if (isReadOnly() || !isReturnKeyEnabled() || (modifiers & ~Qt::ShiftModifier))
@@ -672,14 +689,80 @@ void RichTextEditorView::insertFromMimeData(const QMimeData *source)
 
 void RichTextEditorView::paintEvent(QPaintEvent *event)
 {
+    const QRectF bounds = viewport()->rect();
     if (m_backgroundColor.alpha() > 0) {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_backgroundColor);
-        const QRectF bounds = viewport()->rect();
         const qreal radius = std::min({m_cornerRadius, bounds.height() / 2, bounds.width() / 2});
         painter.drawRoundedRect(bounds, radius, radius);
     }
-    QTextEdit::paintEvent(event);
+    // Lines cut by the top or the bottom edge are left out, as long as a whole line is
+    // there to read (a view lower than one line shows what it can).
+    const QList<QRectF> lines = visibleLineRects();
+    const bool someWhole = std::any_of(lines.cbegin(), lines.cend(), [&bounds](const QRectF &line) {
+        return line.top() >= bounds.top() && line.bottom() <= bounds.bottom();
+    });
+    if (!someWhole) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    qreal top = bounds.top();
+    qreal bottom = bounds.bottom();
+    for (const QRectF &line : lines) {
+        if (line.top() < bounds.top() && line.bottom() > bounds.top())
+            top = std::max(top, line.bottom());
+        if (line.bottom() > bounds.bottom() && line.top() < bounds.bottom())
+            bottom = std::min(bottom, line.top());
+    }
+    const QRect shown = event->rect().intersected(
+        QRect(QPoint(int(bounds.left()), qCeil(top)), QPoint(int(bounds.right()), qFloor(bottom) - 1)));
+    if (shown.isEmpty())
+        return;
+    // The text edit clips its drawing to the rectangle of the event.
+    QPaintEvent clipped(shown);
+    QTextEdit::paintEvent(&clipped);
+}
+
+QList<QRectF> RichTextEditorView::visibleLineRects() const
+{
+    QList<QRectF> lines;
+    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *text = block.layout();
+        if (!text)
+            continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft() - scrolled;
+        for (int i = 0; i < text->lineCount(); ++i)
+            lines << text->lineAt(i).rect().translated(origin);
+    }
+    return lines;
+}
+
+void RichTextEditorView::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    if (event->size().height() > event->oldSize().height())
+        startWithWholeLine();
+}
+
+void RichTextEditorView::startWithWholeLine()
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->value() <= 0)
+        return;
+    const qreal height = viewport()->height();
+    const qreal caretBottom = cursorRect().bottom() + 1;
+    for (const QRectF &line : visibleLineRects()) {
+        if (line.bottom() <= 0)
+            continue;
+        if (line.top() >= 0)
+            return;
+        // Back to the cut line's top, unless the caret's line would leave the view.
+        if (caretBottom - line.top() <= height)
+            bar->setValue(bar->value() + qFloor(line.top()));
+        return;
+    }
 }

@@ -25,6 +25,13 @@ class QMimeData;
 // plain text in the text defaults' look; its line breaks are inserted as
 // paragraphs and never count as the return key.
 //
+// Escape ends editing (resignFirstResponder()); Tab and Shift+Tab move the focus on
+// when another widget takes it and otherwise do nothing: they never type.
+//
+// The view shows whole lines: where its edges would cut a line while another line is
+// whole in view, the cut line is left out, and a view that grows starts with a whole
+// line where it can.
+//
 // Focus stands for the phone's first responder: becomeFirstResponder() gives the
 // editor the focus, so KeyboardNotifier posts the keyboard's will-show and
 // did-show notifications; resignFirstResponder() takes it away (will-hide,
@@ -111,8 +118,15 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The lines of the text in viewport coordinates, in order.
+    QList<QRectF> visibleLineRects() const;
+    // A view grown over text scrolled to its end (a composer opening over a long kept
+    // question) would start with the bottom part of a line: it starts with a whole one
+    // instead when the caret's line stays in view.
+    void startWithWholeLine();
     bool askDelegate(TextRange range, const QString &replacement);
     bool shouldCapitalizeAt(int position) const;
     void applyTextDefaults();

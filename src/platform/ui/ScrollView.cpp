@@ -1,12 +1,19 @@
 #include "platform/ui/ScrollView.h"
 
+#include "platform/foundation/DelayedCall.h"
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <cmath>
+
+namespace {
+const QString kEndUserPull = QStringLiteral("endUserPull");
+}
 
 // One application-wide filter sees every mouse press, move and release before the
 // widget under the pointer does, so a drag can start over any child (a cell, a
@@ -206,16 +213,26 @@ ScrollView::~ScrollView()
 
 void ScrollView::setContentSize(const QSizeF &size)
 {
+    const QSizeF before = m_contentSize;
     m_contentSize = QSizeF(qMax<qreal>(0, size.width()), qMax<qreal>(0, size.height()));
     placeContentView();
     layoutContent();
-    // Content that got shorter under a view at rest (rows, a footer or pages gone) would
-    // leave an empty band or page at the end until the next touch: the view settles at
-    // the new end instead. A finger or a glide still in progress settles it itself.
+    settleAtEnd(true);
+    if (m_contentSize != before)
+        Q_EMIT contentSizeChanged();
+}
+
+void ScrollView::settleAtEnd(bool horizontally)
+{
+    // Content that got shorter under a view at rest (rows, a footer or pages gone), or a
+    // view that got taller (a keyboard gone), would leave an empty band or page at the
+    // end until the next touch: the view settles at the new end instead. A finger or a
+    // glide still in progress settles it itself. A pager settles its pages itself when
+    // it is resized, so only a change of content moves it sideways.
     if (m_tracking || m_dragging || m_decelerating || m_animatingScroll)
         return;
     const QPointF max = maximumContentOffset();
-    const QPointF settled(qMin(m_offset.x(), max.x()), qMin(m_offset.y(), max.y()));
+    const QPointF settled(horizontally ? qMin(m_offset.x(), max.x()) : m_offset.x(), qMin(m_offset.y(), max.y()));
     if (settled != m_offset)
         applyOffset(settled);
 }
@@ -345,6 +362,10 @@ void ScrollView::animateTo(const QPointF &target, bool glide)
         m_animation = nullptr;
         a->deleteLater();
         finishMove();
+        // The view may have grown while it moved (a keyboard going down under a scroll
+        // to a row): the end it aimed at may lie past the end it has now.
+        if (!m_animation)
+            settleAtEnd(false);
     });
     m_animation = a;
     a->start();
@@ -366,6 +387,7 @@ void ScrollView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeContentView();
     layoutContent();
+    settleAtEnd(false);
 }
 
 void ScrollView::wheelEvent(QWheelEvent *event)
@@ -379,15 +401,131 @@ void ScrollView::wheelEvent(QWheelEvent *event)
         delta = QPointF(event->angleDelta()) / 120.0 * kWheelStep;
     if (!canScrollHorizontally())
         delta.setX(0);
-    if (maximumContentOffset().y() <= minimumContentOffset().y())
+    if (!canScrollVertically())
         delta.setY(0);
     if (delta.isNull()) {
         event->ignore();
         return;
     }
-    stopScrolling();
-    applyOffset(clamped(m_offset - delta));
     event->accept();
+    // A mouse drag holds the content; the wheel waits for it.
+    if (holdsDrag())
+        return;
+    // A touchpad's glide after the fingers left stops at the end: only the user pulls.
+    stepByUser(-delta, event->phase() != Qt::ScrollMomentum);
+}
+
+void ScrollView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_scrollEnabled || !canScrollVertically() || holdsDrag()
+        || (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const qreal page = qMax<qreal>(kWheelStep, height() - m_inset.top() - m_inset.bottom() - kWheelStep);
+    const qreal y = m_offset.y();
+    const qreal top = minimumContentOffset().y();
+    const qreal bottom = maximumContentOffset().y();
+    qreal step = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        step = -kWheelStep;
+        break;
+    case Qt::Key_Down:
+        step = kWheelStep;
+        break;
+    case Qt::Key_PageUp:
+        step = -page;
+        break;
+    case Qt::Key_PageDown:
+        step = page;
+        break;
+    // At an end, Home and End pull on as a page would.
+    case Qt::Key_Home:
+        step = y > top ? top - y : -page;
+        break;
+    case Qt::Key_End:
+        step = y < bottom ? bottom - y : page;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    stepByUser(QPointF(0, step), true);
+}
+
+void ScrollView::stepByUser(const QPointF &step, bool pulls)
+{
+    if (!m_userPull)
+        stopScrolling();
+    const QPointF min = minimumContentOffset();
+    const QPointF max = maximumContentOffset();
+    QPointF next(qBound(min.x(), m_offset.x() + step.x(), max.x()), m_offset.y());
+    bool pullEnded = false;
+    bool pullBegan = false;
+    if (m_userPull) {
+        const qreal before = m_pullDistance;
+        const qreal edge = before < 0 ? min.y() : max.y();
+        m_pullDistance += step.y();
+        if ((before < 0) != (m_pullDistance < 0) || m_pullDistance == 0) {
+            // Turned back into the range.
+            next.setY(qBound(min.y(), edge + m_pullDistance, max.y()));
+            pullEnded = true;
+        } else {
+            // The content follows at half speed, as under a finger, and no further than a
+            // good pull.
+            const qreal limit = qMax<qreal>(height(), 6 * kWheelStep);
+            m_pullDistance = qBound(-limit, m_pullDistance, limit);
+            next.setY(edge + m_pullDistance / 2);
+        }
+    } else {
+        const qreal y = m_offset.y();
+        const qreal wanted = y + step.y();
+        const bool mayPull = pulls && m_bounces && dragsVertically();
+        if (wanted < min.y()) {
+            pullBegan = mayPull && y <= min.y();
+            m_pullDistance = pullBegan ? step.y() : 0;
+            next.setY(min.y() + m_pullDistance / 2);
+        } else if (wanted > max.y()) {
+            pullBegan = mayPull && y >= max.y();
+            m_pullDistance = pullBegan ? step.y() : 0;
+            next.setY(max.y() + m_pullDistance / 2);
+        } else {
+            next.setY(wanted);
+        }
+    }
+    if (pullBegan) {
+        m_userPull = true;
+        m_dragging = true;
+        Q_EMIT willBeginDragging();
+    }
+    m_userStep = true;
+    applyOffset(next);
+    m_userStep = false;
+    if (pullEnded) {
+        endUserPull();
+    } else if (m_userPull) {
+        DelayedCall::cancelPreviousPerformRequests(this, kEndUserPull, QVariant());
+        DelayedCall::performAfterDelay(this, kEndUserPull, QVariant(), kPullSettleMilliseconds, [this] { endUserPull(); });
+    }
+}
+
+void ScrollView::endUserPull()
+{
+    if (!m_userPull)
+        return;
+    DelayedCall::cancelPreviousPerformRequests(this, kEndUserPull, QVariant());
+    m_userPull = false;
+    m_pullDistance = 0;
+    m_dragging = false;
+    // Let go as a finger would be, at rest: past an end it springs back.
+    const bool springsBack = clamped(m_offset) != m_offset;
+    Q_EMIT didEndDragging(springsBack);
+    // A listener that moved the content itself (a header scrolling into view) owns the move.
+    if (!springsBack || m_animation || m_decelerating)
+        return;
+    glideTo(clamped(m_offset));
 }
 
 bool ScrollView::glidesAfterDrag(const QPointF &velocity) const
@@ -406,6 +544,9 @@ QPointF ScrollView::glideTarget(const QPointF &velocity) const
 
 void ScrollView::trackPress(const QPointF &viewPos, qint64 timestamp)
 {
+    // A press ends the wheel's pull first, as a finger lifted would.
+    if (m_userPull)
+        endUserPull();
     if (m_decelerating && resumesCaughtGlide()) {
         // Held where it is; trackRelease lets it go on unless a drag takes over.
         dropAnimation();

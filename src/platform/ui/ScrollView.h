@@ -19,6 +19,15 @@ class QVariantAnimation;
 // is off, snapping back on release), a quick release keeps gliding (deceleration),
 // and the wheel scrolls within the range. A drag that starts on a child widget
 // (a button in a cell) takes the press away from that child, so it does not click.
+//
+// The wheel and, while the view has the focus, the keys (arrows, Page Up/Down,
+// Home/End) reach what a drag reaches: a turn that starts at an end pulls the
+// content past it as a drag would, and the pull ends like a drag let go once the
+// wheel has rested for kPullSettleMilliseconds (on the repeating timers' clock), so a
+// refresh header under the pull loads and the content springs back. A step that
+// starts inside the range stops at the end. Views give themselves the focus as they
+// like (a table takes it on a click, unless a text input has the keys).
+//
 // The events come as signals: didScroll on every change of the offset;
 // willBeginDragging, didEndDragging(willDecelerate), willBeginDecelerating and
 // didEndDecelerating around drags; didEndScrollingAnimation after an animated
@@ -35,6 +44,7 @@ public:
     static constexpr int kDragThreshold = 8;
     static constexpr int kWheelStep = 40; // points per wheel notch
     static constexpr int kAnimationMilliseconds = 300;
+    static constexpr int kPullSettleMilliseconds = 250;
 
     explicit ScrollView(QWidget *parent = nullptr);
     ~ScrollView() override;
@@ -46,7 +56,7 @@ public:
     void setContentOffset(const QPointF &offset, bool animated = false);
     QSizeF contentSize() const { return m_contentSize; }
     // Content that gets shorter than the offset reaches pulls a view at rest back to
-    // the new end (no empty band stays below the content).
+    // the new end (no empty band stays below the content); so does a view that grows.
     void setContentSize(const QSizeF &size);
     QMargins contentInset() const { return m_inset; }
     void setContentInset(const QMargins &inset);
@@ -66,6 +76,9 @@ public:
     bool isTracking() const { return m_tracking; }
     bool isDragging() const { return m_dragging; }
     bool isDecelerating() const { return m_decelerating; }
+    // Whether the user moves the content now: a drag (also the wheel's pull past an
+    // end), the glide after it, or a step of the wheel or the keys.
+    bool isScrollingByUser() const { return m_dragging || m_decelerating || m_userStep; }
     bool canScrollVertically() const;
     bool canScrollHorizontally() const;
 
@@ -81,6 +94,7 @@ Q_SIGNALS:
     void willBeginDecelerating();
     void didEndDecelerating();
     void didEndScrollingAnimation();
+    void contentSizeChanged();
 
 protected:
     // Called after the offset, the size or the insets changed; subclasses place their content here.
@@ -135,6 +149,7 @@ protected:
 
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class ScrollTracker;
@@ -142,6 +157,11 @@ private:
 
     bool holdsDrag() const { return m_mode == Mode::Dragging || m_mode == Mode::Swiping; }
     void applyOffset(const QPointF &offset);
+    // A view at rest whose offset lies past the end of its range settles at the end.
+    void settleAtEnd(bool horizontally);
+    // A step of the wheel or the keys; `pulls`: it may pull the content past an end.
+    void stepByUser(const QPointF &step, bool pulls);
+    void endUserPull();
     void placeContentView();
     void animateTo(const QPointF &target, bool glide);
     void glideTo(const QPointF &target);
@@ -166,6 +186,9 @@ private:
     bool m_animatingScroll = false;
     bool m_destroying = false;
     bool m_glidePaused = false;
+    bool m_userStep = false;
+    bool m_userPull = false;
+    qreal m_pullDistance = 0; // how far the wheel or keys went past the end, before damping
     QPointF m_glideTarget;
 
     Mode m_mode = Mode::None;

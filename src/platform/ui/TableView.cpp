@@ -1,7 +1,9 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/KeyboardNotifier.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <algorithm>
 
@@ -674,6 +676,12 @@ void TableView::closeSwipedRow()
 
 void TableView::pressed(const QPointF &position)
 {
+    // A click into the list lets the keys scroll it (Page Up/Down, Home/End, arrows),
+    // unless a text input has them: as on a phone, a touch on a list leaves the
+    // keyboard where it is (a screen that wants it gone says so).
+    QWidget *focus = QApplication::focusWidget();
+    if (focus != this && !KeyboardNotifier::isTextInput(focus))
+        setFocus(Qt::MouseFocusReason);
     m_suppressNextTap = false;
     // A new touch: no swipe is under way any more, even one whose end never came.
     m_swipeCandidate = {};

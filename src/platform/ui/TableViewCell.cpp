@@ -196,6 +196,15 @@ void TableViewCell::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+void TableViewCell::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_highlighted) {
+        m_highlighted = false;
+        setBackgroundColor(m_backgroundColor);
+    }
+}
+
 void TableViewCell::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)

@@ -73,6 +73,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A row pressed when its screen went away (a press whose release went elsewhere)
+    // is not left highlighted for when it comes back.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void layoutParts();

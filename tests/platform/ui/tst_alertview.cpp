@@ -4,6 +4,7 @@
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 class tst_AlertView : public QObject
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void alertWithoutWindowIsStillTappable();
     void alertDrawsTheDestructiveButtonRed_data();
     void alertDrawsTheDestructiveButtonRed();
+    void keysAnswer_data();
+    void keysAnswer();
     void sheetIndexes_data();
     void sheetIndexes();
     void sheetTapCallsBackOnce();
@@ -192,6 +195,72 @@ void tst_AlertView::alertDrawsTheDestructiveButtonRed()
     }
     if (expected == 1)
         Screenshot::save(m_window, QStringLiteral("alert_destructive"));
+}
+
+void tst_AlertView::keysAnswer_data()
+{
+    QTest::addColumn<bool>("sheet");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<int>("destructive");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer"); // -1: still open
+
+    const QStringList confirm{QStringLiteral("确定")};
+    const QStringList update{QStringLiteral("立即更新")};
+    // The logout question and the watchlist's delete confirmation: "确定" cannot be taken back.
+    QTest::newRow("Escape on a question") << false << "取消" << confirm << 1 << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Enter on a question takes the harmless answer") << false << "取消" << confirm << 1 << int(Qt::Key_Return) << 0;
+    QTest::newRow("Enter on an offer takes it") << false << "下次再说" << update << -1 << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Escape on an offer declines") << false << "下次再说" << update << -1 << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Escape without a cancel button") << false << "" << QStringList{"知道了"} << -1 << int(Qt::Key_Escape) << -1;
+    QTest::newRow("Enter without a cancel button") << false << "" << QStringList{"知道了"} << -1 << int(Qt::Key_Return) << 0;
+    QTest::newRow("another key") << false << "取消" << confirm << 1 << int(Qt::Key_A) << -1;
+    QTest::newRow("Escape on a sheet") << true << "取消" << QStringList{"拍照", "从相册中选取"} << -1 << int(Qt::Key_Escape) << 2;
+    QTest::newRow("Enter on a sheet picks nothing") << true << "取消" << QStringList{"拍照", "从相册中选取"} << -1 << int(Qt::Key_Return) << -1;
+}
+
+void tst_AlertView::keysAnswer()
+{
+    QFETCH(bool, sheet);
+    QFETCH(QString, cancel);
+    QFETCH(QStringList, others);
+    QFETCH(int, destructive);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+
+    // A text field of the screen under the overlay has the focus.
+    auto *field = new QLineEdit(m_window);
+    field->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    field->setFocus();
+    QList<int> answers;
+    ModalButtonOverlay *overlay = nullptr;
+    if (sheet) {
+        overlay = new ActionSheet(QString(), cancel, QString(), others, [&answers](int i) { answers << i; });
+        static_cast<ActionSheet *>(overlay)->showInView(m_window);
+    } else {
+        auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定要退出登录吗？"), cancel, others,
+                                    [&answers](int i) { answers << i; });
+        alert->setDestructiveButtonIndex(destructive);
+        alert->show(m_window);
+        overlay = alert;
+    }
+    QPointer<ModalButtonOverlay> guard(overlay);
+
+    // As from the keyboard: the window hands the key to its focus.
+    QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+    QVERIFY(field->text().isEmpty());
+    if (answer < 0) {
+        QVERIFY(answers.isEmpty());
+        QVERIFY(guard && guard->isShown() && guard->isVisible());
+        return;
+    }
+    QCOMPARE(answers, QList<int>{answer});
+    QVERIFY(!guard || !guard->isVisible());
+    // Back to where the user was.
+    QVERIFY(field->hasFocus());
 }
 
 void tst_AlertView::sheetIndexes_data()

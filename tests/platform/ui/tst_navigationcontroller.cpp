@@ -9,6 +9,8 @@
 #include "support/TestMain.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void animatedPushSlidesOnlyWhenAllowed_data();
     void animatedPushSlidesOnlyWhenAllowed();
     void pushDuringSlideFinishesTheFirst();
+    void slideTakesNoInput();
+    void repeatedPushDuringSlideIsRefused();
     void badPushesAreIgnored();
     void poppedScreenIsDeletedUnlessTakenElsewhere();
     void tabSwitchKeepsStacksAndCallsHooks();
@@ -236,6 +240,70 @@ void tst_NavigationController::pushDuringSlideFinishesTheFirst()
     QTRY_VERIFY(!nav->isAnimating());
     QCOMPARE(m_log.last(), QStringLiteral("c:didAppear"));
     QVERIFY(!b->view()->isVisible());
+}
+
+void tst_NavigationController::slideTakesNoInput()
+{
+    NavigationController::setAnimationsEnabled(true);
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    auto *nav = new NavigationController(root);
+    m_window->setRootViewController(nav);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    // The root screen: a text field with the focus and a button that opens the next screen.
+    auto *field = new QLineEdit(root->view());
+    field->setGeometry(10, 10, 200, 30);
+    auto *open = new QPushButton(QStringLiteral("打开"), root->view());
+    open->setGeometry(10, 100, 200, 40);
+    field->show();
+    open->show();
+    field->setFocus();
+    int opened = 0;
+    connect(open, &QPushButton::clicked, this, [&] {
+        ++opened;
+        nav->pushViewController(new RecordingController(QStringLiteral("next %1").arg(opened), &m_log), true);
+    });
+    QWindow *window = m_window->windowHandle();
+    const QPoint onButton = open->mapTo(m_window, open->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
+    QVERIFY(nav->isAnimating());
+    // During the slide the covered screen hears neither the pointer nor the keys; nor
+    // does the bar.
+    QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
+    QTest::keyClick(window, Qt::Key_X);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, NavigationBar::kHeight / 2));
+    QCOMPARE(opened, 1);
+    QVERIFY(field->text().isEmpty());
+    QTRY_VERIFY(!nav->isAnimating());
+    QCOMPARE(nav->viewControllers().size(), 2);
+    // At rest the stack takes input again.
+    nav->popViewControllerAnimated(false);
+    QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
+    QCOMPARE(opened, 2);
+    QTRY_VERIFY(!nav->isAnimating());
+}
+
+void tst_NavigationController::repeatedPushDuringSlideIsRefused()
+{
+    NavigationController::setAnimationsEnabled(true);
+    auto *nav = new NavigationController(new RecordingController(QStringLiteral("root"), &m_log));
+    m_window->setRootViewController(nav);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto *first = new RecordingController(QStringLiteral("贵州茅台"), &m_log);
+    QPointer<RecordingController> again = new RecordingController(QStringLiteral("贵州茅台"), &m_log);
+    auto *other = new RecordingController(QStringLiteral("平安银行"), &m_log);
+    nav->pushViewController(first, true);
+    nav->pushViewController(again, true);
+    QCOMPARE(nav->viewControllers().size(), 2);
+    QCOMPARE(nav->topViewController(), first);
+    QTRY_VERIFY(again.isNull());
+    // Another screen is pushed as before.
+    nav->pushViewController(other, true);
+    QCOMPARE(nav->topViewController(), other);
+    QTRY_VERIFY(!nav->isAnimating());
+    QCOMPARE(nav->viewControllers().size(), 3);
 }
 
 void tst_NavigationController::badPushesAreIgnored()

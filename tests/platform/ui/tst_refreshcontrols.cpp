@@ -16,6 +16,7 @@ private Q_SLOTS:
     void beginAndEndByCode();
     void footerStates();
     void footerTriggersWhenDraggedIntoView();
+    void footerRidesOnTheContentsEnd();
 
 private:
     void drag(QPoint from, QPoint to);
@@ -142,6 +143,22 @@ void tst_RefreshControls::footerTriggersWhenDraggedIntoView()
     m_view->setContentOffset(QPointF(0, 300));
     drag(QPoint(200, 600), QPoint(200, 100));
     QCOMPARE(calls, 1);
+}
+
+void tst_RefreshControls::footerRidesOnTheContentsEnd()
+{
+    // An empty list: the footer right under the top bar.
+    m_view->setContentSize(QSizeF(375, 0));
+    m_view->setContentOffset(QPointF(0, -64));
+    auto *footer = new RefreshFooter(m_view, [] {});
+    QCOMPARE(footer->geometry().top(), 64);
+    // A row arrives without a scroll: the footer moves below it rather than lying over it.
+    m_view->setContentSize(QSizeF(375, 120));
+    QCOMPARE(m_view->contentOffset().y(), -64.0);
+    QCOMPARE(footer->geometry().top(), 64 + 120);
+    QCOMPARE(footer->width(), m_view->width());
+    m_view->resize(300, 667);
+    QCOMPARE(footer->width(), 300);
 }
 
 VELKO_TEST_MAIN(tst_RefreshControls)

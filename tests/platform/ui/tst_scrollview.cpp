@@ -1,3 +1,4 @@
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/ScrollView.h"
 #include "support/TestMain.h"
 
@@ -21,6 +22,9 @@ private Q_SLOTS:
     void dragOverButtonDoesNotClickIt();
     void shortContentDoesNotDrag();
     void shorterContentSettlesAtTheNewEnd();
+    void tallerViewSettlesAtTheNewEnd();
+    void wheelOrKeysPastAnEndPullLikeADrag_data();
+    void wheelOrKeysPastAnEndPullLikeADrag();
     void sidewaysDragMovesOnlyScrollingAxes_data();
     void sidewaysDragMovesOnlyScrollingAxes();
     void moveStartedOnDragEndIsTheOnlyMove();
@@ -44,6 +48,7 @@ void tst_ScrollView::init()
 
 void tst_ScrollView::cleanup()
 {
+    RepeatingTimer::setManualClock(false);
     delete m_window;
 }
 
@@ -202,6 +207,74 @@ void tst_ScrollView::shortContentDoesNotDrag()
 
 // Rows removed under a view scrolled to the end: at rest it moves up to the new end
 // at once; under a finger it waits for the release.
+void tst_ScrollView::tallerViewSettlesAtTheNewEnd()
+{
+    // A list that a keyboard had made shorter, scrolled to its end, grows back.
+    m_view->resize(375, 400);
+    m_view->setContentOffset(m_view->maximumContentOffset());
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 1600));
+    m_view->resize(375, 667);
+    QCOMPARE(m_view->contentOffset(), QPointF(0, 1333));
+    QCOMPARE(m_view->contentView()->mapTo(m_view, QPoint(0, 2000)).y(), m_view->height());
+    // A scroll under way when it grows ends at the end it has then.
+    m_view->resize(375, 400);
+    m_view->setContentOffset(QPointF(0, 1000));
+    m_view->setContentOffset(QPointF(0, 1600), true);
+    QVERIFY(m_view->contentOffset().y() < 1600);
+    m_view->resize(375, 667);
+    QTRY_VERIFY(!m_view->isDecelerating() && m_view->contentOffset().y() <= 1333);
+    QTRY_COMPARE(m_view->contentOffset(), QPointF(0, 1333));
+}
+
+void tst_ScrollView::wheelOrKeysPastAnEndPullLikeADrag_data()
+{
+    QTest::addColumn<int>("key"); // 0: the wheel
+    QTest::addColumn<bool>("atTheTop");
+
+    QTest::newRow("wheel up at the top") << 0 << true;
+    QTest::newRow("wheel down at the end") << 0 << false;
+    QTest::newRow("Page Up at the top") << int(Qt::Key_PageUp) << true;
+    QTest::newRow("End at the end") << int(Qt::Key_End) << false;
+}
+
+void tst_ScrollView::wheelOrKeysPastAnEndPullLikeADrag()
+{
+    QFETCH(int, key);
+    QFETCH(bool, atTheTop);
+
+    RepeatingTimer::setManualClock(true);
+    const qreal end = atTheTop ? 0 : m_view->maximumContentOffset().y();
+    m_view->setContentOffset(QPointF(0, end));
+    QStringList events;
+    connect(m_view, &ScrollView::willBeginDragging, this, [&] { events << QStringLiteral("begin"); });
+    connect(m_view, &ScrollView::didEndDragging, this,
+            [&](bool decelerate) { events << (decelerate ? QStringLiteral("end+glide") : QStringLiteral("end")); });
+    connect(m_view, &ScrollView::didEndDecelerating, this, [&] { events << QStringLiteral("rest"); });
+    m_view->setFocus();
+    for (int turn = 0; turn < 3; ++turn) {
+        if (key == 0) {
+            const int notches = atTheTop ? 1 : -1;
+            QWheelEvent e(QPointF(100, 100), m_view->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(m_view, &e);
+        } else {
+            QTest::keyClick(m_view, Qt::Key(key));
+        }
+    }
+    // Past the end at half speed while the wheel turns, held there as under a finger.
+    QVERIFY(m_view->isDragging());
+    QCOMPARE(events, QStringList{"begin"});
+    const qreal pulled = m_view->contentOffset().y() - end;
+    QVERIFY2(atTheTop ? pulled <= -60 : pulled >= 60, qPrintable(QString::number(pulled)));
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(ScrollView::kPullSettleMilliseconds - 1));
+    QVERIFY(m_view->isDragging());
+    // At rest, let go: it springs back.
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(1));
+    QVERIFY(!m_view->isDragging());
+    QTRY_COMPARE(events, (QStringList{"begin", "end+glide", "rest"}));
+    QCOMPARE(m_view->contentOffset().y(), end);
+}
+
 void tst_ScrollView::shorterContentSettlesAtTheNewEnd()
 {
     m_view->setContentOffset(m_view->maximumContentOffset());

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -106,6 +107,8 @@ private Q_SLOTS:
     void scrollToRowPositions_data();
     void scrollToRowPositions();
     void tapSelectsOneRowOutsideEditing();
+    void clickGivesTheKeysUnlessSomeoneTypes_data();
+    void clickGivesTheKeysUnlessSomeoneTypes();
     void editingTicksSeveralRows();
     void swipeRevealsActions_data();
     void swipeRevealsActions();
@@ -280,6 +283,40 @@ void tst_TableView::tapSelectsOneRowOutsideEditing()
     QVERIFY(!m_table->cellForRow(IndexPath(0, 2))->isSelected());
     m_table->deselectRow(IndexPath(0, 4));
     QVERIFY(m_table->indexPathsForSelectedRows().isEmpty());
+}
+
+void tst_TableView::clickGivesTheKeysUnlessSomeoneTypes_data()
+{
+    QTest::addColumn<bool>("typing");
+    QTest::newRow("nobody types") << false;
+    QTest::newRow("a text field has the keys") << true;
+}
+
+void tst_TableView::clickGivesTheKeysUnlessSomeoneTypes()
+{
+    QFETCH(bool, typing);
+    QWidget window;
+    window.resize(375, 667);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(0, 0, 375, 40);
+    auto *table = new TableView(&window);
+    table->setGeometry(0, 40, 375, 627);
+    table->setDataSource(m_rows);
+    table->setDelegate(m_rows);
+    m_rows->heights = {QList<qreal>(30, 44)};
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (typing)
+        field->setFocus();
+    else
+        field->clearFocus();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 40 + 44 * 2 + 20));
+    QCOMPARE(m_rows->selected, QList<IndexPath>{IndexPath(0, 2)});
+    QCOMPARE(table->hasFocus(), !typing);
+    QCOMPARE(field->hasFocus(), typing);
+    QTest::keyClick(window.windowHandle(), Qt::Key_End);
+    QCOMPARE(table->contentOffset().y(), typing ? 0.0 : table->maximumContentOffset().y());
 }
 
 void tst_TableView::editingTicksSeveralRows()
