@@ -1,4 +1,5 @@
 // velko-test: xvfb
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/system/SocialService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void shareToAPlatformTheDesktopLacks();
     void requestWithoutLinkOpensNothing();
     void loadsOnFirstAppearanceOnlyAndReloadsOnPull();
+    void wheelPullsTheHeaderOnlyFromThePageTop_data();
+    void wheelPullsTheHeaderOnlyFromThePageTop();
     void failedLoadLetsTheHeaderGo();
     void webViewStopsAboveTheTabBar_data();
     void webViewStopsAboveTheTabBar();
@@ -58,6 +61,7 @@ private:
     QNWebViewController *show(QNWebViewController *controller);
     QVariant evaluate(QNWebViewController *controller, const QString &script);
     void clickElement(QNWebViewController *controller, const QString &id);
+    void wheel(QNWebViewController *controller, int notches);
     QNShareAnimationView *sheet() const;
     void choose(QNShareAnimationView *sheet, const QString &shareType);
     bool hasEvent(const QString &suffix) const;
@@ -95,6 +99,7 @@ void tst_QNWebViewController::init()
 
 void tst_QNWebViewController::cleanup()
 {
+    RepeatingTimer::setManualClock(false);
     delete m_window;
     m_window = nullptr;
     m_navigation = nullptr;
@@ -149,6 +154,23 @@ void tst_QNWebViewController::clickElement(QNWebViewController *controller, cons
     const QPoint point(qRound(centre.at(0).toDouble()), qRound(centre.at(1).toDouble()));
     QVERIFY(surface->rect().contains(point));
     QTest::mouseClick(surface, Qt::LeftButton, {}, point);
+}
+
+// One notch, as from the window system: to the widget under the pointer (the engine's
+// own surface), going up from there to the first one that takes it. (sendEvent() would
+// make it a synthetic one, which stays where it is sent.)
+void tst_QNWebViewController::wheel(QNWebViewController *controller, int notches)
+{
+    WebView *webView = controller->uiWebView();
+    const QPoint point = webView->mapTo(m_window, webView->rect().center());
+    QWidget *under = m_window->childAt(point);
+    QVERIFY(under);
+    QVERIFY(webView->engineView()->isAncestorOf(under));
+    const QPointF local = under->mapFrom(m_window, QPointF(point));
+    QWheelEvent event(local, m_window->mapToGlobal(QPointF(point)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(under, &event);
 }
 
 QNShareAnimationView *tst_QNWebViewController::sheet() const
@@ -427,6 +449,77 @@ void tst_QNWebViewController::loadsOnFirstAppearanceOnlyAndReloadsOnPull()
     QVERIFY(!controller->refreshHeader());
     controller->setEnablePullToRefresh(true);
     QVERIFY(controller->refreshHeader());
+}
+
+void tst_QNWebViewController::wheelPullsTheHeaderOnlyFromThePageTop_data()
+{
+    QTest::addColumn<int>("scrolledTo");
+    QTest::addColumn<bool>("withHeader");
+    QTest::newRow("page at its top") << 0 << true;
+    QTest::newRow("page scrolled down") << 300 << true;
+    QTest::newRow("page without a header") << 0 << false;
+}
+
+// The wheel reaches the header as a drag does: turned up with the page at its top, it
+// pulls the page down under the header, and once the wheel rests the page reloads.
+// Anywhere else, and on a page without a header, the wheel is the page's own.
+void tst_QNWebViewController::wheelPullsTheHeaderOnlyFromThePageTop()
+{
+    QFETCH(int, scrolledTo);
+    QFETCH(bool, withHeader);
+
+    QNWebViewController *controller = open(QUrl(m_articles->pageAddress(1)));
+    QVERIFY(controller);
+    controller->setTitle(QStringLiteral("盘前新闻"));
+    controller->setEnablePullToRefresh(withHeader);
+    WebView *webView = controller->uiWebView();
+    QSignalSpy finished(webView, &WebView::didFinishLoad);
+    // The page is longer than the view (the view knows it some time after the load).
+    QTRY_VERIFY_WITH_TIMEOUT(webView->maximumContentOffset().y() > scrolledTo, 10000);
+    evaluate(controller, QStringLiteral("window.scrollTo(0, %1);").arg(scrolledTo));
+    QTRY_COMPARE(webView->contentOffset().y(), qreal(scrolledTo));
+    RefreshHeader *header = controller->refreshHeader();
+    QCOMPARE(header != nullptr, withHeader);
+
+    // The pull past the top ends when the wheel has rested, on the timers' clock.
+    RepeatingTimer::setManualClock(true);
+    for (int notch = 0; notch < 3; ++notch)
+        wheel(controller, 1);
+
+    if (!withHeader) {
+        QVERIFY(!webView->isDragging());
+        QCOMPARE(webView->contentOffset().y(), 0.0);
+        return;
+    }
+    if (scrolledTo > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(controller, QStringLiteral("window.scrollY")).toDouble() < scrolledTo, 10000);
+        QTRY_VERIFY(webView->contentOffset().y() < scrolledTo);
+        QCOMPARE(header->state(), RefreshHeader::State::Idle);
+        RepeatingTimer::advanceManualClock(std::chrono::milliseconds(ScrollView::kPullSettleMilliseconds));
+        // A pull would have started the refresh as the wheel came to rest.
+        QVERIFY(!header->isRefreshing());
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(m_articles->pageRequestCount(), 1);
+        return;
+    }
+
+    QCOMPARE(header->state(), RefreshHeader::State::Pulling);
+    QCOMPARE(header->currentTitle(), QStringLiteral("放开后开始刷新"));
+    QVERIFY(header->isVisible());
+    QVERIFY(webView->contentOffset().y() <= -RefreshHeader::kHeight);
+    // The page itself has not moved: the whole page came down under the header.
+    QCOMPARE(evaluate(controller, QStringLiteral("window.scrollY")).toDouble(), 0.0);
+    Screenshot::save(m_window, QStringLiteral("webview_wheel_pull"));
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(ScrollView::kPullSettleMilliseconds - 1));
+    QCOMPARE(header->state(), RefreshHeader::State::Pulling);
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(1));
+    QVERIFY(header->isRefreshing());
+    QCOMPARE(header->currentTitle(), QStringLiteral("努力刷新中..."));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(m_articles->pageRequestCount(), 2);
+    QVERIFY(!header->isRefreshing());
+    QTRY_COMPARE(webView->contentOffset().y(), 0.0);
 }
 
 void tst_QNWebViewController::failedLoadLetsTheHeaderGo()

@@ -1,7 +1,9 @@
 #include "platform/web/WebView.h"
 
 #include "platform/net/URLOrigin.h"
+#include "platform/ui/RefreshHeader.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdio>
@@ -158,6 +161,7 @@ WebView::WebView(QWidget *parent)
     if (const CreateWebEngineFunction create = engineFactory()) {
         m_engine.reset(create(this, this));
         m_channelLibrary = m_engine->channelLibrary();
+        watchForWheel(m_engine->widget());
     }
     installScripts();
     layoutContent();
@@ -304,6 +308,55 @@ void WebView::layoutContent()
         m_pageScrollY = pageY;
         m_engine->runScript(QStringLiteral("window.scrollTo(window.scrollX, %1);").arg(pageY), {});
     }
+}
+
+void WebView::watchForWheel(QWidget *widget)
+{
+    widget->installEventFilter(this);
+    const auto children = widget->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->installEventFilter(this);
+}
+
+bool WebView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        // The renderer's surface is made with the first page and again after a crash.
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            watchForWheel(static_cast<QWidget *>(child));
+        break;
+    }
+    case QEvent::Wheel: {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (!pullsByWheel(wheel))
+            break;
+        ScrollView::wheelEvent(wheel);
+        // Whatever the pull made of it, the page must not scroll by it as well.
+        wheel->accept();
+        return true;
+    }
+    default:
+        break;
+    }
+    return ScrollView::eventFilter(watched, event);
+}
+
+bool WebView::pullsByWheel(const QWheelEvent *event) const
+{
+    if (!m_engine || !isScrollEnabled() || !findChild<RefreshHeader *>(QString(), Qt::FindDirectChildrenOnly))
+        return false;
+    QPointF delta = event->pixelDelta();
+    if (delta.isNull())
+        delta = QPointF(event->angleDelta());
+    if (qAbs(delta.y()) <= qAbs(delta.x()))
+        return false;
+    // A pull under way goes on (or turns back), a mouse drag holds the page against the
+    // wheel, and a page below the view's top moves with the view.
+    if (isDragging() || contentOffset().y() < 0)
+        return true;
+    return delta.y() > 0 && contentOffset().y() <= 0 && m_pageScrollY <= 0;
 }
 
 void WebView::engineScrolled(const QPointF &position)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QWheelEvent;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -33,6 +34,14 @@ class QWebEngineView;
 // page, the wheel and the page's scripts scroll it too, and pulling past the top
 // moves the whole page down so that a pull-to-refresh header placed on this
 // view shows above it. Horizontal drags and taps reach the page.
+//
+// The wheel belongs to the page (its own scrolling boxes included), except where a
+// pull-to-refresh header waits above it: there a vertical turn upwards with the page
+// at its top pulls the whole page down as ScrollView's wheel does (and lets go once
+// the wheel rests), and while the page is pulled or held below the view's top (the
+// header refreshing, a spring back) the wheel moves it as a drag would. Which it is
+// goes by the page's scroll position alone: an inner box of a page at its top does
+// not get an upward turn. The keys stay with the page.
 //
 // Script objects: addScriptObject() places a plain object under a global name in
 // the pages this view shows, with one function per operation. Calling one
@@ -114,6 +123,7 @@ Q_SIGNALS:
 
 protected:
     void layoutContent() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool engineShouldNavigate(const QUrl &url, Navigation type, bool isMainFrame) override;
@@ -123,6 +133,10 @@ private:
     void engineScrolled(const QPointF &position) override;
     void engineContentsResized(const QSizeF &size) override;
     void engineScriptPosted(const QString &name, const QString &operation, const QVariant &argument) override;
+    // The engine's widgets take the wheel before this view could: it is looked at on
+    // each of them (they come and go with the page's renderer).
+    void watchForWheel(QWidget *widget);
+    bool pullsByWheel(const QWheelEvent *event) const;
     // Without an engine a load fails at once, as a page that cannot be reached does.
     void failLoadWithoutEngine();
     void installScripts();
