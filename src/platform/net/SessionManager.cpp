@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <openssl/crypto.h>
+
 namespace {
 QPointer<QNetworkAccessManager> &sharedManager()
 {
@@ -416,6 +418,11 @@ private:
     {
         m_thread.setObjectName(QStringLiteral("velko-network"));
         m_worker->moveToThread(&m_thread);
+        // The cookie store seals its file on this thread, and OpenSSL keeps per-thread
+        // state for it (its error queue) that it frees only from a thread-exit hook
+        // racing the process's end: it is freed here, while the thread still runs.
+        QObject::connect(&m_thread, &QThread::finished, &m_thread, [] { OPENSSL_thread_stop(); },
+                         Qt::DirectConnection);
         m_thread.start();
     }
 
