@@ -9,6 +9,7 @@ import select
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -71,9 +72,9 @@ class Run:
 
     Without `display` the application draws off screen (and sees no display at all);
     with one (":N") it runs on that X display. `program` runs another program of the
-    build in the application's place (a path below the build folder)."""
+    build in the application's place (a path below the build folder), with `arguments`."""
 
-    def __init__(self, build, new_messages=False, extra_env=None, display=None, program=None):
+    def __init__(self, build, new_messages=False, extra_env=None, display=None, program=None, arguments=()):
         self.home = tempfile.mkdtemp(prefix="velko-bench-")
         env = dict(os.environ)
         for name in ["DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"]:
@@ -100,6 +101,9 @@ class Run:
         if not servers:
             self.close()
             raise SystemExit("the stand-in did not start")
+        # It goes on to print a line for every request: a pipe nobody reads would fill up
+        # and stop it in the middle of a long run.
+        threading.Thread(target=self._drain, args=(self.standin.stdout,), daemon=True).start()
         config = os.path.join(self.home, "velko.ini")
         with open(config, "w") as f:
             f.write("[servers]\n")
@@ -110,10 +114,19 @@ class Run:
         app_env.update(extra_env or {})
         os.makedirs(app_env["VELKO_HOME"], exist_ok=True)
         self.started = time.monotonic()
-        self.app = subprocess.Popen([os.path.join(build, program or os.path.join("src", "app", "velko"))], env=app_env,
+        self.app = subprocess.Popen([os.path.join(build, program or os.path.join("src", "app", "velko"))]
+                                    + list(arguments), env=app_env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.pid = self.app.pid
         self._stderr = b""
+
+    @staticmethod
+    def _drain(stream):
+        try:
+            while os.read(stream.fileno(), 65536):
+                pass
+        except (OSError, ValueError):
+            pass
 
     @staticmethod
     def _lines(stream, first_wait, quiet):

@@ -98,7 +98,10 @@ void refresh(ImageView *view)
     view->setShowActivityIndicatorView(placeholder.isNull());
     view->cancelCurrentImageLoad();
     QPointer<CompoundHolder> guard(holder);
-    view->setImageWithURL(url, placeholder, ImageCache::CacheMemoryOnly | ImageCache::RefreshCached,
+    // The time is a stamp: each refresh's chart replaces the last one in the image cache
+    // rather than filling its memory with charts that are never asked for again.
+    view->setImageWithURL(url, placeholder,
+                          ImageCache::CacheMemoryOnly | ImageCache::RefreshCached | ImageCache::StampedURL,
                           [guard, index](const QImage &image, const Error &, ImageCache::CacheType, const QUrl &) {
                               if (!guard || image.isNull() || !guard->cache || index >= guard->cache->size())
                                   return;

@@ -21,7 +21,8 @@ int imageIndex(const ImageView *view);
 QList<QPixmap> &imageCache(ImageView *view);
 
 // Loads the current index's URL with the time appended ("?" or "&" and the seconds since
-// 1970 with six decimals), in memory only and past cached copies, with the index's last
+// 1970 with six decimals), in memory only and past cached copies, as a stamp that
+// replaces the image cache's copy of the chart it refreshes, with the index's last
 // image as placeholder and the activity indicator only when there is none. An index past
 // the URL strings or past the cache's slots is ignored.
 void refresh(ImageView *view);

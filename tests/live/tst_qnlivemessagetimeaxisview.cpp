@@ -11,6 +11,7 @@
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
 
+#include <QtMath>
 #include <QtTest>
 
 using Coordinate = QNLiveMessageTimeAxisCoordinate;
@@ -488,17 +489,50 @@ void tst_QNLiveMessageTimeAxisView::newTimelineMovesCursorAndBubbles()
     QCOMPARE(*m_view->currentCoordinate(), ten.at(3));
 }
 
+// What a person sees of the strip: while the finger drags, the red cursor under the
+// finger and its time in a grey label above it; once lifted, the cursor resting at the
+// chosen moment and no label.
 void tst_QNLiveMessageTimeAxisView::screenshot()
 {
+    const QColor cursorRed(0xed, 0x32, 0x32);
+    const QColor labelText(0x86, 0x86, 0x86);
     // The feed behind the strip is white.
     QPalette palette = m_window->palette();
     palette.setColor(QPalette::Window, Qt::white);
     m_window->setPalette(palette);
+    const QRect strip = m_view->geometry();
+    // Between the two end bubbles, where only the cursor and its label are drawn in those colours.
+    const QRect alongTheLine(strip.left(), strip.top() + qFloor(kLineTop), strip.width(),
+                             qCeil(kLineBottom - kLineTop) + 1);
+    const double stripTop = strip.top();
+
     drag({slotMiddle(2), slotMiddle(4)});
+    const QImage dragging = m_window->grab().toImage();
     Screenshot::save(m_window, QStringLiteral("live_time_axis_view_dragging"));
+    const QRect cursor = Screenshot::boundsOf(dragging, alongTheLine, cursorRed);
+    QVERIFY(!cursor.isEmpty());
+    // The cursor's red body (14 of its 21 points) is centred on the finger, over the line.
+    QVERIFY2(qAbs(QRectF(cursor).center().y() - (stripTop + point(slotMiddle(4)).y())) <= 1.5,
+             qPrintable(QStringLiteral("cursor drawn at %1..%2").arg(cursor.top()).arg(cursor.bottom())));
+    QVERIFY(cursor.height() >= 12 && cursor.height() <= 16);
+    QVERIFY(cursor.left() <= 22 && cursor.right() >= 22);
+    // Its time, "09:50", in the label 40 points above the cursor's top.
+    const QRect label = Screenshot::boundsOf(dragging, alongTheLine, labelText, 40);
+    QVERIFY(!label.isEmpty());
+    QVERIFY2(label.bottom() < cursor.top() - 30 && label.top() > cursor.top() - 40 - 14 - 6,
+             qPrintable(QStringLiteral("label drawn at %1..%2").arg(label.top()).arg(label.bottom())));
+    QVERIFY(Screenshot::pixelsLike(dragging, label, labelText, 40) >= 20);
+
     lift(slotMiddle(4));
     m_view->layoutSubviews();
+    const QImage resting = m_window->grab().toImage();
     Screenshot::save(m_window, QStringLiteral("live_time_axis_view_resting"));
+    // The cursor stays at the chosen moment (its top on the slot's middle), the label is gone.
+    const QRect rest = Screenshot::boundsOf(resting, alongTheLine, cursorRed);
+    QVERIFY(!rest.isEmpty());
+    QVERIFY2(qAbs(QRectF(rest).center().y() - (stripTop + slotMiddle(4) + 21 / 2.0)) <= 1.5,
+             qPrintable(QStringLiteral("cursor drawn at %1..%2").arg(rest.top()).arg(rest.bottom())));
+    QCOMPARE(Screenshot::pixelsLike(resting, alongTheLine, labelText, 40), 0);
 }
 
 VELKO_TEST_MAIN(tst_QNLiveMessageTimeAxisView)

@@ -5,6 +5,7 @@
 #include "live/QNLiveViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/RichTextEditorView.h"
 #include "platform/ui/Window.h"
 #include "support/PushStatsStandIn.h"
@@ -13,7 +14,9 @@
 #include "support/WebEngineTest.h"
 #include "ui/QNContentView.h"
 #include "ui/QNNavigationController.h"
+#include "ui/QNCustomLabel.h"
 #include "ui/QNScrollPageView.h"
+#include "ui/QNScrollSegmentView.h"
 #include "ui/QNWebViewController.h"
 
 #include <QTimer>
@@ -190,10 +193,46 @@ void tst_QNLiveViewController::feedPollsOnlyWhileItsPageIsShown()
     QVERIFY(feed->updateTimer());
 }
 
+// What the live tab shows when it opens: the four page titles under the bar with the
+// first one picked out (its title red, the red line under it, the others grey), and the
+// feed page below them.
 void tst_QNLiveViewController::screenshot()
 {
-    QTest::qWait(300);
+    const QColor red(0xed, 0x32, 0x32);
+    const QColor grey(0x57, 0x57, 0x57);
+    // Enough ink for a title of three or four characters, far less than one of them has.
+    constexpr int kInk = 20;
+    QNScrollSegmentView *segments = m_live->scrollPageView()->segmentView();
+    const QList<QNCustomLabel *> titles = segments->titleLabels();
+    QCOMPARE(titles.size(), 4);
+    const auto inWindow = [this](QWidget *part) { return QRect(part->mapTo(m_window, QPoint(0, 0)), part->size()); };
+    TableView *feed = m_live->messagesViewController()->tableView();
+    QTRY_VERIFY(feed->isVisible() && Screenshot::pixelsLike(titles.at(0), red) >= kInk);
+
+    const QImage shown = m_window->grab().toImage();
     Screenshot::save(m_window, QStringLiteral("live_tab"));
+    // The line under the titles: the bar's bottom rows below each title.
+    QRect line = inWindow(segments);
+    line.setTop(line.bottom() - 4);
+    for (int i = 0; i < titles.size(); ++i) {
+        const QRect title = inWindow(titles.at(i));
+        // Its middle: the red line's rounded ends may reach a neighbour's edge.
+        const QRect under(title.left() + 4, line.top(), title.width() - 8, line.height());
+        if (i == 0) {
+            QVERIFY2(Screenshot::pixelsLike(shown, title, red) >= kInk, "the first title is red");
+            QCOMPARE(Screenshot::pixelsLike(shown, title, grey), 0);
+            // Red across at least half the title's width.
+            QVERIFY(Screenshot::boundsOf(shown, under, red).width() >= title.width() / 2);
+        } else {
+            QVERIFY2(Screenshot::pixelsLike(shown, title, grey) >= kInk, qPrintable(titles.at(i)->text()));
+            QCOMPARE(Screenshot::pixelsLike(shown, title, red), 0);
+            QCOMPARE(Screenshot::pixelsLike(shown, under, red), 0);
+        }
+    }
+    // Under them the feed, still empty: its grey, not an article page's white.
+    const QRect page = inWindow(feed).intersected(m_window->rect());
+    QVERIFY(page.height() > 300);
+    QVERIFY(Screenshot::pixelsLike(shown, page, QColor(0xf7, 0xf7, 0xf7), 6) >= page.width() * page.height() * 9 / 10);
 }
 
 VELKO_WEBENGINE_TEST_MAIN(tst_QNLiveViewController)

@@ -37,23 +37,59 @@ QString save(QWidget *widget, const QString &name)
     return widget->grab().save(path, "PNG") ? path : QString();
 }
 
+namespace {
+bool isLike(const QColor &c, const QColor &colour, int tolerance)
+{
+    return qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue())
+           <= tolerance;
+}
+
+// `area` in points as the picture's pixels.
+QRect pixelArea(const QImage &window, const QRect &area)
+{
+    const qreal scale = window.devicePixelRatio();
+    const QRect scaled = QRectF(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale)
+                             .toAlignedRect();
+    return scaled.intersected(window.rect());
+}
+} // namespace
+
 int pixelsLike(QWidget *part, const QColor &colour, int tolerance)
 {
     if (!part)
         return 0;
     QWidget *window = part->window();
-    const QImage painted = window->grab().toImage();
-    const QRect area = QRect(part->mapTo(window, QPoint(0, 0)), part->size()).intersected(painted.rect());
+    return pixelsLike(window->grab().toImage(), QRect(part->mapTo(window, QPoint(0, 0)), part->size()), colour,
+                      tolerance);
+}
+
+int pixelsLike(const QImage &window, const QRect &area, const QColor &colour, int tolerance)
+{
+    const QRect pixels = pixelArea(window, area);
     int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = painted.pixelColor(x, y);
-            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue())
-                <= tolerance)
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (isLike(window.pixelColor(x, y), colour, tolerance))
                 ++count;
         }
     }
     return count;
+}
+
+QRect boundsOf(const QImage &window, const QRect &area, const QColor &colour, int tolerance)
+{
+    const QRect pixels = pixelArea(window, area);
+    QRect found;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (isLike(window.pixelColor(x, y), colour, tolerance))
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    if (found.isEmpty())
+        return {};
+    const qreal scale = window.devicePixelRatio();
+    return QRectF(found.x() / scale, found.y() / scale, found.width() / scale, found.height() / scale).toAlignedRect();
 }
 
 } // namespace Screenshot

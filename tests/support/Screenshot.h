@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -19,5 +21,12 @@ QString save(QWidget *widget, const QString &name);
 // `tolerance` (summed over red, green and blue) of `colour`: what a person sees
 // of a text or a fill in that colour.
 int pixelsLike(QWidget *part, const QColor &colour, int tolerance = 60);
+
+// The same over `area` (in points of the window) of a picture of the whole window
+// (window->grab().toImage()), for pictures taken at moments a test chose.
+int pixelsLike(const QImage &window, const QRect &area, const QColor &colour, int tolerance = 60);
+// Where within `area` (in points of the window) the picture shows that colour: the
+// smallest rectangle in points holding every such pixel, empty when there is none.
+QRect boundsOf(const QImage &window, const QRect &area, const QColor &colour, int tolerance = 60);
 
 } // namespace Screenshot

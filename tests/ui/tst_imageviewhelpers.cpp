@@ -1,10 +1,26 @@
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
+#include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 #include "ui/ImageViewHelpers.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QtTest>
+
+namespace {
+QByteArray png(const QColor &color)
+{
+    QImage image(QSize(40, 30), QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
 
 class tst_ImageViewHelpers : public QObject
 {
@@ -15,6 +31,7 @@ private Q_SLOTS:
     void firstLoadShowsIndicatorLaterOnesThePlaceholder();
     void indexesPastTheEndAreIgnored_data();
     void indexesPastTheEndAreIgnored();
+    void refreshesKeepOneImagePerChartInTheCache();
 
 private:
     TestHome m_home;
@@ -86,6 +103,45 @@ void tst_ImageViewHelpers::indexesPastTheEndAreIgnored()
     qn::setImageIndex(&view, index);
     QVERIFY(view.imageURL().isEmpty());
     QCOMPARE(qn::imageCache(&view).size(), 2);
+}
+
+// The stock detail refreshes its chart every 5 seconds for as long as it is shown: each
+// refresh's chart takes the place of the one before in the image cache, and the view
+// shows the newest.
+void tst_ImageViewHelpers::refreshesKeepOneImagePerChartInTheCache()
+{
+    StandInServer server({QStringLiteral("chart")});
+    QVERIFY(server.isListening());
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::darkRed};
+    int served = 0;
+    for (const QByteArray path : {QByteArray("/min/sh600000.gif"), QByteArray("/kline/sh600000.gif")}) {
+        server.setHandler(QStringLiteral("chart"), path, [&](const RecordedRequest &) {
+            return ScriptedReply::text(png(colours.at(served++ % colours.size())), "image/gif");
+        });
+    }
+    const QString base = server.baseAddress(QStringLiteral("chart"));
+    ImageCache cache(m_home.path() + QStringLiteral("/ImageCache"));
+    ImageView view;
+    view.setImageCache(&cache);
+    qn::setImageURLStrings(&view, {base + QStringLiteral("/min/sh600000.gif"), base + QStringLiteral("/kline/sh600000.gif")});
+
+    qn::setImageIndex(&view, 0);
+    QTRY_VERIFY(!view.isLoading());
+    qn::setImageIndex(&view, 1);
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(served, 2);
+    for (int i = 2; i < colours.size(); ++i) {
+        QTest::qWait(2); // a refresh's time has six decimals: another millisecond, another URL
+        qn::refresh(&view);
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(served, i + 1);
+        QCOMPARE(view.image().toImage().pixelColor(0, 0), colours.at(i));
+        QCOMPARE(qn::imageCache(&view).at(1).toImage().pixelColor(0, 0), colours.at(i));
+        // One chart per address, whatever the number of refreshes.
+        QCOMPARE(cache.memoryImageCount(), 2);
+    }
+    QCOMPARE(cache.imageFromMemory(QUrl(base + QStringLiteral("/kline/sh600000.gif"))).pixelColor(0, 0), colours.last());
+    QCOMPARE(cache.imageFromMemory(QUrl(base + QStringLiteral("/min/sh600000.gif"))).pixelColor(0, 0), colours.first());
 }
 
 VELKO_TEST_MAIN(tst_ImageViewHelpers)

@@ -5,12 +5,17 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
 
 #include <optional>
+
+// "velko.images.debug=true" shows which images are rendered, at what size, and on
+// which thread: start-up wants the first screen's rendered ahead on its helper thread.
+Q_LOGGING_CATEGORY(lcImages, "velko.images", QtWarningMsg)
 
 namespace Images {
 
@@ -50,6 +55,7 @@ QImage render(const QString &name, QSize pointSize)
         renderer.render(&p);
     }
     image.setDevicePixelRatio(scale);
+    qCDebug(lcImages, "rendered %s at %dx%d", qPrintable(name), pointSize.width(), pointSize.height());
     return image;
 }
 

@@ -21,6 +21,23 @@ QString keyFor(const QUrl &url)
     return url.toString(QUrl::FullyEncoded);
 }
 
+// Where an image is kept: a stamped URL without its stamp, the last query item.
+QString storageKeyFor(const QUrl &url, bool stamped)
+{
+    if (!stamped || !url.hasQuery())
+        return keyFor(url);
+    QUrl address = url;
+    const QString query = url.query(QUrl::FullyEncoded);
+    const qsizetype separator = query.lastIndexOf(QLatin1Char('&'));
+    address.setQuery(separator < 0 ? QString() : query.left(separator), QUrl::StrictMode);
+    return keyFor(address);
+}
+
+QString hashedName(const QString &key)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
 QImage decode(const QByteArray &data)
 {
     QBuffer buffer;
@@ -122,14 +139,13 @@ void ImageCache::setMemoryLimit(qint64 kilobytes)
 
 QString ImageCache::diskPath(const QUrl &url) const
 {
-    const QByteArray hash = QCryptographicHash::hash(keyFor(url).toUtf8(), QCryptographicHash::Md5).toHex();
-    return m_directory + QLatin1Char('/') + QString::fromLatin1(hash);
+    return m_directory + QLatin1Char('/') + hashedName(keyFor(url));
 }
 
 QImage ImageCache::imageFromMemory(const QUrl &url) const
 {
-    if (const QImage *image = m_memory.object(keyFor(url)))
-        return *image;
+    if (const Entry *entry = m_memory.object(keyFor(url)))
+        return entry->image;
     return {};
 }
 
@@ -143,14 +159,24 @@ QImage ImageCache::imageFromDisk(const QUrl &url) const
 
 void ImageCache::storeImage(const QImage &image, const QByteArray &data, const QUrl &url, bool toDisk)
 {
+    store(image, data, url, toDisk, false, 0);
+}
+
+void ImageCache::store(const QImage &image, const QByteArray &data, const QUrl &url, bool toDisk, bool stamped,
+                       quint64 order)
+{
     if (image.isNull())
         return;
+    const QString key = storageKeyFor(url, stamped);
+    // Stamped loads of one address may finish out of order: the one asked for last stays.
+    if (const Entry *kept = stamped ? m_memory.object(key) : nullptr; kept && kept->order > order)
+        return;
     const qint64 cost = qMax<qint64>(1, image.sizeInBytes() / 1024);
-    m_memory.insert(keyFor(url), new QImage(image), cost);
+    m_memory.insert(key, new Entry{image, keyFor(url), order}, cost);
     if (!toDisk || data.isEmpty())
         return;
     QDir().mkpath(m_directory);
-    QSaveFile file(diskPath(url));
+    QSaveFile file(m_directory + QLatin1Char('/') + hashedName(key));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(data);
         file.commit();
@@ -201,17 +227,21 @@ ImageCache::Ticket ImageCache::loadImage(const QUrl &url, Options options, QObje
         return 0;
     }
     const QString key = keyFor(url);
-    if (m_failed.contains(key) && !options.testFlag(RetryFailed)) {
+    const bool stamped = options.testFlag(StampedURL);
+    if (!stamped && m_failed.contains(key) && !options.testFlag(RetryFailed)) {
         complete(waiter, QImage(), urlError(URLErrorBadServerResponse, QStringLiteral("the URL failed before"), url),
                  CacheTypeNone, url);
         return 0;
     }
     const bool refresh = options.testFlag(RefreshCached);
     if (!refresh) {
-        if (const QImage *image = m_memory.object(key)) {
-            complete(waiter, *image, Error(), CacheTypeMemory, url);
+        // A stamp asks for that very version: another stamp's image will not do.
+        if (const Entry *entry = m_memory.object(storageKeyFor(url, stamped)); entry && entry->urlKey == key) {
+            complete(waiter, entry->image, Error(), CacheTypeMemory, url);
             return 0;
         }
+    }
+    if (!refresh && !stamped) {
         QFile file(diskPath(url));
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray data = file.readAll();
@@ -230,7 +260,11 @@ ImageCache::Ticket ImageCache::loadImage(const QUrl &url, Options options, QObje
     const Ticket ticket = waiter.ticket;
     // A load with cookies never shares the request of one without, nor the reverse.
     const bool cookies = options.testFlag(HandleCookies);
-    const QString fetchKey = cookies ? key + QStringLiteral(" with cookies") : key;
+    QString fetchKey = key;
+    if (cookies)
+        fetchKey += QStringLiteral(" with cookies");
+    if (stamped)
+        fetchKey += QStringLiteral(" stamped");
     auto it = m_fetches.find(fetchKey);
     if (it != m_fetches.end()) {
         it->waiters.append(std::move(waiter));
@@ -238,6 +272,8 @@ ImageCache::Ticket ImageCache::loadImage(const QUrl &url, Options options, QObje
     }
     Fetch fetch;
     fetch.waiters.append(std::move(waiter));
+    fetch.stamped = stamped;
+    fetch.order = m_nextOrder++;
     m_fetches.insert(fetchKey, std::move(fetch));
     startFetch(fetchKey, url, refresh, cookies);
     return ticket;
@@ -279,15 +315,16 @@ void ImageCache::finishFetch(const QString &fetchKey, QNetworkReply *reply)
                                                                   : urlErrorCode(reply->error());
         error = urlError(code, reply->errorString(), url, status);
         // Passing failures (timeouts, lost connections) may be retried; other failures are remembered.
-        if (code != URLErrorCancelled && code != URLErrorTimedOut && code != URLErrorNotConnectedToInternet
-            && code != URLErrorNetworkConnectionLost)
+        if (!fetch.stamped && code != URLErrorCancelled && code != URLErrorTimedOut
+            && code != URLErrorNotConnectedToInternet && code != URLErrorNetworkConnectionLost)
             m_failed.insert(key);
     } else {
         data = reply->readAll();
         image = decode(data);
         if (image.isNull()) {
             error = urlError(URLErrorCannotDecodeContentData, QStringLiteral("the data is not an image"), url, status);
-            m_failed.insert(key);
+            if (!fetch.stamped)
+                m_failed.insert(key);
         }
     }
     if (!image.isNull()) {
@@ -295,7 +332,7 @@ void ImageCache::finishFetch(const QString &fetchKey, QNetworkReply *reply)
         bool toDisk = false;
         for (const Waiter &w : fetch.waiters)
             toDisk = toDisk || !w.memoryOnly;
-        storeImage(image, data, url, toDisk);
+        store(image, data, url, toDisk, fetch.stamped, fetch.order);
     }
     for (const Waiter &w : fetch.waiters)
         complete(w, image, error, CacheTypeNone, url);

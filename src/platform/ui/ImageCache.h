@@ -21,6 +21,12 @@ class QNetworkReply;
 // - A URL that failed is not asked again unless the load passes RetryFailed.
 // - RefreshCached fetches again even when the URL is cached; CacheMemoryOnly
 //   keeps the result out of the disk cache.
+// - StampedURL says that the URL's last query item only defeats caches (a time
+//   stamp that changes with every load, as a chart's refresh appends): each tier
+//   keeps one image per URL without it, the newest load's, so a refreshed image
+//   replaces the one before instead of piling up beside it. Such a load is never
+//   answered from disk, nor from memory unless it holds that very stamp, and its
+//   failures are not remembered (the stamp is not asked for again).
 // - Loads with HandleCookies go through the clients' shared QNetworkAccessManager
 //   (SessionManager::sharedNetworkAccessManager(), or the one given to
 //   setNetworkAccessManager()), so they send the shared jar's cookies and keep
@@ -39,6 +45,7 @@ public:
         RefreshCached = 0x2,
         CacheMemoryOnly = 0x4,
         HandleCookies = 0x8,
+        StampedURL = 0x10,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -67,6 +74,7 @@ public:
     // other load waits for it.
     void cancel(Ticket ticket);
 
+    // An image loaded with StampedURL is kept under its URL without the stamp.
     QImage imageFromMemory(const QUrl &url) const;
     QImage imageFromDisk(const QUrl &url) const;
     // Stores encoded bytes (as downloaded) under the URL.
@@ -81,6 +89,9 @@ public:
     // Downloads under way (after de-duplication).
     int activeDownloadCount() const { return int(m_fetches.size()); }
     void setMemoryLimit(qint64 kilobytes);
+    // What the memory tier holds: images, and their decoded size in kilobytes.
+    int memoryImageCount() const { return int(m_memory.count()); }
+    qint64 memoryCost() const { return m_memory.totalCost(); }
 
 private:
     struct Waiter {
@@ -93,14 +104,22 @@ private:
     struct Fetch {
         QNetworkReply *reply = nullptr;
         QList<Waiter> waiters;
+        bool stamped = false;
+        quint64 order = 0; // when it started: a later fetch's image is the newer one
+    };
+    struct Entry {
+        QImage image;
+        QString urlKey;    // the URL it was loaded from, stamp and all
+        quint64 order = 0; // the fetch's, or 0 when stored directly
     };
 
     void startFetch(const QString &fetchKey, const QUrl &url, bool refresh, bool cookies);
     void finishFetch(const QString &fetchKey, QNetworkReply *reply);
+    void store(const QImage &image, const QByteArray &data, const QUrl &url, bool toDisk, bool stamped, quint64 order);
     static void complete(const Waiter &waiter, const QImage &image, const Error &error, CacheType type, const QUrl &url);
 
     QString m_directory;
-    QCache<QString, QImage> m_memory;
+    QCache<QString, Entry> m_memory;
     QHash<QString, Fetch> m_fetches;
     QSet<QString> m_failed;
     QNetworkAccessManager *cookielessNetworkAccessManager();
@@ -108,6 +127,7 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     QNetworkAccessManager *m_cookielessManager = nullptr;
     Ticket m_nextTicket = 1;
+    quint64 m_nextOrder = 1;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ImageCache::Options)

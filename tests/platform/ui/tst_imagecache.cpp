@@ -61,6 +61,10 @@ private Q_SLOTS:
     void diskHitInNewCacheInstance();
     void memoryOnlyStaysOffDisk();
     void refreshCachedFetchesAgain();
+    void stampedRefreshesKeepOneImagePerAddress_data();
+    void stampedRefreshesKeepOneImagePerAddress();
+    void stampedLoadsFinishingOutOfOrderKeepTheNewest();
+    void stampedFailuresAreNotRemembered();
     void sameURLInFlightMakesOneRequest();
     void cancelDropsCompletionAndKeepsOthers();
     void cancelLastWaiterStopsDownload();
@@ -168,6 +172,112 @@ void tst_ImageCache::refreshCachedFetchesAgain()
     QCOMPARE(second.image.pixelColor(0, 0), QColor(Qt::yellow));
     QCOMPARE(requestsFor("/chart.png"), 2);
     QCOMPARE(m_cache->imageFromMemory(url("/chart.png")).pixelColor(0, 0), QColor(Qt::yellow));
+}
+
+void tst_ImageCache::stampedRefreshesKeepOneImagePerAddress_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("otherAddress");
+    QTest::newRow("address without a query") << QByteArray("/min/sh600000.gif") << QByteArray("/min/sz000001.gif");
+    QTest::newRow("address with a query of its own") << QByteArray("/k.php?code=sh600000")
+                                                     << QByteArray("/k.php?code=sz000001");
+}
+
+// A chart reloaded past every cache with a new time each time: the memory tier holds
+// the newest image of each address, not one image per time asked.
+void tst_ImageCache::stampedRefreshesKeepOneImagePerAddress()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, otherAddress);
+    const QByteArray path = address.left(address.indexOf('?') < 0 ? address.size() : address.indexOf('?'));
+    const QByteArray otherPath = otherAddress.left(otherAddress.indexOf('?') < 0 ? otherAddress.size()
+                                                                                : otherAddress.indexOf('?'));
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+    int served = 0;
+    // The other address's image is black; this one's changes with every request.
+    const auto handler = [&](const RecordedRequest &request) {
+        const bool other = request.target.startsWith(otherAddress);
+        return ScriptedReply::text(png(other ? QColor(Qt::black) : colours.at(served++ % colours.size()), QSize(64, 48)),
+                                   "image/png");
+    };
+    m_server->setHandler(kRole, path, handler);
+    m_server->setHandler(kRole, otherPath, handler);
+    const auto stamped = [this](const QByteArray &at, int stamp) {
+        return url(at + (at.contains('?') ? "&" : "?") + QByteArray::number(1700000000 + stamp) + ".250000");
+    };
+    const ImageCache::Options options = ImageCache::CacheMemoryOnly | ImageCache::RefreshCached | ImageCache::StampedURL;
+
+    Result other;
+    m_cache->loadImage(stamped(otherAddress, 0), options, nullptr, recorder(&other));
+    QTRY_COMPARE(other.calls, 1);
+
+    ImageView view;
+    view.setImageCache(m_cache);
+    for (int i = 0; i < colours.size(); ++i) {
+        Result r;
+        view.setImageWithURL(stamped(address, i + 1), view.image(), options, recorder(&r));
+        QTRY_COMPARE(r.calls, 1);
+        QVERIFY(r.error.isNull());
+        // The view shows the newest chart; the cache holds it in place of the one before,
+        // beside the other address's.
+        QCOMPARE(view.image().toImage().pixelColor(0, 0), colours.at(i));
+        QCOMPARE(m_cache->memoryImageCount(), 2);
+        QCOMPARE(m_cache->memoryCost(), qint64(2 * (64 * 48 * 4 / 1024)));
+        QCOMPARE(m_cache->imageFromMemory(url(address)).pixelColor(0, 0), colours.at(i));
+        QCOMPARE(m_cache->imageFromMemory(url(otherAddress)).pixelColor(0, 0), QColor(Qt::black));
+    }
+    QCOMPARE(served, int(colours.size()));
+    // In memory only, as asked: nothing on disk under either URL.
+    QVERIFY(!QFile::exists(m_cache->diskPath(url(address))));
+    QVERIFY(!QFile::exists(m_cache->diskPath(stamped(address, 1))));
+
+    // A stamp is a version: the same stamp again is the image already loaded, another
+    // one (even without RefreshCached) is fetched.
+    Result same;
+    QCOMPARE(m_cache->loadImage(stamped(address, int(colours.size())), ImageCache::StampedURL, nullptr, recorder(&same)),
+             0u);
+    QCOMPARE(same.type, ImageCache::CacheTypeMemory);
+    QCOMPARE(same.image.pixelColor(0, 0), colours.last());
+    Result next;
+    QVERIFY(m_cache->loadImage(stamped(address, 99), ImageCache::StampedURL, nullptr, recorder(&next)) != 0);
+    QTRY_COMPARE(next.calls, 1);
+    QCOMPARE(next.type, ImageCache::CacheTypeNone);
+    QCOMPARE(served, int(colours.size()) + 1);
+    QCOMPARE(m_cache->memoryImageCount(), 2);
+}
+
+void tst_ImageCache::stampedLoadsFinishingOutOfOrderKeepTheNewest()
+{
+    // The first stamp's reply comes after the second's.
+    m_server->setHandler(kRole, "/chart.gif", [](const RecordedRequest &request) {
+        const bool first = request.query == "1";
+        ScriptedReply reply = ScriptedReply::text(png(first ? Qt::red : Qt::blue), "image/png");
+        reply.delayMs = first ? 300 : 0;
+        return reply;
+    });
+    Result older, newer;
+    m_cache->loadImage(url("/chart.gif?1"), ImageCache::StampedURL, nullptr, recorder(&older));
+    QVERIFY(m_server->waitForRequests(1));
+    m_cache->loadImage(url("/chart.gif?2"), ImageCache::StampedURL, nullptr, recorder(&newer));
+    QTRY_COMPARE(newer.calls, 1);
+    QTRY_COMPARE(older.calls, 1);
+    QCOMPARE(older.image.pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(m_cache->memoryImageCount(), 1);
+    QCOMPARE(m_cache->imageFromMemory(url("/chart.gif")).pixelColor(0, 0), QColor(Qt::blue));
+}
+
+void tst_ImageCache::stampedFailuresAreNotRemembered()
+{
+    m_server->setReply(kRole, "/gone.gif", ScriptedReply::text("missing", "text/plain", 404));
+    for (const char *stamp : {"?1", "?2"}) {
+        Result r;
+        m_cache->loadImage(url(QByteArray("/gone.gif") + stamp), ImageCache::StampedURL, nullptr, recorder(&r));
+        QTRY_COMPARE(r.calls, 1);
+        QVERIFY(!r.error.isNull());
+        QVERIFY(!m_cache->isFailedURL(url(QByteArray("/gone.gif") + stamp)));
+    }
+    QCOMPARE(requestsFor("/gone.gif"), 2);
+    QCOMPARE(m_cache->memoryImageCount(), 0);
 }
 
 void tst_ImageCache::sameURLInFlightMakesOneRequest()
