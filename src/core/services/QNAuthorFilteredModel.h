@@ -50,6 +50,12 @@ public:
     // Switches one sender (or all) on or off; see QNAuthorFilterAfterUpdate().
     virtual void updateAuthorFilter(unsigned kind, bool status);
 
+    // The error of a reply dropped because the model moved on after it was asked for
+    // (another sender filter, a later load in its place): a cancellation, nothing to
+    // show the user.
+    static Error supersededError();
+    static bool isSupersededError(const Error &error);
+
 private:
     unsigned m_authorFilter = QNAuthorFilterBoth;
 };

@@ -141,12 +141,6 @@ void QNLiveMessageListModel::callLater(std::function<void(QNLiveMessageListModel
     });
 }
 
-bool QNLiveMessageListModel::isSupersededError(const Error &error)
-{
-    return error.domain == QLatin1String(kURLErrorDomain) && error.code == URLErrorCancelled
-        && error.userInfo.value(QStringLiteral("reason")).toString() == QLatin1String(kSupersededReason);
-}
-
 void QNLiveMessageListModel::sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication,
                                          bool testCode, Merge mergeRule, Completion completion,
                                          bool keptAcrossReplacements)
@@ -167,10 +161,7 @@ void QNLiveMessageListModel::sendRequest(const QString &path, const QVariantMap 
                 return;
             if (self->authorFilter() != filterAsked
                 || (!keptAcrossReplacements && self->m_replacingLoads != replacingLoadsAsked)) {
-                completion(*self,
-                           Error(QString::fromLatin1(kURLErrorDomain), URLErrorCancelled,
-                                 {{QStringLiteral("reason"), QString::fromLatin1(kSupersededReason)}}),
-                           {}, {});
+                completion(*self, supersededError(), {}, {});
                 return;
             }
             if (error) {

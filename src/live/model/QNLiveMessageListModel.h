@@ -90,10 +90,6 @@ public:
     // objects are left out.
     static ItemList messageItemsFromResponse(const QJsonValue &response);
 
-    // The error of a reply dropped because the list moved on after it was asked for
-    // (a cancellation: nothing to show the user).
-    static bool isSupersededError(const Error &error);
-
 private:
     enum class Merge { Replace, Front, Back, None };
     using Completion = std::function<void(QNLiveMessageListModel &model, const Error &error, const ItemList &added,
@@ -101,7 +97,6 @@ private:
 
     QString requestType() const;
     QString listPath() const;
-    static constexpr char kSupersededReason[] = "superseded";
     // `keptAcrossReplacements`: the reply still counts after a later load that
     // replaces the list (it is dropped only under another sender filter).
     void sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication, bool testCode,

@@ -54,8 +54,7 @@ void QNLiveMessageTimeAxisModel::loadOnSuccess(QNBaseListModel::Success success,
             // the new filter brings the timeline.
             if (self->authorFilter() != filterAsked) {
                 if (failure)
-                    failure(*self, Error(QString::fromLatin1(kURLErrorDomain), URLErrorCancelled,
-                                         {{QStringLiteral("reason"), QStringLiteral("superseded")}}));
+                    failure(*self, supersededError());
                 return;
             }
             if (error) {

@@ -10,10 +10,6 @@
 
 #include <QPointer>
 
-namespace {
-// How the watchlist server refuses to add a stock it holds already.
-constexpr int kAlreadyInWatchlistReplyCode = 2;
-} // namespace
 
 QNOptionalStocksActionModel::QNOptionalStocksActionModel(QObject *parent)
     : QObject(parent)
@@ -56,7 +52,7 @@ void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success 
             // 2 is the server's answer for a stock the watchlist holds already (added
             // elsewhere, or before the rows were marked): what the user asked for holds.
             const bool alreadyAdded =
-                !error && envelope.isEnvelope && envelope.code == kAlreadyInWatchlistReplyCode;
+                !error && envelope.isEnvelope && envelope.code == kQNAlreadyInWatchlistReplyCode;
             if ((!error && envelope.isSuccess()) || alreadyAdded) {
                 if (success)
                     success();

@@ -15,9 +15,6 @@
 
 namespace {
 
-// How the watchlist server refuses to add a stock it holds already.
-constexpr int kAlreadyInWatchlistReplyCode = 2;
-
 Error watchlistError(int code, const QNReplyEnvelope *refusal, const Error &transport)
 {
     Error error(QString::fromLatin1(kQNErrorDomain), code);
@@ -94,7 +91,7 @@ void QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const 
             }
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
             const bool alreadyAdded =
-                operation == Operation::Add && envelope.isEnvelope && envelope.code == kAlreadyInWatchlistReplyCode;
+                operation == Operation::Add && envelope.isEnvelope && envelope.code == kQNAlreadyInWatchlistReplyCode;
             if ((envelope.code == 1 && envelope.isEnvelope) || alreadyAdded) {
                 // A read that answers after a later one has been stored brings an older
                 // list: the newer one stays.

@@ -14,6 +14,8 @@ class QNStockQuotationsListModel;
 // not-logged-in error is kQNInvalidLoginStateErrorCode.
 inline constexpr int kQNOptionalStocksRequestFailedErrorCode = 747475; // read or add refused or failed
 inline constexpr int kQNOptionalStocksDeleteFailedErrorCode = 747473;
+// The watchlist server's "code" when asked to add a stock it holds already.
+inline constexpr int kQNAlreadyInWatchlistReplyCode = 2;
 inline constexpr int kQNEmptyStockCodeErrorCode = 7474;
 
 // The user's watchlist on the watchlist server, under the logged-in account's
