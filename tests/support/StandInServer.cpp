@@ -293,8 +293,10 @@ void StandInServer::respond(QTcpSocket *socket, const RecordedRequest &request)
         handler = m_defaults.value(request.role);
     const ScriptedReply reply = handler ? handler(request)
                                         : ScriptedReply::json(R"({"code":0,"msg":"not found"})", 404);
-    if (reply.neverAnswer)
+    if (reply.neverAnswer) {
+        m_unanswered.append({request.role, request.path, socket, ++m_nextUnansweredId});
         return;
+    }
 
     QByteArray bytes;
     if (!reply.raw.isEmpty() || reply.closeWithoutReply) {
@@ -320,8 +322,14 @@ void StandInServer::respond(QTcpSocket *socket, const RecordedRequest &request)
             guard->disconnectFromHost();
         }
     };
-    if (m_held.contains({request.role, request.path}))
-        m_heldReplies.append(send);
+    if (m_held.contains({request.role, request.path})) {
+        const quint64 id = ++m_nextUnansweredId;
+        m_unanswered.append({request.role, request.path, socket, id});
+        m_heldReplies.append([this, id, send] {
+            m_unanswered.removeIf([id](const Unanswered &u) { return u.id == id; });
+            send();
+        });
+    }
     else if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);
     else
@@ -339,6 +347,17 @@ void StandInServer::releaseHeldReplies()
     const QList<std::function<void()>> replies = std::exchange(m_heldReplies, {});
     for (const auto &send : replies)
         send();
+}
+
+int StandInServer::unansweredRequestCount(const QString &role, const QByteArray &path) const
+{
+    int count = 0;
+    for (const Unanswered &u : m_unanswered) {
+        if (u.role == role && (path.isEmpty() || u.path == path) && u.socket
+            && u.socket->state() == QAbstractSocket::ConnectedState)
+            ++count;
+    }
+    return count;
 }
 
 bool StandInServer::releaseHeldReply(int index)

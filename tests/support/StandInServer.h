@@ -6,13 +6,14 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QTcpServer;
-class QTcpSocket;
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
@@ -90,6 +91,11 @@ public:
     // the others; what is asked from then on is still held. False when there is none.
     bool releaseHeldReply(int index);
 
+    // Requests to that role (and path, when given) still waiting for their answer (held
+    // or never answered) on a connection the client has kept open: what a client that
+    // gave up on a request without cancelling it leaves behind on a hung server.
+    int unansweredRequestCount(const QString &role, const QByteArray &path = QByteArray()) const;
+
     QList<RecordedRequest> requests(const QString &role = QString()) const;
     QList<RecordedRequest> requests(const QString &role, const QByteArray &path) const;
     RecordedRequest lastRequest(const QString &role = QString()) const;
@@ -115,4 +121,12 @@ private:
     QList<RecordedRequest> m_requests;
     QSet<QPair<QString, QByteArray>> m_held;
     QList<std::function<void()>> m_heldReplies;
+    struct Unanswered {
+        QString role;
+        QByteArray path;
+        QPointer<QTcpSocket> socket;
+        quint64 id;
+    };
+    QList<Unanswered> m_unanswered;
+    quint64 m_nextUnansweredId = 0;
 };

@@ -1,0 +1,153 @@
+#include "platform/net/LatestRequest.h"
+#include "platform/net/SessionManager.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+#include "support/TestMain.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+// What came back to the holder's user for one request: whether its answer was used,
+// and the error it completed with.
+struct Answer {
+    bool completed = false;
+    bool used = false;
+    Error error;
+};
+} // namespace
+
+class tst_LatestRequest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void aNewRequestCancelsTheOneItSupersedes();
+    void supersededAnswersReachNobody();
+    void cancelLeavesNothingRunning();
+    void aHolderGoingAwayCancelsItsRequest();
+
+private:
+    // Starts a GET of `path` through `holder`; the answer lands in the returned record.
+    std::shared_ptr<Answer> start(LatestRequest &holder, const QByteArray &path);
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<StandInServer> m_server;
+    std::unique_ptr<SessionManager> m_client;
+};
+
+void tst_LatestRequest::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_server = std::make_unique<StandInServer>(QStringList{QStringLiteral("main")});
+    QVERIFY(m_server->isListening());
+    m_client = std::make_unique<SessionManager>(QUrl(m_server->baseAddress(QStringLiteral("main"))));
+}
+
+void tst_LatestRequest::cleanup()
+{
+    m_client.reset();
+    m_server.reset();
+    SessionManager::resetSharedNetworkAccessManager();
+    m_home.reset();
+}
+
+std::shared_ptr<Answer> tst_LatestRequest::start(LatestRequest &holder, const QByteArray &path)
+{
+    auto answer = std::make_shared<Answer>();
+    const LatestRequest::Ticket ticket = holder.begin();
+    URLRequest request;
+    request.url = QUrl(m_server->baseAddress(QStringLiteral("main")) + QString::fromLatin1(path));
+    DataTask *task = m_client->dataTaskWithRequest(
+        request, [&holder, answer, ticket](const HTTPURLResponse &, const QJsonValue &, const Error &error) {
+            answer->completed = true;
+            answer->error = error;
+            answer->used = holder.finish(ticket);
+        });
+    holder.attach(ticket, task);
+    task->resume();
+    return answer;
+}
+
+// A hung server holds at most the one request that still counts: each new one cancels
+// the one before, whose connection closes.
+void tst_LatestRequest::aNewRequestCancelsTheOneItSupersedes()
+{
+    ScriptedReply hang;
+    hang.neverAnswer = true;
+    m_server->setReply(QStringLiteral("main"), "/hang", hang);
+    LatestRequest holder;
+    QList<std::shared_ptr<Answer>> answers;
+    for (int i = 0; i < 4; ++i) {
+        answers << start(holder, "/hang");
+        QVERIFY(m_server->waitForRequests(i + 1));
+        QTRY_COMPARE(m_server->unansweredRequestCount(QStringLiteral("main"), "/hang"), 1);
+    }
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY(answers.at(i)->completed);
+        QVERIFY(!answers.at(i)->used);
+        QCOMPARE(answers.at(i)->error.code, int(URLErrorCancelled));
+    }
+    QVERIFY(holder.isRunning());
+    QVERIFY(!answers.last()->completed);
+}
+
+// An answer that arrives after a later request began is not used, whichever order the
+// server answers in; the later one is.
+void tst_LatestRequest::supersededAnswersReachNobody()
+{
+    m_server->setReply(QStringLiteral("main"), "/list", ScriptedReply::json(R"({"code":1})"));
+    m_server->holdReplies(QStringLiteral("main"), "/list");
+    LatestRequest holder;
+    auto first = start(holder, "/list");
+    QVERIFY(m_server->waitForRequests(1));
+    auto second = start(holder, "/list");
+    QVERIFY(m_server->waitForRequests(2));
+    m_server->releaseHeldReplies();
+    QTRY_VERIFY(first->completed && second->completed);
+    QVERIFY(!first->used);
+    QVERIFY(second->used);
+    QVERIFY(!second->error);
+    QVERIFY(!holder.isRunning());
+}
+
+void tst_LatestRequest::cancelLeavesNothingRunning()
+{
+    ScriptedReply hang;
+    hang.neverAnswer = true;
+    m_server->setReply(QStringLiteral("main"), "/hang", hang);
+    LatestRequest holder;
+    auto answer = start(holder, "/hang");
+    QVERIFY(m_server->waitForRequests(1));
+    holder.cancel();
+    QVERIFY(!holder.isRunning());
+    QTRY_VERIFY(answer->completed);
+    QVERIFY(!answer->used);
+    QTRY_COMPARE(m_server->unansweredRequestCount(QStringLiteral("main"), "/hang"), 0);
+}
+
+void tst_LatestRequest::aHolderGoingAwayCancelsItsRequest()
+{
+    ScriptedReply hang;
+    hang.neverAnswer = true;
+    m_server->setReply(QStringLiteral("main"), "/hang", hang);
+    auto completed = std::make_shared<bool>(false);
+    {
+        LatestRequest holder;
+        const LatestRequest::Ticket ticket = holder.begin();
+        URLRequest request;
+        request.url = QUrl(m_server->baseAddress(QStringLiteral("main")) + QStringLiteral("/hang"));
+        DataTask *task = m_client->dataTaskWithRequest(
+            request, [completed](const HTTPURLResponse &, const QJsonValue &, const Error &) { *completed = true; });
+        holder.attach(ticket, task);
+        task->resume();
+        QVERIFY(m_server->waitForRequests(1));
+    }
+    QTRY_VERIFY(*completed);
+    QTRY_COMPARE(m_server->unansweredRequestCount(QStringLiteral("main"), "/hang"), 0);
+}
+
+VELKO_TEST_GUILESS_MAIN(tst_LatestRequest)
+#include "tst_latestrequest.moc"
