@@ -6,6 +6,74 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <cmath>
+
+namespace {
+
+// The runs as the HTML a QLabel draws, each run's font size times `scale` (whole
+// pixels, at least one).
+QString htmlOf(const AttributedString &text, double scale)
+{
+    QString html;
+    const QString content = text.text();
+    for (const TextRun &run : text.runs()) {
+        if (run.attachment >= 0)
+            continue;
+        const TextStyle &style = run.style;
+        const double size = scale == 1.0 ? style.fontSize : qMax(1.0, std::round(style.fontSize * scale));
+        QString css = QStringLiteral("font-size:%1px; font-weight:%2; font-style:%3; color:%4;")
+                          .arg(size)
+                          .arg(style.fontWeight)
+                          .arg(style.italic ? QStringLiteral("italic") : QStringLiteral("normal"),
+                               style.color.name(QColor::HexRgb));
+        if (!style.fontFamily.isEmpty())
+            css += QStringLiteral(" font-family:'%1';").arg(QString(style.fontFamily).remove(QLatin1Char('\'')).toHtmlEscaped());
+        if (style.backgroundColor.isValid())
+            css += QStringLiteral(" background-color:%1;").arg(style.backgroundColor.name(QColor::HexRgb));
+        QStringList decorations;
+        if (style.underline)
+            decorations << QStringLiteral("underline");
+        if (style.strikeOut)
+            decorations << QStringLiteral("line-through");
+        if (!decorations.isEmpty())
+            css += QStringLiteral(" text-decoration:%1;").arg(decorations.join(QLatin1Char(' ')));
+        QString piece = content.mid(run.start, run.length).toHtmlEscaped();
+        piece.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        piece.replace(AttributedString::kLineSeparator, QStringLiteral("<br>"));
+        html += QStringLiteral("<span style=\"%1\">%2</span>").arg(css, piece);
+    }
+    return html;
+}
+
+// The largest font size among the runs, in pixels.
+double largestRunSize(const AttributedString &text)
+{
+    double largest = 0;
+    for (const TextRun &run : text.runs()) {
+        if (run.attachment < 0)
+            largest = qMax(largest, run.style.fontSize);
+    }
+    return largest;
+}
+
+// Where a block of `size` stands in `area` by the label's alignment.
+QPointF alignedOrigin(const QRect &area, const QSizeF &size, Qt::Alignment alignment)
+{
+    qreal x = area.left();
+    if (alignment & Qt::AlignRight)
+        x = area.right() + 1 - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = area.left() + (area.width() - size.width()) / 2;
+    qreal y = area.top() + (area.height() - size.height()) / 2;
+    if (alignment & Qt::AlignTop)
+        y = area.top();
+    else if (alignment & Qt::AlignBottom)
+        y = area.bottom() + 1 - size.height();
+    return QPointF(x, y);
+}
+
+} // namespace
+
 Label::Label(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -43,6 +111,20 @@ void Label::setNumberOfLines(int lines)
     setWordWrap(m_numberOfLines != 1);
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    if (m_adjustsFontSizeToFitWidth == adjusts)
+        return;
+    m_adjustsFontSizeToFitWidth = adjusts;
+    update();
+}
+
+void Label::setMinimumScaleFactor(double factor)
+{
+    m_minimumScaleFactor = qBound(0.0, factor, 1.0);
+    update();
+}
+
 void Label::setTextAlignment(Qt::Alignment a)
 {
     setAlignment(a);
@@ -57,35 +139,8 @@ void Label::setAttributedText(const QString &html)
 
 void Label::setAttributedText(const AttributedString &text)
 {
-    QString html;
-    const QString content = text.text();
-    for (const TextRun &run : text.runs()) {
-        if (run.attachment >= 0)
-            continue;
-        const TextStyle &style = run.style;
-        QString css = QStringLiteral("font-size:%1px; font-weight:%2; font-style:%3; color:%4;")
-                          .arg(style.fontSize)
-                          .arg(style.fontWeight)
-                          .arg(style.italic ? QStringLiteral("italic") : QStringLiteral("normal"),
-                               style.color.name(QColor::HexRgb));
-        if (!style.fontFamily.isEmpty())
-            css += QStringLiteral(" font-family:'%1';").arg(QString(style.fontFamily).remove(QLatin1Char('\'')).toHtmlEscaped());
-        if (style.backgroundColor.isValid())
-            css += QStringLiteral(" background-color:%1;").arg(style.backgroundColor.name(QColor::HexRgb));
-        QStringList decorations;
-        if (style.underline)
-            decorations << QStringLiteral("underline");
-        if (style.strikeOut)
-            decorations << QStringLiteral("line-through");
-        if (!decorations.isEmpty())
-            css += QStringLiteral(" text-decoration:%1;").arg(decorations.join(QLatin1Char(' ')));
-        QString piece = content.mid(run.start, run.length).toHtmlEscaped();
-        piece.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        piece.replace(AttributedString::kLineSeparator, QStringLiteral("<br>"));
-        html += QStringLiteral("<span style=\"%1\">%2</span>").arg(css, piece);
-    }
     setTextFormat(Qt::RichText);
-    QLabel::setText(html);
+    QLabel::setText(htmlOf(text, 1.0));
     m_attributedText = text;
 }
 
@@ -146,11 +201,13 @@ void Label::changeEvent(QEvent *event)
 void Label::paintEvent(QPaintEvent *event)
 {
     const QString t = text();
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    if (m_adjustsFontSizeToFitWidth && m_numberOfLines == 1 && !t.isEmpty() && paintShrunkToFit(area))
+        return;
     if (textFormat() != Qt::PlainText || t.isEmpty()) {
         QLabel::paintEvent(event);
         return;
     }
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QFontMetrics metrics(font());
     const QString shown = m_numberOfLines == 1 && !t.contains(QLatin1Char('\n'))
                               ? (metrics.horizontalAdvance(t) <= area.width()
@@ -165,6 +222,73 @@ void Label::paintEvent(QPaintEvent *event)
     drawFrame(&painter);
     style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), shown, foregroundRole());
+}
+
+bool Label::paintShrunkToFit(const QRect &area)
+{
+    if (area.width() <= 0)
+        return false;
+    const QString t = text();
+    if (textFormat() == Qt::PlainText) {
+        if (t.contains(QLatin1Char('\n')) || QFontMetrics(font()).horizontalAdvance(t) <= area.width())
+            return false;
+        const int full = QFontInfo(font()).pixelSize();
+        const int floor = qMax(1, int(std::ceil(full * m_minimumScaleFactor - 1e-9)));
+        if (full - 1 < floor)
+            return false;
+        QFont shrunk = font();
+        for (int pixels = full - 1; pixels >= floor; --pixels) {
+            shrunk.setPixelSize(pixels);
+            if (QFontMetrics(shrunk).horizontalAdvance(t) <= area.width())
+                break;
+        }
+        const QFontMetrics metrics(shrunk);
+        const QString shown = metrics.horizontalAdvance(t) <= area.width()
+                                  ? t
+                                  : metrics.elidedText(t, Qt::ElideRight, area.width());
+        QPainter painter(this);
+        drawFrame(&painter);
+        painter.setFont(shrunk);
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+        return true;
+    }
+
+    // Styled runs: every run shrinks by the same factor, stepping the largest by pixels.
+    if (m_attributedText.isEmpty() || t.contains(QStringLiteral("<br>")))
+        return false;
+    const double largest = largestRunSize(m_attributedText);
+    if (largest <= 1)
+        return false;
+    QTextDocument document;
+    document.setDefaultFont(font());
+    document.setDocumentMargin(0);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    document.setDefaultTextOption(option);
+    const auto widthAt = [&](double scale) {
+        document.setHtml(htmlOf(m_attributedText, scale));
+        return document.idealWidth();
+    };
+    if (widthAt(1.0) <= area.width())
+        return false;
+    const int full = int(std::round(largest));
+    const int floor = qMax(1, int(std::ceil(largest * m_minimumScaleFactor - 1e-9)));
+    double scale = 1.0;
+    for (int pixels = full - 1; pixels >= floor; --pixels) {
+        scale = pixels / largest;
+        if (widthAt(scale) <= area.width())
+            break;
+    }
+    if (scale == 1.0)
+        return false;
+    const QSizeF size(document.idealWidth(), document.size().height());
+    QPainter painter(this);
+    drawFrame(&painter);
+    painter.setClipRect(area);
+    painter.translate(alignedOrigin(area, size, QStyle::visualAlignment(layoutDirection(), alignment())));
+    document.drawContents(&painter);
+    return true;
 }
 
 QString Label::wrappedText(const QString &t, const QRect &area, const QFontMetrics &metrics) const

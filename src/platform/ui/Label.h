@@ -9,7 +9,9 @@
 // of lines) and size-to-fit. Plain text unless setAttributedText is used. A plain
 // text longer than the label has room for ends in "…" instead of being cut off:
 // one line by its width, several on the last line that fits the height and the
-// line limit.
+// line limit. A one-line label may instead shrink its text to fit its width, as a
+// phone's label that adjusts its font size does (figures that must keep every
+// character).
 // The mouse goes through it to what lies under it, rich text or not.
 class Label : public QLabel
 {
@@ -35,6 +37,17 @@ public:
     AttributedString attributedText() const { return m_attributedText; }
     void setText(const QString &text);
 
+    // A one-line text (plain or styled runs) wider than the label is drawn in a smaller
+    // size of its font, or of each run's font alike, down to minimumScaleFactor() of
+    // it; only a text that does not fit even then is shortened (plain text ends in
+    // "…"). Sizes step by whole pixels. Off by default. sizeThatFits() still tells
+    // the size at the full font.
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    // Between 0 and 1; 0 lets the text shrink down to one pixel.
+    double minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(double factor);
+
     // The size the text needs; with a line limit of 1, one line as wide as the
     // text, otherwise wrapped at `maxWidth` (0 = the current width, or unlimited).
     QSize sizeThatFits(int maxWidth = 0) const;
@@ -49,10 +62,15 @@ private:
     // `t` as drawn in `area` by lines (a line limit other than 1): unchanged when it
     // fits, else the lines that fit with the last one elided.
     QString wrappedText(const QString &t, const QRect &area, const QFontMetrics &metrics) const;
+    // Draws the one-line text shrunk to `area`'s width; false when it fits as it is
+    // (or cannot be shrunk) and the ordinary painting is to run.
+    bool paintShrunkToFit(const QRect &area);
 
     QColor m_textColor = QColor(Qt::black);
     QColor m_backgroundColor;
     bool m_coloursSet = false;
     int m_numberOfLines = 1;
+    bool m_adjustsFontSizeToFitWidth = false;
+    double m_minimumScaleFactor = 0;
     AttributedString m_attributedText;
 };

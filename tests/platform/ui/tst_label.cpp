@@ -14,6 +14,8 @@ private Q_SLOTS:
     void coloursSurviveAStyleSheetAbove();
     void textLongerThanItsRoomEndsInAnEllipsis_data();
     void textLongerThanItsRoomEndsInAnEllipsis();
+    void oneLineTextShrinksToFitItsWidth_data();
+    void oneLineTextShrinksToFitItsWidth();
 };
 
 void tst_Label::textLongerThanItsRoomEndsInAnEllipsis_data()
@@ -71,6 +73,78 @@ void tst_Label::textLongerThanItsRoomEndsInAnEllipsis()
         QVERIFY2(!reading.touchesRight, qPrintable(QStringLiteral("line %1 is cut at the edge").arg(line)));
         QCOMPARE(reading.ellipsisColumn >= 0, elided && line == shownLines - 1);
     }
+}
+
+void tst_Label::oneLineTextShrinksToFitItsWidth_data()
+{
+    QTest::addColumn<bool>("styled");      // runs of their own font, or plain text
+    QTest::addColumn<bool>("adjusts");
+    QTest::addColumn<int>("widthInChars"); // the label's width, in characters of the full size
+    QTest::addColumn<double>("minimumScale");
+    QTest::addColumn<bool>("shrunk");
+    QTest::addColumn<bool>("elided");
+
+    for (const bool styled : {false, true}) {
+        const QByteArray kind = styled ? "styled runs: " : "plain text: ";
+        QTest::newRow(kind + "fits as it is") << styled << true << 20 << 0.5 << false << false;
+        QTest::newRow(kind + "a little too wide") << styled << true << 10 << 0.5 << true << false;
+        QTest::newRow(kind + "too wide, no floor") << styled << true << 5 << 0.0 << true << false;
+    }
+    QTest::newRow("plain text: too wide even at the floor") << false << true << 5 << 0.8 << true << true;
+    QTest::newRow("plain text: option off") << false << false << 10 << 0.5 << false << true;
+}
+
+// A phone's label that adjusts its font size keeps every character of a one-line
+// text too wide for it by drawing it smaller, down to its floor; beyond the floor it
+// is shortened as any label.
+void tst_Label::oneLineTextShrinksToFitItsWidth()
+{
+    QFETCH(bool, styled);
+    QFETCH(bool, adjusts);
+    QFETCH(int, widthInChars);
+    QFETCH(double, minimumScale);
+    QFETCH(bool, shrunk);
+    QFETCH(bool, elided);
+
+    const QString text = QStringLiteral("+305.88  +2.99%");
+    QFont font;
+    font.setPixelSize(20);
+    font.setWeight(QFont::Bold);
+    Label label;
+    label.setFont(font);
+    label.setTextColor(Qt::black);
+    label.setBackgroundColor(Qt::white);
+    label.setTextAlignment(Qt::AlignCenter);
+    if (styled)
+        label.setAttributedText(AttributedString(text, TextStyle::withFont(font, Qt::black)));
+    else
+        label.setText(text);
+    label.setAdjustsFontSizeToFitWidth(adjusts);
+    label.setMinimumScaleFactor(minimumScale);
+    label.resize(QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * widthInChars + 4,
+                 QFontMetrics(font).height() + 4);
+    // The size it needs is still told at the full font.
+    if (!styled)
+        QCOMPARE(label.sizeThatFits().width(), QFontMetrics(font).horizontalAdvance(text));
+
+    const QImage shot = label.grab().toImage();
+    const PaintedText::Reading reading = PaintedText::read(shot, Qt::black, Qt::white);
+    QVERIFY(reading.hasInk);
+    QVERIFY2(!reading.touchesLeft && !reading.touchesRight, "cut at an edge");
+    QCOMPARE(reading.ellipsisColumn >= 0, elided);
+    // The digits' height tells the size they were drawn at.
+    const PaintedText::Reading full = [&] {
+        Label unshrunk;
+        unshrunk.setFont(font);
+        unshrunk.setTextColor(Qt::black);
+        unshrunk.setBackgroundColor(Qt::white);
+        unshrunk.setText(text);
+        unshrunk.resize(unshrunk.sizeThatFits() + QSize(4, 4));
+        return PaintedText::read(unshrunk.grab().toImage(), Qt::black, Qt::white);
+    }();
+    QCOMPARE(reading.lineHeight < full.lineHeight, shrunk);
+    if (shrunk)
+        QVERIFY(reading.lineHeight >= qFloor(full.lineHeight * minimumScale) - 1);
 }
 
 void tst_Label::attributedTextShowsEachRunInItsStyle()
