@@ -19,6 +19,21 @@ namespace {
 
 QColor hex(const char *text) { return qn::colorWithHexString(QString::fromLatin1(text)); }
 
+// Price and change keep every character: a limit move ("+10.00%") is wider than its
+// column in the Latin face the desktop has, so the figure is drawn smaller, down to
+// this share of its size.
+constexpr double kFigureMinimumScale = 0.7;
+
+Label *fittingFigure(Label *label)
+{
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(kFigureMinimumScale);
+    // A figure that fills its column still keeps clear of the next one.
+    const int inset = qRound(W(2));
+    label->setContentsMargins(inset, 0, inset, 0);
+    return label;
+}
+
 // The rank in a circle with a thin grey ring, the same size whatever the text. A rank
 // of two or three digits is drawn smaller, so that it stays inside the ring.
 class RankBadgeLabel : public Label
@@ -108,12 +123,16 @@ Label *QNConceptLeadingStockTableViewCell::nameLabel()
 
 Label *QNConceptLeadingStockTableViewCell::rulePriceLabel()
 {
-    return columnLabel(m_rulePriceLabel);
+    const bool made = !m_rulePriceLabel;
+    Label *label = columnLabel(m_rulePriceLabel);
+    return made ? fittingFigure(label) : label;
 }
 
 Label *QNConceptLeadingStockTableViewCell::changeRatioLabel()
 {
-    return columnLabel(m_changeRatioLabel);
+    const bool made = !m_changeRatioLabel;
+    Label *label = columnLabel(m_changeRatioLabel);
+    return made ? fittingFigure(label) : label;
 }
 
 Label *QNConceptLeadingStockTableViewCell::addedIndicatorLabel()
@@ -131,7 +150,16 @@ Button *QNConceptLeadingStockTableViewCell::addButton()
 {
     if (!m_addButton) {
         m_addButton = new Button(contentView());
-        m_addButton->setBackgroundImage(Images::named(QStringLiteral("concept_add")));
+        m_addImage = Images::named(QStringLiteral("concept_add"));
+        m_fadedAddImage = QPixmap(m_addImage.size());
+        m_fadedAddImage.setDevicePixelRatio(m_addImage.devicePixelRatio());
+        m_fadedAddImage.fill(Qt::transparent);
+        {
+            QPainter painter(&m_fadedAddImage);
+            painter.setOpacity(0.3);
+            painter.drawPixmap(0, 0, m_addImage);
+        }
+        m_addButton->setBackgroundImage(m_additionUnderWay ? m_fadedAddImage : m_addImage);
         qn::setEnlargeEdge(m_addButton, 20, 20, 20, 20);
         connect(m_addButton, &Button::touchUpInside, this, &QNConceptLeadingStockTableViewCell::addButtonTouched);
         m_addButton->show();
@@ -164,10 +192,18 @@ void QNConceptLeadingStockTableViewCell::setObject(const QNConceptLeadingStockIt
     addedIndicatorLabel()->setVisible(added);
 }
 
+void QNConceptLeadingStockTableViewCell::setAdditionUnderWay(bool underWay)
+{
+    m_additionUnderWay = underWay;
+    Button *button = addButton();
+    button->setBackgroundImage(underWay ? m_fadedAddImage : m_addImage);
+}
+
 void QNConceptLeadingStockTableViewCell::prepareForReuse()
 {
     TableViewCell::prepareForReuse();
     m_addAction = nullptr;
+    setAdditionUnderWay(false);
     rulePriceLabel()->setText(QStringLiteral("00.00"));
     changeRatioLabel()->setText(QStringLiteral("+00.00%"));
 }

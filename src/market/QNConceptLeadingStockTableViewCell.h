@@ -3,6 +3,7 @@
 #include "market/model/QNConceptLeadingStockItem.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 
@@ -34,7 +35,14 @@ public:
     AddAction addAction() const { return m_addAction; }
     void setAddAction(AddAction action) { m_addAction = std::move(action); }
 
-    // A reused row forgets its callback and shows "00.00" and "+00.00%" until its next record.
+    // While the stock's addition is on its way, ⊕ shows faded. It still takes the
+    // taps, so that they reach neither the row nor a second addition (the screen
+    // ignores them meanwhile).
+    bool isAdditionUnderWay() const { return m_additionUnderWay; }
+    void setAdditionUnderWay(bool underWay);
+
+    // A reused row forgets its callback and shows "00.00" and "+00.00%" until its next
+    // record, with ⊕ as for no addition on its way.
     void prepareForReuse() override;
 
     // Each made on first access, in the content view.
@@ -61,4 +69,7 @@ private:
     QPointer<Label> m_changeRatioLabel;
     QPointer<Label> m_addedIndicatorLabel;
     QPointer<Button> m_addButton;
+    QPixmap m_addImage;
+    QPixmap m_fadedAddImage;
+    bool m_additionUnderWay = false;
 };

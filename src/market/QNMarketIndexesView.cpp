@@ -18,6 +18,20 @@ namespace {
 
 QColor hex(const char *text) { return qn::colorWithHexString(QString::fromLatin1(text)); }
 
+// The figures keep every character: a wide one ("+305.88  +2.91%" once an index moves
+// by a hundred points, in a Latin face wider than the one the strip was drawn for)
+// is drawn smaller, down to this share of its size, rather than losing its end.
+constexpr double kFigureMinimumScale = 0.6;
+
+void fitFigure(Label *label)
+{
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(kFigureMinimumScale);
+    // Neighbouring columns' figures never run into each other.
+    const int inset = qRound(W(3));
+    label->setContentsMargins(inset, 0, inset, 0);
+}
+
 // Position `index` of a short quote as a number; missing or unreadable figures read 0.
 float figure(const QJsonArray &quote, int index)
 {
@@ -56,6 +70,8 @@ QNMarketIndexesView::QNMarketIndexesView(QWidget *parent)
         column.title = makeLabel(names.at(i), qn::pingFangSCMediumOrSystemFontOfSize(W(15)), hex("353535"));
         column.value = makeLabel(QStringLiteral("----"), qn::avenirNextDemiBoldFontOfSize(W(21)), hex("646464"));
         column.change = makeLabel(QStringLiteral("-- --"), qn::avenirNextDemiBoldFontOfSize(W(13)), hex("646464"));
+        fitFigure(column.value);
+        fitFigure(column.change);
         const QString code = codes.at(i);
         column.tap = qn::recognizerWithHandler<TapGestureRecognizer>(
             column.container, [self, code](GestureRecognizer *, GestureRecognizer::State, const QPointF &) {

@@ -33,6 +33,12 @@ Label *QNStampInfoView::contentLabel()
         m_contentLabel->setTextAlignment(Qt::AlignCenter);
         m_contentLabel->setTextColor(qn::colorWithHexString(QStringLiteral("353535")));
         m_contentLabel->setFont(qn::avenirNextMediumFontOfSize(W(15)));
+        // The figure keeps every character (an index's turnover runs to ten digits and
+        // more): a wide one is drawn smaller, down to this share of its size.
+        m_contentLabel->setAdjustsFontSizeToFitWidth(true);
+        m_contentLabel->setMinimumScaleFactor(0.6);
+        const int inset = qRound(W(4));
+        m_contentLabel->setContentsMargins(inset, 0, inset, 0);
         m_contentLabel->show();
     }
     return m_contentLabel;

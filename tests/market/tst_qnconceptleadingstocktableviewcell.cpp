@@ -52,6 +52,8 @@ private Q_SLOTS:
     void columnsUnderTheCaptions();
     void longNamesAndRanksStayInTheirPlaces_data();
     void longNamesAndRanksStayInTheirPlaces();
+    void figuresKeepEveryCharacter_data();
+    void figuresKeepEveryCharacter();
 
 private:
     QNConceptLeadingStockTableViewCell *m_cell = nullptr;
@@ -233,6 +235,42 @@ void tst_QNConceptLeadingStockTableViewCell::longNamesAndRanksStayInTheirPlaces(
     QVERIFY(!reading.touchesLeft);
     QVERIFY(!reading.touchesRight);
     QCOMPARE(reading.ellipsisColumn >= 0, shortened);
+}
+
+void tst_QNConceptLeadingStockTableViewCell::figuresKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("rulingPrice");
+    QTest::addColumn<QString>("changeRatio");
+    QTest::addColumn<QString>("colour");
+
+    QTest::newRow("limit up") << "1980.00" << "10.00" << "ed3232";
+    QTest::newRow("limit down") << "8.91" << "-10.00" << "37ba4a";
+    QTest::newRow("growth board limit up") << "123.45" << "20.00" << "ed3232";
+    QTest::newRow("small move") << "12.35" << "1.23" << "ed3232";
+}
+
+// Price and change are painted whole, in the app's own fonts: no "…", nothing cut at
+// the column's edges.
+void tst_QNConceptLeadingStockTableViewCell::figuresKeepEveryCharacter()
+{
+    QFETCH(QString, rulingPrice);
+    QFETCH(QString, changeRatio);
+    QFETCH(QString, colour);
+
+    m_cell->show();
+    m_cell->setObject(stock(rulingPrice, changeRatio));
+    QCoreApplication::processEvents();
+    const QColor ink(QLatin1Char('#') + colour);
+    for (Label *figure : {m_cell->rulePriceLabel(), m_cell->changeRatioLabel()}) {
+        const PaintedText::Reading reading =
+            PaintedText::read(paintedOver(m_cell, figure), ink, QColor(0xf8, 0xf8, 0xf8));
+        const QString what = figure->attributedText().text();
+        QVERIFY2(reading.hasInk, qPrintable(what));
+        QVERIFY2(!reading.touchesLeft && !reading.touchesRight, qPrintable(what + QStringLiteral(" is cut")));
+        QVERIFY2(reading.ellipsisColumn < 0, qPrintable(what + QStringLiteral(" is shortened")));
+        // Drawn no smaller than the smallest size still read at a glance.
+        QVERIFY2(reading.lineHeight >= 8, qPrintable(QString::number(reading.lineHeight)));
+    }
 }
 
 VELKO_TEST_MAIN(tst_QNConceptLeadingStockTableViewCell)

@@ -1,5 +1,6 @@
 #include "market/QNMarketIndexesView.h"
 #include "platform/ui/Label.h"
+#include "support/PaintedText.h"
 #include "support/TestMain.h"
 
 #include <QJsonArray>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void missingQuotesReadZero();
     void tapsReportTheColumnsCode();
     void columnsAreThirds();
+    void figuresKeepEveryCharacter_data();
+    void figuresKeepEveryCharacter();
 
 private:
     QNMarketIndexesView *m_view = nullptr;
@@ -155,6 +158,47 @@ void tst_QNMarketIndexesView::columnsAreThirds()
     for (QWidget *column : columns) {
         for (Label *label : column->findChildren<Label *>())
             QCOMPARE(label->width(), column->width());
+    }
+}
+
+void tst_QNMarketIndexesView::figuresKeepEveryCharacter_data()
+{
+    QTest::addColumn<QJsonArray>("quote");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QColor>("color");
+
+    QTest::newRow("three-figure rise") << QJsonArray{"10523.45", "10217.57", "305.88", "2.99"} << "+305.88  +2.99%"
+                                       << kRed;
+    QTest::newRow("a hundred points") << QJsonArray{"3433.33", "3333.33", "100.00", "3.00"} << "+100.00  +3.00%"
+                                      << kRed;
+    QTest::newRow("four-figure fall") << QJsonArray{"9456.78", "10508.12", "-1051.34", "-10.01"}
+                                      << "-1051.34  -10.01%" << kGreen;
+    QTest::newRow("small move") << QJsonArray{"3051.23", "3040.10", "11.13", "0.37"} << "+11.13  +0.37%" << kRed;
+}
+
+// Every column's figures are painted whole, in the app's own fonts: no "…" and nothing
+// cut at the column's edges, however far an index moves.
+void tst_QNMarketIndexesView::figuresKeepEveryCharacter()
+{
+    QFETCH(QJsonArray, quote);
+    QFETCH(QString, change);
+    QFETCH(QColor, color);
+
+    m_view->setObject(QNOptionalStocksIndexItem::optionalStocksIndexItemWithDictionary(
+        QJsonObject{{QStringLiteral("s_sh000001"), quote}, {QStringLiteral("s_sz399001"), quote},
+                    {QStringLiteral("s_sz399006"), quote}}));
+    QCoreApplication::processEvents();
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(m_view->marketIndexChangeLabels().at(column)->text(), change);
+        for (Label *figure : {m_view->marketIndexLabels().at(column), m_view->marketIndexChangeLabels().at(column)}) {
+            const QImage painted = m_view->grab(QRect(figure->mapTo(m_view, QPoint(0, 0)), figure->size())).toImage();
+            const PaintedText::Reading reading = PaintedText::read(painted, color, Qt::white);
+            const QString what = QStringLiteral("column %1: %2").arg(column).arg(figure->text());
+            QVERIFY2(reading.hasInk, qPrintable(what));
+            QVERIFY2(!reading.touchesLeft && !reading.touchesRight, qPrintable(what + QStringLiteral(" is cut")));
+            QVERIFY2(reading.ellipsisColumn < 0, qPrintable(what + QStringLiteral(" is shortened")));
+            QVERIFY2(reading.lineHeight >= 7, qPrintable(what + QStringLiteral(" is too small to read")));
+        }
     }
 }
 

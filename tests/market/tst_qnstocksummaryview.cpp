@@ -1,6 +1,7 @@
 #include "market/QNStampInfoView.h"
 #include "market/QNStockSummaryView.h"
 #include "platform/ui/Label.h"
+#include "support/PaintedText.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
 
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void looks();
     void updateTimeIsBeijingTime();
     void layout();
+    void indexFiguresKeepEveryCharacter_data();
+    void indexFiguresKeepEveryCharacter();
     void screenshot();
 };
 
@@ -219,6 +222,50 @@ void tst_QNStockSummaryView::layout()
                              QRect(0, 149, 125, 52), QRect(126, 149, 124, 52), QRect(251, 149, 125, 52)};
     for (int i = 0; i < stamps.size(); ++i)
         QCOMPARE(stamps.at(i)->geometry(), cells.at(i));
+}
+
+void tst_QNStockSummaryView::indexFiguresKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("turnover");
+    QTest::addColumn<QString>("volumeText");
+    QTest::addColumn<QString>("turnoverText");
+
+    QTest::newRow("12-digit turnover") << "34567890123" << "456789012345" << "345678901" << "456789012万";
+    QTest::newRow("13-digit turnover") << "123456789012" << "1234567890123" << "1234567890" << "1234567890万";
+    QTest::newRow("a stock's day") << "1234567" << "20345678" << "12345" << "20345万";
+}
+
+// An index's day (the Shenzhen index near 10 500, a turnover of a trillion yuan) is
+// painted whole in every stamp, in the app's own fonts: no "…", nothing cut.
+void tst_QNStockSummaryView::indexFiguresKeepEveryCharacter()
+{
+    QFETCH(QString, volume);
+    QFETCH(QString, turnover);
+    QFETCH(QString, volumeText);
+    QFETCH(QString, turnoverText);
+
+    QNStockSummaryView view;
+    view.resize(375, 200);
+    view.setStockItem(stock(fullQuote("10523.45", "10217.57", "305.88", "2.99", "10230.12", "10587.66", "10198.03",
+                                      volume, turnover),
+                            false));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.handVolumeLabel()->content().text(), volumeText);
+    QCOMPARE(view.moneyVolumeLabel()->content().text(), turnoverText);
+    for (QNStampInfoView *stamp : view.stampViews()) {
+        Label *figure = stamp->contentLabel();
+        const QImage painted = view.grab(QRect(figure->mapTo(&view, QPoint(0, 0)), figure->size())).toImage();
+        const PaintedText::Reading reading = PaintedText::read(painted, QColor(0x35, 0x35, 0x35), Qt::white);
+        const QString what = stamp->title() + QLatin1Char(' ') + stamp->content().text();
+        QVERIFY2(reading.hasInk, qPrintable(what));
+        QVERIFY2(!reading.touchesLeft && !reading.touchesRight, qPrintable(what + QStringLiteral(" is cut")));
+        QVERIFY2(reading.ellipsisColumn < 0, qPrintable(what + QStringLiteral(" is shortened")));
+        QVERIFY2(reading.lineHeight >= 7, qPrintable(what + QStringLiteral(" is too small to read")));
+    }
+    QString name = QStringLiteral("stock_summary_index_") + QString::fromLatin1(QTest::currentDataTag());
+    Screenshot::save(&view, name.replace(QLatin1Char(' '), QLatin1Char('_')));
 }
 
 void tst_QNStockSummaryView::screenshot()
