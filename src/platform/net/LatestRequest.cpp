@@ -6,12 +6,12 @@
 
 LatestRequest::~LatestRequest()
 {
-    cancelTask();
+    cancelTasks();
 }
 
 LatestRequest::Ticket LatestRequest::begin()
 {
-    cancelTask();
+    cancelTasks();
     m_running = true;
     return ++m_current;
 }
@@ -24,7 +24,9 @@ void LatestRequest::attach(Ticket ticket, DataTask *task)
         task->cancel();
         return;
     }
-    m_task = task;
+    // Tasks of earlier steps have freed themselves once they completed.
+    m_tasks.removeIf([](const QPointer<DataTask> &attached) { return attached.isNull(); });
+    m_tasks << task;
 }
 
 bool LatestRequest::isCurrent(Ticket ticket) const
@@ -37,20 +39,23 @@ bool LatestRequest::finish(Ticket ticket)
     if (!isCurrent(ticket))
         return false;
     m_running = false;
-    m_task.clear();
+    m_tasks.clear();
     return true;
 }
 
 void LatestRequest::cancel()
 {
-    cancelTask();
+    cancelTasks();
     m_running = false;
     ++m_current;
 }
 
-void LatestRequest::cancelTask()
+void LatestRequest::cancelTasks()
 {
-    // Cleared first: the task's completion may run inside cancel() and begin again.
-    if (DataTask *task = std::exchange(m_task, nullptr).data())
-        task->cancel();
+    // Taken first: a task's completion may run inside cancel() and begin again.
+    const QList<QPointer<DataTask>> tasks = std::exchange(m_tasks, {});
+    for (const QPointer<DataTask> &task : tasks) {
+        if (task)
+            task->cancel();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QtGlobal>
 
@@ -35,8 +36,10 @@ public:
     // Supersedes the request in progress (cancelling its task) and returns the ticket
     // of the next one.
     Ticket begin();
-    // The task that carries the request of `ticket`, cancelled when it is superseded.
-    // A ticket already superseded cancels the task at once.
+    // A task that carries the request of `ticket`, cancelled when it is superseded.
+    // A request may take several steps (a read, then the questions its answer leads
+    // to, side by side): every task attached to it is cancelled. A ticket already
+    // superseded cancels the task at once.
     void attach(Ticket ticket, DataTask *task);
     // Whether `ticket` is the latest request and still in progress.
     bool isCurrent(Ticket ticket) const;
@@ -50,9 +53,9 @@ public:
     bool isRunning() const { return m_running; }
 
 private:
-    void cancelTask();
+    void cancelTasks();
 
     Ticket m_current = 0;
     bool m_running = false;
-    QPointer<DataTask> m_task;
+    QList<QPointer<DataTask>> m_tasks;
 };

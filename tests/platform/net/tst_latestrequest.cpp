@@ -28,6 +28,7 @@ private Q_SLOTS:
     void supersededAnswersReachNobody();
     void cancelLeavesNothingRunning();
     void aHolderGoingAwayCancelsItsRequest();
+    void everyStepOfASupersededRequestIsCancelled();
 
 private:
     // Starts a GET of `path` through `holder`; the answer lands in the returned record.
@@ -147,6 +148,40 @@ void tst_LatestRequest::aHolderGoingAwayCancelsItsRequest()
     }
     QTRY_VERIFY(*completed);
     QTRY_COMPARE(m_server->unansweredRequestCount(QStringLiteral("main"), "/hang"), 0);
+}
+
+// A request of several steps (a read, then questions side by side) holds all their
+// tasks: superseding it cancels each of them, and their answers reach nobody.
+void tst_LatestRequest::everyStepOfASupersededRequestIsCancelled()
+{
+    ScriptedReply hang;
+    hang.neverAnswer = true;
+    m_server->setReply(QStringLiteral("main"), "/hang", hang);
+    LatestRequest holder;
+    const LatestRequest::Ticket ticket = holder.begin();
+    auto completions = std::make_shared<int>(0);
+    auto used = std::make_shared<int>(0);
+    for (int i = 0; i < 3; ++i) {
+        URLRequest request;
+        request.url = QUrl(m_server->baseAddress(QStringLiteral("main")) + QStringLiteral("/hang"));
+        DataTask *task = m_client->dataTaskWithRequest(
+            request, [&holder, ticket, completions, used](const HTTPURLResponse &, const QJsonValue &, const Error &) {
+                ++*completions;
+                if (holder.isCurrent(ticket))
+                    ++*used;
+            });
+        holder.attach(ticket, task);
+        task->resume();
+    }
+    QVERIFY(m_server->waitForRequests(3));
+    QTRY_COMPARE(m_server->unansweredRequestCount(QStringLiteral("main"), "/hang"), 3);
+
+    auto next = start(holder, "/hang");
+    QVERIFY(m_server->waitForRequests(4));
+    QTRY_COMPARE(*completions, 3);
+    QCOMPARE(*used, 0);
+    QTRY_COMPARE(m_server->unansweredRequestCount(QStringLiteral("main"), "/hang"), 1);
+    QVERIFY(!next->completed);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_LatestRequest)
