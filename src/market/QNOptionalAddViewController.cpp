@@ -13,6 +13,8 @@
 
 #include <QEvent>
 
+#include <utility>
+
 QNOptionalAddViewController::QNOptionalAddViewController(QObject *parent)
     : ViewController(parent)
 {
@@ -120,29 +122,40 @@ void QNOptionalAddViewController::addStock(const QString &prefixedCode)
 
 void QNOptionalAddViewController::reloadWatchlistAfterAdding(const QString &prefixedCode)
 {
+    // A read still on its way is superseded by this one, which answers for both adds.
+    if (!m_addsAwaitingTheList.contains(prefixedCode))
+        m_addsAwaitingTheList << prefixedCode;
     QPointer<QNOptionalAddViewController> self(this);
     optionalStocksListModel()->loadOptionalStocksOnSuccess(
-        [self, prefixedCode](QNOptionalStocksListModel &model) {
+        [self](QNOptionalStocksListModel &model) {
             if (!self)
                 return;
+            const QStringList added = std::exchange(self->m_addsAwaitingTheList, {});
             if (self->m_addView) {
                 self->m_addView->setOptionalStocks(model.optionalStocks());
                 self->m_addView->contentTableView()->reloadData();
             }
-            const QNStockItemPtr added = model.stockWithPrefixedCode(prefixedCode);
-            if (added && self->m_didAddOptionalStockBlock)
-                self->m_didAddOptionalStockBlock(added);
+            for (const QString &code : added) {
+                const QNStockItemPtr stock = model.stockWithPrefixedCode(code);
+                if (stock && self->m_didAddOptionalStockBlock)
+                    self->m_didAddOptionalStockBlock(stock);
+            }
         },
-        [self, prefixedCode](QNOptionalStocksListModel &, const Error &) {
-            // The server took the stock; only the fresh list is missing. Mark the row
+        [self](QNOptionalStocksListModel &, const Error &) {
+            if (!self)
+                return;
+            const QStringList added = std::exchange(self->m_addsAwaitingTheList, {});
+            // The server took the stocks; only the fresh list is missing. Mark the rows
             // from what is known rather than telling the user the add failed.
-            if (!self || !self->m_addView)
+            if (!self->m_addView)
                 return;
             QNStockItemList stocks = self->m_addView->optionalStocks();
-            auto added = std::make_shared<QNStockItem>();
-            added->setCode(prefixedCode);
-            added->setHasAdded(true);
-            stocks << added;
+            for (const QString &code : added) {
+                auto stock = std::make_shared<QNStockItem>();
+                stock->setCode(code);
+                stock->setHasAdded(true);
+                stocks << stock;
+            }
             self->m_addView->setOptionalStocks(stocks);
             self->m_addView->contentTableView()->reloadData();
         });

@@ -27,7 +27,8 @@ class QNOptionalStocksListModel;
 // a failed transfer. After an accepted add the watchlist is read again: the rows
 // are marked from it and the callback gets the added stock's record (found by its
 // exact prefixed code); should that read fail, the row is marked all the same and
-// the callback is skipped (the watchlist catches up on its next refresh).
+// the callback is skipped (the watchlist catches up on its next refresh). Adds in
+// quick succession share the read that goes out last: it reports each of them.
 //
 // An add goes on when the screen is popped: its message still shows, but nothing
 // more happens.
@@ -64,4 +65,6 @@ private:
     QPointer<QNOptionalAddView> m_addView;
     QPointer<QNOptionalAddStocksListModel> m_optionalAddStocksListModel;
     QPointer<QNOptionalStocksListModel> m_optionalStocksListModel;
+    // Accepted adds whose fresh watchlist has not come yet (prefixed codes).
+    QStringList m_addsAwaitingTheList;
 };

@@ -333,68 +333,67 @@ void QNOptionalStocksViewController::stopUpdateTimer()
     m_updateTimer = nullptr;
 }
 
-bool QNOptionalStocksViewController::mayStartRefresh(bool &loading, int &ticksWaited, bool tick)
+bool QNOptionalStocksViewController::countTickAndDecideRefresh(bool running, int &ticksWaited, bool tick)
 {
-    if (!loading)
+    if (!running) {
+        ticksWaited = 0;
         return true;
+    }
     // A slow answer holds the rows only for a few ticks, not for the whole time-out
-    // of its request: then a tick asks again and the late answer is dropped.
-    return tick && ++ticksWaited >= kTicksBeforeSupersedingARefresh;
+    // of its request: then a tick asks again, cancelling the request it supersedes.
+    if (!tick || ++ticksWaited < kTicksBeforeSupersedingARefresh)
+        return false;
+    ticksWaited = 0;
+    return true;
+}
+
+bool QNOptionalStocksViewController::isRefreshingWatchlist() const
+{
+    return m_optionalStocksListModel && m_optionalStocksListModel->isLoadingOptionalStocks();
 }
 
 void QNOptionalStocksViewController::loadModelUpdates(bool tick)
 {
-    QPointer<QNOptionalStocksViewController> self(this);
-    if (mayStartRefresh(m_indexLoading, m_indexTicksWaited, tick)) {
-        m_indexLoading = true;
-        m_indexTicksWaited = 0;
-        const quint64 refresh = ++m_indexRefreshes;
-        optionalStocksIndexModel()->loadOnSuccess(
-            [self, refresh](QNBaseListModel &) {
-                if (!self || refresh != self->m_indexRefreshes)
-                    return;
-                self->m_indexLoading = false;
+    QNOptionalStocksIndexModel *indexModel = optionalStocksIndexModel();
+    if (countTickAndDecideRefresh(indexModel->isLoading(), m_indexTicksWaited, tick)) {
+        QPointer<QNOptionalStocksViewController> self(this);
+        indexModel->loadOnSuccess([self](QNBaseListModel &) {
+            if (self)
                 self->marketIndexesView()->setObject(self->optionalStocksIndexModel()->optionalStocksIndexItem());
-            },
-            [self, refresh](QNBaseListModel &, const Error &) {
-                if (self && refresh == self->m_indexRefreshes)
-                    self->m_indexLoading = false;
-            });
+        });
     }
+    if (countTickAndDecideRefresh(isRefreshingWatchlist(), m_watchlistTicksWaited, tick))
+        refreshWatchlist();
+}
 
-    if (!mayStartRefresh(m_watchlistLoading, m_watchlistTicksWaited, tick))
-        return;
-    m_watchlistLoading = true;
-    m_watchlistTicksWaited = 0;
-    const quint64 refresh = ++m_watchlistRefreshes;
-    const quint64 generation = m_listGeneration;
+void QNOptionalStocksViewController::refreshWatchlist()
+{
+    QPointer<QNOptionalStocksViewController> self(this);
     optionalStocksListModel()->loadOptionalStocksWithQuotation(
         true,
-        [self, refresh, generation](QNOptionalStocksListModel &model) {
-            if (!self || refresh != self->m_watchlistRefreshes)
-                return;
-            self->m_watchlistLoading = false;
+        [self](QNOptionalStocksListModel &model) {
             // Rows stay as they are while the user ticks them.
-            if (self->isEditing())
-                return;
-            if (generation != self->m_listGeneration) {
-                // A deletion or an addition finished after this answer was asked
-                // for: it would bring back what the user just changed. Ask again.
-                if (self->m_updateTimer)
-                    self->loadModelUpdates();
-                return;
-            }
-            self->applyWatchlist(model.optionalStocks());
+            if (self && !self->isEditing())
+                self->applyWatchlist(model.optionalStocks());
         },
-        [self, refresh](QNOptionalStocksListModel &, const Error &error) {
-            if (!self || refresh != self->m_watchlistRefreshes)
-                return;
-            self->m_watchlistLoading = false;
-            if (self->isEditing())
+        [self](QNOptionalStocksListModel &, const Error &error) {
+            if (!self || self->isEditing())
                 return;
             if (error.domain == QLatin1String(kQNErrorDomain) && error.code == kQNInvalidLoginStateErrorCode)
                 self->showNoLoginView();
         });
+}
+
+void QNOptionalStocksViewController::supersedeWatchlistRefresh()
+{
+    if (!isRefreshingWatchlist())
+        return;
+    optionalStocksListModel()->cancelLoadingOptionalStocks();
+    // Asked again at once while the screen refreshes, so the rows do not wait a tick.
+    if (m_updateTimer) {
+        m_watchlistTicksWaited = 0;
+        refreshWatchlist();
+    }
 }
 
 void QNOptionalStocksViewController::applyWatchlist(const QNStockItemList &stocks)
@@ -575,7 +574,7 @@ void QNOptionalStocksViewController::removeStocks(const QStringList &prefixedCod
     }
     if (removed.isEmpty())
         return;
-    ++m_listGeneration;
+    supersedeWatchlistRefresh();
     stocksTableView()->deleteRows(removed);
     if (stocks.isEmpty() && m_editButton)
         m_editButton->hide();
@@ -592,7 +591,7 @@ void QNOptionalStocksViewController::processLogoutNotification()
     for (int row = 0; row < stocksTableView()->numberOfRows(0); ++row)
         removed << IndexPath(0, row);
     stocks.clear();
-    ++m_listGeneration;
+    supersedeWatchlistRefresh();
     if (m_editButton)
         m_editButton->hide();
     stocksTableView()->deleteRows(removed);
@@ -656,7 +655,7 @@ void QNOptionalStocksViewController::didAddOptionalStock(const QNStockItemPtr &s
             return;
     }
     stocks.append(stock);
-    ++m_listGeneration;
+    supersedeWatchlistRefresh();
     stocksTableView()->insertRows({IndexPath(0, int(stocks.size()) - 1)});
     noStockView()->hide();
     if (m_editButton)

@@ -28,7 +28,10 @@ class TableView;
 // One refresh asks for the index quotes and for the watchlist with its quotes and
 // suspensions, side by side. A new refresh of either is not started while the last
 // one is on its way, unless that one has been waited on for a few ticks already:
-// then the tick asks again, and the old one's answer is dropped whenever it comes.
+// then the tick asks again, superseding it (its requests are cancelled, so a hung
+// server holds one request of each kind, and its answer reaches nobody). A change of
+// the rows made here (a deletion, an addition, a logout) supersedes the watchlist
+// refresh on its way in the same way, since its list would bring back what changed.
 // The rows are brought in step with the list the answer brings, counted against the
 // rows the table shows when it arrives.
 //
@@ -65,7 +68,7 @@ public:
     RepeatingTimer *updateTimer() const;
     bool isEditing() const;
     // Whether a watchlist refresh / a batch deletion is on its way.
-    bool isRefreshingWatchlist() const { return m_watchlistLoading; }
+    bool isRefreshingWatchlist() const;
     bool isDeletingStocks() const { return m_batchDeletePending; }
 
 protected:
@@ -82,9 +85,13 @@ private:
     void stopUpdateTimer();
     // One refresh; `tick` when the timer asks for it.
     void loadModelUpdates(bool tick = false);
-    // Whether a refresh may start now that one of its kind may be on its way
-    // (`loading`), counting the ticks spent waiting on it.
-    static bool mayStartRefresh(bool &loading, int &ticksWaited, bool tick);
+    void refreshWatchlist();
+    // Whether a refresh of a kind goes out now. With none of its kind on its way
+    // (`running` false) it does. With one on its way, a tick counts one more tick
+    // waited on it and asks again once enough have been waited; any other call waits.
+    static bool countTickAndDecideRefresh(bool running, int &ticksWaited, bool tick);
+    // The rows changed here: a refresh asked for before would bring back the old list.
+    void supersedeWatchlistRefresh();
     void applyWatchlist(const QNStockItemList &stocks);
     void showNoLoginView();
     void placePromptViews();
@@ -118,16 +125,8 @@ private:
     QPointer<RepeatingTimer> m_updateTimer;
     QPointer<QWidget> m_editButtonContainer;
     QPointer<Button> m_editButton;
-    bool m_indexLoading = false;
-    bool m_watchlistLoading = false;
-    // Ticks that found the refresh on its way, and the number of the latest refresh:
-    // only its answer is applied.
+    // Ticks that found the refresh of each kind on its way.
     int m_indexTicksWaited = 0;
     int m_watchlistTicksWaited = 0;
-    quint64 m_indexRefreshes = 0;
-    quint64 m_watchlistRefreshes = 0;
     bool m_batchDeletePending = false;
-    // Moves on whenever the rows change here (a deletion, an addition, a logout), so a
-    // refresh asked for before the change does not bring back the old list.
-    quint64 m_listGeneration = 0;
 };

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void timerRunsOnlyWhileShown();
     void noSecondRefreshWhileOneIsOnItsWay();
     void aNewerTickSupersedesAHangingRefresh();
+    void aHungServerHoldsOneRequestOfAKind_data();
+    void aHungServerHoldsOneRequestOfAKind();
     void rowsFollowTheList_data();
     void rowsFollowTheList();
     void rowAndIndexTapsOpenTheDetail();
@@ -443,6 +445,48 @@ void tst_QNOptionalStocksViewController::aNewerTickSupersedesAHangingRefresh()
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     waitForRows(4);
+}
+
+void tst_QNOptionalStocksViewController::aHungServerHoldsOneRequestOfAKind_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("kinds"); // kinds of request that go to that path
+
+    QTest::newRow("watchlist server") << kWatchlist << QByteArray("/mystock/get") << 1;
+    // The index quotes and the watchlist's quotes.
+    QTest::newRow("quotation server") << kQuotation << QByteArray("/q.php") << 2;
+    QTest::newRow("suspension answers") << kQuotation << QByteArray("/esp.php") << 1;
+}
+
+// A server that takes requests and never answers (the clients wait a minute for
+// each) sees each refresh kind asked again every few ticks; every such request
+// cancels the one it supersedes, so the server holds one request of each kind, not
+// one more for every superseded refresh.
+void tst_QNOptionalStocksViewController::aHungServerHoldsOneRequestOfAKind()
+{
+    QFETCH(QString, role);
+    QFETCH(QByteArray, path);
+    QFETCH(int, kinds);
+
+    logIn(kThree);
+    // Ping An Bank reads "0": every refresh asks whether it is suspended.
+    m_market->setQuoteOverride(QStringLiteral("sz000001"), QJsonArray{"0", "10.52", "0", "0"});
+    ScriptedReply hang;
+    hang.neverAnswer = true;
+    m_f.server().setReply(role, path, hang);
+    QVERIFY(show());
+    QTRY_COMPARE(m_f.requests(role, path).size(), kinds);
+
+    const int every = QNOptionalStocksViewController::kTicksBeforeSupersedingARefresh;
+    for (int tick = 1; tick <= 4 * every; ++tick) {
+        RepeatingTimer::advanceManualClock(5s);
+        // Asked again every few ticks, each time in place of the one before.
+        QTRY_COMPARE(m_f.requests(role, path).size(), kinds * (1 + tick / every));
+        QVERIFY(m_f.flush());
+    }
+    QTRY_COMPARE(m_f.server().unansweredRequestCount(role, path), kinds);
+    QVERIFY(m_screen->isRefreshingWatchlist());
 }
 
 void tst_QNOptionalStocksViewController::rowsFollowTheList_data()

@@ -19,12 +19,13 @@ QNOptionalStocksIndexModel::~QNOptionalStocksIndexModel() = default;
 void QNOptionalStocksIndexModel::loadOnSuccess(Success success, Failure failure)
 {
     QPointer<QNOptionalStocksIndexModel> self(this);
+    const LatestRequest::Ticket ticket = m_load.begin();
     // Unlike the stock quotes, no "f": the server's default answer is the object form.
     const QVariantMap parameters{{QStringLiteral("l"), indexCodesParameter()}};
     DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("q.php"), parameters, true,
-        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self)
+        [self, ticket, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self || !self->m_load.finish(ticket))
                 return;
             if (error || !object.isObject()) {
                 if (failure) {
@@ -42,5 +43,6 @@ void QNOptionalStocksIndexModel::loadOnSuccess(Success success, Failure failure)
             self->m_items = {QVariant::fromValue(self->m_optionalStocksIndexItem)};
             success(*self);
         });
+    m_load.attach(ticket, task);
     task->resume();
 }

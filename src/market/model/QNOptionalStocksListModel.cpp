@@ -59,69 +59,85 @@ QNStockQuotationsListModel &QNOptionalStocksListModel::quotationListModel()
     return *m_quotationListModel;
 }
 
-bool QNOptionalStocksListModel::checkLoginState(const Failure &failure)
+bool QNOptionalStocksListModel::hasSession()
 {
     const QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     // A logged-in state without a session id cannot name the user to the server.
-    if (engine.loginState() == QNLoginStateLoggedIn && !engine.sid().isEmpty())
+    return engine.loginState() == QNLoginStateLoggedIn && !engine.sid().isEmpty();
+}
+
+bool QNOptionalStocksListModel::checkLoginState(const Failure &failure)
+{
+    if (hasSession())
         return true;
     if (failure)
         failure(*this, qn::invalidLoginStateErrorWithUserInfo());
     return false;
 }
 
-void QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const QString &path,
-                                                     const QVariantMap &parameters, Success success, Failure failure)
+DataTask *QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const QString &path,
+                                                          const QVariantMap &parameters, Success success,
+                                                          Failure failure, LatestRequest::Ticket ticket)
 {
     QPointer<QNOptionalStocksListModel> self(this);
-    const quint64 read = operation == Operation::Read ? ++m_readsAsked : 0;
     DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
         "GET", path, parameters, true,
-        [self, operation, read, success, failure](const HTTPURLResponse &, const QJsonValue &object,
-                                                  const Error &error) {
+        [self, operation, ticket, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                    const Error &error) {
             if (!self)
+                return;
+            const bool read = operation == Operation::Read;
+            // A superseded read's answer (or its cancellation) must not replace the
+            // list or touch the login state.
+            if (read && !self->m_read.isCurrent(ticket))
                 return;
             const int failedCode = operation == Operation::Delete ? kQNOptionalStocksDeleteFailedErrorCode
                                                                   : kQNOptionalStocksRequestFailedErrorCode;
+            // A failed read ends here, before its caller hears of it.
+            const auto fail = [&self, read, ticket, &failure](const Error &reported) {
+                if (read)
+                    self->m_read.finish(ticket);
+                if (failure)
+                    failure(*self, reported);
+            };
             if (error) {
                 // No answer from the server says nothing about the session.
-                if (failure)
-                    failure(*self, watchlistError(failedCode, nullptr, error));
+                fail(watchlistError(failedCode, nullptr, error));
                 return;
             }
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
             const bool alreadyAdded =
                 operation == Operation::Add && envelope.isEnvelope && envelope.code == kQNAlreadyInWatchlistReplyCode;
             if ((envelope.code == 1 && envelope.isEnvelope) || alreadyAdded) {
-                // A read that answers after a later one has been stored brings an older
-                // list: the newer one stays.
-                if (operation == Operation::Read && read > self->m_storedRead) {
+                if (read) {
                     self->m_optionalStocks = self->optionalStocksItemsFromResponse(envelope.data);
-                    self->m_storedRead = read;
                     self->m_hasLoaded = true;
                 }
                 if (success)
                     success(*self);
                 return;
             }
-            if (!failure)
+            if (!failure) {
+                fail(Error());
                 return;
-            if (operation == Operation::Read) {
+            }
+            if (read) {
                 QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
                 if (envelope.code == -1)
                     engine.setLoginState(QNLoginStateNotLoggedIn);
                 else if (envelope.code == 0)
                     engine.setLoginState(QNLoginStateLoggedIn);
-                failure(*self, watchlistError(failedCode, &envelope, Error()));
+                fail(watchlistError(failedCode, &envelope, Error()));
                 return;
             }
             if (envelope.code == -1) {
-                failure(*self, qn::invalidLoginStateErrorWithUserInfo());
+                fail(qn::invalidLoginStateErrorWithUserInfo());
                 return;
             }
-            failure(*self, watchlistError(failedCode, &envelope, Error()));
+            fail(watchlistError(failedCode, &envelope, Error()));
         });
     task->resume();
+    return task;
 }
 
 QNStockItemList QNOptionalStocksListModel::optionalStocksItemsFromResponse(const QJsonValue &data)
@@ -139,15 +155,34 @@ QNStockItemList QNOptionalStocksListModel::optionalStocksItemsFromResponse(const
     return stocks;
 }
 
-void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Failure failure)
+QNOptionalStocksListModel::Success QNOptionalStocksListModel::finishingRead(LatestRequest::Ticket ticket,
+                                                                              Success success)
 {
-    if (!checkLoginState(failure))
-        return;
+    return [ticket, success = std::move(success)](QNOptionalStocksListModel &model) {
+        if (model.m_read.finish(ticket) && success)
+            success(model);
+    };
+}
+
+void QNOptionalStocksListModel::readOptionalStocks(LatestRequest::Ticket ticket, Success stored, Failure failure)
+{
     const QVariantMap parameters{{QStringLiteral("bus"), 1},
                                  {QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()},
                                  {QStringLiteral("busid"), 1}};
-    sendWatchlistRequest(Operation::Read, QStringLiteral("mystock/get"), parameters, std::move(success),
-                         std::move(failure));
+    m_read.attach(ticket, sendWatchlistRequest(Operation::Read, QStringLiteral("mystock/get"), parameters,
+                                               std::move(stored), std::move(failure), ticket));
+}
+
+void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Failure failure)
+{
+    if (!hasSession()) {
+        // The read on its way would answer for a session that has ended.
+        m_read.cancel();
+        checkLoginState(failure);
+        return;
+    }
+    const LatestRequest::Ticket ticket = m_read.begin();
+    readOptionalStocks(ticket, finishingRead(ticket, std::move(success)), std::move(failure));
 }
 
 void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotation, Success success, Failure failure)
@@ -156,15 +191,21 @@ void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotati
         loadOptionalStocksOnSuccess(std::move(success), std::move(failure));
         return;
     }
-    if (!checkLoginState(failure))
+    if (!hasSession()) {
+        m_read.cancel();
+        checkLoginState(failure);
         return;
+    }
     if (!success)
         return;
-    loadOptionalStocksOnSuccess(
-        [success, failure](QNOptionalStocksListModel &model) { model.joinQuotations(success, failure); }, failure);
+    const LatestRequest::Ticket ticket = m_read.begin();
+    readOptionalStocks(
+        ticket,
+        [ticket, success, failure](QNOptionalStocksListModel &model) { model.joinQuotations(ticket, success, failure); },
+        failure);
 }
 
-void QNOptionalStocksListModel::joinQuotations(Success success, Failure failure)
+void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure)
 {
     QStringList codes;
     QSet<QString> seen;
@@ -175,10 +216,11 @@ void QNOptionalStocksListModel::joinQuotations(Success success, Failure failure)
         }
     }
     QPointer<QNOptionalStocksListModel> self(this);
-    quotationListModel().loadSimpleQuotations(
+    const Success finish = finishingRead(ticket, std::move(success));
+    DataTask *quotes = quotationListModel().loadSimpleQuotations(
         codes,
-        [self, success](QNStockQuotationsListModel &quotations) {
-            if (!self)
+        [self, ticket, finish](QNStockQuotationsListModel &quotations) {
+            if (!self || !self->m_read.isCurrent(ticket))
                 return;
             // Applied to the list as it is now: a caller may have edited it while
             // the quotes were on their way.
@@ -191,37 +233,40 @@ void QNOptionalStocksListModel::joinQuotations(Success success, Failure failure)
             // One count per question plus one for this loop, so that answers that
             // come back at once cannot finish the cycle before every question is out.
             auto pending = std::make_shared<int>(int(toCheck.size()) + 1);
-            const auto leave = [self, success, pending] {
+            const auto leave = [self, finish, pending] {
                 if (--*pending == 0 && self)
-                    success(*self);
+                    finish(*self);
             };
             for (const QNStockItemPtr &stock : std::as_const(toCheck)) {
-                self->judgeStockWhetherSuspended(
+                DataTask *question = self->judgeStockWhetherSuspended(
                     stock->code(),
-                    [stock, leave](bool suspended) {
-                        stock->setSuspend(suspended);
+                    [self, ticket, stock, leave](bool suspended) {
+                        if (self && self->m_read.isCurrent(ticket))
+                            stock->setSuspend(suspended);
                         leave();
                     },
                     [leave](const Error &) { leave(); });
+                self->m_read.attach(ticket, question);
             }
             leave();
         },
-        [self, failure](QNStockQuotationsListModel &, const Error &error) {
-            if (self && failure)
+        [self, ticket, failure](QNStockQuotationsListModel &, const Error &error) {
+            if (self && self->m_read.finish(ticket) && failure)
                 failure(*self, error);
         });
+    m_read.attach(ticket, quotes);
 }
 
-void QNOptionalStocksListModel::judgeStockWhetherSuspended(const QString &code, SuspensionSuccess success,
-                                                           SuspensionFailure failure)
+DataTask *QNOptionalStocksListModel::judgeStockWhetherSuspended(const QString &code, SuspensionSuccess success,
+                                                                SuspensionFailure failure)
 {
     if (QNValidator::isEmptyString(code)) {
         if (failure)
             failure(emptyStockCodeError(QStringLiteral("failed to judge whether the stock is suspended")));
-        return;
+        return nullptr;
     }
     if (!success)
-        return;
+        return nullptr;
     QPointer<QNOptionalStocksListModel> self(this);
     const QVariantMap parameters{{QStringLiteral("code"), qn::stockCodeByTrimmingExchangeName(code)}};
     DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
@@ -248,6 +293,7 @@ void QNOptionalStocksListModel::judgeStockWhetherSuspended(const QString &code, 
             success(*answer != 0);
         });
     task->resume();
+    return task;
 }
 
 void QNOptionalStocksListModel::deleteOptionalStock(const QString &code, Success success, Failure failure)

@@ -2,6 +2,7 @@
 
 #include "market/model/QNStockItem.h"
 #include "platform/foundation/Error.h"
+#include "platform/net/LatestRequest.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,13 +58,19 @@ public:
 
     // The watchlist as read last, in the server's order, every record with
     // `hasAdded` set. Callers may remove or append records in place between reads.
-    // Of reads that overlap, the one asked for last wins: an earlier one that answers
-    // later leaves the list as it is (its callbacks still run).
+    // A read (with or without quotations) supersedes the one still on its way: that
+    // one's requests are cancelled, and neither its answer nor its callbacks reach
+    // anyone.
     QNStockItemList &optionalStocks() { return m_optionalStocks; }
     const QNStockItemList &optionalStocks() const { return m_optionalStocks; }
     void setOptionalStocks(const QNStockItemList &stocks) { m_optionalStocks = stocks; }
     // False until the first successful read.
     bool hasLoadedOptionalStocks() const { return m_hasLoaded; }
+
+    // Whether a read is on its way, and ending it unanswered (say, once the list it
+    // would bring is known to be out of date).
+    bool isLoadingOptionalStocks() const { return m_read.isRunning(); }
+    void cancelLoadingOptionalStocks() { m_read.cancel(); }
 
     // The model's own quotation loader, made on first use.
     QNStockQuotationsListModel &quotationListModel();
@@ -83,8 +90,9 @@ public:
     // Whether trading of the stock is suspended (the server's answer read as a
     // non-zero integer). An empty code, a failed transfer or a reply that is not a
     // number reach the failure callback. Needs a success callback to send anything.
-    void judgeStockWhetherSuspended(const QString &code, SuspensionSuccess success,
-                                    SuspensionFailure failure = SuspensionFailure());
+    // Returns the task that carries the question, null when nothing was sent.
+    DataTask *judgeStockWhetherSuspended(const QString &code, SuspensionSuccess success,
+                                         SuspensionFailure failure = SuspensionFailure());
 
     // The first record whose code contains the digits of `code` (case-insensitive),
     // or null.
@@ -95,17 +103,25 @@ public:
 
 private:
     enum class Operation { Read, Add, Delete };
+    // Whether requests may go out: logged in, with a session id to name the user by.
+    static bool hasSession();
     // False (with the failure called) when no request may be sent.
     bool checkLoginState(const Failure &failure);
-    void sendWatchlistRequest(Operation operation, const QString &path, const QVariantMap &parameters, Success success,
-                              Failure failure);
+    // A read belongs to `ticket` of m_read: an answer that comes when the ticket is no
+    // longer current is dropped unread. A failed read ends there; a successful one
+    // calls `success` with the ticket still current, and whoever ends the read
+    // finishes it.
+    DataTask *sendWatchlistRequest(Operation operation, const QString &path, const QVariantMap &parameters,
+                                   Success success, Failure failure, LatestRequest::Ticket ticket = 0);
+    void readOptionalStocks(LatestRequest::Ticket ticket, Success stored, Failure failure);
     QNStockItemList optionalStocksItemsFromResponse(const QJsonValue &data);
-    void joinQuotations(Success success, Failure failure);
+    void joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure);
+    // The callback that ends the read of `ticket` successfully: runs only while it is
+    // current.
+    static Success finishingRead(LatestRequest::Ticket ticket, Success success);
 
     QNStockItemList m_optionalStocks;
     bool m_hasLoaded = false;
-    // Reads counted when asked for, and the one whose list is stored.
-    quint64 m_readsAsked = 0;
-    quint64 m_storedRead = 0;
+    LatestRequest m_read;
     QPointer<QNStockQuotationsListModel> m_quotationListModel;
 };

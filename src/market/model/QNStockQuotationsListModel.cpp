@@ -46,21 +46,21 @@ QNStockQuotationsListModel::QNStockQuotationsListModel(QObject *parent)
 
 QNStockQuotationsListModel::~QNStockQuotationsListModel() = default;
 
-void QNStockQuotationsListModel::loadSimpleQuotations(const QStringList &codes, Success success, Failure failure)
+DataTask *QNStockQuotationsListModel::loadSimpleQuotations(const QStringList &codes, Success success, Failure failure)
 {
     const QVariantMap parameters{{QStringLiteral("l"), joinedCodes(codes, QStringLiteral("s_%1"))},
                                  {QStringLiteral("f"), QStringLiteral("json")}};
-    requestQuotation(parameters, std::move(success), std::move(failure));
+    return requestQuotation(parameters, std::move(success), std::move(failure));
 }
 
-void QNStockQuotationsListModel::loadDetailQuotations(const QStringList &codes, Success success, Failure failure)
+DataTask *QNStockQuotationsListModel::loadDetailQuotations(const QStringList &codes, Success success, Failure failure)
 {
     const QVariantMap parameters{{QStringLiteral("l"), joinedCodes(codes, QStringLiteral("%1"))},
                                  {QStringLiteral("f"), QStringLiteral("json")}};
-    requestQuotation(parameters, std::move(success), std::move(failure));
+    return requestQuotation(parameters, std::move(success), std::move(failure));
 }
 
-void QNStockQuotationsListModel::requestQuotation(const QVariantMap &parameters, Success success, Failure failure)
+DataTask *QNStockQuotationsListModel::requestQuotation(const QVariantMap &parameters, Success success, Failure failure)
 {
     QPointer<QNStockQuotationsListModel> self(this);
     DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
@@ -87,6 +87,7 @@ void QNStockQuotationsListModel::requestQuotation(const QVariantMap &parameters,
                 success(*self);
         });
     task->resume();
+    return task;
 }
 
 bool QNStockQuotationsListModel::parseJSONResponse(const QJsonValue &response)

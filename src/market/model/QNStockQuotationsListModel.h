@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <functional>
 
+class DataTask;
+
 // Loads the quotations of a list of stocks from the quotation server ("q.php") in
 // one request, in the short form (price, previous close, change, change ratio) or
 // the full form, and finds the quotation of one stock.
@@ -32,9 +34,10 @@ public:
     ~QNStockQuotationsListModel() override;
 
     // Codes with or without exchange prefix, in the order to ask for them; an
-    // empty list still sends the request.
-    void loadSimpleQuotations(const QStringList &codes, Success success = Success(), Failure failure = Failure());
-    void loadDetailQuotations(const QStringList &codes, Success success = Success(), Failure failure = Failure());
+    // empty list still sends the request. Returns the task that carries it, for a
+    // caller whose later request supersedes this one (it frees itself once done).
+    DataTask *loadSimpleQuotations(const QStringList &codes, Success success = Success(), Failure failure = Failure());
+    DataTask *loadDetailQuotations(const QStringList &codes, Success success = Success(), Failure failure = Failure());
 
     // The quotation of a code (with or without prefix; a bare code takes its
     // exchange by the usual rule), or null.
@@ -45,7 +48,7 @@ public:
     bool hasReceivedQuotations() const { return m_hasReceived; }
 
 private:
-    void requestQuotation(const QVariantMap &parameters, Success success, Failure failure);
+    DataTask *requestQuotation(const QVariantMap &parameters, Success success, Failure failure);
     // False when the reply is not an object of quote arrays at all.
     bool parseJSONResponse(const QJsonValue &response);
 

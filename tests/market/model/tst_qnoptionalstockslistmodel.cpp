@@ -74,7 +74,9 @@ private Q_SLOTS:
     void requestQueries_data();
     void requestQueries();
     void readBuildsRecords();
-    void anEarlierReadAnsweringLaterKeepsTheNewerList();
+    void aNewerReadSupersedesTheOneOnItsWay();
+    void aNewerRefreshCancelsEveryStepOfTheOneOnItsWay_data();
+    void aNewerRefreshCancelsEveryStepOfTheOneOnItsWay();
     void readReplyCodes_data();
     void readReplyCodes();
     void changeReplyCodes_data();
@@ -286,9 +288,9 @@ void tst_QNOptionalStocksListModel::readBuildsRecords()
     QVERIFY(m_model->optionalStocks().isEmpty());
 }
 
-// Two reads overlap (a refresh that hung, then a newer one): the list the newer
-// one brought stays, whichever answer comes last.
-void tst_QNOptionalStocksListModel::anEarlierReadAnsweringLaterKeepsTheNewerList()
+// Two reads overlap (a refresh that hung, then a newer one): the newer one cancels
+// the earlier, whose answer, however late, reaches nobody; the newer list stays.
+void tst_QNOptionalStocksListModel::aNewerReadSupersedesTheOneOnItsWay()
 {
     m_market->setWatchlist(kPhone, {QStringLiteral("sh600519")});
     m_env->server().holdReplies(kWatchlist, "/mystock/get");
@@ -298,13 +300,66 @@ void tst_QNOptionalStocksListModel::anEarlierReadAnsweringLaterKeepsTheNewerList
     auto newer = run("read", {});
     QVERIFY(m_env->server().waitForRequests(2));
     QTRY_COMPARE(m_env->server().heldReplyCount(), 2);
+    // The earlier request's connection is closed: only the newer one waits.
+    QTRY_COMPARE(m_env->server().unansweredRequestCount(kWatchlist, "/mystock/get"), 1);
     QVERIFY(m_env->server().releaseHeldReply(1));
     QTRY_COMPARE(newer->successes, 1);
     QCOMPARE(codesOf(m_model->optionalStocks()), (QStringList{"sh600519", "sz000001"}));
 
     m_env->server().releaseHeldReplies();
-    QTRY_COMPARE(earlier->successes, 1);
+    modelRequests();
+    QCOMPARE(earlier->calls(), 0);
+    QCOMPARE(newer->calls(), 1);
     QCOMPARE(codesOf(m_model->optionalStocks()), (QStringList{"sh600519", "sz000001"}));
+}
+
+void tst_QNOptionalStocksListModel::aNewerRefreshCancelsEveryStepOfTheOneOnItsWay_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("waiting"); // requests of that path one refresh leaves waiting
+
+    QTest::newRow("the watchlist hangs") << kWatchlist << QByteArray("/mystock/get") << 1;
+    QTest::newRow("the quotes hang") << kQuotation << QByteArray("/q.php") << 1;
+    QTest::newRow("the suspension answers hang") << kQuotation << QByteArray("/esp.php") << 2;
+}
+
+// However far a refresh has come (the read, the quotes, the suspension questions), a
+// newer one cancels what it still waits for: a hung server holds one refresh's
+// requests, and the superseded one calls back nobody.
+void tst_QNOptionalStocksListModel::aNewerRefreshCancelsEveryStepOfTheOneOnItsWay()
+{
+    QFETCH(QString, role);
+    QFETCH(QByteArray, path);
+    QFETCH(int, waiting);
+
+    // Two stocks priced "0": two suspension questions a refresh.
+    m_market->setWatchlist(kPhone, {"sh600519", "sz000002", "sh600000"});
+    m_market->setQuoteOverride(QStringLiteral("sz000002"), QJsonArray{"0", "26.10", "0", "0"});
+    m_market->setQuoteOverride(QStringLiteral("sh600000"), QJsonArray{"0", "16.21", "0", "0"});
+    ScriptedReply hang;
+    hang.neverAnswer = true;
+    m_env->server().setReply(role, path, hang);
+
+    QList<std::shared_ptr<Outcome>> refreshes;
+    for (int i = 1; i <= 4; ++i) {
+        refreshes << run("readWithQuotation", {});
+        QTRY_COMPARE(m_env->server().requests(role, path).size(), i * waiting);
+        QTRY_COMPARE(m_env->server().unansweredRequestCount(role, path), waiting);
+    }
+    modelRequests();
+    for (const auto &refresh : std::as_const(refreshes))
+        QCOMPARE(refresh->calls(), 0);
+
+    // A read that cannot go out (the session has ended) supersedes it all the same:
+    // nothing waits, and only the newest caller hears of it.
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateNotLoggedIn);
+    auto loggedOut = run("readWithQuotation", {});
+    QCOMPARE(loggedOut->error.code, kQNInvalidLoginStateErrorCode);
+    QTRY_COMPARE(m_env->server().unansweredRequestCount(role, path), 0);
+    modelRequests();
+    for (const auto &refresh : std::as_const(refreshes))
+        QCOMPARE(refresh->calls(), 0);
 }
 
 void tst_QNOptionalStocksListModel::readReplyCodes_data()
