@@ -130,8 +130,12 @@ void QNConceptLeadingStocksViewController::loadUpdates()
 {
     if (!m_quotationsModel || !m_optionalListModel)
         return;
+    const QStringList codes = distinctStockCodes();
+    // A concept without stocks has nothing to ask about, neither quotes nor marks.
+    if (codes.isEmpty())
+        return;
     QPointer<QNConceptLeadingStocksViewController> self(this);
-    m_quotationsModel->loadSimpleQuotations(distinctStockCodes(), [self](QNStockQuotationsListModel &model) {
+    m_quotationsModel->loadSimpleQuotations(codes, [self](QNStockQuotationsListModel &model) {
         if (!self)
             return;
         for (const QNConceptLeadingStockItemPtr &stock : self->m_concept.leadingStocks()) {
@@ -141,10 +145,13 @@ void QNConceptLeadingStocksViewController::loadUpdates()
         self->reloadVisibleRows();
     });
 
-    const int acceptedBefore = m_acceptedAdditions;
+    // A read still on its way is left to answer (a new one would cancel it): a slow
+    // server then still marks the rows, and a hung one holds one read, not one a tick.
+    if (m_optionalListModel->isLoadingOptionalStocks())
+        return;
     m_optionalListModel->loadOptionalStocksOnSuccess(
-        [self, acceptedBefore](QNOptionalStocksListModel &model) {
-            if (!self || self->m_acceptedAdditions != acceptedBefore)
+        [self](QNOptionalStocksListModel &model) {
+            if (!self)
                 return;
             QSet<QString> watchlist;
             for (const QNStockItemPtr &item : model.optionalStocks()) {
@@ -174,6 +181,7 @@ void QNConceptLeadingStocksViewController::configureCell(QNConceptLeadingStockTa
                                                          const QNConceptLeadingStockItemPtr &stock)
 {
     cell->setObject(stock);
+    cell->setAdditionUnderWay(isAdditionPending(stock));
     cell->setBackgroundColor(hex("efefef"));
     cell->setSeparatorColor(hex("dddddd"));
     cell->setSeparatorInset(0);
@@ -271,6 +279,7 @@ void QNConceptLeadingStocksViewController::addStock(const QNConceptLeadingStockI
     if (m_pendingAdditions.contains(stock.get()))
         return;
     m_pendingAdditions.insert(stock.get());
+    reloadRowOfStock(stock);
     QPointer<QNConceptLeadingStocksViewController> self(this);
     optionalActionModel()->addOptionalStock(
         stock->code(),
@@ -278,7 +287,10 @@ void QNConceptLeadingStocksViewController::addStock(const QNConceptLeadingStockI
             if (!self)
                 return;
             self->m_pendingAdditions.remove(stock.get());
-            ++self->m_acceptedAdditions;
+            // A watchlist read sent before the server took the stock may not hold it
+            // yet: its answer would take the mark away again.
+            if (self->m_optionalListModel)
+                self->m_optionalListModel->cancelLoadingOptionalStocks();
             stock->setHasAdded(true);
             self->reloadRowOfStock(stock);
             QNStatusHUD::shared().showSuccessWithStatus(QStringLiteral("添加成功"));
@@ -288,6 +300,7 @@ void QNConceptLeadingStocksViewController::addStock(const QNConceptLeadingStockI
             if (!self)
                 return;
             self->m_pendingAdditions.remove(stock.get());
+            self->reloadRowOfStock(stock);
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("添加失败"));
             QNStatusHUD::shared().dismissWithDelay(2.0);
         });

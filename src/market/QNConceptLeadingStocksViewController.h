@@ -23,14 +23,16 @@ class TableView;
 // While shown it refreshes at once and then every 5 seconds: the simple quotes of
 // the concept's stocks (each stock asked for once, however often the concept lists
 // it) and the watchlist, which marks the stocks in it and unmarks the others, also
-// when the watchlist is empty. Covered (stock detail, sign-in) or left, it stops.
-// Failed refreshes leave the rows as they are.
+// when the watchlist is empty; a watchlist read still on its way is not asked
+// again. A concept without stocks asks nothing. Covered (stock detail, sign-in) or
+// left, it stops. Failed refreshes leave the rows as they are.
 //
 // The add button asks a logged-out user to sign in first (the sign-in screen with
 // the tab bar hidden). For a logged-in user it sends the addition with the
 // account's session; only the server's acceptance marks the row "已添加" and says
 // "添加成功"; a refusal or a failed transfer says "添加失败" and keeps the button.
-// A second tap on a stock whose addition is on its way sends nothing.
+// While a stock's addition is on its way its ⊕ shows faded, and a tap on it sends
+// nothing more.
 //
 // The records are the concept's own: quotes and marks written into them stay with
 // the concept. A tapped row opens the stock detail with that record as its preview.
@@ -90,7 +92,4 @@ private:
     QPointer<QNOptionalStocksActionModel> m_optionalActionModel;
     QPointer<RepeatingTimer> m_updateTimer;
     QSet<const QNConceptLeadingStockItem *> m_pendingAdditions;
-    // Counts accepted additions: a watchlist read sent before the latest one may
-    // not know that stock yet, so its answer must not take the mark away again.
-    int m_acceptedAdditions = 0;
 };

@@ -64,6 +64,9 @@ private Q_SLOTS:
     void addStock_data();
     void addStock();
     void addWhileLoggedOutAsksToSignIn();
+    void addShowsItIsUnderWay();
+    void conceptWithoutStocksAsksNothing();
+    void aHungWatchlistServerHoldsOneRead();
     void rowOpensStockDetail();
     void longSectorNameInTheTitle_data();
     void longSectorNameInTheTitle();
@@ -360,6 +363,85 @@ void tst_QNConceptLeadingStocksViewController::addWhileLoggedOutAsksToSignIn()
     QVERIFY(m_f.flush());
     QVERIFY(m_f.requests(kWatchlist, "/mystock/add").isEmpty());
     QVERIFY(QNRecordingStatusHUD::processRecorder().calls().isEmpty());
+}
+
+// While a slow server has not answered the addition, ⊕ shows faded and takes no
+// taps; the answer brings "已添加".
+void tst_QNConceptLeadingStocksViewController::addShowsItIsUnderWay()
+{
+    logIn({QStringLiteral("sh600036")});
+    const QNConceptItem item = sector();
+    QVERIFY(showScreen(item));
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_f.flush());
+    QTRY_VERIFY(row(2) && row(2)->addButton()->isVisible());
+    QCoreApplication::processEvents();
+    const QColor red(0xed, 0x32, 0x32);
+    Button *add = row(2)->addButton();
+    const int idle = Screenshot::pixelsLike(add, red);
+    QVERIFY2(idle > 20, qPrintable(QString::number(idle)));
+
+    m_f.server().holdReplies(kWatchlist, "/mystock/add");
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+    QCoreApplication::processEvents();
+    add = row(2)->addButton();
+    QVERIFY(add->isVisible());
+    const int underWay = Screenshot::pixelsLike(add, red);
+    QVERIFY2(underWay < idle / 4, qPrintable(QStringLiteral("%1 of %2").arg(underWay).arg(idle)));
+    // Taps meanwhile send nothing, and do not open the row's stock either.
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+    QCOMPARE(m_screen->navigationController()->topViewController(), m_screen.data());
+    Screenshot::save(m_f.window(), QStringLiteral("concept_leading_stocks_adding"));
+
+    m_f.server().releaseHeldReplies();
+    QTRY_VERIFY(row(2)->addedIndicatorLabel()->isVisible());
+    QVERIFY(!row(2)->addButton()->isVisible());
+    // The other rows' ⊕ never faded.
+    QVERIFY(Screenshot::pixelsLike(row(4)->addButton(), red) > idle * 3 / 4);
+}
+
+// A concept without stocks has nothing to ask the servers, tick after tick.
+void tst_QNConceptLeadingStocksViewController::conceptWithoutStocksAsksNothing()
+{
+    logIn({QStringLiteral("sh600036")});
+    const QNConceptItem empty =
+        QNConceptItem::conceptWithDictionary(QJsonObject{{"bk_name", QStringLiteral("空概念")}, {"stocks", QJsonArray{}}});
+    m_f.server().clearRequests();
+    QVERIFY(showScreen(empty));
+    QVERIFY(m_screen->updateTimer());
+    for (int tick = 0; tick < 3; ++tick) {
+        RepeatingTimer::advanceManualClock(5s);
+        QVERIFY(m_f.flush());
+    }
+    QCOMPARE(m_screen->tableView()->numberOfRows(0), 0);
+    QVERIFY(m_f.requests(kQuotation, "/q.php").isEmpty());
+    QVERIFY(m_f.requests(kWatchlist, "/mystock/get").isEmpty());
+}
+
+// A watchlist server that never answers holds one read of this screen, not one a
+// tick; once it answers again, the marks follow.
+void tst_QNConceptLeadingStocksViewController::aHungWatchlistServerHoldsOneRead()
+{
+    logIn({QStringLiteral("sz000568")});
+    const QNConceptItem item = sector();
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
+    QVERIFY(showScreen(item));
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    for (int tick = 0; tick < 6; ++tick) {
+        RepeatingTimer::advanceManualClock(5s);
+        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), tick + 2);
+        QVERIFY(m_f.flush());
+    }
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QCOMPARE(m_f.server().unansweredRequestCount(kWatchlist, "/mystock/get"), 1);
+
+    m_f.server().releaseHeldReplies();
+    QTRY_VERIFY(item.leadingStocks().at(2)->hasAdded());
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 2);
 }
 
 void tst_QNConceptLeadingStocksViewController::rowOpensStockDetail()
