@@ -268,6 +268,8 @@ void tst_QNConceptLeadingStockTableViewCell::figuresKeepEveryCharacter()
         QVERIFY2(reading.hasInk, qPrintable(what));
         QVERIFY2(!reading.touchesLeft && !reading.touchesRight, qPrintable(what + QStringLiteral(" is cut")));
         QVERIFY2(reading.ellipsisColumn < 0, qPrintable(what + QStringLiteral(" is shortened")));
+        // One run of ink per character: none is cut off between two glyphs either.
+        QVERIFY2(reading.inkRuns == what.size(), qPrintable(QStringLiteral("%1: %2 runs").arg(what).arg(reading.inkRuns)));
         // Drawn no smaller than the smallest size still read at a glance.
         QVERIFY2(reading.lineHeight >= 8, qPrintable(QString::number(reading.lineHeight)));
     }

@@ -197,6 +197,9 @@ void tst_QNMarketIndexesView::figuresKeepEveryCharacter()
             QVERIFY2(reading.hasInk, qPrintable(what));
             QVERIFY2(!reading.touchesLeft && !reading.touchesRight, qPrintable(what + QStringLiteral(" is cut")));
             QVERIFY2(reading.ellipsisColumn < 0, qPrintable(what + QStringLiteral(" is shortened")));
+            // One run of ink per character: none is cut off between two glyphs either.
+            const int characters = int(QString(figure->text()).remove(QLatin1Char(' ')).size());
+            QVERIFY2(reading.inkRuns == characters, qPrintable(what + QStringLiteral(": %1 runs").arg(reading.inkRuns)));
             QVERIFY2(reading.lineHeight >= 7, qPrintable(what + QStringLiteral(" is too small to read")));
         }
     }

@@ -233,6 +233,8 @@ void tst_QNStockSummaryView::indexFiguresKeepEveryCharacter_data()
 
     QTest::newRow("12-digit turnover") << "34567890123" << "456789012345" << "345678901" << "456789012万";
     QTest::newRow("13-digit turnover") << "123456789012" << "1234567890123" << "1234567890" << "1234567890万";
+    // Wider than the stamp at its full size: only a smaller size keeps it whole.
+    QTest::newRow("15-digit turnover") << "123456789012" << "123456789012345" << "1234567890" << "123456789012万";
     QTest::newRow("a stock's day") << "1234567" << "20345678" << "12345" << "20345万";
 }
 
@@ -262,6 +264,9 @@ void tst_QNStockSummaryView::indexFiguresKeepEveryCharacter()
         QVERIFY2(reading.hasInk, qPrintable(what));
         QVERIFY2(!reading.touchesLeft && !reading.touchesRight, qPrintable(what + QStringLiteral(" is cut")));
         QVERIFY2(reading.ellipsisColumn < 0, qPrintable(what + QStringLiteral(" is shortened")));
+        // One run of ink per character: none is cut off between two glyphs either.
+        QVERIFY2(reading.inkRuns == stamp->content().text().size(),
+                 qPrintable(what + QStringLiteral(": %1 runs").arg(reading.inkRuns)));
         QVERIFY2(reading.lineHeight >= 7, qPrintable(what + QStringLiteral(" is too small to read")));
     }
     QString name = QStringLiteral("stock_summary_index_") + QString::fromLatin1(QTest::currentDataTag());

@@ -22,6 +22,9 @@ struct Reading {
     bool touchesRight = false; // ink in the rightmost column of the area: cut there
     int ellipsisColumn = -1;   // where an ellipsis starts, -1 without one
     int lineHeight = 0;
+    // Runs of columns with ink: one per glyph where glyphs stand apart (digits and
+    // signs of a figure do), so a figure that lost a character has fewer.
+    int inkRuns = 0;
 };
 
 inline bool isInk(const QColor &pixel, const QColor &text, const QColor &background)
@@ -75,6 +78,7 @@ inline Reading read(const QImage &image, const QColor &text, const QColor &backg
     }
     if (!reading.hasInk)
         return reading;
+    reading.inkRuns = int(runs.size());
     reading.touchesLeft = reading.firstInkColumn == area.left();
     reading.touchesRight = reading.lastInkColumn == area.right();
     int top = area.bottom();
