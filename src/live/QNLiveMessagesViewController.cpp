@@ -636,6 +636,12 @@ void QNLiveMessagesViewController::endHeaderRefreshing()
         m_refreshHeader->endRefreshing();
 }
 
+void QNLiveMessagesViewController::endFooterRefreshing()
+{
+    if (m_refreshFooter)
+        m_refreshFooter->endRefreshing();
+}
+
 // MARK: - Loading
 
 void QNLiveMessagesViewController::loadModel()
@@ -646,12 +652,10 @@ void QNLiveMessagesViewController::loadModel()
 void QNLiveMessagesViewController::loadFirstPage(std::function<void()> then)
 {
     QPointer<QNLiveMessagesViewController> self(this);
-    ++m_firstPageLoads;
     listModel()->loadOnSuccess(
         [self, then](QNBaseListModel &) {
             if (!self)
                 return;
-            --self->m_firstPageLoads;
             self->reloadTable();
             const auto last = self->listModel()->messageItems().isEmpty() ? nullptr
                                                                           : self->listModel()->messageItems().last();
@@ -662,14 +666,11 @@ void QNLiveMessagesViewController::loadFirstPage(std::function<void()> then)
             if (then)
                 then();
         },
-        [self](QNBaseListModel &, const Error &error) {
+        [self](QNBaseListModel &, const Error &) {
             if (!self)
                 return;
-            --self->m_firstPageLoads;
-            // A later load took its place: that one says how it went.
-            if (QNLiveMessageListModel::isSupersededError(error))
-                return;
             self->endHeaderRefreshing();
+            self->endFooterRefreshing();
             QNStatusHUD::shared().showErrorWithStatus(kLoadFailedText);
             QNStatusHUD::shared().dismissWithDelay(1.0);
         });
@@ -707,11 +708,13 @@ void QNLiveMessagesViewController::stopUpdateTimer()
 
 void QNLiveMessagesViewController::loadModelUpdates()
 {
-    if (m_timeAxisLoads == 0)
+    // A load still under way is left to finish: against a slow server a new one every
+    // tick would cancel each before it could answer.
+    if (!timeAxisModel()->isLoading())
         loadTimeAxis();
     QNLiveMessageListModel *model = listModel();
     if (model->count() == 0 && QNValidator::isEmptyString(m_latestId)) {
-        if (m_firstPageLoads == 0)
+        if (!model->isReplacingList())
             loadModel();
         return;
     }
@@ -719,18 +722,17 @@ void QNLiveMessagesViewController::loadModelUpdates()
     if (m_showingDetachedPage) {
         // New messages are only announced: appended behind a page from earlier in
         // the day they would leave a gap that nothing fills.
-        if (!m_detachedUpdatesModel)
-            m_detachedUpdatesModel = new QNLiveMessageListModel(this);
-        m_detachedUpdatesModel->setAuthorFilter(model->authorFilter());
-        m_detachedUpdatesModel->loadUpdatesBasedOnLastId(
-            m_latestId, [self](QNLiveMessageListModel &probe, const QNLiveMessageListModel::ItemList &items,
-                               const QList<int> &) {
-                probe.setMessageItems({});
+        model->loadUpdatesBasedOnLastId(
+            m_latestId,
+            [self](QNLiveMessageListModel &, const QNLiveMessageListModel::ItemList &items, const QList<int> &) {
+                // A newer page may have reached the live end meanwhile: the next poll
+                // asks again and appends.
                 if (!self || !self->m_showingDetachedPage || items.isEmpty())
                     return;
                 self->m_latestId = items.last()->messageId();
                 self->showMessageBannar();
-            });
+            },
+            {}, QNLiveMessageListModel::Updates::Report);
         return;
     }
     model->loadUpdatesBasedOnLastId(
@@ -739,15 +741,6 @@ void QNLiveMessagesViewController::loadModelUpdates()
             if (!self || items.isEmpty())
                 return;
             self->m_latestId = items.last()->messageId();
-            if (self->m_showingDetachedPage) {
-                // A jump replaced the list while this poll was under way.
-                QNLiveMessageListModel::ItemList kept = model.messageItems();
-                for (const auto &item : items)
-                    kept.removeOne(item);
-                model.setMessageItems(kept);
-                self->showMessageBannar();
-                return;
-            }
             const int first = positions.isEmpty() ? model.count() - int(items.size()) : positions.first();
             if (first <= 0) {
                 self->showMessageBannar();
@@ -815,18 +808,12 @@ void QNLiveMessagesViewController::loadNext()
                 return;
             }
             self->reloadTable();
-            if (self->m_refreshFooter)
-                self->m_refreshFooter->endRefreshing();
+            self->endFooterRefreshing();
             if (!model.messageItems().isEmpty() && model.messageItems().last()->messageId() == self->m_latestId)
                 self->m_showingDetachedPage = false;
         },
-        [self](QNLiveMessageListModel &, const Error &error) {
-            if (!self || !self->m_refreshFooter)
-                return;
-            // The list it belonged to was replaced: the footer may load the new one's.
-            if (QNLiveMessageListModel::isSupersededError(error))
-                self->m_refreshFooter->endRefreshing();
-            else
+        [self](QNLiveMessageListModel &, const Error &) {
+            if (self && self->m_refreshFooter)
                 self->m_refreshFooter->endRefreshingWithNoMoreData();
         });
     m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
@@ -836,12 +823,10 @@ void QNLiveMessagesViewController::loadTimeAxis()
 {
     const QList<QNLiveMessageTimeAxisCoordinate> kept = timeAxisModel()->coordinates();
     QPointer<QNLiveMessagesViewController> self(this);
-    ++m_timeAxisLoads;
     timeAxisModel()->loadOnSuccess(
         [self, kept](QNBaseListModel &) {
             if (!self)
                 return;
-            --self->m_timeAxisLoads;
             const QList<QNLiveMessageTimeAxisCoordinate> coordinates = self->timeAxisModel()->coordinates();
             QNLiveMessageTimeAxisView *axis = self->timeAxisView();
             if (coordinates != kept)
@@ -868,10 +853,6 @@ void QNLiveMessagesViewController::loadTimeAxis()
             }
             self->m_sameDayAxisTimestamp = axisTimestamp;
             self->m_sameDayRecordTimestamp = recordTimestamp;
-        },
-        [self](QNBaseListModel &, const Error &) {
-            if (self)
-                --self->m_timeAxisLoads;
         });
 }
 
@@ -891,6 +872,7 @@ void QNLiveMessagesViewController::jumpPageArrived(bool scrollLater)
     // An empty page has nothing before which the header could be pointless.
     setRefreshHeaderHidden(!firstRecord.isEmpty() && !coordinates.isEmpty()
                            && coordinates.first().messageId() == firstRecord);
+    endFooterRefreshing();
     const auto &items = listModel()->messageItems();
     m_showingDetachedPage = !items.isEmpty() && items.last()->messageId() != m_latestId;
 
@@ -923,8 +905,10 @@ void QNLiveMessagesViewController::loadModelWithTimeAxisCoordinate(const QNLiveM
                 self->jumpPageArrived(false);
         },
         [self](QNLiveMessageListModel &, const Error &) {
-            if (self)
-                self->endHeaderRefreshing();
+            if (!self)
+                return;
+            self->endHeaderRefreshing();
+            self->endFooterRefreshing();
         });
 }
 
@@ -948,8 +932,10 @@ void QNLiveMessagesViewController::loadModelWithImportantMessageTimeAxisCoordina
                 self->jumpPageArrived(true);
         },
         [self](QNLiveMessageListModel &, const Error &) {
-            if (self)
-                self->endHeaderRefreshing();
+            if (!self)
+                return;
+            self->endHeaderRefreshing();
+            self->endFooterRefreshing();
         });
 }
 

@@ -180,6 +180,7 @@ private:
     void setRefreshHeaderHidden(bool hidden);
     void setRefreshFooterHidden(bool hidden);
     void endHeaderRefreshing();
+    void endFooterRefreshing();
     // Where the bottom bar rests: the view's bottom less what the tab bar covers of it.
     QRect bottomViewRestingFrame() const;
     // Follows the tab bar of the tab bar controller this screen is in, if any.
@@ -192,9 +193,6 @@ private:
     QPointer<RichTextEditorView> m_richTextEditor;
     QPointer<TableView> m_tableView;
     QNLiveMessageListModel *m_listModel = nullptr;
-    // Asks for new messages while the list shows a detached page, so the list itself
-    // gets nothing appended behind that page.
-    QNLiveMessageListModel *m_detachedUpdatesModel = nullptr;
     QPointer<QNLiveMessageSenderFilterView> m_senderFilterView;
     QString m_latestId;
     QPointer<QTimer> m_updateTimer;
@@ -210,11 +208,6 @@ private:
     QPointer<QVariantAnimation> m_bannerAnimation;
     QPointer<QParallelAnimationGroup> m_keyboardAnimation;
     bool m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
-    // Full loads and timeline loads under way: a tick starts no other while one is
-    // pending (against a server that never answers they would pile up until the
-    // 60-second timeout).
-    int m_firstPageLoads = 0;
-    int m_timeAxisLoads = 0;
     // The last timestamps of the time axis and of the list last found in one calendar day.
     double m_sameDayAxisTimestamp = qQNaN();
     double m_sameDayRecordTimestamp = qQNaN();

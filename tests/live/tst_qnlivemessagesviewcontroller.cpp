@@ -144,7 +144,9 @@ private Q_SLOTS:
     void timeAxisChoiceSetsHeaderAndFooter_data();
     void timeAxisChoiceSetsHeaderAndFooter();
     void afterJumpNewMessagesAreAnnouncedNotAppended();
-    void pollUnderWayWhenJumpArrivesAppendsNothing();
+    void jumpCancelsThePollUnderWay();
+    void supersededJumpLeavesTheSpinnerToTheLaterOne();
+    void hungServerHoldsOneRequestPerKind();
     void jumpAnsweredAfterASenderSwitchIsDropped_data();
     void jumpAnsweredAfterASenderSwitchIsDropped();
     void olderPages_data();
@@ -811,24 +813,127 @@ void tst_QNLiveMessagesViewController::afterJumpNewMessagesAreAnnouncedNotAppend
     waitForRows(21);
 }
 
-void tst_QNLiveMessagesViewController::pollUnderWayWhenJumpArrivesAppendsNothing()
+// The poll under way when a jump replaces the list asked about the list that went:
+// the jump cancels it, and the next poll asks again from the newest known id.
+void tst_QNLiveMessagesViewController::jumpCancelsThePollUnderWay()
 {
     showFeed();
     waitForRows(20);
     QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
-    // The poll's reply is held back until the jump's page has arrived.
-    m_server->setHandler(kMain, "/live/getnew2/", [this](const RecordedRequest &) {
-        ScriptedReply reply = ScriptedReply::json(envelope(page(1021, 2)));
-        reply.delayMs = 600;
-        return reply;
-    });
+    m_server->holdReplies(kMain, "/live/getnew2/");
+    m_newMessages = page(1021, 2);
     tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QCOMPARE(m_server->unansweredRequestCount(kMain, "/live/getnew2/"), 1);
+
     m_jumpPage = page(1003, 5);
     m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
     waitForRows(5);
-    QTRY_COMPARE_WITH_TIMEOUT(m_feed->latestId(), QStringLiteral("1022"), 10000);
-    QCOMPARE(m_feed->listModel()->count(), 5);
+    QTRY_COMPARE(m_server->unansweredRequestCount(kMain, "/live/getnew2/"), 0);
+    m_server->releaseHeldReplies();
+    QTRY_VERIFY(!requestPathsUnderWay(m_server->port(kMain)).contains(QStringLiteral("/live/getnew2/")));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
+    QCOMPARE(ids(*m_feed->listModel()), QStringLiteral("n1003,n1004,n1005,n1006,n1007"));
+    QVERIFY(!m_feed->messageBannarBar()->isVisible());
+
+    // The page is cut out of the day: the next poll announces what came.
+    m_newMessages = page(1021, 2);
+    tick();
+    QTRY_COMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    QCOMPARE(requests("/live/getnew2/").last().queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
     QVERIFY(m_feed->messageBannarBar()->isVisible());
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 5);
+}
+
+// The reader pulls for older messages, then jumps twice while that page is on its way.
+// The later jump's page ends the header's spinner; the first jump, superseded, fails
+// without touching it.
+void tst_QNLiveMessagesViewController::supersededJumpLeavesTheSpinnerToTheLaterOne()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_server->holdReplies(kMain, "/live/getlist2");
+    m_olderPage = page(990, 5);
+    m_feed->refreshHeader()->beginRefreshing();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 2);
+
+    m_server->setHandler(kMain, "/index/getLaterList", [this](const RecordedRequest &request) {
+        if (request.queryValue(QStringLiteral("lastid")) == u"1003")
+            return ScriptedReply::json(envelope(QJsonValue(), 0, QStringLiteral("busy")), 503);
+        return ScriptedReply::json(envelope(page(1006, 5)));
+    });
+    m_server->holdReplies(kMain, "/index/getLaterList");
+    const QList<QNLiveMessageTimeAxisCoordinate> coordinates = m_feed->timeAxisModel()->coordinates();
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(2));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(5));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 2);
+    QCOMPARE(m_server->heldReplyCount(), 3);
+
+    // The first jump's failure is sent.
+    QVERIFY(m_server->releaseHeldReply(1));
+    QTRY_COMPARE(requestPathsUnderWay(m_server->port(kMain)).count(QStringLiteral("/index/getLaterList")), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(m_feed->refreshHeader());
+    QVERIFY(m_feed->refreshHeader()->isRefreshing());
+    QCOMPARE(m_feed->refreshHeader()->title(m_feed->refreshHeader()->state()), QStringLiteral("努力加载中..."));
+
+    m_server->releaseHeldReplies();
+    QTRY_COMPARE(ids(*m_feed->listModel()), QStringLiteral("n1006,n1007,n1008,n1009,n1010"));
+    QTRY_VERIFY(!m_feed->refreshHeader()->isRefreshing());
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 5);
+}
+
+// Against a server that answers nothing, each request that a later one of its kind
+// supersedes is cancelled: however the reader jumps, loads and switches, the server
+// holds at most one request of each kind.
+void tst_QNLiveMessagesViewController::hungServerHoldsOneRequestPerKind()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    ScriptedReply silence;
+    silence.neverAnswer = true;
+    const QByteArrayList paths{"/live/getnew2/", "/index/getLaterList", "/index/getLaterList2/", "/live/getlist2",
+                               "/index/getTimeLine"};
+    for (const QByteArray &path : paths)
+        m_server->setReply(kMain, path, silence);
+    m_server->clearRequests();
+    const auto unanswered = [this](const QByteArray &path) { return m_server->unansweredRequestCount(kMain, path); };
+
+    tick();
+    QTRY_COMPARE(unanswered("/live/getnew2/"), 1);
+    QTRY_COMPARE(unanswered("/index/getTimeLine"), 1);
+
+    const QList<QNLiveMessageTimeAxisCoordinate> coordinates = m_feed->timeAxisModel()->coordinates();
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(2));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(5));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 2);
+    QTRY_COMPARE(unanswered("/index/getLaterList"), 1);
+    QTRY_COMPARE(unanswered("/live/getnew2/"), 0);
+
+    QVERIFY(m_feed->refreshFooter());
+    m_feed->refreshFooter()->beginRefreshing();
+    QTRY_COMPARE(requests("/index/getLaterList2/").size(), 1);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kReceiveImportantMessageNotification), nullptr,
+                                             {{QStringLiteral("nid"), QStringLiteral("1008")}});
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 3);
+    QTRY_COMPARE(unanswered("/index/getLaterList"), 1);
+    QTRY_COMPARE(unanswered("/index/getLaterList2/"), 0);
+
+    QTest::mouseClick(m_feed->senderFilterView()->checkBoxes().at(1), Qt::LeftButton);
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 2);
+    QTRY_COMPARE(unanswered("/index/getLaterList"), 0);
+    QTRY_COMPARE(unanswered("/index/getTimeLine"), 1);
+    QCOMPARE(unanswered("/live/getlist2"), 1);
+    QCOMPARE(unanswered("/live/getnew2/"), 0);
+    QCOMPARE(unanswered("/index/getLaterList2/"), 0);
+    QCOMPARE(requests("/live/getlist2").size(), 1);
+    QCOMPARE(requests("/index/getTimeLine").size(), 2);
 }
 
 void tst_QNLiveMessagesViewController::jumpAnsweredAfterASenderSwitchIsDropped_data()
