@@ -713,7 +713,10 @@ void QNLiveMessagesViewController::loadModelUpdates()
     if (!timeAxisModel()->isLoading())
         loadTimeAxis();
     QNLiveMessageListModel *model = listModel();
-    if (model->count() == 0 && QNValidator::isEmptyString(m_latestId)) {
+    // Records of another sender filter (a switch whose reload failed) are replaced
+    // as an empty list is filled: new messages of the current filter don't belong
+    // behind them.
+    if ((model->count() == 0 && QNValidator::isEmptyString(m_latestId)) || model->holdsRecordsOfAnotherFilter()) {
         if (!model->isReplacingList())
             loadModel();
         return;

@@ -147,6 +147,7 @@ private Q_SLOTS:
     void jumpCancelsThePollUnderWay();
     void supersededJumpLeavesTheSpinnerToTheLaterOne();
     void hungServerHoldsOneRequestPerKind();
+    void senderSwitchWhoseReloadFailedIsRetriedByTheNextTick();
     void jumpAnsweredAfterASenderSwitchIsDropped_data();
     void jumpAnsweredAfterASenderSwitchIsDropped();
     void olderPages_data();
@@ -171,6 +172,9 @@ private:
     void wheel(int notches);
     // A click on the first bubble's head, which gives the feed the keys.
     void clickIntoTheFeed();
+    // The sender's name as the feed paints it in a bubble of that sender on screen
+    // (null when none is on screen).
+    QImage paintedAuthorName(quint64 author) const;
     QJsonArray page(qint64 firstId, int count, int editorMix = 0) const;
     QJsonObject timelineFor(const QJsonArray &messages) const;
     QList<RecordedRequest> requests(const QByteArray &path) const { return m_server->requests(kMain, path); }
@@ -927,6 +931,9 @@ void tst_QNLiveMessagesViewController::hungServerHoldsOneRequestPerKind()
     QTest::mouseClick(m_feed->senderFilterView()->checkBoxes().at(1), Qt::LeftButton);
     QTRY_COMPARE(requests("/live/getlist2").size(), 1);
     QTRY_COMPARE(requests("/index/getTimeLine").size(), 2);
+    // The ticks leave the reload and the timeline under way to finish.
+    for (int i = 0; i < 3; ++i)
+        tick();
     QTRY_COMPARE(unanswered("/index/getLaterList"), 0);
     QTRY_COMPARE(unanswered("/index/getTimeLine"), 1);
     QCOMPARE(unanswered("/live/getlist2"), 1);
@@ -934,6 +941,48 @@ void tst_QNLiveMessagesViewController::hungServerHoldsOneRequestPerKind()
     QCOMPARE(unanswered("/index/getLaterList2/"), 0);
     QCOMPARE(requests("/live/getlist2").size(), 1);
     QCOMPARE(requests("/index/getTimeLine").size(), 2);
+}
+
+// 异动君 switched off while the server fails: the reload fails and its records stay
+// for now, but the next tick loads the page again instead of polling behind them,
+// and the feed shows 突发君 alone.
+void tst_QNLiveMessagesViewController::senderSwitchWhoseReloadFailedIsRetriedByTheNextTick()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    const QImage breakingNews = paintedAuthorName(QNLiveMessageItem::AuthorBreakingNews);
+    const QImage unusualMoves = paintedAuthorName(QNLiveMessageItem::AuthorUnusualMoves);
+    QVERIFY(!breakingNews.isNull());
+    QVERIFY(!unusualMoves.isNull());
+    QVERIFY(breakingNews != unusualMoves);
+
+    m_firstPageFails = true;
+    QNRecordingStatusHUD::processRecorder().clear();
+    QNCheckBox *unusualMovesBox = m_feed->senderFilterView()->checkBoxes().at(1);
+    QTest::mouseClick(unusualMovesBox, Qt::LeftButton);
+    QVERIFY(!unusualMovesBox->isChecked());
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls().value(0).text, QStringLiteral("数据请求失败"));
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 20);
+
+    m_firstPageFails = false;
+    m_firstPage = page(1001, 20, QNLiveMessageItem::AuthorBreakingNews);
+    m_newMessages = page(1021, 1, QNLiveMessageItem::AuthorBreakingNews);
+    m_server->clearRequests();
+    tick();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    QCOMPARE(requests("/live/getlist2").at(0).queryValue(QStringLiteral("type")), QStringLiteral("2"));
+    QTRY_VERIFY(paintedAuthorName(QNLiveMessageItem::AuthorUnusualMoves).isNull());
+    QCOMPARE(requests("/live/getnew2/").size(), 0);
+    const QList<TableViewCell *> cells = m_feed->tableView()->visibleCells();
+    QVERIFY(!cells.isEmpty());
+    for (TableViewCell *cell : cells)
+        QCOMPARE(static_cast<QNLiveMessageCell *>(cell)->authorNameLabel()->grab().toImage(), breakingNews);
+
+    // From the new page on, polls append behind it again.
+    tick();
+    waitForRows(21);
+    QCOMPARE(requests("/live/getnew2/").at(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
 }
 
 void tst_QNLiveMessagesViewController::jumpAnsweredAfterASenderSwitchIsDropped_data()
@@ -1087,6 +1136,16 @@ void tst_QNLiveMessagesViewController::clickIntoTheFeed()
     const QPoint head(200, int(first.top() - table->contentOffset().y()) + 16);
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, table->mapTo(m_window, head));
     QVERIFY(table->hasFocus());
+}
+
+QImage tst_QNLiveMessagesViewController::paintedAuthorName(quint64 author) const
+{
+    for (TableViewCell *c : m_feed->tableView()->visibleCells()) {
+        auto *cell = qobject_cast<QNLiveMessageCell *>(c);
+        if (cell && cell->object() && cell->object()->authorId() == author)
+            return cell->authorNameLabel()->grab().toImage();
+    }
+    return {};
 }
 
 void tst_QNLiveMessagesViewController::olderPageByWheelOrKeys_data()

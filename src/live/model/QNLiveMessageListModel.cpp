@@ -134,6 +134,11 @@ QNLiveMessageListModel::ItemList QNLiveMessageListModel::merge(const ItemList &i
     return added;
 }
 
+bool QNLiveMessageListModel::holdsRecordsOfAnotherFilter() const
+{
+    return !m_messages.isEmpty() && m_recordsAuthorFilter != authorFilter();
+}
+
 void QNLiveMessageListModel::authorFilterChanged()
 {
     m_replacingLoad.cancel();
@@ -164,12 +169,13 @@ void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &p
         m_updates.cancel();
     }
     const LatestRequest::Ticket ticket = holder.begin();
+    const unsigned filterAsked = authorFilter();
     QPointer<QNLiveMessageListModel> self(this);
     LatestRequest *kind = &holder; // a member: alive while `self` is
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", path, parameters, needAuthentication,
-        [self, kind, ticket, testCode, mergeRule, completion](const HTTPURLResponse &, const QJsonValue &object,
-                                                              const Error &error) {
+        [self, kind, ticket, testCode, mergeRule, completion, filterAsked](const HTTPURLResponse &,
+                                                                           const QJsonValue &object, const Error &error) {
             if (!self || !kind->finish(ticket))
                 return;
             if (error) {
@@ -182,6 +188,8 @@ void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &p
             }
             QList<int> positions;
             const ItemList added = self->merge(messageItemsFromResponse(object), mergeRule, &positions);
+            if (mergeRule == Merge::Replace)
+                self->m_recordsAuthorFilter = filterAsked;
             completion(*self, Error(), added, positions);
         });
     holder.attach(ticket, task);

@@ -87,6 +87,9 @@ public:
     bool isLoadingUpdates() const { return m_updates.isRunning(); }
     // Whether a load that replaces the list (first page or jump) is under way.
     bool isReplacingList() const { return m_replacingLoad.isRunning(); }
+    // Whether the list holds records that a load under another sender filter than the
+    // current one put in (a switch whose reload has not come yet or failed).
+    bool holdsRecordsOfAnotherFilter() const;
     // The page that starts at a point of the time axis, replacing the list. Needs
     // a success callback. A coordinate whose id isn't "n" or "q" followed by a
     // message id gets the failure callback and sends nothing.
@@ -121,6 +124,8 @@ private:
     void syncBaseItems();
 
     ItemList m_messages;
+    // The sender filter of the load that replaced the list last.
+    unsigned m_recordsAuthorFilter = authorFilter();
     LatestRequest m_replacingLoad;
     LatestRequest m_olderPage;
     LatestRequest m_newerPage;
