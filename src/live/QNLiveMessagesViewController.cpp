@@ -156,6 +156,29 @@ QString timeAxisIdOf(const QNLiveMessageItem &item)
     return (item.isMine() ? QStringLiteral("q") : QStringLiteral("n")) + item.messageId();
 }
 
+// The poll's newest id counts the editors' messages. The user's questions are
+// numbered in a series of their own, so a question's id says nothing about where the
+// editors' messages have got to.
+QString newestEditorMessageId(const QNLiveMessageListModel::ItemList &items)
+{
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        if (!(*it)->isMine() && !(*it)->messageId().isEmpty())
+            return (*it)->messageId();
+    }
+    return {};
+}
+
+// Whether the editors' message `id` is `other` or came after it: the server numbers
+// them in the order they were published.
+bool isSameOrLaterMessageId(const QString &id, const QString &other)
+{
+    bool idIsNumber = false;
+    bool otherIsNumber = false;
+    const qlonglong a = id.toLongLong(&idIsNumber);
+    const qlonglong b = other.toLongLong(&otherIsNumber);
+    return idIsNumber && otherIsNumber ? a >= b : id == other;
+}
+
 } // namespace
 
 QNLiveMessagesViewController::QNLiveMessagesViewController(QObject *parent)
@@ -657,12 +680,12 @@ void QNLiveMessagesViewController::loadFirstPage(std::function<void()> then)
             if (!self)
                 return;
             self->reloadTable();
-            const auto last = self->listModel()->messageItems().isEmpty() ? nullptr
-                                                                          : self->listModel()->messageItems().last();
-            self->m_latestId = last ? last->messageId() : QString();
+            self->m_latestId = newestEditorMessageId(self->listModel()->messageItems());
             self->m_showingDetachedPage = false;
             self->endHeaderRefreshing();
             self->setRefreshHeaderHidden(false);
+            // The newest page has nothing newer below it to load.
+            self->setRefreshFooterHidden(true);
             if (then)
                 then();
         },
@@ -730,9 +753,12 @@ void QNLiveMessagesViewController::loadModelUpdates()
             [self](QNLiveMessageListModel &, const QNLiveMessageListModel::ItemList &items, const QList<int> &) {
                 // A newer page may have reached the live end meanwhile: the next poll
                 // asks again and appends.
-                if (!self || !self->m_showingDetachedPage || items.isEmpty())
+                if (!self || !self->m_showingDetachedPage)
                     return;
-                self->m_latestId = items.last()->messageId();
+                const QString newest = newestEditorMessageId(items);
+                if (newest.isEmpty())
+                    return;
+                self->m_latestId = newest;
                 self->showMessageBannar();
             },
             {}, QNLiveMessageListModel::Updates::Report);
@@ -743,7 +769,9 @@ void QNLiveMessagesViewController::loadModelUpdates()
         [self](QNLiveMessageListModel &model, const QNLiveMessageListModel::ItemList &items, const QList<int> &positions) {
             if (!self || items.isEmpty())
                 return;
-            self->m_latestId = items.last()->messageId();
+            const QString newest = newestEditorMessageId(items);
+            if (!newest.isEmpty())
+                self->m_latestId = newest;
             const int first = positions.isEmpty() ? model.count() - int(items.size()) : positions.first();
             if (first <= 0) {
                 self->showMessageBannar();
@@ -812,8 +840,7 @@ void QNLiveMessagesViewController::loadNext()
             }
             self->reloadTable();
             self->endFooterRefreshing();
-            if (!model.messageItems().isEmpty() && model.messageItems().last()->messageId() == self->m_latestId)
-                self->m_showingDetachedPage = false;
+            self->pageMayReachTheLiveEnd(model.messageItems());
         },
         [self](QNLiveMessageListModel &, const Error &) {
             if (self && self->m_refreshFooter)
@@ -866,6 +893,28 @@ QString QNLiveMessagesViewController::firstRecordTimeAxisId() const
     return timeAxisIdOf(*m_listModel->messageAt(0));
 }
 
+void QNLiveMessagesViewController::pageMayReachTheLiveEnd(const QNLiveMessageListModel::ItemList &items)
+{
+    // An empty page is filled by the polls from the newest known id.
+    if (items.isEmpty()) {
+        m_showingDetachedPage = false;
+        return;
+    }
+    const QString newest = newestEditorMessageId(items);
+    // A message may have come after the last poll and be on the page already: a page
+    // that holds the newest known message, or goes past it, is the live end.
+    if (m_latestId.isEmpty() || (!newest.isEmpty() && isSameOrLaterMessageId(newest, m_latestId))) {
+        if (!newest.isEmpty())
+            m_latestId = newest;
+        m_showingDetachedPage = false;
+        setRefreshFooterHidden(true);
+        return;
+    }
+    // Cut off from the live end: whatever the time axis said, the footer is the way on.
+    m_showingDetachedPage = true;
+    setRefreshFooterHidden(false);
+}
+
 void QNLiveMessagesViewController::jumpPageArrived(bool scrollLater)
 {
     reloadTable();
@@ -876,8 +925,7 @@ void QNLiveMessagesViewController::jumpPageArrived(bool scrollLater)
     setRefreshHeaderHidden(!firstRecord.isEmpty() && !coordinates.isEmpty()
                            && coordinates.first().messageId() == firstRecord);
     endFooterRefreshing();
-    const auto &items = listModel()->messageItems();
-    m_showingDetachedPage = !items.isEmpty() && items.last()->messageId() != m_latestId;
+    pageMayReachTheLiveEnd(listModel()->messageItems());
 
     if (!scrollLater) {
         tableView()->setContentOffset(QPointF(tableView()->contentOffset().x(), 0));

@@ -44,9 +44,11 @@ struct Notification;
 //
 // New messages that arrive while the reader is at the end of the list are followed
 // to the bottom; otherwise the banner "有新消息哦" announces them without moving what
-// the reader looks at. After a jump to an earlier moment (the scrubber or an opened
-// push) the list shows a page cut out of the day: new messages are then announced
-// and not appended behind it, and a tap on the banner goes back to the newest page.
+// the reader looks at. A jump (the scrubber or an opened push) whose page holds or
+// passes the newest message the poll knows lands at the live end, and polls append
+// behind it as before. A page from earlier in the day is cut out of it: new messages
+// are then announced and not appended behind it, the footer loads the newer pages
+// until they reach the live end, and a tap on the banner goes back to the newest page.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNLiveMessagesViewController : public QNBaseViewController,
@@ -97,7 +99,7 @@ public:
         return m_shouldScollToNewestMessageBecauseAppHasGoneToBackground;
     }
     // True while the list shows a page that a jump cut out of the day and the
-    // newest messages are not below it.
+    // newest messages are not below it; the footer is shown then.
     bool isShowingDetachedPage() const { return m_showingDetachedPage; }
 
     // The address of the application's page in the application store, and the text
@@ -165,6 +167,9 @@ private:
     void loadModelWithImportantMessageTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate);
     // What both kinds of jump do once their page has arrived.
     void jumpPageArrived(bool scrollLater);
+    // After a jump or a newer page: whether the list now reaches the live end (its
+    // newest id becomes the poll's, the footer goes) or stays cut off from it.
+    void pageMayReachTheLiveEnd(const QList<std::shared_ptr<QNLiveMessageItem>> &items);
     void enableImportantNotificationObserving(bool enable);
     void didReceiveImportantMessageNotification(const Notification &notification);
     void enableObservingApplicationWillEnterForegroundNotification(bool enable);

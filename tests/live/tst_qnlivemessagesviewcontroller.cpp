@@ -144,6 +144,9 @@ private Q_SLOTS:
     void timeAxisChoiceSetsHeaderAndFooter_data();
     void timeAxisChoiceSetsHeaderAndFooter();
     void afterJumpNewMessagesAreAnnouncedNotAppended();
+    void jumpToTheLiveEndLetsPollsAppend_data();
+    void jumpToTheLiveEndLetsPollsAppend();
+    void cutOffPageKeepsAWayToNewerPages();
     void jumpCancelsThePollUnderWay();
     void supersededJumpLeavesTheSpinnerToTheLaterOne();
     void hungServerHoldsOneRequestPerKind();
@@ -172,6 +175,9 @@ private:
     void wheel(int notches);
     // A click on the first bubble's head, which gives the feed the keys.
     void clickIntoTheFeed();
+    // Scrolls `row` into view and counts the dark pixels of its message text in a
+    // picture of the window: what the reader sees of it.
+    int paintedTextInk(int row);
     // The sender's name as the feed paints it in a bubble of that sender on screen
     // (null when none is on screen).
     QImage paintedAuthorName(quint64 author) const;
@@ -697,6 +703,9 @@ void tst_QNLiveMessagesViewController::pushReloadsAroundTheMessage()
     if (nid.isValid())
         payload.insert(QStringLiteral("nid"), nid);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kReceiveImportantMessageNotification), nullptr, payload);
+    // Before the page is asked for, the footer follows the time axis: shown for a
+    // known id in the middle of the day, left as it was for an id it doesn't hold.
+    QCOMPARE(m_feed->refreshFooter() != nullptr, lastid == u"1005");
 
     if (lastid.isEmpty()) {
         tick();
@@ -711,10 +720,10 @@ void tst_QNLiveMessagesViewController::pushReloadsAroundTheMessage()
     QCOMPARE(jump.queryValue(QStringLiteral("ctype")), QStringLiteral("1"));
     waitForRows(8);
     QCOMPARE(ids(*m_feed->listModel()).section(QLatin1Char(','), 0, 0), QStringLiteral("n1005"));
-    // The header is there (the page doesn't start the day), and, for a known id
-    // in the middle of the day, the footer too.
+    // The header is there (the page doesn't start the day), and the footer too: the
+    // page ends before the newest message, and the footer is the way on to it.
     QVERIFY(m_feed->refreshHeader());
-    QCOMPARE(m_feed->refreshFooter() != nullptr, lastid == u"1005");
+    QVERIFY(m_feed->refreshFooter());
     // Half a second after the page arrived it is shown from its top.
     QTRY_COMPARE(m_feed->tableView()->contentOffset().y(), 0.0);
     QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
@@ -805,16 +814,108 @@ void tst_QNLiveMessagesViewController::afterJumpNewMessagesAreAnnouncedNotAppend
 
     // A tap on the banner goes to the newest page.
     m_firstPage = page(1003, 20);
+    QVERIFY(m_feed->refreshFooter());
     m_feed->messageBannarBar()->sendTouchUpInside();
     waitForRows(20);
     QVERIFY(!m_feed->isShowingDetachedPage());
     QCOMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    // Nothing newer lies below the newest page: no footer offers to load it.
+    QVERIFY(!m_feed->refreshFooter());
+    QCOMPARE(m_feed->tableView()->contentInset().bottom(), 0);
     QTRY_COMPARE(m_feed->tableView()->contentOffset(), m_feed->tableView()->maximumContentOffset());
 
     // From here polls append again.
     m_newMessages = page(1023, 1);
     tick();
     waitForRows(21);
+}
+
+void tst_QNLiveMessagesViewController::jumpToTheLiveEndLetsPollsAppend_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<qint64>("lastEditorMessage"); // of the jump's page; the last poll knew 1020
+    QTest::addColumn<bool>("endsWithQuestion");
+
+    QTest::newRow("page past the last poll's newest") << false << qint64(1021) << false;
+    QTest::newRow("signed in, page holding it, ending with a question") << true << qint64(1020) << true;
+    QTest::newRow("signed in, page past it, ending with a question") << true << qint64(1021) << true;
+}
+
+// A jump to one of the last points of the time axis (no footer) brings a page that
+// reaches the newest message: a message that came after the last poll may be on it,
+// and a signed-in page may end with the user's own question, numbered in a series of
+// its own. Either way the page is the live end, and the next poll's message is
+// appended under it and drawn.
+void tst_QNLiveMessagesViewController::jumpToTheLiveEndLetsPollsAppend()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(qint64, lastEditorMessage);
+    QFETCH(bool, endsWithQuestion);
+
+    if (signedIn) {
+        QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("S3ss10nFeed"));
+        QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    }
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
+
+    QJsonArray jumpPage = page(1015, int(lastEditorMessage - 1015 + 1));
+    if (endsWithQuestion)
+        jumpPage.append(message(17, 0, QStringLiteral("<p>请问半导体板块今天还能追吗？</p>"), m_now - 30));
+    m_jumpPage = jumpPage;
+    m_server->holdReplies(kMain, "/index/getLaterList");
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(14));
+    QVERIFY(!m_feed->refreshFooter());
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+    // A poll while the page is on its way finds nothing newer than 1020.
+    tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QTRY_VERIFY(!m_feed->listModel()->isLoadingUpdates());
+    m_server->releaseHeldReplies();
+    waitForRows(int(jumpPage.size()));
+
+    m_server->clearRequests();
+    const qint64 next = lastEditorMessage + 1;
+    m_newMessages = page(next, 1);
+    tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QCOMPARE(requests("/live/getnew2/").at(0).queryValue(QStringLiteral("lastid")), QString::number(lastEditorMessage));
+    const int row = int(jumpPage.size());
+    QTRY_COMPARE(m_feed->tableView()->numberOfRows(0), row + 1);
+    QCOMPARE(m_feed->latestId(), QString::number(next));
+    QCOMPARE(ids(*m_feed->listModel()).section(QLatin1Char(','), -1), QStringLiteral("n%1").arg(next));
+    QVERIFY(paintedTextInk(row) >= 40);
+}
+
+// A page that ends before the newest message stays cut off from the live end: it
+// gets the footer even where the time axis gave it none, and newer pages lead back
+// to the live end, where polls append again.
+void tst_QNLiveMessagesViewController::cutOffPageKeepsAWayToNewerPages()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_jumpPage = page(1015, 3);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(14));
+    QVERIFY(!m_feed->refreshFooter());
+    waitForRows(3);
+    QVERIFY(m_feed->refreshFooter());
+    QCOMPARE(m_feed->refreshFooter()->state(), RefreshFooter::State::Idle);
+    QCOMPARE(m_feed->refreshFooter()->title(RefreshFooter::State::Idle), QStringLiteral("点击或者拉拽以加载更新数据"));
+
+    m_newerPage = page(1018, 3);
+    m_feed->refreshFooter()->beginRefreshing();
+    waitForRows(6);
+    QCOMPARE(requests("/index/getLaterList2/").value(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1017"));
+    QTRY_VERIFY(!m_feed->refreshFooter());
+    QCOMPARE(m_feed->tableView()->contentInset().bottom(), 0);
+
+    m_newMessages = page(1021, 1);
+    tick();
+    waitForRows(7);
+    QVERIFY(paintedTextInk(6) >= 40);
 }
 
 // The poll under way when a jump replaces the list asked about the list that went:
@@ -1136,6 +1237,19 @@ void tst_QNLiveMessagesViewController::clickIntoTheFeed()
     const QPoint head(200, int(first.top() - table->contentOffset().y()) + 16);
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, table->mapTo(m_window, head));
     QVERIFY(table->hasFocus());
+}
+
+int tst_QNLiveMessagesViewController::paintedTextInk(int row)
+{
+    TableView *table = m_feed->tableView();
+    table->scrollToRow(IndexPath(0, row), TableView::ScrollPosition::Bottom, false);
+    auto *cell = qobject_cast<QNLiveMessageCell *>(table->cellForRow(IndexPath(0, row)));
+    if (!cell || cell->object() != m_feed->listModel()->messageAt(row))
+        return 0;
+    QWidget *text = cell->textContentView();
+    const QRect area(text->mapTo(m_window, QPoint(0, 0)), text->size());
+    const QRect shownPart = area & QRect(table->mapTo(m_window, QPoint(0, 0)), table->size());
+    return Screenshot::pixelsLike(m_window->grab().toImage(), shownPart, QColor(Qt::black), 150);
 }
 
 QImage tst_QNLiveMessagesViewController::paintedAuthorName(quint64 author) const
