@@ -156,6 +156,29 @@ QString timeAxisIdOf(const QNLiveMessageItem &item)
     return (item.isMine() ? QStringLiteral("q") : QStringLiteral("n")) + item.messageId();
 }
 
+// The poll's newest id counts the editors' messages. The user's questions are
+// numbered in a series of their own, so a question's id says nothing about where the
+// editors' messages have got to.
+QString newestEditorMessageId(const QNLiveMessageListModel::ItemList &items)
+{
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        if (!(*it)->isMine() && !(*it)->messageId().isEmpty())
+            return (*it)->messageId();
+    }
+    return {};
+}
+
+// Whether the editors' message `id` is `other` or came after it: the server numbers
+// them in the order they were published.
+bool isSameOrLaterMessageId(const QString &id, const QString &other)
+{
+    bool idIsNumber = false;
+    bool otherIsNumber = false;
+    const qlonglong a = id.toLongLong(&idIsNumber);
+    const qlonglong b = other.toLongLong(&otherIsNumber);
+    return idIsNumber && otherIsNumber ? a >= b : id == other;
+}
+
 } // namespace
 
 QNLiveMessagesViewController::QNLiveMessagesViewController(QObject *parent)
@@ -636,6 +659,12 @@ void QNLiveMessagesViewController::endHeaderRefreshing()
         m_refreshHeader->endRefreshing();
 }
 
+void QNLiveMessagesViewController::endFooterRefreshing()
+{
+    if (m_refreshFooter)
+        m_refreshFooter->endRefreshing();
+}
+
 // MARK: - Loading
 
 void QNLiveMessagesViewController::loadModel()
@@ -646,30 +675,25 @@ void QNLiveMessagesViewController::loadModel()
 void QNLiveMessagesViewController::loadFirstPage(std::function<void()> then)
 {
     QPointer<QNLiveMessagesViewController> self(this);
-    ++m_firstPageLoads;
     listModel()->loadOnSuccess(
         [self, then](QNBaseListModel &) {
             if (!self)
                 return;
-            --self->m_firstPageLoads;
             self->reloadTable();
-            const auto last = self->listModel()->messageItems().isEmpty() ? nullptr
-                                                                          : self->listModel()->messageItems().last();
-            self->m_latestId = last ? last->messageId() : QString();
+            self->m_latestId = newestEditorMessageId(self->listModel()->messageItems());
             self->m_showingDetachedPage = false;
             self->endHeaderRefreshing();
             self->setRefreshHeaderHidden(false);
+            // The newest page has nothing newer below it to load.
+            self->setRefreshFooterHidden(true);
             if (then)
                 then();
         },
-        [self](QNBaseListModel &, const Error &error) {
+        [self](QNBaseListModel &, const Error &) {
             if (!self)
                 return;
-            --self->m_firstPageLoads;
-            // A later load took its place: that one says how it went.
-            if (QNLiveMessageListModel::isSupersededError(error))
-                return;
             self->endHeaderRefreshing();
+            self->endFooterRefreshing();
             QNStatusHUD::shared().showErrorWithStatus(kLoadFailedText);
             QNStatusHUD::shared().dismissWithDelay(1.0);
         });
@@ -707,11 +731,16 @@ void QNLiveMessagesViewController::stopUpdateTimer()
 
 void QNLiveMessagesViewController::loadModelUpdates()
 {
-    if (m_timeAxisLoads == 0)
+    // A load still under way is left to finish: against a slow server a new one every
+    // tick would cancel each before it could answer.
+    if (!timeAxisModel()->isLoading())
         loadTimeAxis();
     QNLiveMessageListModel *model = listModel();
-    if (model->count() == 0 && QNValidator::isEmptyString(m_latestId)) {
-        if (m_firstPageLoads == 0)
+    // Records of another sender filter (a switch whose reload failed) are replaced
+    // as an empty list is filled: new messages of the current filter don't belong
+    // behind them.
+    if ((model->count() == 0 && QNValidator::isEmptyString(m_latestId)) || model->holdsRecordsOfAnotherFilter()) {
+        if (!model->isReplacingList())
             loadModel();
         return;
     }
@@ -719,18 +748,20 @@ void QNLiveMessagesViewController::loadModelUpdates()
     if (m_showingDetachedPage) {
         // New messages are only announced: appended behind a page from earlier in
         // the day they would leave a gap that nothing fills.
-        if (!m_detachedUpdatesModel)
-            m_detachedUpdatesModel = new QNLiveMessageListModel(this);
-        m_detachedUpdatesModel->setAuthorFilter(model->authorFilter());
-        m_detachedUpdatesModel->loadUpdatesBasedOnLastId(
-            m_latestId, [self](QNLiveMessageListModel &probe, const QNLiveMessageListModel::ItemList &items,
-                               const QList<int> &) {
-                probe.setMessageItems({});
-                if (!self || !self->m_showingDetachedPage || items.isEmpty())
+        model->loadUpdatesBasedOnLastId(
+            m_latestId,
+            [self](QNLiveMessageListModel &, const QNLiveMessageListModel::ItemList &items, const QList<int> &) {
+                // A newer page may have reached the live end meanwhile: the next poll
+                // asks again and appends.
+                if (!self || !self->m_showingDetachedPage)
                     return;
-                self->m_latestId = items.last()->messageId();
+                const QString newest = newestEditorMessageId(items);
+                if (newest.isEmpty())
+                    return;
+                self->m_latestId = newest;
                 self->showMessageBannar();
-            });
+            },
+            {}, QNLiveMessageListModel::Updates::Report);
         return;
     }
     model->loadUpdatesBasedOnLastId(
@@ -738,16 +769,9 @@ void QNLiveMessagesViewController::loadModelUpdates()
         [self](QNLiveMessageListModel &model, const QNLiveMessageListModel::ItemList &items, const QList<int> &positions) {
             if (!self || items.isEmpty())
                 return;
-            self->m_latestId = items.last()->messageId();
-            if (self->m_showingDetachedPage) {
-                // A jump replaced the list while this poll was under way.
-                QNLiveMessageListModel::ItemList kept = model.messageItems();
-                for (const auto &item : items)
-                    kept.removeOne(item);
-                model.setMessageItems(kept);
-                self->showMessageBannar();
-                return;
-            }
+            const QString newest = newestEditorMessageId(items);
+            if (!newest.isEmpty())
+                self->m_latestId = newest;
             const int first = positions.isEmpty() ? model.count() - int(items.size()) : positions.first();
             if (first <= 0) {
                 self->showMessageBannar();
@@ -815,18 +839,11 @@ void QNLiveMessagesViewController::loadNext()
                 return;
             }
             self->reloadTable();
-            if (self->m_refreshFooter)
-                self->m_refreshFooter->endRefreshing();
-            if (!model.messageItems().isEmpty() && model.messageItems().last()->messageId() == self->m_latestId)
-                self->m_showingDetachedPage = false;
+            self->endFooterRefreshing();
+            self->pageMayReachTheLiveEnd(model.messageItems());
         },
-        [self](QNLiveMessageListModel &, const Error &error) {
-            if (!self || !self->m_refreshFooter)
-                return;
-            // The list it belonged to was replaced: the footer may load the new one's.
-            if (QNLiveMessageListModel::isSupersededError(error))
-                self->m_refreshFooter->endRefreshing();
-            else
+        [self](QNLiveMessageListModel &, const Error &) {
+            if (self && self->m_refreshFooter)
                 self->m_refreshFooter->endRefreshingWithNoMoreData();
         });
     m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
@@ -836,12 +853,10 @@ void QNLiveMessagesViewController::loadTimeAxis()
 {
     const QList<QNLiveMessageTimeAxisCoordinate> kept = timeAxisModel()->coordinates();
     QPointer<QNLiveMessagesViewController> self(this);
-    ++m_timeAxisLoads;
     timeAxisModel()->loadOnSuccess(
         [self, kept](QNBaseListModel &) {
             if (!self)
                 return;
-            --self->m_timeAxisLoads;
             const QList<QNLiveMessageTimeAxisCoordinate> coordinates = self->timeAxisModel()->coordinates();
             QNLiveMessageTimeAxisView *axis = self->timeAxisView();
             if (coordinates != kept)
@@ -868,10 +883,6 @@ void QNLiveMessagesViewController::loadTimeAxis()
             }
             self->m_sameDayAxisTimestamp = axisTimestamp;
             self->m_sameDayRecordTimestamp = recordTimestamp;
-        },
-        [self](QNBaseListModel &, const Error &) {
-            if (self)
-                --self->m_timeAxisLoads;
         });
 }
 
@@ -880,6 +891,28 @@ QString QNLiveMessagesViewController::firstRecordTimeAxisId() const
     if (!m_listModel || m_listModel->count() == 0)
         return {};
     return timeAxisIdOf(*m_listModel->messageAt(0));
+}
+
+void QNLiveMessagesViewController::pageMayReachTheLiveEnd(const QNLiveMessageListModel::ItemList &items)
+{
+    // An empty page is filled by the polls from the newest known id.
+    if (items.isEmpty()) {
+        m_showingDetachedPage = false;
+        return;
+    }
+    const QString newest = newestEditorMessageId(items);
+    // A message may have come after the last poll and be on the page already: a page
+    // that holds the newest known message, or goes past it, is the live end.
+    if (m_latestId.isEmpty() || (!newest.isEmpty() && isSameOrLaterMessageId(newest, m_latestId))) {
+        if (!newest.isEmpty())
+            m_latestId = newest;
+        m_showingDetachedPage = false;
+        setRefreshFooterHidden(true);
+        return;
+    }
+    // Cut off from the live end: whatever the time axis said, the footer is the way on.
+    m_showingDetachedPage = true;
+    setRefreshFooterHidden(false);
 }
 
 void QNLiveMessagesViewController::jumpPageArrived(bool scrollLater)
@@ -891,8 +924,8 @@ void QNLiveMessagesViewController::jumpPageArrived(bool scrollLater)
     // An empty page has nothing before which the header could be pointless.
     setRefreshHeaderHidden(!firstRecord.isEmpty() && !coordinates.isEmpty()
                            && coordinates.first().messageId() == firstRecord);
-    const auto &items = listModel()->messageItems();
-    m_showingDetachedPage = !items.isEmpty() && items.last()->messageId() != m_latestId;
+    endFooterRefreshing();
+    pageMayReachTheLiveEnd(listModel()->messageItems());
 
     if (!scrollLater) {
         tableView()->setContentOffset(QPointF(tableView()->contentOffset().x(), 0));
@@ -923,8 +956,10 @@ void QNLiveMessagesViewController::loadModelWithTimeAxisCoordinate(const QNLiveM
                 self->jumpPageArrived(false);
         },
         [self](QNLiveMessageListModel &, const Error &) {
-            if (self)
-                self->endHeaderRefreshing();
+            if (!self)
+                return;
+            self->endHeaderRefreshing();
+            self->endFooterRefreshing();
         });
 }
 
@@ -948,8 +983,10 @@ void QNLiveMessagesViewController::loadModelWithImportantMessageTimeAxisCoordina
                 self->jumpPageArrived(true);
         },
         [self](QNLiveMessageListModel &, const Error &) {
-            if (self)
-                self->endHeaderRefreshing();
+            if (!self)
+                return;
+            self->endHeaderRefreshing();
+            self->endFooterRefreshing();
         });
 }
 

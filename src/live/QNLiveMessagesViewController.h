@@ -44,9 +44,11 @@ struct Notification;
 //
 // New messages that arrive while the reader is at the end of the list are followed
 // to the bottom; otherwise the banner "有新消息哦" announces them without moving what
-// the reader looks at. After a jump to an earlier moment (the scrubber or an opened
-// push) the list shows a page cut out of the day: new messages are then announced
-// and not appended behind it, and a tap on the banner goes back to the newest page.
+// the reader looks at. A jump (the scrubber or an opened push) whose page holds or
+// passes the newest message the poll knows lands at the live end, and polls append
+// behind it as before. A page from earlier in the day is cut out of it: new messages
+// are then announced and not appended behind it, the footer loads the newer pages
+// until they reach the live end, and a tap on the banner goes back to the newest page.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNLiveMessagesViewController : public QNBaseViewController,
@@ -97,7 +99,7 @@ public:
         return m_shouldScollToNewestMessageBecauseAppHasGoneToBackground;
     }
     // True while the list shows a page that a jump cut out of the day and the
-    // newest messages are not below it.
+    // newest messages are not below it; the footer is shown then.
     bool isShowingDetachedPage() const { return m_showingDetachedPage; }
 
     // The address of the application's page in the application store, and the text
@@ -165,6 +167,9 @@ private:
     void loadModelWithImportantMessageTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate);
     // What both kinds of jump do once their page has arrived.
     void jumpPageArrived(bool scrollLater);
+    // After a jump or a newer page: whether the list now reaches the live end (its
+    // newest id becomes the poll's, the footer goes) or stays cut off from it.
+    void pageMayReachTheLiveEnd(const QList<std::shared_ptr<QNLiveMessageItem>> &items);
     void enableImportantNotificationObserving(bool enable);
     void didReceiveImportantMessageNotification(const Notification &notification);
     void enableObservingApplicationWillEnterForegroundNotification(bool enable);
@@ -180,6 +185,7 @@ private:
     void setRefreshHeaderHidden(bool hidden);
     void setRefreshFooterHidden(bool hidden);
     void endHeaderRefreshing();
+    void endFooterRefreshing();
     // Where the bottom bar rests: the view's bottom less what the tab bar covers of it.
     QRect bottomViewRestingFrame() const;
     // Follows the tab bar of the tab bar controller this screen is in, if any.
@@ -192,9 +198,6 @@ private:
     QPointer<RichTextEditorView> m_richTextEditor;
     QPointer<TableView> m_tableView;
     QNLiveMessageListModel *m_listModel = nullptr;
-    // Asks for new messages while the list shows a detached page, so the list itself
-    // gets nothing appended behind that page.
-    QNLiveMessageListModel *m_detachedUpdatesModel = nullptr;
     QPointer<QNLiveMessageSenderFilterView> m_senderFilterView;
     QString m_latestId;
     QPointer<QTimer> m_updateTimer;
@@ -210,11 +213,6 @@ private:
     QPointer<QVariantAnimation> m_bannerAnimation;
     QPointer<QParallelAnimationGroup> m_keyboardAnimation;
     bool m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
-    // Full loads and timeline loads under way: a tick starts no other while one is
-    // pending (against a server that never answers they would pile up until the
-    // 60-second timeout).
-    int m_firstPageLoads = 0;
-    int m_timeAxisLoads = 0;
     // The last timestamps of the time axis and of the list last found in one calendar day.
     double m_sameDayAxisTimestamp = qQNaN();
     double m_sameDayRecordTimestamp = qQNaN();

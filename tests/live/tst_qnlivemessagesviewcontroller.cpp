@@ -144,7 +144,13 @@ private Q_SLOTS:
     void timeAxisChoiceSetsHeaderAndFooter_data();
     void timeAxisChoiceSetsHeaderAndFooter();
     void afterJumpNewMessagesAreAnnouncedNotAppended();
-    void pollUnderWayWhenJumpArrivesAppendsNothing();
+    void jumpToTheLiveEndLetsPollsAppend_data();
+    void jumpToTheLiveEndLetsPollsAppend();
+    void cutOffPageKeepsAWayToNewerPages();
+    void jumpCancelsThePollUnderWay();
+    void supersededJumpLeavesTheSpinnerToTheLaterOne();
+    void hungServerHoldsOneRequestPerKind();
+    void senderSwitchWhoseReloadFailedIsRetriedByTheNextTick();
     void jumpAnsweredAfterASenderSwitchIsDropped_data();
     void jumpAnsweredAfterASenderSwitchIsDropped();
     void olderPages_data();
@@ -169,6 +175,12 @@ private:
     void wheel(int notches);
     // A click on the first bubble's head, which gives the feed the keys.
     void clickIntoTheFeed();
+    // Scrolls `row` into view and counts the dark pixels of its message text in a
+    // picture of the window: what the reader sees of it.
+    int paintedTextInk(int row);
+    // The sender's name as the feed paints it in a bubble of that sender on screen
+    // (null when none is on screen).
+    QImage paintedAuthorName(quint64 author) const;
     QJsonArray page(qint64 firstId, int count, int editorMix = 0) const;
     QJsonObject timelineFor(const QJsonArray &messages) const;
     QList<RecordedRequest> requests(const QByteArray &path) const { return m_server->requests(kMain, path); }
@@ -691,6 +703,9 @@ void tst_QNLiveMessagesViewController::pushReloadsAroundTheMessage()
     if (nid.isValid())
         payload.insert(QStringLiteral("nid"), nid);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kReceiveImportantMessageNotification), nullptr, payload);
+    // Before the page is asked for, the footer follows the time axis: shown for a
+    // known id in the middle of the day, left as it was for an id it doesn't hold.
+    QCOMPARE(m_feed->refreshFooter() != nullptr, lastid == u"1005");
 
     if (lastid.isEmpty()) {
         tick();
@@ -705,10 +720,10 @@ void tst_QNLiveMessagesViewController::pushReloadsAroundTheMessage()
     QCOMPARE(jump.queryValue(QStringLiteral("ctype")), QStringLiteral("1"));
     waitForRows(8);
     QCOMPARE(ids(*m_feed->listModel()).section(QLatin1Char(','), 0, 0), QStringLiteral("n1005"));
-    // The header is there (the page doesn't start the day), and, for a known id
-    // in the middle of the day, the footer too.
+    // The header is there (the page doesn't start the day), and the footer too: the
+    // page ends before the newest message, and the footer is the way on to it.
     QVERIFY(m_feed->refreshHeader());
-    QCOMPARE(m_feed->refreshFooter() != nullptr, lastid == u"1005");
+    QVERIFY(m_feed->refreshFooter());
     // Half a second after the page arrived it is shown from its top.
     QTRY_COMPARE(m_feed->tableView()->contentOffset().y(), 0.0);
     QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
@@ -799,10 +814,14 @@ void tst_QNLiveMessagesViewController::afterJumpNewMessagesAreAnnouncedNotAppend
 
     // A tap on the banner goes to the newest page.
     m_firstPage = page(1003, 20);
+    QVERIFY(m_feed->refreshFooter());
     m_feed->messageBannarBar()->sendTouchUpInside();
     waitForRows(20);
     QVERIFY(!m_feed->isShowingDetachedPage());
     QCOMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    // Nothing newer lies below the newest page: no footer offers to load it.
+    QVERIFY(!m_feed->refreshFooter());
+    QCOMPARE(m_feed->tableView()->contentInset().bottom(), 0);
     QTRY_COMPARE(m_feed->tableView()->contentOffset(), m_feed->tableView()->maximumContentOffset());
 
     // From here polls append again.
@@ -811,24 +830,260 @@ void tst_QNLiveMessagesViewController::afterJumpNewMessagesAreAnnouncedNotAppend
     waitForRows(21);
 }
 
-void tst_QNLiveMessagesViewController::pollUnderWayWhenJumpArrivesAppendsNothing()
+void tst_QNLiveMessagesViewController::jumpToTheLiveEndLetsPollsAppend_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<qint64>("lastEditorMessage"); // of the jump's page; the last poll knew 1020
+    QTest::addColumn<bool>("endsWithQuestion");
+
+    QTest::newRow("page past the last poll's newest") << false << qint64(1021) << false;
+    QTest::newRow("signed in, page holding it, ending with a question") << true << qint64(1020) << true;
+    QTest::newRow("signed in, page past it, ending with a question") << true << qint64(1021) << true;
+}
+
+// A jump to one of the last points of the time axis (no footer) brings a page that
+// reaches the newest message: a message that came after the last poll may be on it,
+// and a signed-in page may end with the user's own question, numbered in a series of
+// its own. Either way the page is the live end, and the next poll's message is
+// appended under it and drawn.
+void tst_QNLiveMessagesViewController::jumpToTheLiveEndLetsPollsAppend()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(qint64, lastEditorMessage);
+    QFETCH(bool, endsWithQuestion);
+
+    if (signedIn) {
+        QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("S3ss10nFeed"));
+        QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    }
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
+
+    QJsonArray jumpPage = page(1015, int(lastEditorMessage - 1015 + 1));
+    if (endsWithQuestion)
+        jumpPage.append(message(17, 0, QStringLiteral("<p>请问半导体板块今天还能追吗？</p>"), m_now - 30));
+    m_jumpPage = jumpPage;
+    m_server->holdReplies(kMain, "/index/getLaterList");
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(14));
+    QVERIFY(!m_feed->refreshFooter());
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+    // A poll while the page is on its way finds nothing newer than 1020.
+    tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QTRY_VERIFY(!m_feed->listModel()->isLoadingUpdates());
+    m_server->releaseHeldReplies();
+    waitForRows(int(jumpPage.size()));
+
+    m_server->clearRequests();
+    const qint64 next = lastEditorMessage + 1;
+    m_newMessages = page(next, 1);
+    tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QCOMPARE(requests("/live/getnew2/").at(0).queryValue(QStringLiteral("lastid")), QString::number(lastEditorMessage));
+    const int row = int(jumpPage.size());
+    QTRY_COMPARE(m_feed->tableView()->numberOfRows(0), row + 1);
+    QCOMPARE(m_feed->latestId(), QString::number(next));
+    QCOMPARE(ids(*m_feed->listModel()).section(QLatin1Char(','), -1), QStringLiteral("n%1").arg(next));
+    QVERIFY(paintedTextInk(row) >= 40);
+}
+
+// A page that ends before the newest message stays cut off from the live end: it
+// gets the footer even where the time axis gave it none, and newer pages lead back
+// to the live end, where polls append again.
+void tst_QNLiveMessagesViewController::cutOffPageKeepsAWayToNewerPages()
 {
     showFeed();
     waitForRows(20);
     QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
-    // The poll's reply is held back until the jump's page has arrived.
-    m_server->setHandler(kMain, "/live/getnew2/", [this](const RecordedRequest &) {
-        ScriptedReply reply = ScriptedReply::json(envelope(page(1021, 2)));
-        reply.delayMs = 600;
-        return reply;
-    });
+    m_jumpPage = page(1015, 3);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(14));
+    QVERIFY(!m_feed->refreshFooter());
+    waitForRows(3);
+    QVERIFY(m_feed->refreshFooter());
+    QCOMPARE(m_feed->refreshFooter()->state(), RefreshFooter::State::Idle);
+    QCOMPARE(m_feed->refreshFooter()->title(RefreshFooter::State::Idle), QStringLiteral("点击或者拉拽以加载更新数据"));
+
+    m_newerPage = page(1018, 3);
+    m_feed->refreshFooter()->beginRefreshing();
+    waitForRows(6);
+    QCOMPARE(requests("/index/getLaterList2/").value(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1017"));
+    QTRY_VERIFY(!m_feed->refreshFooter());
+    QCOMPARE(m_feed->tableView()->contentInset().bottom(), 0);
+
+    m_newMessages = page(1021, 1);
     tick();
+    waitForRows(7);
+    QVERIFY(paintedTextInk(6) >= 40);
+}
+
+// The poll under way when a jump replaces the list asked about the list that went:
+// the jump cancels it, and the next poll asks again from the newest known id.
+void tst_QNLiveMessagesViewController::jumpCancelsThePollUnderWay()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_server->holdReplies(kMain, "/live/getnew2/");
+    m_newMessages = page(1021, 2);
+    tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QCOMPARE(m_server->unansweredRequestCount(kMain, "/live/getnew2/"), 1);
+
     m_jumpPage = page(1003, 5);
     m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
     waitForRows(5);
-    QTRY_COMPARE_WITH_TIMEOUT(m_feed->latestId(), QStringLiteral("1022"), 10000);
-    QCOMPARE(m_feed->listModel()->count(), 5);
+    QTRY_COMPARE(m_server->unansweredRequestCount(kMain, "/live/getnew2/"), 0);
+    m_server->releaseHeldReplies();
+    QTRY_VERIFY(!requestPathsUnderWay(m_server->port(kMain)).contains(QStringLiteral("/live/getnew2/")));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1020"));
+    QCOMPARE(ids(*m_feed->listModel()), QStringLiteral("n1003,n1004,n1005,n1006,n1007"));
+    QVERIFY(!m_feed->messageBannarBar()->isVisible());
+
+    // The page is cut out of the day: the next poll announces what came.
+    m_newMessages = page(1021, 2);
+    tick();
+    QTRY_COMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    QCOMPARE(requests("/live/getnew2/").last().queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
     QVERIFY(m_feed->messageBannarBar()->isVisible());
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 5);
+}
+
+// The reader pulls for older messages, then jumps twice while that page is on its way.
+// The later jump's page ends the header's spinner; the first jump, superseded, fails
+// without touching it.
+void tst_QNLiveMessagesViewController::supersededJumpLeavesTheSpinnerToTheLaterOne()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_server->holdReplies(kMain, "/live/getlist2");
+    m_olderPage = page(990, 5);
+    m_feed->refreshHeader()->beginRefreshing();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 2);
+
+    m_server->setHandler(kMain, "/index/getLaterList", [this](const RecordedRequest &request) {
+        if (request.queryValue(QStringLiteral("lastid")) == u"1003")
+            return ScriptedReply::json(envelope(QJsonValue(), 0, QStringLiteral("busy")), 503);
+        return ScriptedReply::json(envelope(page(1006, 5)));
+    });
+    m_server->holdReplies(kMain, "/index/getLaterList");
+    const QList<QNLiveMessageTimeAxisCoordinate> coordinates = m_feed->timeAxisModel()->coordinates();
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(2));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(5));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 2);
+    QCOMPARE(m_server->heldReplyCount(), 3);
+
+    // The first jump's failure is sent.
+    QVERIFY(m_server->releaseHeldReply(1));
+    QTRY_COMPARE(requestPathsUnderWay(m_server->port(kMain)).count(QStringLiteral("/index/getLaterList")), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(m_feed->refreshHeader());
+    QVERIFY(m_feed->refreshHeader()->isRefreshing());
+    QCOMPARE(m_feed->refreshHeader()->title(m_feed->refreshHeader()->state()), QStringLiteral("努力加载中..."));
+
+    m_server->releaseHeldReplies();
+    QTRY_COMPARE(ids(*m_feed->listModel()), QStringLiteral("n1006,n1007,n1008,n1009,n1010"));
+    QTRY_VERIFY(!m_feed->refreshHeader()->isRefreshing());
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 5);
+}
+
+// Against a server that answers nothing, each request that a later one of its kind
+// supersedes is cancelled: however the reader jumps, loads and switches, the server
+// holds at most one request of each kind.
+void tst_QNLiveMessagesViewController::hungServerHoldsOneRequestPerKind()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    ScriptedReply silence;
+    silence.neverAnswer = true;
+    const QByteArrayList paths{"/live/getnew2/", "/index/getLaterList", "/index/getLaterList2/", "/live/getlist2",
+                               "/index/getTimeLine"};
+    for (const QByteArray &path : paths)
+        m_server->setReply(kMain, path, silence);
+    m_server->clearRequests();
+    const auto unanswered = [this](const QByteArray &path) { return m_server->unansweredRequestCount(kMain, path); };
+
+    tick();
+    QTRY_COMPARE(unanswered("/live/getnew2/"), 1);
+    QTRY_COMPARE(unanswered("/index/getTimeLine"), 1);
+
+    const QList<QNLiveMessageTimeAxisCoordinate> coordinates = m_feed->timeAxisModel()->coordinates();
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(2));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 1);
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(5));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 2);
+    QTRY_COMPARE(unanswered("/index/getLaterList"), 1);
+    QTRY_COMPARE(unanswered("/live/getnew2/"), 0);
+
+    QVERIFY(m_feed->refreshFooter());
+    m_feed->refreshFooter()->beginRefreshing();
+    QTRY_COMPARE(requests("/index/getLaterList2/").size(), 1);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kReceiveImportantMessageNotification), nullptr,
+                                             {{QStringLiteral("nid"), QStringLiteral("1008")}});
+    QTRY_COMPARE(requests("/index/getLaterList").size(), 3);
+    QTRY_COMPARE(unanswered("/index/getLaterList"), 1);
+    QTRY_COMPARE(unanswered("/index/getLaterList2/"), 0);
+
+    QTest::mouseClick(m_feed->senderFilterView()->checkBoxes().at(1), Qt::LeftButton);
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    QTRY_COMPARE(requests("/index/getTimeLine").size(), 2);
+    // The ticks leave the reload and the timeline under way to finish.
+    for (int i = 0; i < 3; ++i)
+        tick();
+    QTRY_COMPARE(unanswered("/index/getLaterList"), 0);
+    QTRY_COMPARE(unanswered("/index/getTimeLine"), 1);
+    QCOMPARE(unanswered("/live/getlist2"), 1);
+    QCOMPARE(unanswered("/live/getnew2/"), 0);
+    QCOMPARE(unanswered("/index/getLaterList2/"), 0);
+    QCOMPARE(requests("/live/getlist2").size(), 1);
+    QCOMPARE(requests("/index/getTimeLine").size(), 2);
+}
+
+// 异动君 switched off while the server fails: the reload fails and its records stay
+// for now, but the next tick loads the page again instead of polling behind them,
+// and the feed shows 突发君 alone.
+void tst_QNLiveMessagesViewController::senderSwitchWhoseReloadFailedIsRetriedByTheNextTick()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    const QImage breakingNews = paintedAuthorName(QNLiveMessageItem::AuthorBreakingNews);
+    const QImage unusualMoves = paintedAuthorName(QNLiveMessageItem::AuthorUnusualMoves);
+    QVERIFY(!breakingNews.isNull());
+    QVERIFY(!unusualMoves.isNull());
+    QVERIFY(breakingNews != unusualMoves);
+
+    m_firstPageFails = true;
+    QNRecordingStatusHUD::processRecorder().clear();
+    QNCheckBox *unusualMovesBox = m_feed->senderFilterView()->checkBoxes().at(1);
+    QTest::mouseClick(unusualMovesBox, Qt::LeftButton);
+    QVERIFY(!unusualMovesBox->isChecked());
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls().value(0).text, QStringLiteral("数据请求失败"));
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 20);
+
+    m_firstPageFails = false;
+    m_firstPage = page(1001, 20, QNLiveMessageItem::AuthorBreakingNews);
+    m_newMessages = page(1021, 1, QNLiveMessageItem::AuthorBreakingNews);
+    m_server->clearRequests();
+    tick();
+    QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    QCOMPARE(requests("/live/getlist2").at(0).queryValue(QStringLiteral("type")), QStringLiteral("2"));
+    QTRY_VERIFY(paintedAuthorName(QNLiveMessageItem::AuthorUnusualMoves).isNull());
+    QCOMPARE(requests("/live/getnew2/").size(), 0);
+    const QList<TableViewCell *> cells = m_feed->tableView()->visibleCells();
+    QVERIFY(!cells.isEmpty());
+    for (TableViewCell *cell : cells)
+        QCOMPARE(static_cast<QNLiveMessageCell *>(cell)->authorNameLabel()->grab().toImage(), breakingNews);
+
+    // From the new page on, polls append behind it again.
+    tick();
+    waitForRows(21);
+    QCOMPARE(requests("/live/getnew2/").at(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
 }
 
 void tst_QNLiveMessagesViewController::jumpAnsweredAfterASenderSwitchIsDropped_data()
@@ -982,6 +1237,29 @@ void tst_QNLiveMessagesViewController::clickIntoTheFeed()
     const QPoint head(200, int(first.top() - table->contentOffset().y()) + 16);
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, table->mapTo(m_window, head));
     QVERIFY(table->hasFocus());
+}
+
+int tst_QNLiveMessagesViewController::paintedTextInk(int row)
+{
+    TableView *table = m_feed->tableView();
+    table->scrollToRow(IndexPath(0, row), TableView::ScrollPosition::Bottom, false);
+    auto *cell = qobject_cast<QNLiveMessageCell *>(table->cellForRow(IndexPath(0, row)));
+    if (!cell || cell->object() != m_feed->listModel()->messageAt(row))
+        return 0;
+    QWidget *text = cell->textContentView();
+    const QRect area(text->mapTo(m_window, QPoint(0, 0)), text->size());
+    const QRect shownPart = area & QRect(table->mapTo(m_window, QPoint(0, 0)), table->size());
+    return Screenshot::pixelsLike(m_window->grab().toImage(), shownPart, QColor(Qt::black), 150);
+}
+
+QImage tst_QNLiveMessagesViewController::paintedAuthorName(quint64 author) const
+{
+    for (TableViewCell *c : m_feed->tableView()->visibleCells()) {
+        auto *cell = qobject_cast<QNLiveMessageCell *>(c);
+        if (cell && cell->object() && cell->object()->authorId() == author)
+            return cell->authorNameLabel()->grab().toImage();
+    }
+    return {};
 }
 
 void tst_QNLiveMessagesViewController::olderPageByWheelOrKeys_data()

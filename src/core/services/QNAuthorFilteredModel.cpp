@@ -102,23 +102,15 @@ QNAuthorFilteredModel::QNAuthorFilteredModel(QObject *parent)
 
 QNAuthorFilteredModel::~QNAuthorFilteredModel() = default;
 
+void QNAuthorFilteredModel::setAuthorFilter(unsigned authorFilter)
+{
+    if (authorFilter == m_authorFilter)
+        return;
+    m_authorFilter = authorFilter;
+    authorFilterChanged();
+}
+
 void QNAuthorFilteredModel::updateAuthorFilter(unsigned kind, bool status)
 {
-    m_authorFilter = QNAuthorFilterAfterUpdate(m_authorFilter, kind, status);
-}
-
-namespace {
-const QString kSupersededReason = QStringLiteral("superseded");
-}
-
-Error QNAuthorFilteredModel::supersededError()
-{
-    return Error(QString::fromLatin1(kURLErrorDomain), URLErrorCancelled,
-                 {{QStringLiteral("reason"), kSupersededReason}});
-}
-
-bool QNAuthorFilteredModel::isSupersededError(const Error &error)
-{
-    return error.domain == QLatin1String(kURLErrorDomain) && error.code == URLErrorCancelled
-        && error.userInfo.value(QStringLiteral("reason")).toString() == kSupersededReason;
+    setAuthorFilter(QNAuthorFilterAfterUpdate(m_authorFilter, kind, status));
 }

@@ -45,16 +45,15 @@ public:
 
     unsigned authorFilter() const { return m_authorFilter; }
     // Takes any value as it is, without a transition.
-    void setAuthorFilter(unsigned authorFilter) { m_authorFilter = authorFilter; }
+    void setAuthorFilter(unsigned authorFilter);
 
     // Switches one sender (or all) on or off; see QNAuthorFilterAfterUpdate().
     virtual void updateAuthorFilter(unsigned kind, bool status);
 
-    // The error of a reply dropped because the model moved on after it was asked for
-    // (another sender filter, a later load in its place): a cancellation, nothing to
-    // show the user.
-    static Error supersededError();
-    static bool isSupersededError(const Error &error);
+protected:
+    // Called after the filter has taken another value, whichever way: what a model
+    // asked for under the old one no longer answers its question.
+    virtual void authorFilterChanged() {}
 
 private:
     unsigned m_authorFilter = QNAuthorFilterBoth;

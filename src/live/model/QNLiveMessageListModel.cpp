@@ -87,8 +87,11 @@ QNLiveMessageListModel::ItemList QNLiveMessageListModel::merge(const ItemList &i
                                                                QList<int> *positions)
 {
     positions->clear();
+    // Reported, not kept: the list stays as it is.
+    if (merge == Merge::None)
+        return incoming;
     // Nothing to add to the list (every quiet poll): leave it as it is.
-    if (merge == Merge::None || (incoming.isEmpty() && merge != Merge::Replace))
+    if (incoming.isEmpty() && merge != Merge::Replace)
         return {};
 
     QSet<QString> seen;
@@ -131,39 +134,50 @@ QNLiveMessageListModel::ItemList QNLiveMessageListModel::merge(const ItemList &i
     return added;
 }
 
-void QNLiveMessageListModel::callLater(std::function<void(QNLiveMessageListModel &)> call)
+bool QNLiveMessageListModel::holdsRecordsOfAnotherFilter() const
 {
-    // Callers expect their callbacks after the call has returned, as with a reply.
+    return !m_messages.isEmpty() && m_recordsAuthorFilter != authorFilter();
+}
+
+void QNLiveMessageListModel::authorFilterChanged()
+{
+    m_replacingLoad.cancel();
+    m_olderPage.cancel();
+    m_newerPage.cancel();
+    m_updates.cancel();
+}
+
+void QNLiveMessageListModel::answerLater(LatestRequest &holder, std::function<void(QNLiveMessageListModel &)> call)
+{
+    const LatestRequest::Ticket ticket = holder.begin();
     QPointer<QNLiveMessageListModel> self(this);
-    QTimer::singleShot(0, this, [self, call] {
-        if (self)
+    LatestRequest *kind = &holder;
+    QTimer::singleShot(0, this, [self, kind, ticket, call] {
+        if (self && kind->finish(ticket))
             call(*self);
     });
 }
 
-void QNLiveMessageListModel::sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication,
-                                         bool testCode, Merge mergeRule, Completion completion,
-                                         bool keptAcrossReplacements)
+void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &path, const QVariantMap &parameters,
+                                         bool needAuthentication, bool testCode, Merge mergeRule, Completion completion)
 {
-    // A load that replaces the list outdates every reply asked for before it, except
-    // the poll's, whose new messages follow the newest known one whatever the list
-    // shows (the screen decides what to do with them after a jump).
-    if (mergeRule == Merge::Replace)
-        ++m_replacingLoads;
-    const quint64 replacingLoadsAsked = m_replacingLoads;
+    // The page loads and the poll under way were asked about the list this load
+    // replaces; the poll's messages are asked for again from the newest known id.
+    if (mergeRule == Merge::Replace) {
+        m_olderPage.cancel();
+        m_newerPage.cancel();
+        m_updates.cancel();
+    }
+    const LatestRequest::Ticket ticket = holder.begin();
     const unsigned filterAsked = authorFilter();
     QPointer<QNLiveMessageListModel> self(this);
+    LatestRequest *kind = &holder; // a member: alive while `self` is
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", path, parameters, needAuthentication,
-        [self, testCode, mergeRule, completion, keptAcrossReplacements, replacingLoadsAsked,
-         filterAsked](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self)
+        [self, kind, ticket, testCode, mergeRule, completion, filterAsked](const HTTPURLResponse &,
+                                                                           const QJsonValue &object, const Error &error) {
+            if (!self || !kind->finish(ticket))
                 return;
-            if (self->authorFilter() != filterAsked
-                || (!keptAcrossReplacements && self->m_replacingLoads != replacingLoadsAsked)) {
-                completion(*self, supersededError(), {}, {});
-                return;
-            }
             if (error) {
                 completion(*self, error, {}, {});
                 return;
@@ -174,8 +188,11 @@ void QNLiveMessageListModel::sendRequest(const QString &path, const QVariantMap 
             }
             QList<int> positions;
             const ItemList added = self->merge(messageItemsFromResponse(object), mergeRule, &positions);
+            if (mergeRule == Merge::Replace)
+                self->m_recordsAuthorFilter = filterAsked;
             completion(*self, Error(), added, positions);
         });
+    holder.attach(ticket, task);
     task->resume();
 }
 
@@ -184,7 +201,7 @@ void QNLiveMessageListModel::loadOnSuccess(QNBaseListModel::Success success, QNB
     if (!success)
         return;
     const QVariantMap parameters{{QStringLiteral("type"), requestType()}, {QStringLiteral("from"), QStringLiteral("1")}};
-    sendRequest(listPath(), parameters, false, true, Merge::Replace,
+    sendRequest(m_replacingLoad, listPath(), parameters, false, true, Merge::Replace,
                 [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &, const QList<int> &) {
                     if (error) {
                         if (failure)
@@ -205,7 +222,7 @@ void QNLiveMessageListModel::loadPreviousOnSuccess(PageSuccess success, Failure 
     parameters.insert(QStringLiteral("ctype"), first ? first->messageKind() : QStringLiteral("1"));
     if (first && !first->messageId().isEmpty())
         parameters.insert(QStringLiteral("lastid"), first->messageId());
-    sendRequest(listPath(), parameters, false, true, Merge::Front,
+    sendRequest(m_olderPage, listPath(), parameters, false, true, Merge::Front,
                 [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
                                    const QList<int> &positions) {
                     if (error) {
@@ -223,7 +240,7 @@ void QNLiveMessageListModel::loadNextOnSuccess(PageSuccess success, Failure fail
         return;
     const std::shared_ptr<QNLiveMessageItem> last = m_messages.value(m_messages.size() - 1);
     if (!last) {
-        callLater([success](QNLiveMessageListModel &model) { success(model, {}, {}); });
+        answerLater(m_newerPage, [success](QNLiveMessageListModel &model) { success(model, {}, {}); });
         return;
     }
     QVariantMap parameters{{QStringLiteral("type"), requestType()},
@@ -231,7 +248,7 @@ void QNLiveMessageListModel::loadNextOnSuccess(PageSuccess success, Failure fail
                            {QStringLiteral("ctype"), last->messageKind()}};
     if (!last->messageId().isEmpty())
         parameters.insert(QStringLiteral("lastid"), last->messageId());
-    sendRequest(QStringLiteral("index/getLaterList2/"), parameters, true, true, Merge::Back,
+    sendRequest(m_newerPage, QStringLiteral("index/getLaterList2/"), parameters, true, true, Merge::Back,
                 [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
                                    const QList<int> &positions) {
                     if (error) {
@@ -243,31 +260,29 @@ void QNLiveMessageListModel::loadNextOnSuccess(PageSuccess success, Failure fail
                 });
 }
 
-void QNLiveMessageListModel::loadUpdatesBasedOnLastId(const QString &lastId, PageSuccess success, Failure failure)
+void QNLiveMessageListModel::loadUpdatesBasedOnLastId(const QString &lastId, PageSuccess success, Failure failure,
+                                                      Updates updates)
 {
     if (!success || QNValidator::isEmptyString(lastId))
         return;
     // A slow server must not get a second poll for the same messages while the
     // first is still under way.
-    if (m_loadingUpdates)
+    if (m_updates.isRunning())
         return;
-    m_loadingUpdates = true;
     const QVariantMap parameters{{QStringLiteral("type"), requestType()},
                                  {QStringLiteral("from"), QStringLiteral("1")},
                                  {QStringLiteral("lastid"), lastId}};
-    sendRequest(
-        QStringLiteral("live/getnew2/"), parameters, false, false, Merge::Back,
-        [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
-                           const QList<int> &positions) {
-            model.m_loadingUpdates = false;
-            if (error) {
-                if (failure)
-                    failure(model, error);
-                return;
-            }
-            success(model, added, positions);
-        },
-        true);
+    sendRequest(m_updates, QStringLiteral("live/getnew2/"), parameters, false, false,
+                updates == Updates::Append ? Merge::Back : Merge::None,
+                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
+                                   const QList<int> &positions) {
+                    if (error) {
+                        if (failure)
+                            failure(model, error);
+                        return;
+                    }
+                    success(model, added, positions);
+                });
 }
 
 void QNLiveMessageListModel::loadModelWithTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate,
@@ -283,7 +298,7 @@ void QNLiveMessageListModel::loadModelWithTimeAxisCoordinate(const QNLiveMessage
     else if (prefixedId.startsWith(QLatin1Char('q')))
         kind = QStringLiteral("2");
     if (kind.isEmpty() || messageId.isEmpty()) {
-        callLater([failure, prefixedId](QNLiveMessageListModel &model) {
+        answerLater(m_replacingLoad, [failure, prefixedId](QNLiveMessageListModel &model) {
             if (failure)
                 failure(model, invalidCoordinateError(prefixedId));
         });
@@ -293,7 +308,7 @@ void QNLiveMessageListModel::loadModelWithTimeAxisCoordinate(const QNLiveMessage
                                  {QStringLiteral("lastid"), messageId},
                                  {QStringLiteral("ctype"), kind},
                                  {QStringLiteral("from"), QStringLiteral("1")}};
-    sendRequest(QStringLiteral("index/getLaterList"), parameters, true, true, Merge::Replace,
+    sendRequest(m_replacingLoad, QStringLiteral("index/getLaterList"), parameters, true, true, Merge::Replace,
                 [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &, const QList<int> &) {
                     if (error) {
                         if (failure)

@@ -2,6 +2,7 @@
 
 #include "core/services/QNAuthorFilteredModel.h"
 #include "live/model/QNLiveMessageItem.h"
+#include "platform/net/LatestRequest.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -29,12 +30,14 @@ class QNLiveMessageTimeAxisCoordinate;
 // series). Records without an id (a question not yet on the server) are never
 // merged away.
 //
-// A reply that comes after the list has moved on is dropped, with the failure
-// callback and a superseded error (isSupersededError), and changes nothing: one
-// asked under another sender filter, and one asked before a later load that
-// replaces the list (the first page, a time-axis or push jump) unless it is the
-// poll's. Without this, a slow jump that answers after a sender switch would
-// replace the filtered list with the other sender's messages.
+// Each kind of load has one request whose answer counts (LatestRequest): the list's
+// replacing load (the first page, a time-axis or push jump), the older page, the newer
+// page and the poll. A new request of a kind cancels the one it supersedes; a replacing
+// load also cancels the page loads and the poll under way, whose answers belong to
+// the list it replaces; a change of the sender filter cancels everything asked under
+// the old one. A cancelled request calls nothing back and changes nothing, so a stale
+// page never lands in a list that moved on, and a hung server holds at most one
+// request of each kind.
 //
 // Main thread only; callbacks run on the main thread, and not at all once the
 // model is gone.
@@ -71,11 +74,22 @@ public:
     // empty list there is nothing to be newer than: nothing is sent and the
     // success callback reports no records.
     void loadNextOnSuccess(PageSuccess success, Failure failure = Failure());
-    // The messages after `lastId` (the poll), appended. Needs a success callback
-    // and an id. While the previous one is still under way nothing is sent and
-    // nothing is called: the next tick asks again.
-    void loadUpdatesBasedOnLastId(const QString &lastId, PageSuccess success, Failure failure = Failure());
-    bool isLoadingUpdates() const { return m_loadingUpdates; }
+    // What the poll does with the messages it brings.
+    enum class Updates {
+        Append, // behind the last record
+        Report, // to the success callback only (without positions); the list stays as it is
+    };
+    // The messages after `lastId` (the poll), appended or only reported. Needs a
+    // success callback and an id. While the previous one is still under way nothing
+    // is sent and nothing is called: the next tick asks again.
+    void loadUpdatesBasedOnLastId(const QString &lastId, PageSuccess success, Failure failure = Failure(),
+                                  Updates updates = Updates::Append);
+    bool isLoadingUpdates() const { return m_updates.isRunning(); }
+    // Whether a load that replaces the list (first page or jump) is under way.
+    bool isReplacingList() const { return m_replacingLoad.isRunning(); }
+    // Whether the list holds records that a load under another sender filter than the
+    // current one put in (a switch whose reload has not come yet or failed).
+    bool holdsRecordsOfAnotherFilter() const;
     // The page that starts at a point of the time axis, replacing the list. Needs
     // a success callback. A coordinate whose id isn't "n" or "q" followed by a
     // message id gets the failure callback and sends nothing.
@@ -95,19 +109,25 @@ private:
     using Completion = std::function<void(QNLiveMessageListModel &model, const Error &error, const ItemList &added,
                                           const QList<int> &positions)>;
 
+    void authorFilterChanged() override;
+
     QString requestType() const;
     QString listPath() const;
-    // `keptAcrossReplacements`: the reply still counts after a later load that
-    // replaces the list (it is dropped only under another sender filter).
-    void sendRequest(const QString &path, const QVariantMap &parameters, bool needAuthentication, bool testCode,
-                     Merge merge, Completion completion, bool keptAcrossReplacements = false);
+    // Starts the request of `holder`'s kind, superseding the one under way.
+    void sendRequest(LatestRequest &holder, const QString &path, const QVariantMap &parameters,
+                     bool needAuthentication, bool testCode, Merge merge, Completion completion);
+    // A request of `holder`'s kind that needs nothing from the server: `call` runs
+    // after this call has returned, as a reply's would, unless superseded meanwhile.
+    void answerLater(LatestRequest &holder, std::function<void(QNLiveMessageListModel &)> call);
     // Merges by the merge rule and returns the records that were new.
     ItemList merge(const ItemList &incoming, Merge merge, QList<int> *positions);
-    void callLater(std::function<void(QNLiveMessageListModel &)> call);
     void syncBaseItems();
 
     ItemList m_messages;
-    bool m_loadingUpdates = false;
-    // Loads that replace the list, counted when asked for.
-    quint64 m_replacingLoads = 0;
+    // The sender filter of the load that replaced the list last.
+    unsigned m_recordsAuthorFilter = authorFilter();
+    LatestRequest m_replacingLoad;
+    LatestRequest m_olderPage;
+    LatestRequest m_newerPage;
+    LatestRequest m_updates;
 };

@@ -38,25 +38,25 @@ QList<QNLiveMessageTimeAxisCoordinate> QNLiveMessageTimeAxisModel::timeAxisFromR
     return coordinates;
 }
 
+void QNLiveMessageTimeAxisModel::authorFilterChanged()
+{
+    // Its points would be those of the senders switched off meanwhile; the load asked
+    // for under the new filter brings the timeline.
+    m_load.cancel();
+}
+
 void QNLiveMessageTimeAxisModel::loadOnSuccess(QNBaseListModel::Success success, QNBaseListModel::Failure failure)
 {
     // Unlike the live lists ("4" for no sender) the timeline takes the filter
     // value itself.
     const QVariantMap parameters{{QStringLiteral("type"), int(authorFilter())}, {QStringLiteral("from"), QStringLiteral("1")}};
+    const LatestRequest::Ticket ticket = m_load.begin();
     QPointer<QNLiveMessageTimeAxisModel> self(this);
-    const unsigned filterAsked = authorFilter();
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("index/getTimeLine"), parameters,
-        [self, success, failure, filterAsked](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self)
+        [self, ticket, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self || !self->m_load.finish(ticket))
                 return;
-            // The points of senders switched off meanwhile: the load asked for with
-            // the new filter brings the timeline.
-            if (self->authorFilter() != filterAsked) {
-                if (failure)
-                    failure(*self, supersededError());
-                return;
-            }
             if (error) {
                 if (failure)
                     failure(*self, error);
@@ -71,5 +71,6 @@ void QNLiveMessageTimeAxisModel::loadOnSuccess(QNBaseListModel::Success success,
             }
             success(*self);
         });
+    m_load.attach(ticket, task);
     task->resume();
 }

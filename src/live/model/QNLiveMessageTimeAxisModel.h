@@ -2,6 +2,7 @@
 
 #include "core/services/QNAuthorFilteredModel.h"
 #include "live/model/QNLiveMessageTimeAxisCoordinate.h"
+#include "platform/net/LatestRequest.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -25,19 +26,24 @@ public:
     const QList<QNLiveMessageTimeAxisCoordinate> &coordinates() const { return m_coordinates; }
     void setCoordinates(const QList<QNLiveMessageTimeAxisCoordinate> &coordinates);
 
-    // Always sends. The reply's "code" is not looked at: a refusal without "data"
-    // gives an empty timeline. Without a success callback the reply is dropped and
-    // the coordinates stay. A reply asked for under another sender filter than the
-    // model has when it comes is dropped too: the failure callback gets a
-    // cancellation (NSURLErrorDomain, URLErrorCancelled). The callbacks receive this
-    // model as a QNBaseListModel.
+    // Always sends, cancelling the load still under way: only the latest one's answer
+    // counts, and a cancelled load calls nothing back. A change of the sender filter
+    // cancels the load asked under the old one. The reply's "code" is not looked at:
+    // a refusal without "data" gives an empty timeline. Without a success callback the
+    // reply is dropped and the coordinates stay. The callbacks receive this model as a
+    // QNBaseListModel.
     void loadOnSuccess(QNBaseListModel::Success success, QNBaseListModel::Failure failure = {}) override;
+    bool isLoading() const { return m_load.isRunning(); }
 
     // The coordinates of a reply's "data" object (prefixed id → timestamp),
     // ascending by timestamp; anything else gives none.
     static QList<QNLiveMessageTimeAxisCoordinate> timeAxisFromResponse(const QJsonValue &response);
 
+protected:
+    void authorFilterChanged() override;
+
 private:
+    LatestRequest m_load;
     QList<QNLiveMessageTimeAxisCoordinate> m_coordinates;
     QJsonValue m_response = QJsonValue(QJsonValue::Undefined); // the reply the coordinates were read from
 };

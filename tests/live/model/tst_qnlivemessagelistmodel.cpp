@@ -657,34 +657,34 @@ void tst_QNLiveMessageListModel::filterChangeTakesEffectWithNextRequest()
 void tst_QNLiveMessageListModel::repliesTheListHasOutgrownAreDropped_data()
 {
     QTest::addColumn<QString>("initial");
-    QTest::addColumn<QString>("first");     // asked first, answered last
+    QTest::addColumn<QString>("first");     // asked first, superseded
     QTest::addColumn<QString>("then");      // "load", "timeaxis" or "filter" (异动君 off)
-    QTest::addColumn<bool>("firstApplied");
     QTest::addColumn<QString>("list");
 
     // Replies: first page n1,n2; older page n0; newer page n3; poll n9; a jump asked
     // first n4,n5, a jump asked later n5,n6.
-    QTest::newRow("jump, then first page") << "" << "timeaxis" << "load" << false << "n1,n2";
-    QTest::newRow("first page, then jump") << "" << "load" << "timeaxis" << false << "n5,n6";
-    QTest::newRow("jump, then another jump") << "" << "timeaxis" << "timeaxis" << false << "n5,n6";
-    QTest::newRow("older page, then first page") << "n1,n2" << "previous" << "load" << false << "n1,n2";
-    QTest::newRow("newer page, then jump") << "n1,n2" << "next" << "timeaxis" << false << "n5,n6";
-    QTest::newRow("first page, then sender switch") << "n7" << "load" << "filter" << false << "n7";
-    QTest::newRow("jump, then sender switch") << "n7" << "timeaxis" << "filter" << false << "n7";
-    QTest::newRow("poll, then sender switch") << "n7" << "updates" << "filter" << false << "n7";
-    // New messages follow the newest known one whatever page the list shows.
-    QTest::newRow("poll, then jump") << "n1,n2" << "updates" << "timeaxis" << true << "n5,n6,n9";
+    QTest::newRow("jump, then first page") << "" << "timeaxis" << "load" << "n1,n2";
+    QTest::newRow("first page, then jump") << "" << "load" << "timeaxis" << "n5,n6";
+    QTest::newRow("jump, then another jump") << "" << "timeaxis" << "timeaxis" << "n5,n6";
+    QTest::newRow("older page, then first page") << "n1,n2" << "previous" << "load" << "n1,n2";
+    QTest::newRow("newer page, then jump") << "n1,n2" << "next" << "timeaxis" << "n5,n6";
+    QTest::newRow("first page, then sender switch") << "n7" << "load" << "filter" << "n7";
+    QTest::newRow("jump, then sender switch") << "n7" << "timeaxis" << "filter" << "n7";
+    QTest::newRow("poll, then sender switch") << "n7" << "updates" << "filter" << "n7";
+    // The poll asked about the list the jump replaced; its messages are asked for
+    // again from the newest id the screen knows.
+    QTest::newRow("poll, then jump") << "n1,n2" << "updates" << "timeaxis" << "n5,n6";
 }
 
-// A reply that comes after a later load has replaced the list, or after the sender
-// filter has changed, belongs to a list that is no longer shown: it is dropped, with
-// the superseded error, and the list stays as the later load left it.
+// A load that replaces the list, or a change of the sender filter, supersedes what
+// was asked about the list before: that request is cancelled (nothing of it stays
+// on the server), its answer reaches nobody, and the list stays as the later load
+// left it.
 void tst_QNLiveMessageListModel::repliesTheListHasOutgrownAreDropped()
 {
     QFETCH(QString, initial);
     QFETCH(QString, first);
     QFETCH(QString, then);
-    QFETCH(bool, firstApplied);
     QFETCH(QString, list);
 
     m_server->setHandler(kMain, "/live/getlist2", [](const RecordedRequest &request) {
@@ -709,6 +709,7 @@ void tst_QNLiveMessageListModel::repliesTheListHasOutgrownAreDropped()
     const QString firstArgument = first == u"updates" ? QStringLiteral("2") : QStringLiteral("n4");
     const std::shared_ptr<Outcome> outdated = start(first, firstArgument);
     QVERIFY(m_server->waitForRequests(1));
+    QCOMPARE(m_server->unansweredRequestCount(kMain, paths.value(first)), 1);
     if (then == u"filter") {
         m_model->updateAuthorFilter(QNAuthorFilterKindUnusualMoves, false);
     } else {
@@ -718,14 +719,14 @@ void tst_QNLiveMessageListModel::repliesTheListHasOutgrownAreDropped()
             QVERIFY(m_server->releaseHeldReply(1));
         QTRY_COMPARE(later->successes, 1);
     }
+    QTRY_COMPARE(m_server->unansweredRequestCount(kMain), 0);
 
     m_server->releaseHeldReplies();
-    QTRY_COMPARE(outdated->calls(), 1);
-    QCoreApplication::processEvents();
-    QCOMPARE(outdated->successes, firstApplied ? 1 : 0);
-    QCOMPARE(QNLiveMessageListModel::isSupersededError(outdated->error), !firstApplied);
+    requestsBeforeFlush();
+    QCOMPARE(outdated->calls(), 0);
     QCOMPARE(tokens(m_model->messageItems()), list);
     QVERIFY(!m_model->isLoadingUpdates());
+    QVERIFY(!m_model->isReplacingList());
 }
 
 void tst_QNLiveMessageListModel::baseItemsMirrorTheRecords()

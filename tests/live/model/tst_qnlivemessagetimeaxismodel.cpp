@@ -43,6 +43,7 @@ private Q_SLOTS:
     void everyPollShowsTheServersTimeline();
     void withoutSuccessCallbackTheReplyIsDropped();
     void replyAskedUnderAnotherFilterIsDropped();
+    void aLoadSupersedesTheOneUnderWay();
 
 private:
     std::unique_ptr<StandInEnvironment> m_env;
@@ -224,27 +225,56 @@ void tst_QNLiveMessageTimeAxisModel::withoutSuccessCallbackTheReplyIsDropped()
 }
 
 // A timeline asked for before a sender was switched off holds that sender's points:
-// when it answers after the switch, the timeline stays as it was.
+// the switch cancels it, nothing of it stays on the server, its answer reaches
+// nobody and the timeline stays as it was.
 void tst_QNLiveMessageTimeAxisModel::replyAskedUnderAnotherFilterIsDropped()
 {
     m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::json(R"({"code":1,"data":{"n1":1,"n2":2}})"));
     m_server->holdReplies(kMain, "/index/getTimeLine");
     m_model->setCoordinates({QNLiveMessageTimeAxisCoordinate::coordinateWithMessageId(QStringLiteral("n2"), 2)});
-    int successes = 0;
-    int failures = 0;
-    Error error;
-    m_model->loadOnSuccess([&successes](QNBaseListModel &) { ++successes; },
-                           [&failures, &error](QNBaseListModel &, const Error &e) {
-                               ++failures;
-                               error = e;
-                           });
+    int calls = 0;
+    m_model->loadOnSuccess([&calls](QNBaseListModel &) { ++calls; }, [&calls](QNBaseListModel &, const Error &) { ++calls; });
     QVERIFY(m_server->waitForRequests(1));
+    QCOMPARE(m_server->unansweredRequestCount(kMain, "/index/getTimeLine"), 1);
     m_model->updateAuthorFilter(QNAuthorFilterKindBreakingNews, false);
+    QVERIFY(!m_model->isLoading());
+    QTRY_COMPARE(m_server->unansweredRequestCount(kMain, "/index/getTimeLine"), 0);
     m_server->releaseHeldReplies();
-    QTRY_COMPARE(failures, 1);
-    QCOMPARE(successes, 0);
-    QCOMPARE(error.domain, QString::fromLatin1(kURLErrorDomain));
-    QCOMPARE(error.code, int(URLErrorCancelled));
+
+    // A load under the new filter comes back after anything the first could still do.
+    m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::json(R"({"code":1,"data":{"n3":3}})"));
+    QNLiveMessageTimeAxisModel other;
+    int otherSuccesses = 0;
+    other.loadOnSuccess([&otherSuccesses](QNBaseListModel &) { ++otherSuccesses; });
+    QTRY_COMPARE(otherSuccesses, 1);
+    QCOMPARE(calls, 0);
+    QCOMPARE(described(m_model->coordinates()), QStringLiteral("n2@2"));
+}
+
+// Each load supersedes the one still under way: a hung server holds one request, and
+// of two answers only the later load's counts.
+void tst_QNLiveMessageTimeAxisModel::aLoadSupersedesTheOneUnderWay()
+{
+    auto asked = std::make_shared<int>(0);
+    m_server->setHandler(kMain, "/index/getTimeLine", [asked](const RecordedRequest &) {
+        return ScriptedReply::json(++*asked == 1 ? R"({"code":1,"data":{"n1":1}})" : R"({"code":1,"data":{"n2":2}})");
+    });
+    m_server->holdReplies(kMain, "/index/getTimeLine");
+    int firstCalls = 0;
+    int secondSuccesses = 0;
+    m_model->loadOnSuccess([&firstCalls](QNBaseListModel &) { ++firstCalls; },
+                           [&firstCalls](QNBaseListModel &, const Error &) { ++firstCalls; });
+    QVERIFY(m_server->waitForRequests(1));
+    m_model->loadOnSuccess([&secondSuccesses](QNBaseListModel &) { ++secondSuccesses; });
+    QVERIFY(m_server->waitForRequests(2));
+    QTRY_COMPARE(m_server->unansweredRequestCount(kMain, "/index/getTimeLine"), 1);
+    QVERIFY(m_model->isLoading());
+
+    // The first answer is sent all the same, to the connection its request left.
+    m_server->releaseHeldReplies();
+    QTRY_COMPARE(secondSuccesses, 1);
+    QVERIFY(!m_model->isLoading());
+    QCOMPARE(firstCalls, 0);
     QCOMPARE(described(m_model->coordinates()), QStringLiteral("n2@2"));
 }
 
