@@ -77,9 +77,8 @@ void QNBoundPasswordViewController::checkCode(const QString &token, const QStrin
                 self->m_boundView->setPubKey(QString());
             }
             auto *next = new QNNewPasswordViewController(newToken, newKey);
-            if (NavigationController *navigation = self->navigationController())
-                navigation->pushViewController(next, true);
-            else
+            NavigationController *navigation = self->navigationController();
+            if (!navigation || !navigation->pushViewController(next, true))
                 delete next;
         },
         [self](const Error &) {

@@ -199,8 +199,7 @@ void QNForgetPasswordViewController::nextButtonClick()
     }
     auto *bound = new QNBoundPasswordViewController;
     bound->setPhone(phone);
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(bound, true);
-    else
+    NavigationController *navigation = navigationController();
+    if (!navigation || !navigation->pushViewController(bound, true))
         delete bound;
 }

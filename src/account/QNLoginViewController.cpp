@@ -40,7 +40,8 @@ void QNLoginViewController::pushOnStackOf(ViewController *screen)
         return;
     auto *login = new QNLoginViewController;
     login->setHidesBottomBarWhenPushed(true);
-    navigation->pushViewController(login, true);
+    if (!navigation->pushViewController(login, true))
+        delete login;
 }
 
 QNLoginViewController::~QNLoginViewController() = default;
@@ -160,18 +161,22 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
 
 void QNLoginViewController::registerClick()
 {
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(new QNRegisterViewController, true);
+    pushScreen(new QNRegisterViewController);
 }
 
 void QNLoginViewController::forgetPasswordClick()
 {
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(new QNForgetPasswordViewController, true);
+    pushScreen(new QNForgetPasswordViewController);
 }
 
 void QNLoginViewController::otherLoginClick()
 {
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(new QNThirdPartyLoginViewController, true);
+    pushScreen(new QNThirdPartyLoginViewController);
+}
+
+void QNLoginViewController::pushScreen(ViewController *screen)
+{
+    NavigationController *navigation = navigationController();
+    if (!navigation || !navigation->pushViewController(screen, true))
+        delete screen;
 }

@@ -75,9 +75,8 @@ void QNNewPasswordViewController::confirm(const QString &password)
             auto *result = new QNNewPasswordSuccessOrFailureViewController;
             result->setOperationCode(reply.value(QStringLiteral("code")));
             result->setOperationMessage(QNValidator::validString(reply.value(QStringLiteral("msg"))));
-            if (NavigationController *navigation = self->navigationController())
-                navigation->pushViewController(result, true);
-            else
+            NavigationController *navigation = self->navigationController();
+            if (!navigation || !navigation->pushViewController(result, true))
                 delete result;
         },
         [self](const Error &error) {

@@ -129,9 +129,8 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
                     auto *addUserName = new QNAddUserNameViewController(sid, account.iconURL, openid, sourceType,
                                                                         account.expirationDate);
                     addUserName->setTitle(QStringLiteral("补充用户名"));
-                    if (NavigationController *navigation = self->navigationController()) {
-                        navigation->pushViewController(addUserName, true);
-                    } else {
+                    NavigationController *navigation = self->navigationController();
+                    if (!navigation || !navigation->pushViewController(addUserName, true)) {
                         delete addUserName;
                         self->m_awaitingReturn = false;
                         answered();

@@ -2,6 +2,7 @@
 #include "app/QNTabBarController.h"
 #include "core/foundation/QNKeyboardStateListener.h"
 #include "live/QNLiveMessagesViewController.h"
+#include "platform/foundation/ProcessEnvironment.h"
 #include "platform/foundation/SystemTranslations.h"
 #include "platform/net/NetworkReachability.h"
 #include "platform/system/Application.h"
@@ -41,7 +42,7 @@ int main(int argc, char *argv[])
     // Without a display the application still starts, drawing off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        ProcessEnvironment::setForThisProcessOnly("QT_QPA_PLATFORM", "offscreen");
         QTextStream(stderr) << "velko: no display found, running with the offscreen platform\n";
     }
     WebView::prepareProcess();

@@ -1306,9 +1306,8 @@ void QNLiveMessagesViewController::textContentView(QNAttributedTextContentView *
         return;
     auto *detail = new QNStockDetailViewController(code);
     detail->setTitle(stockDetailTitle(attributes.value(QStringLiteral("data-name")).toString(), code));
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(detail, true);
-    else
+    NavigationController *navigation = navigationController();
+    if (!navigation || !navigation->pushViewController(detail, true))
         delete detail;
 }
 

@@ -260,9 +260,8 @@ void QNConceptLeadingStocksViewController::didSelectRow(TableView *, const Index
     detail->setPreviewStock(stock);
     detail->setTitle(QNStockDetailViewController::titleForStock(stock->name(), stock->code()));
     // The row stays selected until this screen comes back into view.
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(detail, true);
-    else
+    NavigationController *navigation = navigationController();
+    if (!navigation || !navigation->pushViewController(detail, true))
         delete detail;
 }
 

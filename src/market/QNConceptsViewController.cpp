@@ -171,9 +171,8 @@ void QNConceptsViewController::conceptsCollectionViewController(QNConceptsCollec
 {
     auto *leadingStocks = new QNConceptLeadingStocksViewController(conceptItem);
     leadingStocks->setTitle(conceptItem.name());
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(leadingStocks, true);
-    else
+    NavigationController *navigation = navigationController();
+    if (!navigation || !navigation->pushViewController(leadingStocks, true))
         delete leadingStocks;
 }
 

@@ -92,7 +92,8 @@ void QNOptionalAddViewController::openStock(const QNOptionalAddStocksItem &item)
     QString exchange;
     const QString bare = qn::stockCodeByTrimmingExchangeName(item.code(), &exchange);
     detail->setTitle(QStringLiteral("%1\n%2:%3").arg(item.name(), exchange.toUpper(), bare));
-    navigation->pushViewController(detail, true);
+    if (!navigation->pushViewController(detail, true))
+        delete detail;
 }
 
 void QNOptionalAddViewController::addStock(const QString &prefixedCode)

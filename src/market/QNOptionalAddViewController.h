@@ -19,7 +19,8 @@ class QNOptionalStocksListModel;
 //   auto *add = new QNOptionalAddViewController;      // starts loading the stock list
 //   add->setOptionalStocks(watchlist);               // marks those stocks "已添加"
 //   add->setDidAddOptionalStockBlock(...);           // optional: hears of each add
-//   navigationController()->pushViewController(add, true);
+//   if (!navigationController()->pushViewController(add, true))
+//       delete add;                                  // refused: it stays the caller's
 // Both must be set before the view loads.
 //
 // After an add the HUD says "添加成功" once the server has accepted it,

@@ -610,7 +610,8 @@ void QNOptionalStocksViewController::openStock(const QNStockItemPtr &stock)
     QString exchange;
     const QString bare = qn::stockCodeByTrimmingExchangeName(stock->code(), &exchange);
     detail->setTitle(QStringLiteral("%1\n%2:%3").arg(stock->name(), exchange.toUpper(), bare));
-    navigation->pushViewController(detail, true);
+    if (!navigation->pushViewController(detail, true))
+        delete detail;
 }
 
 void QNOptionalStocksViewController::openMarketIndex(const QString &prefixedCode)
@@ -624,7 +625,8 @@ void QNOptionalStocksViewController::openMarketIndex(const QString &prefixedCode
     const QString bare = qn::stockCodeByTrimmingExchangeName(prefixedCode, &exchange);
     detail->setTitle(
         QStringLiteral("%1\n%2:%3").arg(QNMarketIndexesView::indexNames().at(index), exchange.toUpper(), bare));
-    navigation->pushViewController(detail, true);
+    if (!navigation->pushViewController(detail, true))
+        delete detail;
 }
 
 void QNOptionalStocksViewController::openAddScreen(bool reportsAdds)
@@ -641,7 +643,8 @@ void QNOptionalStocksViewController::openAddScreen(bool reportsAdds)
                 self->didAddOptionalStock(stock);
         });
     }
-    navigation->pushViewController(add, true);
+    if (!navigation->pushViewController(add, true))
+        delete add;
 }
 
 void QNOptionalStocksViewController::didAddOptionalStock(const QNStockItemPtr &stock)
@@ -669,5 +672,6 @@ void QNOptionalStocksViewController::openLogin()
         return;
     auto *login = new QNLoginViewController;
     login->setHidesBottomBarWhenPushed(true);
-    navigation->pushViewController(login, true);
+    if (!navigation->pushViewController(login, true))
+        delete login;
 }

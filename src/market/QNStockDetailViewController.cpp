@@ -58,6 +58,12 @@ QNStockDetailViewController::~QNStockDetailViewController()
     stopUpdateTimer();
 }
 
+QString QNStockDetailViewController::contentIdentifier() const
+{
+    // Callers give a code bare or prefixed, and name the stock as they like.
+    return m_validCode ? qn::stockCodeByPrefixedWithExchangeName(m_stockCode) : m_stockCode;
+}
+
 QString QNStockDetailViewController::titleForStock(const QString &name, const QString &stockCode)
 {
     return name + QLatin1Char('\n') + qn::exchangeNameIfIncluded(stockCode).toUpper() + QLatin1Char(':')

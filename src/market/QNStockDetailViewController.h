@@ -28,7 +28,8 @@ class ScrollView;
 //   auto *detail = new QNStockDetailViewController(code); // "sh600000" or "600000"
 //   detail->setPreviewStock(row);                         // optional: figures at once
 //   detail->setTitle(titleForStock(QStringLiteral("浦发银行"), code));
-//   navigationController()->pushViewController(detail, true);
+//   if (!navigationController()->pushViewController(detail, true))
+//       delete detail;                                 // refused: it stays the caller's
 // The title ("name\nEXCHANGE:digits"; the indexes use "上证指数\nSH:000001",
 // "深证指数\nSZ:399001", "创业指数\nSZ:399006") is read once, when the view loads.
 // A record handed over as preview receives every newer quotation.
@@ -56,6 +57,8 @@ public:
     ~QNStockDetailViewController() override;
 
     QString stockCode() const { return m_stockCode; }
+    // The stock's prefixed code: two details of one stock show the same, whatever their titles.
+    QString contentIdentifier() const override;
 
     QNStockItemPtr previewStock() const { return m_previewStock; }
     void setPreviewStock(const QNStockItemPtr &previewStock) { m_previewStock = previewStock; }

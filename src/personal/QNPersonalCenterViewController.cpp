@@ -375,9 +375,8 @@ bool QNPersonalCenterViewController::pushLoginIfNeeded()
 void QNPersonalCenterViewController::pushScreen(ViewController *controller)
 {
     controller->setHidesBottomBarWhenPushed(true);
-    if (NavigationController *nav = navigationController())
-        nav->pushViewController(controller, true);
-    else
+    NavigationController *nav = navigationController();
+    if (!nav || !nav->pushViewController(controller, true))
         controller->deleteLater();
 }
 

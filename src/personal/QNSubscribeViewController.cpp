@@ -669,8 +669,7 @@ void QNSubscribeViewController::didSelectRow(TableView *tableView, const IndexPa
     const QNOptionalAddStocksItem item = m_dataMArray.at(indexPath.row);
     auto *detail = new QNStockDetailViewController(item.code());
     detail->setTitle(QNStockDetailViewController::titleForStock(item.name(), item.code()));
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(detail, true);
-    else
+    NavigationController *navigation = navigationController();
+    if (!navigation || !navigation->pushViewController(detail, true))
         delete detail;
 }

@@ -43,14 +43,16 @@ void QNNavigationController::initializeAppearance()
     Q_UNUSED(once)
 }
 
-void QNNavigationController::pushViewController(ViewController *controller, bool animated)
+bool QNNavigationController::pushViewController(ViewController *controller, bool animated)
 {
     Q_UNUSED(animated)
-    if (controller && !viewControllers().isEmpty() && controller != this && !viewControllers().contains(controller)) {
+    // A refused screen goes back to its caller as it came.
+    if (controller && !viewControllers().isEmpty() && controller != this && !viewControllers().contains(controller)
+        && !repeatsRunningPush(controller)) {
         controller->navigationItem()->setLeftBarButtonItem(
             qn::barButtonItemWithImageName(QStringLiteral("navigation_back"), this, [this] { back(); }));
     }
-    NavigationController::pushViewController(controller, true);
+    return NavigationController::pushViewController(controller, true);
 }
 
 void QNNavigationController::back()

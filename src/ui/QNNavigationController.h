@@ -16,6 +16,6 @@ public:
     // The bar look; runs once per process (every constructor asks).
     static void initializeAppearance();
 
-    void pushViewController(ViewController *controller, bool animated) override;
+    bool pushViewController(ViewController *controller, bool animated) override;
     void back();
 };

@@ -3,7 +3,8 @@
 // library of the web engine (nor the Qt Quick and QML it stands on) and no GL driver
 // until a web page is opened; the first article page of the live tab then loads the
 // engine and is drawn on the display, still without a GL driver. The application
-// program itself, started on the X display, draws its feed without a GL driver.
+// program itself, started on the X display, draws its feed without a GL driver, and
+// writes to its environment only while it has one thread.
 #include "app/QNAppDelegate.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/net/QNSessionManager.h"
@@ -29,6 +30,7 @@
 #include "StandInData.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -71,6 +73,75 @@ QStringList mappedGLDrivers(qint64 pid = 0)
     return mappedLibraries(driver, pid);
 }
 
+// The application program as a user starts it, against the stand-in servers with their
+// sample data and a data folder of its own, on the platform asked for.
+class ApplicationProgram
+{
+public:
+    ApplicationProgram()
+        : m_data(&m_server)
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                         [this] { m_console += m_process.readAllStandardError(); });
+    }
+    ~ApplicationProgram() { stop(); }
+
+    // Starts it with `extra` beside the test's own environment; true once its first feed
+    // message is drawn.
+    bool startUpToTheFeed(const QString &platform, const QProcessEnvironment &extra = {})
+    {
+        if (!m_server.isListening() || !m_folder.isValid())
+            return false;
+        m_data.install();
+        const QString config = m_folder.filePath(QStringLiteral("velko.ini"));
+        {
+            QSettings settings(config, QSettings::IniFormat);
+            settings.beginGroup(QStringLiteral("servers"));
+            for (const QString &role : StandInServer::allRoles())
+                settings.setValue(role, m_server.baseAddress(role));
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        // What the program chooses itself, not a choice of the environment the test runs in.
+        environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+        environment.insert(QStringLiteral("VELKO_HOME"), m_folder.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("VELKO_CONFIG"), config);
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velko.startup.info=true"));
+        // No desktop session bus: on an X display D-Bus would start one of its own for the
+        // keychain, and a keyring daemon with it.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        environment.insert(extra);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(qEnvironmentVariable("VELKO_APP_PATH"), {});
+        if (!m_process.waitForStarted())
+            return false;
+        return QTest::qWaitFor([this] { return m_console.contains("first feed message drawn") || !isRunning(); }, 60000)
+            && isRunning();
+    }
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 processId() const { return m_process.processId(); }
+    QByteArray console() const { return m_console + m_process.errorString().toLocal8Bit(); }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    StandInServer m_server;
+    StandInData m_data;
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    QByteArray m_console;
+};
+
 } // namespace
 
 class tst_WebEngineStartup : public QObject
@@ -79,6 +150,8 @@ class tst_WebEngineStartup : public QObject
 private Q_SLOTS:
     void initTestCase();
     void applicationProgramDrawsTheFeedWithoutGLDriver();
+    void applicationProgramWritesItsEnvironmentBeforeItsThreads_data();
+    void applicationProgramWritesItsEnvironmentBeforeItsThreads();
     void startedProgramsGetTheUsersEnvironment();
     void engineLoadsWithTheFirstWebPage();
 };
@@ -93,50 +166,62 @@ void tst_WebEngineStartup::applicationProgramDrawsTheFeedWithoutGLDriver()
 {
     // The program as a user starts it, on the X display this test runs on.
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs on an X display (xvfb-run)");
-    StandInServer server;
-    QVERIFY(server.isListening());
-    StandInData data(&server);
-    data.install();
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString config = folder.filePath(QStringLiteral("velko.ini"));
-    {
-        QSettings settings(config, QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("servers"));
-        for (const QString &role : StandInServer::allRoles())
-            settings.setValue(role, server.baseAddress(role));
-    }
-
-    QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // What the program chooses itself, not a choice of the environment the test runs in.
-    environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
-    environment.insert(QStringLiteral("VELKO_HOME"), folder.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("VELKO_CONFIG"), config);
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velko.startup.info=true"));
-    // No desktop session bus: on an X display D-Bus would start one of its own for the
-    // keychain, and a keyring daemon with it.
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-    app.setProcessEnvironment(environment);
-    QByteArray console;
-    connect(&app, &QProcess::readyReadStandardError, this, [&] { console += app.readAllStandardError(); });
-    app.start(qEnvironmentVariable("VELKO_APP_PATH"), {});
-    QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
-
-    QTRY_VERIFY_WITH_TIMEOUT(console.contains("first feed message drawn") || app.state() == QProcess::NotRunning, 60000);
-    const bool running = app.state() == QProcess::Running;
+    ApplicationProgram app;
+    const bool running = app.startUpToTheFeed(QStringLiteral("xcb"));
     const QStringList drivers = running ? mappedGLDrivers(app.processId()) : QStringList();
     const QStringList engine = running ? mappedEngineLibraries(app.processId()) : QStringList();
-    app.terminate();
-    if (!app.waitForFinished(10000)) {
-        app.kill();
-        app.waitForFinished();
-    }
+    app.stop();
 
-    QVERIFY2(running, console.constData());
+    QVERIFY2(running, app.console().constData());
     QVERIFY2(drivers.isEmpty(), qPrintable(drivers.join(QLatin1Char(' '))));
     QVERIFY2(engine.isEmpty(), qPrintable(engine.join(QLatin1Char(' '))));
+}
+
+void tst_WebEngineStartup::applicationProgramWritesItsEnvironmentBeforeItsThreads_data()
+{
+    QTest::addColumn<QString>("platform");
+    // The display connection has a reader thread of its own from the start.
+    QTest::newRow("X display") << QStringLiteral("xcb");
+    QTest::newRow("off screen") << QStringLiteral("offscreen");
+}
+
+// glibc's setenv and unsetenv are not safe against a getenv on another thread, and the
+// start-up's warm-up (fontconfig), the display's reader and QtDBus read the environment
+// on theirs. Every write the program makes, up to its first feed message and through its
+// end, is written down with the number of its threads at that moment.
+void tst_WebEngineStartup::applicationProgramWritesItsEnvironmentBeforeItsThreads()
+{
+    QFETCH(QString, platform);
+    const QString recorder = qEnvironmentVariable("VELKO_ENV_WRITES_RECORDER");
+    QVERIFY2(QFileInfo::exists(recorder), qPrintable(recorder));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString log = folder.filePath(QStringLiteral("writes"));
+    QProcessEnvironment extra;
+    const QString preloaded = qEnvironmentVariable("LD_PRELOAD");
+    extra.insert(QStringLiteral("LD_PRELOAD"), preloaded.isEmpty() ? recorder : recorder + QLatin1Char(':') + preloaded);
+    extra.insert(QStringLiteral("VELKO_ENV_WRITES_LOG"), log);
+
+    ApplicationProgram app;
+    const bool running = app.startUpToTheFeed(platform, extra);
+    const QByteArray pid = "pid=" + QByteArray::number(app.processId()) + ' ';
+    app.stop();
+    QVERIFY2(running, app.console().constData());
+
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QByteArrayList ofTheProgram;
+    for (const QByteArray &line : written.readAll().split('\n')) {
+        if (line.startsWith(pid))
+            ofTheProgram << line.mid(pid.size());
+    }
+    QVERIFY2(ofTheProgram.value(0) == "recording", ofTheProgram.join('\n').constData());
+    QByteArrayList late;
+    for (const QByteArray &line : std::as_const(ofTheProgram).mid(1)) {
+        if (!line.endsWith(" threads=1"))
+            late << line;
+    }
+    QVERIFY2(late.isEmpty(), late.join('\n').constData());
 }
 
 // The process is prepared as the application's main() prepares it. What keeps the
@@ -156,7 +241,7 @@ void tst_WebEngineStartup::startedProgramsGetTheUsersEnvironment()
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
     const QString record = bin.filePath(QStringLiteral("environment"));
-    // Where Qt looks first for the desktop's opener: it writes down what it was given.
+    // The desktop's opener, found first on the path: it writes down what it was given.
     QFile opener(bin.filePath(QStringLiteral("xdg-open")));
     QVERIFY(opener.open(QIODevice::WriteOnly));
     opener.write(QStringLiteral("#!/bin/sh\n{ echo \"opened $1\"; env; } > '%1.part' && mv '%1.part' '%1'\n")

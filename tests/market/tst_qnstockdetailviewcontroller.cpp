@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void malformedCodeSendsNothing_data();
     void malformedCodeSendsNothing();
     void replyAfterTheScreenIsGone();
+    void detailsPushedInARow_data();
+    void detailsPushedInARow();
     void screenshot();
 
 private:
@@ -562,6 +565,66 @@ void tst_QNStockDetailViewController::replyAfterTheScreenIsGone()
     m_f.server().setReply(QStringLiteral("main"), "/flush", later);
     QVERIFY(m_f.flush());
     QCOMPARE(RepeatingTimer::manualTimerCount(), 0);
+}
+
+void tst_QNStockDetailViewController::detailsPushedInARow_data()
+{
+    QTest::addColumn<QString>("firstCode");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::addColumn<QString>("secondCode");
+    QTest::addColumn<QString>("secondTitle");
+    QTest::addColumn<bool>("bothShown");
+
+    QTest::newRow("two stocks") << "sh600519" << "贵州茅台\nSH:600519" << "sz000001" << "平安银行\nSZ:000001" << true;
+    QTest::newRow("two stocks, no titles") << "sh600519" << "" << "sz000001" << "" << true;
+    QTest::newRow("one stock twice") << "sh600519" << "贵州茅台\nSH:600519" << "sh600519" << "贵州茅台\nSH:600519"
+                                     << false;
+    QTest::newRow("one stock, named apart") << "sh600519" << "贵州茅台\nSH:600519" << "600519" << "茅台\nSH:600519"
+                                            << false;
+}
+
+// The second push comes while the first detail still slides in, as two opens in quick
+// succession give it.
+void tst_QNStockDetailViewController::detailsPushedInARow()
+{
+    QFETCH(QString, firstCode);
+    QFETCH(QString, firstTitle);
+    QFETCH(QString, secondCode);
+    QFETCH(QString, secondTitle);
+    QFETCH(bool, bothShown);
+
+    QVERIFY(m_f.showStack(QStringLiteral("自选股")));
+    QNNavigationController *nav = m_f.nav();
+    ViewController *root = nav->topViewController();
+    NavigationController::setAnimationsEnabled(true);
+    const auto restore = qScopeGuard([] { NavigationController::setAnimationsEnabled(false); });
+    QPointer<QNStockDetailViewController> first = new QNStockDetailViewController(firstCode);
+    first->setTitle(firstTitle);
+    QPointer<QNStockDetailViewController> second = new QNStockDetailViewController(secondCode);
+    second->setTitle(secondTitle);
+    nav->pushViewController(first, true);
+    QVERIFY(nav->isAnimating());
+    nav->pushViewController(second, true);
+    QTRY_VERIFY(!nav->isAnimating());
+    QVERIFY(first);
+    QVERIFY(second);
+
+    if (bothShown) {
+        QCOMPARE(nav->viewControllers(), (QList<ViewController *>{root, first, second}));
+        QVERIFY(second->isOnScreen());
+        nav->back();
+        QTRY_VERIFY(!nav->isAnimating());
+        QVERIFY(first->isOnScreen());
+        return;
+    }
+    // The refused one is still the caller's, untouched by the stack.
+    QCOMPARE(nav->viewControllers(), (QList<ViewController *>{root, first}));
+    QVERIFY(first->isOnScreen());
+    QCOMPARE(second->parent(), nullptr);
+    QCOMPARE(second->title(), secondTitle);
+    QVERIFY(!second->isViewLoaded());
+    QCOMPARE(second->navigationItem()->leftBarButtonItem(), nullptr);
+    delete second.data();
 }
 
 void tst_QNStockDetailViewController::screenshot()

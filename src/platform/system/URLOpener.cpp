@@ -1,12 +1,26 @@
 #include "platform/system/URLOpener.h"
 
-#include <QDesktopServices>
+#include "platform/system/ProgramLauncher.h"
+
+#include <QStandardPaths>
 
 namespace {
 std::function<bool(const QUrl &)> &handler()
 {
     static std::function<bool(const QUrl &)> h;
     return h;
+}
+
+// The freedesktop opener knows the user's choice of browser and of handler per scheme;
+// Debian's default browser serves a desktop without it.
+QString desktopOpener()
+{
+    for (const QString &name : {QStringLiteral("xdg-open"), QStringLiteral("x-www-browser")}) {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
 }
 } // namespace
 
@@ -16,7 +30,11 @@ bool URLOpener::openURL(const QUrl &url)
         return false;
     if (handler())
         return handler()(url);
-    return QDesktopServices::openUrl(url);
+    // The address goes to the opener as an argument: one without a scheme could read as an option.
+    const QString opener = url.isRelative() ? QString() : desktopOpener();
+    if (opener.isEmpty())
+        return false;
+    return ProgramLauncher::startDetached(opener, {QString::fromLatin1(url.toEncoded())});
 }
 
 void URLOpener::setHandler(std::function<bool(const QUrl &)> h)

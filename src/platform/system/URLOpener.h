@@ -4,8 +4,9 @@
 #include <functional>
 
 // Opening an address through the system (the desktop's handler for its scheme),
-// as a phone leaves the application for the store. A handler set here takes the
-// addresses instead (tests, and runs that must not start a browser).
+// as a phone leaves the application for the store. The opener is started through
+// ProgramLauncher, so it and the browser get the user's environment. A handler set
+// here takes the addresses instead (tests, and runs that must not start a browser).
 namespace URLOpener {
 
 bool openURL(const QUrl &url);

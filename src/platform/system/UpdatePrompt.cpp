@@ -2,9 +2,9 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/URLOpener.h"
 #include "platform/ui/AlertView.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,13 +93,9 @@ void UpdatePrompt::handleReply(const QByteArray &body)
 void UpdatePrompt::offer(const QString &version, const QUrl &storePage)
 {
     auto *alert = new AlertView(alertTitle(), alertMessage(version), nextTimeButtonTitle(), {updateButtonTitle()},
-                                [this, storePage](int index) {
-                                    if (index != 1)
-                                        return;
-                                    if (m_openURL)
-                                        m_openURL(storePage);
-                                    else
-                                        QDesktopServices::openUrl(storePage);
+                                [storePage](int index) {
+                                    if (index == 1)
+                                        URLOpener::openURL(storePage);
                                 });
     alert->show(m_window);
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
-#include <functional>
 
 class QNetworkAccessManager;
 
@@ -16,7 +15,8 @@ class QNetworkAccessManager;
 // look-up answers {"resultCount": n, "results": [{"version": "x.y.z",
 // "trackViewUrl": "…"}]}; anything else (no answer, bad JSON, no version, an equal
 // or older version) shows nothing. Checks run in the background; the daily check
-// asks at most once a day, counting every check made.
+// asks at most once a day, counting every check made. "Update now" opens the store
+// page through URLOpener.
 class UpdatePrompt : public QObject
 {
     Q_OBJECT
@@ -40,9 +40,6 @@ public:
     // comparing dot-separated numbers ("2.10" is newer than "2.9"; missing parts count as 0).
     static int compareVersions(const QString &a, const QString &b);
 
-    // Where "update now" goes; the default opens the store page with the desktop's handler.
-    void setOpenURLHandler(std::function<void(const QUrl &)> handler) { m_openURL = std::move(handler); }
-
     // Texts of the offer in the forced language.
     QString alertTitle() const;
     QString alertMessage(const QString &version) const;
@@ -64,5 +61,4 @@ private:
     QPointer<QWidget> m_window;
     QString m_language;
     QNetworkAccessManager *m_manager = nullptr;
-    std::function<void(const QUrl &)> m_openURL;
 };

@@ -181,28 +181,39 @@ bool NavigationController::isAnimating() const
     return m_animation && m_animation->state() == QAbstractAnimation::Running;
 }
 
+bool NavigationController::showSameContent(const ViewController *a, const ViewController *b)
+{
+    if (a->metaObject() != b->metaObject())
+        return false;
+    const QString shownByA = a->contentIdentifier();
+    const QString shownByB = b->contentIdentifier();
+    if (shownByA.isEmpty() && shownByB.isEmpty())
+        return a->title() == b->title();
+    return shownByA == shownByB;
+}
+
 bool NavigationController::repeatsRunningPush(const ViewController *controller) const
 {
     const ViewController *incoming = m_pending.to;
     return isAnimating() && m_pending.push && incoming && incoming != controller
-        && incoming->metaObject() == controller->metaObject() && incoming->title() == controller->title();
+        && showSameContent(incoming, controller);
 }
 
-void NavigationController::pushViewController(ViewController *controller, bool animated)
+bool NavigationController::pushViewController(ViewController *controller, bool animated)
 {
-    if (!controller || controller == this || viewControllers().contains(controller))
-        return;
-    if (repeatsRunningPush(controller)) {
-        if (!controller->parent())
-            controller->deleteLater();
-        return;
-    }
+    if (!controller || controller == this)
+        return false;
+    if (viewControllers().contains(controller))
+        return true;
+    if (repeatsRunningPush(controller))
+        return false;
     finishTransition();
     ViewController *from = topViewController();
     addChildViewController(controller);
     m_stack << controller;
     Q_EMIT stackChanged();
     transition(from, controller, true, animated, {});
+    return true;
 }
 
 ViewController *NavigationController::popViewControllerAnimated(bool animated)

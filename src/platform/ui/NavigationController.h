@@ -15,8 +15,9 @@ class QAbstractAnimation;
 //
 // While a slide runs the stack takes no input: a pointer press, a wheel turn or a key
 // reaches neither the screen going away nor the one coming in (the second click of a
-// double click on a row would otherwise open its screen twice). A push of a screen like
-// the one sliding in (same kind, same title) is refused then.
+// double click on a row would otherwise open its screen twice). A push of a screen
+// showing what the one sliding in shows is refused then: same kind, and the same
+// contentIdentifier(), or the same title where the screens name no content.
 //
 // The stack owns its screens. A popped screen is deleted once control returns to
 // the event loop, unless it has been pushed elsewhere by then.
@@ -33,9 +34,10 @@ public:
     static void setAnimationsEnabled(bool enabled);
     static bool animationsEnabled();
 
-    // Null, the stack itself and a screen already in the stack are ignored; so is a screen
-    // like the one a running push slides in, which is deleted unless something owns it.
-    virtual void pushViewController(ViewController *controller, bool animated);
+    // Takes `controller` over and shows it on top. False when the stack does not take
+    // it (null, the stack itself, a screen showing what a running push slides in): it
+    // stays the caller's. A screen already in the stack stays where it is (true).
+    virtual bool pushViewController(ViewController *controller, bool animated);
     // The popped screen, or null when only the root is left.
     virtual ViewController *popViewControllerAnimated(bool animated);
     QList<ViewController *> popToRootViewControllerAnimated(bool animated);
@@ -68,6 +70,8 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     QList<ViewController *> appearanceChildren() const override;
+    // Whether a push of `controller` now is refused as showing what a running push slides in.
+    bool repeatsRunningPush(const ViewController *controller) const;
 
 private:
     void transition(ViewController *from, ViewController *to, bool push, bool animated,
@@ -78,7 +82,7 @@ private:
     void placeView(ViewController *controller);
     void releasePopped(const QList<ViewController *> &removed);
     void tellTabBar();
-    bool repeatsRunningPush(const ViewController *controller) const;
+    static bool showSameContent(const ViewController *a, const ViewController *b);
     void setInputBlocked(bool blocked);
 
     QList<QPointer<ViewController>> m_stack;

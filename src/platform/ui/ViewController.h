@@ -37,6 +37,10 @@ public:
     // Also the navigation item's title.
     void setTitle(const QString &title);
 
+    // What the screen shows, for telling two screens of one kind apart (a stock's code):
+    // two that name the same show the same. Empty, the default: the title tells.
+    virtual QString contentIdentifier() const { return {}; }
+
     NavigationItem *navigationItem();
     TabBarItem *tabBarItem();
 

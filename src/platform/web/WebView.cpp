@@ -1,12 +1,12 @@
 #include "platform/web/WebView.h"
 
+#include "platform/foundation/ProcessEnvironment.h"
 #include "platform/net/URLOrigin.h"
 #include "platform/ui/RefreshHeader.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -135,20 +135,10 @@ void WebView::prepareProcess()
 {
     if (!qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         return; // the user's choice, for this process and for what it starts
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    // The variable is meant for this process's display connection alone. Every program
-    // started later would inherit it: the browser opened for a link, the desktop's
-    // helpers, and a Qt Quick program on X11 that finds no GL integration aborts. So it
-    // goes again as soon as the application object exists: the platform's choice is
-    // made then (it asks for the integration lazily, so the question is put now) and
-    // kept for the life of the process.
-    qAddPreRoutine([] {
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            QOpenGLContext::supportsThreadedOpenGL();
-        // Set last, so removing it moves no other entry of the environment under a
-        // thread that may be reading it (the start-up's warm-up runs beside this).
-        qunsetenv("QT_XCB_GL_INTEGRATION");
-    });
+    // Meant for this process's display connection alone: a Qt Quick program on X11
+    // that finds no GL integration aborts, so the programs this process starts (the
+    // browser opened for a link) get the environment without it.
+    ProcessEnvironment::setForThisProcessOnly("QT_XCB_GL_INTEGRATION", "none");
 }
 
 WebView::WebView(QWidget *parent)

@@ -70,14 +70,13 @@ public:
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
 
-    // Called before the application object exists, while the process has one thread to
-    // change its environment safely. Nothing in the process draws with GL, so on an X
-    // display the platform is told to leave its GL integration unloaded: otherwise the
-    // engine's first question about threaded GL would load the GL driver (tens of MiB,
-    // and time) with the first page although nothing draws with it. The variable that
-    // tells it (QT_XCB_GL_INTEGRATION) is taken out of the environment again once the
-    // application object has settled the platform's choice, so no program the process
-    // starts inherits it. One the environment sets already is left as it is.
+    // Called before the application object exists, before any thread starts. Nothing
+    // in the process draws with GL, so on an X display the platform is told to leave
+    // its GL integration unloaded: otherwise the engine's first question about threaded
+    // GL would load the GL driver (tens of MiB, and time) with the first page although
+    // nothing draws with it. The variable that tells it (QT_XCB_GL_INTEGRATION) stays
+    // set for the life of the process; programs the process starts do not get it
+    // (ProcessEnvironment). One the environment sets already is left as it is.
     static void prepareProcess();
 
     void loadRequest(const QUrl &url);

@@ -1,5 +1,6 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/URLOpener.h"
 #include "platform/system/UpdatePrompt.h"
 #include "platform/ui/AlertView.h"
 #include "support/StandInServer.h"
@@ -43,13 +44,17 @@ void tst_UpdatePrompt::init()
     prompt.setLookupURL(QUrl(m_server->baseAddress(QStringLiteral("main")) + QStringLiteral("/lookup")));
     prompt.setForceLanguageLocalization(QStringLiteral("zh-Hans"));
     m_opened.clear();
-    prompt.setOpenURLHandler([this](const QUrl &url) { m_opened << url; });
+    URLOpener::setHandler([this](const QUrl &url) {
+        m_opened << url;
+        return true;
+    });
     clearAlerts();
 }
 
 void tst_UpdatePrompt::cleanup()
 {
     clearAlerts();
+    URLOpener::setHandler(nullptr);
     UpdatePrompt::sharedPrompt().setLookupURL(QUrl());
     m_server.reset();
     m_home.reset();

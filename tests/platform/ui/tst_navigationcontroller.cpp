@@ -26,6 +26,9 @@ public:
         setTitle(name);
     }
 
+    void setContentIdentifier(const QString &identifier) { m_content = identifier; }
+    QString contentIdentifier() const override { return m_content; }
+
 protected:
     void viewDidLoad() override { *m_log << m_name + QStringLiteral(":load"); }
     void viewWillAppear(bool) override { *m_log << m_name + QStringLiteral(":willAppear"); }
@@ -36,6 +39,7 @@ protected:
 private:
     QString m_name;
     QStringList *m_log;
+    QString m_content;
 };
 } // namespace
 
@@ -55,6 +59,7 @@ private Q_SLOTS:
     void animatedPushSlidesOnlyWhenAllowed();
     void pushDuringSlideFinishesTheFirst();
     void slideTakesNoInput();
+    void repeatedPushDuringSlideIsRefused_data();
     void repeatedPushDuringSlideIsRefused();
     void badPushesAreIgnored();
     void poppedScreenIsDeletedUnlessTakenElsewhere();
@@ -284,35 +289,66 @@ void tst_NavigationController::slideTakesNoInput()
     QTRY_VERIFY(!nav->isAnimating());
 }
 
+void tst_NavigationController::repeatedPushDuringSlideIsRefused_data()
+{
+    QTest::addColumn<QString>("firstTitle");
+    QTest::addColumn<QString>("firstContent");
+    QTest::addColumn<QString>("secondTitle");
+    QTest::addColumn<QString>("secondContent");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("same title") << "贵州茅台" << "" << "贵州茅台" << "" << true;
+    QTest::newRow("other title") << "贵州茅台" << "" << "平安银行" << "" << false;
+    QTest::newRow("same content, other title") << "贵州茅台" << "sh600519" << "茅台" << "sh600519" << true;
+    QTest::newRow("other content, same title") << "个股" << "sh600519" << "个股" << "sz000001" << false;
+}
+
 void tst_NavigationController::repeatedPushDuringSlideIsRefused()
 {
+    QFETCH(QString, firstTitle);
+    QFETCH(QString, firstContent);
+    QFETCH(QString, secondTitle);
+    QFETCH(QString, secondContent);
+    QFETCH(bool, refused);
+
     NavigationController::setAnimationsEnabled(true);
     auto *nav = new NavigationController(new RecordingController(QStringLiteral("root"), &m_log));
     m_window->setRootViewController(nav);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    auto *first = new RecordingController(QStringLiteral("贵州茅台"), &m_log);
-    QPointer<RecordingController> again = new RecordingController(QStringLiteral("贵州茅台"), &m_log);
-    auto *other = new RecordingController(QStringLiteral("平安银行"), &m_log);
-    nav->pushViewController(first, true);
-    nav->pushViewController(again, true);
-    QCOMPARE(nav->viewControllers().size(), 2);
-    QCOMPARE(nav->topViewController(), first);
-    QTRY_VERIFY(again.isNull());
+    auto *first = new RecordingController(firstTitle, &m_log);
+    first->setContentIdentifier(firstContent);
+    QPointer<RecordingController> second = new RecordingController(secondTitle, &m_log);
+    second->setContentIdentifier(secondContent);
+    auto *other = new RecordingController(QStringLiteral("上证指数"), &m_log);
+    QVERIFY(nav->pushViewController(first, true));
+    QCOMPARE(nav->pushViewController(second, true), !refused);
+    QCOMPARE(nav->topViewController(), refused ? first : second.data());
+    QTRY_VERIFY(!nav->isAnimating());
+    QCOMPARE(nav->viewControllers().size(), refused ? 2 : 3);
+    // A refused screen stays whole with its caller, who may still use it.
+    QVERIFY(second);
+    if (refused) {
+        QCOMPARE(second->parent(), nullptr);
+        QVERIFY(!second->isViewLoaded());
+        QCOMPARE(second->navigationController(), nullptr);
+        delete second.data();
+    }
     // Another screen is pushed as before.
-    nav->pushViewController(other, true);
+    QVERIFY(nav->pushViewController(other, true));
     QCOMPARE(nav->topViewController(), other);
     QTRY_VERIFY(!nav->isAnimating());
-    QCOMPARE(nav->viewControllers().size(), 3);
+    QCOMPARE(nav->viewControllers().size(), refused ? 3 : 4);
 }
 
 void tst_NavigationController::badPushesAreIgnored()
 {
     auto *root = new RecordingController(QStringLiteral("root"), &m_log);
     auto *nav = new NavigationController(root);
-    nav->pushViewController(nullptr, false);
-    nav->pushViewController(root, false);
-    nav->pushViewController(nav, false);
+    QVERIFY(!nav->pushViewController(nullptr, false));
+    // Already there: the stack keeps it, where it is.
+    QVERIFY(nav->pushViewController(root, false));
+    QVERIFY(!nav->pushViewController(nav, false));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
     RecordingController stranger(QStringLiteral("stranger"), &m_log);
     QCOMPARE(nav->popToViewController(&stranger, false).size(), 0);
