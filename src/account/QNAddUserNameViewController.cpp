@@ -61,8 +61,11 @@ Label *QNAddUserNameViewController::userNameLabel()
 
 QNTextField *QNAddUserNameViewController::userNameField()
 {
-    if (!m_userNameField)
+    if (!m_userNameField) {
         m_userNameField = qn::makeAccountField("userNameField", W(14), H(34), view());
+        // The return key sends the name, as "确定" does.
+        connect(m_userNameField, &QLineEdit::returnPressed, this, &QNAddUserNameViewController::confirmButtonClick);
+    }
     return m_userNameField;
 }
 

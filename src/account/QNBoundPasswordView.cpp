@@ -50,6 +50,8 @@ QNTextField *QNBoundPasswordView::verifyTextField()
         QNTextField *field = qn::makeAccountField("verifyTextField", W(14), kFieldHeight, this);
         field->setPlaceholders(QStringLiteral("验证码"));
         field->setPlaceholderColor(QStringLiteral("b6b6b6"));
+        // The return key of the form's last field goes on, as "下一步" does.
+        connect(field, &QLineEdit::returnPressed, this, &QNBoundPasswordView::nextButtonTouched);
         m_verifyTextField = field;
     }
     return m_verifyTextField;

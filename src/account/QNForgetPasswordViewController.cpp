@@ -120,6 +120,8 @@ QNTextField *QNForgetPasswordViewController::vertifyField()
     if (!m_vertifyField) {
         m_vertifyField = makeField("vertifyField", view());
         m_vertifyField->setPlaceholders(QStringLiteral("不区分大小写"));
+        // The return key of the form's last field goes on, as "下一步" does.
+        connect(m_vertifyField, &QLineEdit::returnPressed, this, &QNForgetPasswordViewController::nextButtonClick);
     }
     return m_vertifyField;
 }

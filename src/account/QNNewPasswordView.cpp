@@ -42,6 +42,8 @@ QNTextField *QNNewPasswordView::passwordTextField()
         field->setPlaceholders(QStringLiteral("6-20位数字或字母"));
         field->setPlaceholderColor(QStringLiteral("b6b6b6"));
         qn::makeSecureEntry(field);
+        // The return key of the form's last field sends, as "确定" does.
+        connect(field, &QLineEdit::returnPressed, this, &QNNewPasswordView::confirmButtonTouched);
         m_passwordTextField = field;
     }
     return m_passwordTextField;

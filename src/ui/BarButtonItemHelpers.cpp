@@ -13,6 +13,10 @@ namespace {
 constexpr char kImageNameProperty[] = "qn_imageName";
 
 // Draws its image where the insets put it; QPushButton keeps icons inside its own padding.
+//
+// Bar buttons, like every button of the app's own, take no keyboard focus: a phone's
+// bar is not reached from the keyboard, and a focus the bar does not draw would let
+// Tab, then Space, go back from a form and lose what was typed.
 class ImageBarButton : public QAbstractButton
 {
 public:
@@ -21,6 +25,7 @@ public:
         , m_insets(insets)
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
     }
     QSize sizeHint() const override { return {40, 30}; }
     // Centred, then moved by the insets: a left inset of -20 puts the image 20 points further left,
@@ -89,6 +94,7 @@ BarButtonItem *barButtonItemWithTitle(const QString &title, QObject *target, std
     auto *button = new QPushButton(title);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
     button->setFont(Fonts::systemFontOfSize(15));
     const QString color = titleColor.isValid() ? titleColor.name(QColor::HexArgb) : QStringLiteral("palette(button-text)");
     button->setStyleSheet(

@@ -6,6 +6,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/ViewController.h" // Window.h needs the full type
 #include "platform/ui/Window.h"
 
@@ -71,6 +72,12 @@ QNShareAnimationView::QNShareAnimationView(const QStringList &titles, const QStr
         button->setGeometry(frame);
         button->setImage(Images::named(images.value(i), frame.size()));
         connect(button, &Button::touchUpInside, this, [this, button] { buttonTaped(button); });
+        // Only a click of the pointer sends clicked() (which the button turns into the
+        // touchUpInside above before this runs); a target tapped from code holds nothing.
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (m_dismissed)
+                holdPointer();
+        });
         m_buttons << button;
 
         auto *label = new Label(titles.at(i), this);
@@ -153,6 +160,7 @@ void QNShareAnimationView::show(QWidget *window)
         setParent(window);
         move(0, 0);
     }
+    m_host = window;
     raise();
     QWidget::show();
     // Keys meant for the sheet must not reach the screen under it (a composer's Send).
@@ -310,6 +318,15 @@ void QNShareAnimationView::mouseReleaseEvent(QMouseEvent *event)
     const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
-    if (tap)
+    if (tap) {
         dismiss();
+        holdPointer();
+    }
+}
+
+void QNShareAnimationView::holdPointer()
+{
+    // The second click of a double click must not reach the screen the sheet uncovered.
+    if (m_host)
+        PointerShield::holdOver(m_host);
 }

@@ -29,6 +29,9 @@ inline constexpr char QNCopyLink[] = "QNCopyLink";
 // beside the targets does, the arrow keys and Tab pick a target (ringed) and Enter or
 // Space taps the picked one. No target is picked at first, so Enter alone shares nothing.
 //
+// A click that closes the sheet leaves a PointerShield over the window, so the rest of a
+// double click reaches nothing under it.
+//
 // The sheet is owned by the window while shown and deletes itself when dismissed.
 class QNShareAnimationView : public QWidget
 {
@@ -86,6 +89,7 @@ private:
     QString shareTypeForButton(const Button *button) const;
     void animateTargetsIn();
     void moveKeyboardTarget(int step);
+    void holdPointer();
 
     QStringList m_titles;
     QStringList m_shareTypes;
@@ -95,6 +99,7 @@ private:
     QColor m_backgroundColor = Qt::transparent;
     QPointer<QAbstractAnimation> m_entry;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_host;
     int m_keyboardTarget = -1;
     bool m_pressed = false;
     bool m_dismissed = false;

@@ -2,11 +2,13 @@
 
 #include "platform/text/Fonts.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 QNTextView::QNTextView(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
+    setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
     // A phone's text view scrolls under the finger, the wheel and the caret with no
     // bar of its own; a desktop bar would take the text's room and look foreign.
@@ -78,6 +80,17 @@ void QNTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     layoutPlaceholder();
+}
+
+void QNTextView::keyPressEvent(QKeyEvent *event)
+{
+    // Where the focus has nowhere to go (or with a modifier that keeps it here), Tab
+    // still types nothing.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void QNTextView::layoutPlaceholder()

@@ -7,6 +7,8 @@
 #include <QLabel>
 
 // A multi-line text view with a placeholder that shows only while the view is empty.
+// Tab moves the focus and never types: a phone's keyboard has no tab key, and a tab
+// stop would reach the server inside the text.
 class QNTextView : public QTextEdit
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updatePlaceholder();

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void refusedSignUpIsTriedAgainWithTheSameCode();
     void codeTokenNeverReachesTheDefaultsFile_data();
     void codeTokenNeverReachesTheDefaultsFile();
+    void registrationTimesOut_data();
     void registrationTimesOut();
     void newAccountSignsIn();
     void tapOutsideFieldsTakesFocus();
@@ -625,13 +626,27 @@ void tst_QNRegisterViewController::codeTokenNeverReachesTheDefaultsFile()
         return;
 }
 
+void tst_QNRegisterViewController::registrationTimesOut_data()
+{
+    QTest::addColumn<bool>("created"); // the server created the account, its answer comes too late
+    QTest::newRow("created, answered after the time-out") << true;
+    QTest::newRow("never answered") << false;
+}
+
+// No answer within the time-out: the account may exist, and the user is told so
+// rather than "注册失败" (a second "注册" would be refused with "token无效").
 void tst_QNRegisterViewController::registrationTimesOut()
 {
-    ScriptedReply silent;
-    silent.neverAnswer = true;
-    m_f.server().setReply(kAccountRole, "/user/doregisterphone", silent);
+    QFETCH(bool, created);
+    if (created) {
+        m_f.server().holdReplies(kAccountRole, "/user/doregisterphone");
+    } else {
+        ScriptedReply silent;
+        silent.neverAnswer = true;
+        m_f.server().setReply(kAccountRole, "/user/doregisterphone", silent);
+    }
     requestCode(kNewPhone);
-    fill(kNewPhone, QStringLiteral("123456"), QStringLiteral("n3w pass"), QStringLiteral("新用户"));
+    fill(kNewPhone, m_f.account()->sentCode(kNewPhone), QStringLiteral("n3w pass"), QStringLiteral("新用户"));
     // Registration gives up after its own 15 seconds, not the client's minute; the
     // test moves that limit to a fraction of a second rather than wait it out.
     QCOMPARE(QNUserIDLoader::registrationTimeout(), 15.0);
@@ -639,11 +654,30 @@ void tst_QNRegisterViewController::registrationTimesOut()
     const auto restore = qScopeGuard([] { QNUserIDLoader::setRegistrationTimeout(15.0); });
     Fixture::tap(form()->registerButton());
     QTRY_COMPARE_WITH_TIMEOUT(m_f.hud().calls().size(), 3, 30000);
-    QCOMPARE(m_f.hud().calls(), registrationEndingWith(HUD::Failure, QStringLiteral("注册失败")));
+    QCOMPARE(m_f.hud().calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0},
+                                             {HUD::Failure, QStringLiteral("注册结果未知，请尝试直接登录"), 0.0},
+                                             {HUD::DismissWithDelay, QString(), 3.0}}));
     QVERIFY(form()->registerButton()->isUserInteractionEnabled());
     QCOMPARE(m_f.nav()->topViewController(), m_register.data());
     QCOMPARE(QNSessionManager::sharedIDSessionManager().requestSerializer()->timeoutInterval(), 60.0);
     QVERIFY(storedToken().isEmpty());
+    if (!created)
+        return;
+
+    // The late answer reaches nobody; signing in, as the text says, works.
+    m_f.server().releaseHeldReplies();
+    settle();
+    QCOMPARE(m_f.hud().calls().size(), 3);
+    m_f.nav()->popViewControllerAnimated(false);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+    m_f.hud().clear();
+    auto *loginForm = m_login->view()->findChild<QNLoginView *>();
+    loginForm->userTextField()->setText(kNewPhone);
+    loginForm->passwordTextField()->setText(QStringLiteral("n3w pass"));
+    Fixture::tap(loginForm->loginButton());
+    QTRY_COMPARE(m_f.hud().calls().size(), 3);
+    QCOMPARE(m_f.hud().calls().value(1), (Call{HUD::Success, QStringLiteral("登录成功"), 0.0}));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().username(), QStringLiteral("新用户"));
 }
 
 void tst_QNRegisterViewController::newAccountSignsIn()

@@ -119,6 +119,7 @@ bool tst_RepeatedTaps::open(const QString &screen, Button **control, QWidget **r
                                                                  QNUserSourceTypeQQ, QDateTime()));
         addUserName->userNameField()->setText(QStringLiteral("新名字"));
         *control = addUserName->confirmButton();
+        *returnKeyField = addUserName->userNameField();
     } else if (screen == QLatin1String("recovery code") || screen == QLatin1String("recovery check")) {
         auto *step = new QNBoundPasswordViewController;
         step->setPhone(m_f.demoPhone());
@@ -130,12 +131,14 @@ bool tst_RepeatedTaps::open(const QString &screen, Button **control, QWidget **r
                 return false;
             form->verifyTextField()->setText(m_f.account()->sentCode(m_f.demoPhone()));
             *control = form->nextButton();
+            *returnKeyField = form->verifyTextField();
         }
     } else if (screen == QLatin1String("new password")) {
         QNNewPasswordView *form =
             push(new QNNewPasswordViewController(QStringLiteral("t"), m_f.account()->publicKeyPem()))->newPasswordView();
         form->passwordTextField()->setText(QStringLiteral("fresh2017"));
         *control = form->confirmBtn();
+        *returnKeyField = form->passwordTextField();
     } else if (screen == QLatin1String("feedback")) {
         auto *feedback = push(new QNFeedbackViewController);
         feedback->titleField()->setText(QStringLiteral("行情"));
@@ -182,12 +185,19 @@ void tst_RepeatedTaps::repeatWhileTheRequestIsOut_data()
                                          << QByteArray("/callback/login");
     QTest::newRow("user name, 确定") << "user name" << "tap" << account << QByteArray("/callback/name")
                                   << QByteArray("/callback/reg");
+    QTest::newRow("user name, return key") << "user name" << "return" << account << QByteArray("/callback/name")
+                                        << QByteArray("/callback/reg");
     QTest::newRow("recovery, 点击获取") << "recovery code" << "tap" << account << QByteArray("/mobile/prepare")
                                     << QByteArray("/user/getmobilecode");
     QTest::newRow("recovery, 下一步") << "recovery check" << "tap" << account << QByteArray("/user/resetpasswordbyios")
                                    << QByteArray("/user/resetpasswordbyios");
+    QTest::newRow("recovery, 下一步 by the return key")
+        << "recovery check" << "return" << account << QByteArray("/user/resetpasswordbyios")
+        << QByteArray("/user/resetpasswordbyios");
     QTest::newRow("recovery, 确定") << "new password" << "tap" << account << QByteArray("/user/resetpassword")
                                   << QByteArray("/user/resetpassword");
+    QTest::newRow("recovery, 确定 by the return key") << "new password" << "return" << account
+                                                   << QByteArray("/user/resetpassword") << QByteArray("/user/resetpassword");
     QTest::newRow("feedback, 提交") << "feedback" << "tap" << QStringLiteral("main") << QByteArray("/help/advise")
                                   << QByteArray("/help/advise");
     QTest::newRow("personal centre, 签到") << "daily sign-in" << "tap" << QStringLiteral("points") << QByteArray("/sign")

@@ -1,6 +1,7 @@
 // A double click, as desktop users give list items by habit, on the market screens'
 // rows, index strip and concept stamps: the screen it opens comes once, and nothing of
-// it is left behind once the user has gone back.
+// it is left behind once the user has gone back. On the watchlist's delete question it
+// answers once, and the row that the question uncovers gets nothing.
 #include "app/QNTabBarController.h"
 #include "market/QNConceptLeadingStockTableViewCell.h"
 #include "market/QNConceptLeadingStocksViewController.h"
@@ -8,16 +9,22 @@
 #include "market/QNConceptsViewController.h"
 #include "market/QNMarketIndexesView.h"
 #include "market/QNOptionalStocksTableViewCell.h"
+#include "market/QNOptionalStocksTableViewHandler.h"
 #include "market/QNOptionalStocksViewController.h"
 #include "market/QNStockDetailViewController.h"
 #include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
 #include "support/ScreenFixture.h"
+#include "support/StockItemLists.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNScrollPageView.h"
@@ -45,6 +52,8 @@ private Q_SLOTS:
     void cleanup();
     void doubleClickPushesOneScreen_data();
     void doubleClickPushesOneScreen();
+    void doubleClickAnswersTheDeleteQuestionOnce_data();
+    void doubleClickAnswersTheDeleteQuestionOnce();
 
 private:
     // Shows the screen that holds `target` and gives the widget to double-click there.
@@ -68,6 +77,9 @@ void tst_DoubleClickOpensOnce::init()
 void tst_DoubleClickOpensOnce::cleanup()
 {
     NavigationController::setAnimationsEnabled(false);
+    PointerShield::setHoldMilliseconds(-1);
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->dismissWithoutCallback();
     m_f.tearDown();
 }
 
@@ -174,6 +186,97 @@ void tst_DoubleClickOpensOnce::doubleClickPushesOneScreen()
         QCOMPARE(besideTheRank(1).name(), besideTheRank(2).name());
         QVERIFY(besideTheRank(1) != QColor(0xd9, 0xd9, 0xd9));
     }
+}
+
+void tst_DoubleClickOpensOnce::doubleClickAnswersTheDeleteQuestionOnce_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("server"); // "fast": answers between the two clicks; "slow": after both
+
+    QTest::newRow("确定, answered between the clicks") << "确定" << "fast";
+    QTest::newRow("确定, answered after both clicks") << "确定" << "slow";
+    QTest::newRow("取消") << "取消" << "fast";
+}
+
+// Watchlist, 编辑股票, a row ticked, 删除, then a double click on the question's button.
+void tst_DoubleClickOpensOnce::doubleClickAnswersTheDeleteQuestionOnce()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, server);
+    const QStringList codes{"sh600519", "sz000001", "sh601318", "sz002415", "sh600036", "sh600030"};
+    m_market->setWatchlist(m_f.demoPhone(), codes);
+    QVERIFY(m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks));
+    auto *screen = qobject_cast<QNOptionalStocksViewController *>(m_f.root());
+    QVERIFY(screen);
+    TableView *table = screen->stocksTableView();
+    QTRY_COMPARE(table->numberOfRows(0), int(codes.size()));
+    // However fast the machine, the second click comes within the double-click interval.
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
+
+    const auto barButton = [](BarButtonItem *item, const char *name) {
+        return item && item->customView() ? item->customView()->findChild<Button *>(QLatin1String(name)) : nullptr;
+    };
+    Button *edit = barButton(screen->navigationItem()->leftBarButtonItem(), "editButton");
+    QVERIFY(edit);
+    edit->sendTouchUpInside();
+    QVERIFY(screen->isEditing());
+    auto *first = qobject_cast<QNOptionalStocksTableViewCell *>(table->cellForRow(IndexPath(0, 0)));
+    QVERIFY(first);
+    first->checkBoxButton()->sendTouchUpInside();
+    const QStringList ticked{codes.first()};
+    QCOMPARE(codesOfStockItems(screen->tableHandler()->selectedStocksWhenEditing()), ticked);
+    Button *remove = barButton(screen->navigationItem()->leftBarButtonItem(), "deleteButton");
+    QVERIFY(remove);
+    remove->sendTouchUpInside();
+    QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    AlertView *alert = AlertView::visibleAlerts().first();
+    Button *button = nullptr;
+    for (Button *b : alert->findChildren<Button *>())
+        if (b->currentTitle() == answer)
+            button = b;
+    QVERIFY(button);
+    const QPoint point = button->mapTo(m_f.window(), button->rect().center());
+    // A row of the list lies under the button.
+    bool rowBeneath = false;
+    for (int row = 0; row < table->numberOfRows(0); ++row) {
+        QWidget *cell = table->cellForRow(IndexPath(0, row));
+        rowBeneath = rowBeneath || (cell && cell->isVisible() && cell->rect().contains(cell->mapFrom(m_f.window(), point)));
+    }
+    QVERIFY(rowBeneath);
+
+    const QString watchlist = QStringLiteral("watchlist");
+    QWindow *display = m_f.window()->windowHandle();
+    if (server == QLatin1String("slow"))
+        m_f.server().holdReplies(watchlist, "/mystock/dels");
+    if (server == QLatin1String("fast") && answer == QStringLiteral("确定")) {
+        QTest::mouseClick(display, Qt::LeftButton, {}, point);
+        QTRY_VERIFY(!screen->isEditing());
+        QCOMPARE(table->numberOfRows(0), int(codes.size()) - 1);
+        QTest::mouseClick(display, Qt::LeftButton, {}, point);
+    } else {
+        QTest::mouseDClick(display, Qt::LeftButton, {}, point);
+    }
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
+
+    if (answer == QStringLiteral("确定")) {
+        QTRY_COMPARE(m_f.requests(watchlist, "/mystock/dels").size(), 1);
+        if (server == QLatin1String("slow")) {
+            QVERIFY(screen->isEditing());
+            QCOMPARE(codesOfStockItems(screen->tableHandler()->selectedStocksWhenEditing()), ticked);
+            m_f.server().releaseHeldReplies();
+            QTRY_VERIFY(!screen->isEditing());
+        }
+        QCOMPARE(m_f.requests(watchlist, "/mystock/dels").first().queryValue(QStringLiteral("code")), codes.first());
+        QCOMPARE(m_market->watchlist(m_f.demoPhone()), codes.mid(1));
+    } else {
+        QVERIFY(screen->isEditing());
+        QCOMPARE(codesOfStockItems(screen->tableHandler()->selectedStocksWhenEditing()), ticked);
+    }
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(watchlist, "/mystock/dels").size(), answer == QStringLiteral("确定") ? 1 : 0);
+    // The row under the pointer opened nothing.
+    QCOMPARE(m_f.nav()->topViewController(), screen);
+    QCOMPARE(m_f.nav()->viewControllers().size(), 1);
 }
 
 VELKO_TEST_MAIN(tst_DoubleClickOpensOnce)

@@ -25,6 +25,8 @@ const QByteArray kGet = QByteArrayLiteral("GET");
 // stare at "注册中..." for the client's full minute.
 double s_registrationTimeout = 15.0;
 constexpr double kHUDDismissDelay = 2.0;
+// Long enough to read a sentence that asks the user to do something.
+constexpr double kUnknownOutcomeDismissDelay = 3.0;
 
 QString text(const char *utf8)
 {
@@ -36,6 +38,15 @@ void showHUDError(const QString &message)
     QNStatusHUD &hud = QNStatusHUD::shared();
     hud.showErrorWithStatus(message);
     hud.dismissWithDelay(kHUDDismissDelay);
+}
+
+// The request went out and its answer did not come in time: the server may well
+// have created the account (a slow SMS gateway behind it), and a second try with the
+// same token is refused ("token无效"). Saying "注册失败" then would send the user
+// round in circles; signing in may just work.
+bool registrationOutcomeUnknown(const Error &error)
+{
+    return error.domain == QLatin1String(kURLErrorDomain) && error.code == URLErrorTimedOut;
 }
 
 // The registration's HUD text for a refusal code.
@@ -218,7 +229,13 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
         .dataTaskWithRequest(request,
                              [success, faliure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
                                  if (error) {
-                                     showHUDError(text("注册失败"));
+                                     if (registrationOutcomeUnknown(error)) {
+                                         QNStatusHUD &hud = QNStatusHUD::shared();
+                                         hud.showErrorWithStatus(text("注册结果未知，请尝试直接登录"));
+                                         hud.dismissWithDelay(kUnknownOutcomeDismissDelay);
+                                     } else {
+                                         showHUDError(text("注册失败"));
+                                     }
                                      fail(faliure, error);
                                      return;
                                  }

@@ -49,7 +49,9 @@ public:
     // "profile" on the main server (the session cookie names the user).
     static void achieveUserInformation(UserInfoSuccess success, Failure failure);
     // "user/doregisterphone" with the four secrets encrypted with `pubkey`. Shows its
-    // own HUD texts; a refusal reaches `faliure` with a null Error.
+    // own HUD texts; a refusal reaches `faliure` with a null Error. When the answer
+    // did not come in time the account may exist: the HUD says so and suggests
+    // signing in, and `faliure` gets the time-out.
     static void registerPhoneNumber(const QString &phone, const QString &verifyCode, const QString &password,
                                     const QString &nickName, const QString &token, const QString &pubkey,
                                     Success success, Failure faliure);

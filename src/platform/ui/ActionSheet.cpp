@@ -50,7 +50,7 @@ void ActionSheet::mouseReleaseEvent(QMouseEvent *event)
 {
     // A tap on the dimmed area outside the sheet answers "cancel", when there is one.
     if (!m_sheet->geometry().contains(event->position().toPoint()) && m_cancelIndex >= 0)
-        tapButton(m_cancelIndex);
+        tapButtonWithPointer(m_cancelIndex);
 }
 
 void ActionSheet::layoutContents()
@@ -75,6 +75,7 @@ void ActionSheet::layoutContents()
         y += kRowHeight;
     }
     m_sheet->setGeometry(0, height() - y, w, y);
+    updateFocusRing();
     update();
 }
 

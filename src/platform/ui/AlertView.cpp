@@ -102,6 +102,7 @@ void AlertView::layoutContents()
         y += row * kButtonHeight;
     }
     m_panel->setGeometry((width() - kPanelWidth) / 2, (height() - y) / 2, kPanelWidth, y);
+    updateFocusRing();
     update();
 }
 

@@ -21,8 +21,9 @@ public:
     int destructiveButtonIndex() const { return m_destructiveIndex; }
     void setDestructiveButtonIndex(int index);
 
-    // What Enter answers: the first button that is neither the cancel nor the
-    // destructive one, else the cancel button (never the destructive one).
+    // Where the focus starts (what Enter alone answers): the first button that is
+    // neither the cancel nor the destructive one, else the cancel button (never the
+    // destructive one).
     int preferredButtonIndex() const override;
 
     // Shows the alert over `window` (default: the active window).

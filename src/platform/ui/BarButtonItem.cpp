@@ -26,6 +26,8 @@ QWidget *BarButtonItem::customView()
         auto *button = new QPushButton(m_title);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
+        // A focus the bar never draws: Tab, then Space, would press it unseen.
+        button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: palette(button-text); }"));
         connect(button, &QPushButton::clicked, this, &BarButtonItem::trigger);
         m_customView = button;

@@ -1,13 +1,41 @@
 #include "platform/ui/ModalButtonOverlay.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/PointerShield.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
+// Drawn over the focused button; the button keeps every click.
+class FocusRing : public QWidget
+{
+public:
+    explicit FocusRing(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x00, 0x7a, 0xff), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 6, 6);
+    }
+};
+
 QList<QPointer<ModalButtonOverlay>> &registry()
 {
     static QList<QPointer<ModalButtonOverlay>> overlays;
@@ -49,6 +77,13 @@ QString ModalButtonOverlay::buttonTitleAtIndex(int index) const
 void ModalButtonOverlay::addButton(Button *button, int index)
 {
     connect(button, &Button::touchUpInside, this, [this, index] { tapButton(index); });
+    // touchUpInside also comes from code (sendTouchUpInside); a click of the pointer
+    // sends clicked() too, which the button turns into touchUpInside before this runs,
+    // so the answer (and whatever it showed) is there to lie over.
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (m_answered && parentWidget())
+            PointerShield::holdOver(parentWidget());
+    });
     m_buttons.append(button);
 }
 
@@ -73,9 +108,20 @@ void ModalButtonOverlay::present(QWidget *view)
     if (auto *other = qobject_cast<ModalButtonOverlay *>(m_previousFocus.data()))
         m_previousFocus = other->m_previousFocus;
     setFocus(Qt::OtherFocusReason);
+    setFocusedButtonIndex(preferredButtonIndex());
 }
 
 bool ModalButtonOverlay::tapButton(int index)
+{
+    return answerWith(index, false);
+}
+
+bool ModalButtonOverlay::tapButtonWithPointer(int index)
+{
+    return answerWith(index, true);
+}
+
+bool ModalButtonOverlay::answerWith(int index, bool byPointer)
 {
     if (m_answered || index < 0 || index >= m_buttonTitles.size())
         return false;
@@ -84,7 +130,7 @@ bool ModalButtonOverlay::tapButton(int index)
     const Callback callback = m_callback;
     if (callback)
         callback(index);
-    finish();
+    finish(byPointer);
     return true;
 }
 
@@ -93,10 +139,10 @@ void ModalButtonOverlay::dismissWithoutCallback()
     if (m_answered)
         return;
     answer();
-    finish();
+    finish(false);
 }
 
-void ModalButtonOverlay::finish()
+void ModalButtonOverlay::finish(bool byPointer)
 {
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
@@ -104,12 +150,69 @@ void ModalButtonOverlay::finish()
     QWidget *focus = parentWidget() ? parentWidget()->focusWidget() : nullptr;
     if (m_previousFocus && (!focus || focus == this) && m_previousFocus->isVisible())
         m_previousFocus->setFocus(Qt::OtherFocusReason);
+    // Laid after the answer, so that it lies over a next question the answer showed too.
+    if (byPointer && parentWidget())
+        PointerShield::holdOver(parentWidget());
     deleteLater();
+}
+
+QList<int> ModalButtonOverlay::drawnOrder() const
+{
+    QList<int> order;
+    for (int i = 0; i < m_buttons.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        const QPoint pa = m_buttons.at(a)->mapTo(this, QPoint(0, 0));
+        const QPoint pb = m_buttons.at(b)->mapTo(this, QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return order;
+}
+
+void ModalButtonOverlay::moveFocus(int step, bool wrap)
+{
+    const QList<int> order = drawnOrder();
+    const int count = int(order.size());
+    if (count == 0)
+        return;
+    const int at = int(order.indexOf(m_focusIndex));
+    int next;
+    if (at < 0)
+        next = step > 0 ? 0 : count - 1;
+    else if (wrap)
+        next = ((at + step) % count + count) % count;
+    else
+        next = qBound(0, at + step, count - 1);
+    setFocusedButtonIndex(order.at(next));
+}
+
+void ModalButtonOverlay::setFocusedButtonIndex(int index)
+{
+    m_focusIndex = index >= 0 && index < m_buttons.size() ? index : -1;
+    updateFocusRing();
+}
+
+void ModalButtonOverlay::updateFocusRing()
+{
+    Button *button = m_buttons.value(m_focusIndex);
+    if (!button) {
+        if (m_focusRing)
+            m_focusRing->hide();
+        return;
+    }
+    if (!m_focusRing)
+        m_focusRing = new FocusRing(button);
+    else if (m_focusRing->parentWidget() != button)
+        m_focusRing->setParent(button);
+    m_focusRing->setGeometry(button->rect());
+    m_focusRing->show();
+    m_focusRing->raise();
+    m_focusRing->update();
 }
 
 void ModalButtonOverlay::keyPressEvent(QKeyEvent *event)
 {
-    // Every key stays here; only these two answer.
+    // Every key stays here.
     event->accept();
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return;
@@ -120,8 +223,17 @@ void ModalButtonOverlay::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (const int preferred = preferredButtonIndex(); preferred >= 0)
-            tapButton(preferred);
+    case Qt::Key_Space:
+        if (m_focusIndex >= 0)
+            tapButton(m_focusIndex);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        moveFocus(-1, false);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        moveFocus(1, false);
         break;
     default:
         break;
@@ -130,7 +242,9 @@ void ModalButtonOverlay::keyPressEvent(QKeyEvent *event)
 
 bool ModalButtonOverlay::focusNextPrevChild(bool next)
 {
-    Q_UNUSED(next)
+    // Tab stays inside: the widgets under the overlay are not to be reached.
+    if (!m_answered)
+        moveFocus(next ? 1 : -1, true);
     return true;
 }
 

@@ -12,9 +12,17 @@ class Button;
 // the overlay goes away (deleted later). Without a window the overlay is "shown"
 // without drawing, so headless runs and tests still find it.
 //
-// While shown it holds the keyboard focus, so no key reaches the screen under it:
-// Escape answers with the cancel button, Enter (Return) with the preferred button,
-// when there is one. The focus goes back where it was once the overlay is answered.
+// While shown it holds the keyboard focus, so no key reaches the screen under it.
+// One of its buttons carries a focus ring: at first the preferred button, the
+// harmless answer where there is one (none on a choice among equals). Tab and
+// Shift+Tab go round the buttons in the order they are drawn, the arrow keys move
+// toward their end; Enter (Return) and Space answer with the ringed button, Escape
+// with the cancel button. The focus goes back where it was once the overlay is
+// answered.
+//
+// A click on a button, or on the dimmed area where that answers, leaves a
+// PointerShield over the window: the second click of a double click reaches
+// neither the screen uncovered nor the next question.
 class ModalButtonOverlay : public QWidget
 {
     Q_OBJECT
@@ -28,8 +36,10 @@ public:
     QStringList buttonTitles() const { return m_buttonTitles; }
     // -1 when there is no cancel button.
     int cancelButtonIndex() const { return m_cancelIndex; }
-    // The button Enter answers with; -1 for none (the default: a choice among equals).
+    // The button that first carries the focus; -1 for none (the default: a choice among equals).
     virtual int preferredButtonIndex() const { return -1; }
+    // The button carrying the focus ring now; -1 for none.
+    int focusedButtonIndex() const { return m_focusIndex; }
     void setCallback(Callback callback) { m_callback = std::move(callback); }
 
     bool isShown() const { return m_shown; }
@@ -50,8 +60,11 @@ protected:
     void addButton(Button *button, int index);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    // Tab stays inside: the widgets under the overlay are not to be reached.
     bool focusNextPrevChild(bool next) override;
+    // Answers as a click of the pointer does (see PointerShield).
+    bool tapButtonWithPointer(int index);
+    // Places the focus ring on the focused button again after a layout.
+    void updateFocusRing();
 
     // Overlays shown and not yet answered, oldest first.
     static QList<ModalButtonOverlay *> shownOverlays();
@@ -61,10 +74,17 @@ protected:
     QList<Button *> m_buttons;
 
 private:
+    bool answerWith(int index, bool byPointer);
     void answer();
-    void finish();
+    void finish(bool byPointer);
+    // Buttons in the order they are drawn: top to bottom, then left to right.
+    QList<int> drawnOrder() const;
+    void moveFocus(int step, bool wrap);
+    void setFocusedButtonIndex(int index);
 
     Callback m_callback;
+    QWidget *m_focusRing = nullptr;
+    int m_focusIndex = -1;
     QPointer<QWidget> m_previousFocus;
     bool m_shown = false;
     bool m_answered = false;

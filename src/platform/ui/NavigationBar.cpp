@@ -39,6 +39,8 @@ NavigationBar::NavigationBar(QWidget *parent)
     m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setAutoRaise(true);
     m_backButton->setCursor(Qt::PointingHandCursor);
+    // Tab, then Space, must not go back from a form unseen.
+    m_backButton->setFocusPolicy(Qt::NoFocus);
     m_backButton->hide();
     connect(m_backButton, &QToolButton::clicked, this, &NavigationBar::backRequested);
     applyLook();

@@ -599,8 +599,10 @@ void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
     QTRY_COMPARE_WITH_TIMEOUT(registration->total(), 1, 20000);
     QCOMPARE(registration->failure, 1);
     QCOMPARE(registration->error.code, int(URLErrorTimedOut));
-    QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}}
-                             + hudSequence(HUD::Failure, QStringLiteral("注册失败"))));
+    // No answer: the account may well exist.
+    QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0},
+                                         {HUD::Failure, QStringLiteral("注册结果未知，请尝试直接登录"), 0.0},
+                                         {HUD::DismissWithDelay, QString(), 3.0}}));
     QCOMPARE(login->total(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(login->total(), 1, 20000);

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void alertDrawsTheDestructiveButtonRed();
     void keysAnswer_data();
     void keysAnswer();
+    void keysMoveAPaintedFocus_data();
+    void keysMoveAPaintedFocus();
     void sheetIndexes_data();
     void sheetIndexes();
     void sheetTapCallsBackOnce();
@@ -260,6 +262,115 @@ void tst_AlertView::keysAnswer()
     QCOMPARE(answers, QList<int>{answer});
     QVERIFY(!guard || !guard->isVisible());
     // Back to where the user was.
+    QVERIFY(field->hasFocus());
+}
+
+namespace {
+// The buttons whose focus ring shows in `picture` (of `window`): the ring's stroke runs
+// along the top of the button, where no title is drawn.
+QStringList ringedButtons(const QImage &picture, QWidget *window, const ModalButtonOverlay *overlay)
+{
+    QStringList ringed;
+    for (Button *button : overlay->findChildren<Button *>()) {
+        const QRect strip(button->mapTo(window, QPoint(0, 1)), QSize(button->width(), 7));
+        if (Screenshot::pixelsLike(picture, strip, QColor(0x00, 0x7a, 0xff)) > button->width() / 3)
+            ringed << button->currentTitle();
+    }
+    return ringed;
+}
+} // namespace
+
+void tst_AlertView::keysMoveAPaintedFocus_data()
+{
+    QTest::addColumn<bool>("sheet");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<int>("destructive");
+    QTest::addColumn<QString>("ringedAtFirst"); // "" for none
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("ringedThen");
+    QTest::addColumn<int>("answerKey");
+    QTest::addColumn<int>("answer");
+
+    using K = QList<int>;
+    const QStringList confirm{QStringLiteral("确定")};
+    const QStringList update{QStringLiteral("立即更新")};
+    const QStringList photo{QStringLiteral("拍照"), QStringLiteral("从相册中选取")};
+    // The watchlist's delete question: the focus starts on the harmless answer, and the
+    // keyboard can reach "确定" too.
+    QTest::newRow("question, Tab, Enter") << false << "取消" << confirm << 1 << "取消" << K{Qt::Key_Tab} << "确定"
+                                          << int(Qt::Key_Return) << 1;
+    QTest::newRow("question, Right, Space") << false << "取消" << confirm << 1 << "取消" << K{Qt::Key_Right} << "确定"
+                                            << int(Qt::Key_Space) << 1;
+    QTest::newRow("question, Shift+Tab goes round") << false << "取消" << confirm << 1 << "取消" << K{Qt::Key_Backtab}
+                                                    << "确定" << int(Qt::Key_Enter) << 1;
+    QTest::newRow("question, Tab twice goes round") << false << "取消" << confirm << 1 << "取消"
+                                                    << K{Qt::Key_Tab, Qt::Key_Tab} << "取消" << int(Qt::Key_Return) << 0;
+    QTest::newRow("question, Left stops at the end") << false << "取消" << confirm << 1 << "取消" << K{Qt::Key_Left}
+                                                     << "取消" << int(Qt::Key_Space) << 0;
+    QTest::newRow("question, there and back") << false << "取消" << confirm << 1 << "取消"
+                                              << K{Qt::Key_Right, Qt::Key_Left} << "取消" << int(Qt::Key_Return) << 0;
+    QTest::newRow("offer, Shift+Tab, Enter") << false << "下次再说" << update << -1 << "立即更新" << K{Qt::Key_Backtab}
+                                             << "下次再说" << int(Qt::Key_Return) << 0;
+    // Three buttons stack, the cancel button drawn last: the keys follow what is drawn.
+    QTest::newRow("stacked, Tab reaches the cancel button last")
+        << false << "取消" << QStringList{"拍照", "从相册中选取"} << -1 << "拍照" << K{Qt::Key_Tab, Qt::Key_Tab} << "取消"
+        << int(Qt::Key_Space) << 0;
+    QTest::newRow("sheet, Down picks the first") << true << "取消" << photo << -1 << "" << K{Qt::Key_Down} << "拍照"
+                                                 << int(Qt::Key_Return) << 0;
+    QTest::newRow("sheet, Up picks the last") << true << "取消" << photo << -1 << "" << K{Qt::Key_Up} << "取消"
+                                              << int(Qt::Key_Space) << 2;
+    QTest::newRow("sheet, Tab three times") << true << "取消" << photo << -1 << ""
+                                            << K{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab} << "取消" << int(Qt::Key_Enter)
+                                            << 2;
+}
+
+void tst_AlertView::keysMoveAPaintedFocus()
+{
+    QFETCH(bool, sheet);
+    QFETCH(QString, cancel);
+    QFETCH(QStringList, others);
+    QFETCH(int, destructive);
+    QFETCH(QString, ringedAtFirst);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, ringedThen);
+    QFETCH(int, answerKey);
+    QFETCH(int, answer);
+
+    // Behind the overlay, a text field of the screen had the focus.
+    auto *field = new QLineEdit(m_window);
+    field->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    field->setFocus();
+    QList<int> answers;
+    ModalButtonOverlay *overlay = nullptr;
+    if (sheet) {
+        overlay = new ActionSheet(QString(), cancel, QString(), others, [&answers](int i) { answers << i; });
+        static_cast<ActionSheet *>(overlay)->showInView(m_window);
+    } else {
+        auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("是否删除选中自选股"), cancel, others,
+                                    [&answers](int i) { answers << i; });
+        alert->setDestructiveButtonIndex(destructive);
+        alert->show(m_window);
+        overlay = alert;
+    }
+    const auto ringedNow = [&] { return ringedButtons(m_window->grab().toImage(), m_window, overlay); };
+    QCOMPARE(ringedNow(), ringedAtFirst.isEmpty() ? QStringList() : QStringList{ringedAtFirst});
+
+    for (int key : std::as_const(keys)) {
+        if (key == Qt::Key_Backtab)
+            QTest::keyClick(m_window->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+    }
+    QVERIFY(answers.isEmpty());
+    QCOMPARE(ringedNow(), QStringList{ringedThen});
+    Screenshot::save(m_window, QStringLiteral("alert_keyboard_focus"));
+
+    QTest::keyClick(m_window->windowHandle(), Qt::Key(answerKey));
+    QCOMPARE(answers, QList<int>{answer});
+    QVERIFY(field->text().isEmpty());
     QVERIFY(field->hasFocus());
 }
 
