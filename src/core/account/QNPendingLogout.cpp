@@ -4,10 +4,12 @@
 #include "core/net/QNReplyEnvelope.h"
 #include "core/net/QNSessionManager.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/net/PersistentCookieJar.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkCookie>
 #include <QPointer>
 
 namespace {
@@ -24,6 +26,15 @@ QHash<QString, QPointer<DataTask>> &sending()
 bool isSending(const QString &sid)
 {
     return !sending().value(sid).isNull();
+}
+
+// The "Cookie" header the cookie store would give a request to `url` now.
+QByteArray cookieHeader(const QUrl &url)
+{
+    QList<QByteArray> pairs;
+    for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().cookiesForUrl(url))
+        pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    return pairs.join("; ");
 }
 
 void store(const QStringList &sessions)
@@ -93,9 +104,14 @@ void QNPendingLogout::send(const QString &sid, bool withCookies)
             qWarning("QNPendingLogout: the account server did not answer a logout; it is sent again later");
     };
     QNSessionManager &client = QNSessionManager::sharedIDSessionManager();
-    DataTask *task = withCookies
-                         ? client.dataTaskWithMethod("GET", QStringLiteral("user/logout"), parameters, completion)
-                         : client.dataTaskWithoutCookies("GET", QStringLiteral("user/logout"), parameters, completion);
+    const QString path = QStringLiteral("user/logout");
+    // Even the logout of the session the store holds keeps its answer away from the
+    // store: it may come after the user has signed in again, and a server that
+    // clears its session cookie on logout would clear the new session's. So the
+    // store's cookies of the moment go along as a header of their own.
+    const QByteArray cookies =
+        withCookies ? cookieHeader(QUrl(client.baseAddress() + QLatin1Char('/') + path)) : QByteArray();
+    DataTask *task = client.dataTaskWithoutCookies("GET", path, parameters, cookies, completion);
     sending().insert(sid, task);
     task->resume();
 }

@@ -30,8 +30,9 @@ public:
     static QStringList pendingSessions();
 
     // Sends "user/logout" with "sid" now, unless a logout of that session is on its
-    // way; the cookie store's cookies go along only when `withCookies` (the logout
-    // of the session the store still holds). The server's answer forgets `sid`.
+    // way. With `withCookies` (the logout of the session the store still holds) the
+    // store's cookies for it, as they are now, go along as a header of the request's
+    // own; no answer reaches the store. The server's answer forgets `sid`.
     static void send(const QString &sid, bool withCookies);
     // Sends the logout of every pending session that is not on its way, without
     // cookies. A pending session that is the account engine's current one is
