@@ -3,6 +3,7 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/net/QNReplyEnvelope.h"
 #include "core/net/QNSessionManager.h"
+#include "core/services/QNPushModel.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/net/PersistentCookieJar.h"
 
@@ -13,6 +14,9 @@
 #include <QPointer>
 
 namespace {
+
+// The servers' answer to a request whose session they do not hold ("请先登录").
+constexpr int kNoSuchSessionCode = -1;
 
 // The logouts on their way, by session id. A task is gone once its completion ran
 // or the network stack it belonged to was dropped, so neither leaves a session
@@ -79,6 +83,8 @@ void QNPendingLogout::remember(const QString &sid)
     if (sessions.contains(sid))
         return;
     sessions << sid;
+    while (sessions.size() > kMaximumPendingSessions)
+        sessions.removeFirst();
     store(sessions);
 }
 
@@ -96,12 +102,11 @@ void QNPendingLogout::send(const QString &sid, bool withCookies)
     const QVariantMap parameters = {{QStringLiteral("sid"), sid}};
     auto completion = [sid](const HTTPURLResponse &, const QJsonValue &object, const Error &) {
         sending().remove(sid);
-        // Any envelope is the server's word on the session (a refusal: it does not
-        // know it any more). No reply, or an error page, leaves it for the next try.
-        if (QNReplyEnvelope::fromObject(object).isEnvelope)
+        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+        if (envelope.isSuccess() || (envelope.isEnvelope && envelope.code == kNoSuchSessionCode))
             forget(sid);
         else
-            qWarning("QNPendingLogout: the account server did not answer a logout; it is sent again later");
+            qWarning("QNPendingLogout: the account server has not ended a session; its logout is sent again later");
     };
     QNSessionManager &client = QNSessionManager::sharedIDSessionManager();
     const QString path = QStringLiteral("user/logout");
@@ -125,4 +130,5 @@ void QNPendingLogout::sendPending()
         else
             send(sid, false);
     }
+    QNPushModel::sharedModel().sendPendingTagsReset();
 }

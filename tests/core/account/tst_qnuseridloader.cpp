@@ -753,7 +753,8 @@ void tst_QNUserIDLoader::logout_data()
     QTest::newRow("accepted") << "accepted" << false;
     // The server does not hold the session (any more): nothing is left to end.
     QTest::newRow("session unknown") << "unknown" << false;
-    QTest::newRow("refused") << "refused" << false;
+    // A refusal of another kind (busy, say) has not ended the session.
+    QTest::newRow("refused") << "refused" << true;
     QTest::newRow("answers plain text") << "text" << true;
     QTest::newRow("connection reset") << "reset" << true;
     QTest::newRow("server offline") << "offline" << true;
