@@ -124,11 +124,17 @@ void QNPersonalCenterViewController::viewDidLoad()
     configureHeaderView();
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(key(kUserDidLoginNotification), this, [this](const Notification &) { refreshTableView(); });
+    center.addObserver(key(kUserDidLoginNotification), this, [this](const Notification &) {
+        sessionChanged();
+        refreshTableView();
+    });
     center.addObserver(key(kAchieveUserInfoNotification), this, [this](const Notification &) { refreshUserInfo(); });
     // A session can end anywhere (and a logout always ends it on the device), so
     // the footer and the control row follow every logout.
-    center.addObserver(key(kUserDidLogoutNotification), this, [this](const Notification &) { refreshTableView(); });
+    center.addObserver(key(kUserDidLogoutNotification), this, [this](const Notification &) {
+        sessionChanged();
+        refreshTableView();
+    });
 }
 
 void QNPersonalCenterViewController::viewWillAppear(bool animated)
@@ -564,25 +570,12 @@ void QNPersonalCenterViewController::cropPicture(const QImage &image)
 void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
 {
     QNStatusHUD::shared().showWithStatus(QStringLiteral("上传头像中..."));
-    auto *model = new QNUploadAvatarModel(this);
+    if (!m_uploadAvatarModel)
+        m_uploadAvatarModel = new QNUploadAvatarModel(this);
     QPointer<QNPersonalCenterViewController> self(this);
-    // The picture belongs to the session that sent it: after a logout, or with
-    // another session signed in, its answer must not become the avatar of whoever
-    // is signed in now, nor its failure be reported to them. Whatever ended the
-    // session has shown its own message over the progress; one still up goes away.
-    const QString sid = QNAuthManagementEngine::sharedEngine().sid();
-    const auto sameSession = [sid] {
-        const QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-        return engine.loginState() == QNLoginStateLoggedIn && !sid.isEmpty() && engine.sid() == sid;
-    };
-    model->uploadAvatarInfo(
+    m_uploadAvatarModel->uploadAvatarInfo(
         image,
-        [self, image, model, sameSession](const QString &url) {
-            model->deleteLater();
-            if (!sameSession()) {
-                QNStatusHUD::shared().dismissWithDelay(1.0);
-                return;
-            }
+        [self, image](const QString &url) {
             if (self && self->m_personalCenterHeaderView) {
                 QNPersonalCenterHeaderView *header = self->m_personalCenterHeaderView;
                 header->headerImageView()->setImage(image);
@@ -590,12 +583,17 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
             }
             showHUD(true, QStringLiteral("上传成功"), 2.0);
         },
-        [model, sameSession](const Error &) {
-            model->deleteLater();
-            if (!sameSession()) {
-                QNStatusHUD::shared().dismissWithDelay(1.0);
-                return;
-            }
-            showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
-        });
+        [](const Error &) { showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0); });
+}
+
+void QNPersonalCenterViewController::sessionChanged()
+{
+    // The picture belongs to the session that sent it: after a logout, or with
+    // another session signed in, its answer must not become the avatar of whoever
+    // is signed in now, nor its failure be reported to them. Whatever ended the
+    // session shows its own message over the progress.
+    if (!m_uploadAvatarModel || !m_uploadAvatarModel->isUploading())
+        return;
+    m_uploadAvatarModel->cancel();
+    QNStatusHUD::shared().dismissWithDelay(1.0);
 }

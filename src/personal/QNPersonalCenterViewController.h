@@ -12,6 +12,7 @@
 class QNPersonalCenterHeaderView;
 class QNPersonalCenterSectionModel;
 class QNShareAnimationView;
+class QNUploadAvatarModel;
 class TableView;
 
 // The root screen of the fourth tab: the profile header (stretching when the
@@ -84,10 +85,13 @@ private:
     void pickPhotoFromLibrary();
     void cropPicture(const QImage &image);
     void uploadAvatarImage(const QImage &image);
+    // A login or a logout: the avatar upload under way is dropped.
+    void sessionChanged();
 
     QList<std::shared_ptr<QNPersonalCenterSectionModel>> m_sectionArray;
     QPointer<TableView> m_tableView;
     QNPersonalCenterHeaderView *m_personalCenterHeaderView = nullptr;
+    QPointer<QNUploadAvatarModel> m_uploadAvatarModel;
     double m_headerHeight = 0;
     double m_avatarHeight = 0;
     double m_scale = 1;

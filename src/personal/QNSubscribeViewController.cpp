@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QLineEdit>
+#include <utility>
 
 namespace {
 
@@ -43,15 +44,7 @@ QNSubscribeViewController::QNSubscribeViewController(QObject *parent)
     : QNBaseViewController(parent)
 {
     QPointer<QNSubscribeViewController> self(this);
-    subsModel()->loadSubscribeListOnSuccess(
-        [self](QNSubscribeListModel *) {
-            if (self)
-                self->subscriptionsLoaded();
-        },
-        [self](const Error &) {
-            if (self)
-                self->subscriptionsUnavailable();
-        });
+    readSubscriptions(OpeningRead);
     // The search reads the list when the user types; nothing waits for it here.
     optionalAddStocksListModel()->loadOptionalAddStocksOnSuccess([](QNOptionalAddStocksListModel &) {},
                                                                  [](QNOptionalAddStocksListModel &, const Error &) {});
@@ -309,15 +302,72 @@ bool QNSubscribeViewController::eventFilter(QObject *watched, QEvent *event)
 
 // MARK: - Subscriptions and hot words
 
-void QNSubscribeViewController::subscriptionsLoaded()
+void QNSubscribeViewController::readSubscriptions(int reason)
+{
+    // The model answers only the latest read; it serves every reason gathered since
+    // the last answer.
+    m_readReasons |= reason;
+    QPointer<QNSubscribeViewController> self(this);
+    subsModel()->loadSubscribeListOnSuccess(
+        [self](QNSubscribeListModel *) {
+            if (self)
+                self->subscriptionsRead(std::exchange(self->m_readReasons, 0));
+        },
+        [self](const Error &) {
+            if (self)
+                self->subscriptionsReadFailed(std::exchange(self->m_readReasons, 0));
+        });
+}
+
+void QNSubscribeViewController::subscriptionsRead(int reasons)
 {
     const QNSubscribeItemList items = subsModel()->subscribeItem();
-    for (const QNSubscribeItem &item : items)
-        subscriptionView()->addButtonWithSubItem(&item, QString::fromLatin1(kSubscriptionColor), nullptr, QString());
-    if (!items.isEmpty()) {
-        setSubscriptionCount(items.size());
-        editButton()->show();
+    if (reasons & (OpeningRead | SubscribeRead)) {
+        rebuildSubscriptionTags(items);
+        if (reasons & SubscribeRead)
+            editButton()->show();
+        if (!items.isEmpty()) {
+            setSubscriptionCount(items.size());
+            editButton()->show();
+        }
     }
+    // After a delete the count shows also when nothing is left.
+    if (reasons & DeleteRead)
+        setSubscriptionCount(items.size());
+    if (reasons & SubscribeRead) {
+        for (const QPointer<QNOptionalAddStockTableViewCell> &row : std::as_const(m_subscribedRows)) {
+            if (row)
+                row->setSubscribeList(subscribeList());
+        }
+        QNStatusHUD::shared().showSuccessWithStatus(QStringLiteral("订阅成功"));
+        QNStatusHUD::shared().dismissWithDelay(1.0);
+    }
+    subscribesRead();
+    if ((reasons & (DeleteRead | SubscribeRead)) && m_contentTableView)
+        m_contentTableView->reloadData();
+}
+
+void QNSubscribeViewController::subscriptionsReadFailed(int reasons)
+{
+    if (reasons & (OpeningRead | DeleteRead))
+        subscriptionsUnavailable();
+    if (reasons & DeleteRead) {
+        editButton()->setTitle(QStringLiteral("编辑"));
+        editButton()->setTitleColor(hex(kEditColor));
+    }
+    // The server holds the new subscription; only the list on screen is old.
+    if (reasons & SubscribeRead) {
+        QNStatusHUD::shared().showSuccessWithStatus(QStringLiteral("订阅成功"));
+        QNStatusHUD::shared().dismissWithDelay(1.0);
+    }
+    subscribesRead();
+}
+
+void QNSubscribeViewController::subscribesRead()
+{
+    m_subscribing.subtract(m_subscribed);
+    m_subscribed.clear();
+    m_subscribedRows.clear();
 }
 
 void QNSubscribeViewController::subscriptionsUnavailable()
@@ -370,23 +420,8 @@ void QNSubscribeViewController::deleteSubscription(const QString &subscriptionId
     subsModel()->deleteSubscribeList(
         subscriptionId,
         [self] {
-            if (!self)
-                return;
-            self->subsModel()->loadSubscribeListOnSuccess(
-                [self](QNSubscribeListModel *model) {
-                    if (!self)
-                        return;
-                    self->setSubscriptionCount(model->subscribeItem().size());
-                    if (self->m_contentTableView)
-                        self->m_contentTableView->reloadData();
-                },
-                [self](const Error &) {
-                    if (!self)
-                        return;
-                    self->subscriptionsUnavailable();
-                    self->editButton()->setTitle(QStringLiteral("编辑"));
-                    self->editButton()->setTitleColor(hex(kEditColor));
-                });
+            if (self)
+                self->readSubscriptions(DeleteRead);
         },
         [self, subscriptionId](const Error &) {
             if (!self)
@@ -424,40 +459,27 @@ void QNSubscribeViewController::restoreSubscriptionTag(const QString &subscripti
 
 void QNSubscribeViewController::subscribe(const QNOptionalAddStocksItem &item, QNOptionalAddStockTableViewCell *cell)
 {
+    const QString name = item.name();
+    // A second tap on "+" before the first one's answer (and the list read after it)
+    // would subscribe the name twice, and the server would refuse the second.
+    if (m_subscribing.contains(name))
+        return;
+    m_subscribing.insert(name);
     QPointer<QNSubscribeViewController> self(this);
     QPointer<QNOptionalAddStockTableViewCell> row(cell);
     subsModel()->addSubscribeList(
-        item.name(),
-        [self, row](QNSubscribeListModel *model) {
+        name,
+        [self, row, name](QNSubscribeListModel *) {
             if (!self)
                 return;
-            model->loadSubscribeListOnSuccess(
-                [self, row](QNSubscribeListModel *model) {
-                    if (!self)
-                        return;
-                    const QNSubscribeItemList items = model->subscribeItem();
-                    self->rebuildSubscriptionTags(items);
-                    self->editButton()->show();
-                    if (!items.isEmpty())
-                        self->setSubscriptionCount(items.size());
-                    if (row)
-                        row->setSubscribeList(self->subscribeList());
-                    QNStatusHUD::shared().showSuccessWithStatus(QStringLiteral("订阅成功"));
-                    QNStatusHUD::shared().dismissWithDelay(1.0);
-                    if (self->m_contentTableView)
-                        self->m_contentTableView->reloadData();
-                },
-                [self](const Error &) {
-                    if (!self)
-                        return;
-                    // The server holds the new subscription; only the list on screen is old.
-                    QNStatusHUD::shared().showSuccessWithStatus(QStringLiteral("订阅成功"));
-                    QNStatusHUD::shared().dismissWithDelay(1.0);
-                });
+            self->m_subscribed.insert(name);
+            self->m_subscribedRows << row;
+            self->readSubscriptions(SubscribeRead);
         },
-        [self](const Error &) {
+        [self, name](const Error &) {
             if (!self)
                 return;
+            self->m_subscribing.remove(name);
             const bool loggedIn = QNAuthManagementEngine::sharedEngine().loginState() == QNLoginStateLoggedIn;
             QNStatusHUD::shared().showErrorWithStatus(loggedIn ? QStringLiteral("订阅失败")
                                                                : QStringLiteral("请您先登录，再进行订阅哦"));

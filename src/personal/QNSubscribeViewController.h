@@ -9,6 +9,7 @@
 #include "ui/QNBaseViewController.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 
 class Button;
@@ -35,10 +36,16 @@ class QNSubscribeListModel;
 //   read again (the tags are rebuilt); "订阅成功" too when that second read failed
 //   (the server holds the subscription; the tags stay as they were); a refusal or
 //   a failed transfer: "订阅失败"; only while not logged in:
-//   "请您先登录，再进行订阅哦".
+//   "请您先登录，再进行订阅哦". A name whose subscribe is on its way is not sent
+//   again (a double tap on "+").
 // - deleting: the tag goes at once; when the server refuses or cannot be reached
 //   the tag comes back in its place and "删除失败" shows. Tags carry the server's
 //   id text, so "007" deletes "007" and not "7".
+//
+// The subscriptions are read at opening and again after each subscribe and
+// delete; only the latest read answers (QNSubscribeListModel), for every reason
+// gathered since the last answer, so an earlier read answered late changes
+// nothing.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNSubscribeViewController : public QNBaseViewController, public TableViewDataSource, public TableViewDelegate
@@ -98,7 +105,13 @@ private:
     void layoutViews();
     void editButtonClick();
 
-    void subscriptionsLoaded();
+    // Why the subscriptions are read (again).
+    enum ReadReason { OpeningRead = 0x1, DeleteRead = 0x2, SubscribeRead = 0x4 };
+    void readSubscriptions(int reason);
+    void subscriptionsRead(int reasons);
+    void subscriptionsReadFailed(int reasons);
+    // The subscribes accepted before the read that answered are done.
+    void subscribesRead();
     void subscriptionsUnavailable();
     void hotwordsLoaded();
     // Takes every tag off the subscription view and adds one per record.
@@ -138,4 +151,11 @@ private:
     QNOptionalAddStocksItemList m_dataMArray;
     QMetaObject::Connection m_textConnection;
     bool m_state = false;
+    // The reasons of the read under way.
+    int m_readReasons = 0;
+    // Names whose subscribe is on its way, until the read after it has answered.
+    QSet<QString> m_subscribing;
+    // Of those, the ones the server has accepted, with the rows they were asked from.
+    QSet<QString> m_subscribed;
+    QList<QPointer<QNOptionalAddStockTableViewCell>> m_subscribedRows;
 };

@@ -108,6 +108,9 @@ private Q_SLOTS:
     void restartKeepsSessionAndPushChoice();
     void storedSignInLoadsSignedInFeedFirst();
     void pendingLogoutEndsServerSessionOnNextStartOnce();
+    void pendingLogoutResetsPushTagsUntilAccepted_data();
+    void pendingLogoutResetsPushTagsUntilAccepted();
+    void pendingLogoutsAreBounded();
 
 private:
     void logIn(const AccountStandIn::Account &account);
@@ -756,6 +759,137 @@ void tst_QNAppDelegate::pendingLogoutEndsServerSessionOnNextStartOnce()
     QVERIFY(settle(QNSessionManager::sharedIDSessionManager()));
     QVERIFY(m_server->requests(QStringLiteral("account"), "/user/logout").isEmpty());
     QVERIFY(m_account->hasSession(newSid));
+}
+
+namespace {
+// The registrations that reset `token` to tags "0".
+int tagsResets(const PushStatsStandIn &push, const QString &token)
+{
+    int resets = 0;
+    for (const QVariantMap &form : push.registrations()) {
+        if (form.value(QStringLiteral("token")).toString() == token
+            && form.value(QStringLiteral("method")).toString() == QLatin1String("replace")
+            && form.value(QStringLiteral("tags")).toString() == QLatin1String("0"))
+            ++resets;
+    }
+    return resets;
+}
+} // namespace
+
+void tst_QNAppDelegate::pendingLogoutResetsPushTagsUntilAccepted_data()
+{
+    QTest::addColumn<bool>("signedInSince");
+    QTest::newRow("signed out since") << false;
+    QTest::newRow("signed in again since") << true;
+}
+
+// A logout that neither the account server nor the push server takes: the
+// device's reset to tags "0" goes out again at the next start, with the session's
+// logout, until the push server has taken it; but not once someone has signed in
+// again, whose pushes it would end.
+void tst_QNAppDelegate::pendingLogoutResetsPushTagsUntilAccepted()
+{
+    QFETCH(bool, signedInSince);
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNPushModel &push = QNPushModel::sharedModel();
+    Application::sharedApplication().launch(m_delegate);
+    // The device's token, kept in its data folder.
+    const QString token = QNAppDelegate::deviceTokenString(Application::remoteNotificationDeviceToken());
+    QTRY_COMPARE(push.deviceToken(), token);
+    m_pushStats->setServerTags({1});
+    const QString oldSid = signInAsScreen(demo);
+    QVERIFY(!oldSid.isEmpty());
+    // The login's own registration of the user's tags.
+    QTRY_COMPARE(registeredTags(*m_pushStats), QStringList{QStringLiteral("1")});
+
+    // Busy, both of them.
+    m_account->setScriptedCode("/user/logout", 0, QStringLiteral("busy"));
+    m_pushStats->setRegisterReply(ScriptedReply::text("<h1>503 Service Unavailable</h1>", "text/html", 503));
+    m_pushStats->clear();
+    bool loggedOut = false;
+    QNUserIDLoader::logoutOnSuccess([&loggedOut] { loggedOut = true; });
+    QTRY_VERIFY(loggedOut);
+    QTRY_COMPARE(tagsResets(*m_pushStats, token), 1);
+    QVERIFY(settle(QNSessionManager::sharedWWWSessionManager()));
+
+    QString newSid;
+    if (signedInSince) {
+        m_pushStats->setRegisterReply(std::nullopt);
+        m_pushStats->setServerTags({1, 2});
+        newSid = signInAsScreen(demo);
+        QVERIFY(!newSid.isEmpty());
+    }
+    m_account->clearScriptedCode("/user/logout");
+    m_pushStats->setRegisterReply(std::nullopt);
+
+    restartProcess();
+    m_server->clearRequests();
+    m_pushStats->clear();
+    Application::sharedApplication().launch(m_delegate);
+    QTRY_COMPARE(m_server->requests(QStringLiteral("account"), "/user/logout").size(), 1);
+    QCOMPARE(m_server->requests(QStringLiteral("account"), "/user/logout").first().queryValue(QStringLiteral("sid")),
+             oldSid);
+    if (signedInSince) {
+        QTRY_COMPARE(push.deviceToken(), token);
+        QVERIFY(settle(QNSessionManager::sharedWWWSessionManager()));
+        QCOMPARE(tagsResets(*m_pushStats, token), 0);
+        QCOMPARE(QNAuthManagementEngine::sharedEngine().sid(), newSid);
+        QCOMPARE(m_pushStats->serverTags(newSid), (QJsonArray{1, 2}));
+        return;
+    }
+    QTRY_COMPARE(tagsResets(*m_pushStats, token), 1);
+    // It names nobody's session.
+    for (const RecordedRequest &request : m_server->requests(QStringLiteral("main"), "/idevice/register"))
+        QVERIFY2(!request.header("Cookie").contains(oldSid.toLatin1()), request.header("Cookie").constData());
+
+    // Taken: the start after that sends it no more.
+    QVERIFY(settle(QNSessionManager::sharedWWWSessionManager()));
+    restartProcess();
+    m_server->clearRequests();
+    m_pushStats->clear();
+    Application::sharedApplication().launch(m_delegate);
+    QTRY_COMPARE(push.deviceToken(), token);
+    QVERIFY(settle(QNSessionManager::sharedIDSessionManager()));
+    QVERIFY(settle(QNSessionManager::sharedWWWSessionManager()));
+    QCOMPARE(tagsResets(*m_pushStats, token), 0);
+    QVERIFY(m_server->requests(QStringLiteral("account"), "/user/logout").isEmpty());
+}
+
+// Sessions whose logout the account server has not ended wait for it in
+// a list of bounded length: the oldest are dropped.
+void tst_QNAppDelegate::pendingLogoutsAreBounded()
+{
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    Application::sharedApplication().launch(m_delegate);
+    // Busy: the sessions stay open there.
+    m_account->setScriptedCode("/user/logout", 0, QStringLiteral("busy"));
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const int extra = 3;
+    QStringList sessions;
+    for (int i = 0; i < QNPendingLogout::kMaximumPendingSessions + extra; ++i) {
+        const QString sid = m_account->openSession(demo.phone);
+        sessions << sid;
+        engine.setSid(sid);
+        engine.setLoginState(QNLoginStateLoggedIn);
+        QNUserIDLoader::logoutOnSuccess({});
+    }
+    QTRY_COMPARE(m_server->requests(QStringLiteral("account"), "/user/logout").size(), int(sessions.size()));
+    QVERIFY(settle(QNSessionManager::sharedIDSessionManager()));
+    m_account->clearScriptedCode("/user/logout");
+
+    restartProcess();
+    m_server->clearRequests();
+    Application::sharedApplication().launch(m_delegate);
+    QTRY_VERIFY(m_server->requests(QStringLiteral("account"), "/user/logout").size()
+                >= QNPendingLogout::kMaximumPendingSessions);
+    QVERIFY(settle(QNSessionManager::sharedIDSessionManager()));
+    QStringList sent;
+    for (const RecordedRequest &request : m_server->requests(QStringLiteral("account"), "/user/logout"))
+        sent << request.queryValue(QStringLiteral("sid"));
+    sent.sort();
+    QStringList newest = sessions.mid(extra);
+    newest.sort();
+    QCOMPARE(sent, newest);
 }
 
 VELKO_TEST_MAIN(tst_QNAppDelegate)

@@ -719,6 +719,8 @@ void tst_QNPersonalCenterViewController::avatarUploadAnsweredAfterTheSessionEnde
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     engine.logout();
     QCOMPARE(engine.loginState(), QNLoginStateLoggedOut);
+    // The upload of the ended session does not wait on for its answer.
+    QTRY_COMPARE(m_env->server().unansweredRequestCount(QStringLiteral("image"), "/img/uploadapp"), 0);
     if (signedInAgain)
         m_env->signInDemo();
     const QString photoBefore = engine.photo();

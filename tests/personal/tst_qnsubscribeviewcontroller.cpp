@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "support/RequestsUnderWay.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/SubscriptionStandIn.h"
@@ -86,6 +87,9 @@ private Q_SLOTS:
     void deleteTag();
     void deletingTheLast_data();
     void deletingTheLast();
+    void openingReadAnsweredAfterASubscribe();
+    void deleteThenSubscribeWithTheOlderReadLast();
+    void doubleTapSubscribesOnce();
     void openingAStock();
     void screenshot();
 
@@ -94,6 +98,10 @@ private:
     void logIn(const QStringList &names);
     void typeSearch(const QString &text);
     QNOptionalAddStockTableViewCell *row(int index) const;
+    // Waits until no read of the subscriptions is under way.
+    void waitForSubscriptionReads();
+    // The count and the tags look as on a screen opened now, which shows `count`.
+    void looksAsOpenedAfresh(const QString &count);
 
     ScreenFixture m_f;
     std::unique_ptr<SubscriptionStandIn> m_subscriptions;
@@ -158,6 +166,23 @@ void tst_QNSubscribeViewController::typeSearch(const QString &text)
 QNOptionalAddStockTableViewCell *tst_QNSubscribeViewController::row(int index) const
 {
     return qobject_cast<QNOptionalAddStockTableViewCell *>(m_screen->contentTableView()->cellForRow(IndexPath{0, index}));
+}
+
+void tst_QNSubscribeViewController::waitForSubscriptionReads()
+{
+    const int port = m_f.server().port(kMain);
+    QTRY_VERIFY(!requestPathsUnderWay(port).contains(QStringLiteral("/subs/getMy")));
+}
+
+void tst_QNSubscribeViewController::looksAsOpenedAfresh(const QString &count)
+{
+    const QImage label = m_screen->subLabel()->grab().toImage();
+    const QImage tags = m_screen->subscriptionView()->grab().toImage();
+    auto *fresh = new QNSubscribeViewController;
+    m_f.nav()->pushViewController(fresh, false);
+    QTRY_COMPARE(fresh->subLabel()->text(), count);
+    QCOMPARE(fresh->subLabel()->grab().toImage(), label);
+    QCOMPARE(fresh->subscriptionView()->grab().toImage(), tags);
 }
 
 void tst_QNSubscribeViewController::readsAtCreation()
@@ -562,6 +587,89 @@ void tst_QNSubscribeViewController::deletingTheLast()
     }
     QVERIFY(m_screen->subscriptionView()->buttonArray().isEmpty());
     QVERIFY(m_subscriptions->subscriptionNames(m_f.demoPhone()).isEmpty());
+}
+
+// The list read at opening is answered only after the read a subscribe made: it
+// predates the subscribe and must change nothing (its tags would show twice).
+void tst_QNSubscribeViewController::openingReadAnsweredAfterASubscribe()
+{
+    logIn({QStringLiteral("白酒")});
+    m_f.server().holdReplies(kMain, "/subs/getMy");
+    QVERIFY(showScreen());
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    typeSearch(QStringLiteral("600519"));
+    QNRecordingStatusHUD::processRecorder().clear();
+    row(0)->addButton()->sendTouchUpInside();
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 2);
+
+    const QStringList both{QStringLiteral("白酒"), QStringLiteral("贵州茅台")};
+    QVERIFY(m_f.server().releaseHeldReply(1));
+    QTRY_COMPARE(titles(m_screen->subscriptionView()), both);
+    m_f.server().releaseHeldReplies();
+    waitForSubscriptionReads();
+    QCOMPARE(titles(m_screen->subscriptionView()), both);
+    QCOMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 2"));
+    QCOMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Success, QStringLiteral("订阅成功")},
+                                 {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}));
+    looksAsOpenedAfresh(QStringLiteral("已订阅 2"));
+}
+
+// A delete's read and then a subscribe's, the delete's answered last: it predates
+// the subscribe and must not set the count back.
+void tst_QNSubscribeViewController::deleteThenSubscribeWithTheOlderReadLast()
+{
+    logIn({QStringLiteral("白酒"), QStringLiteral("芯片")});
+    QVERIFY(showScreen());
+    QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 2"));
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    m_f.server().holdReplies(kMain, "/subs/getMy");
+    m_screen->editButton()->sendTouchUpInside();
+    m_screen->subscriptionView()->buttonArray().at(1)->deleteButton()->sendTouchUpInside();
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    typeSearch(QStringLiteral("600519"));
+    QNRecordingStatusHUD::processRecorder().clear();
+    row(0)->addButton()->sendTouchUpInside();
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 2);
+
+    const QStringList kept{QStringLiteral("白酒"), QStringLiteral("贵州茅台")};
+    QVERIFY(m_f.server().releaseHeldReply(1));
+    QTRY_COMPARE(titles(m_screen->subscriptionView()), kept);
+    m_f.server().releaseHeldReplies();
+    waitForSubscriptionReads();
+    QCOMPARE(m_subscriptions->subscriptionNames(m_f.demoPhone()), kept);
+    QCOMPARE(titles(m_screen->subscriptionView()), kept);
+    QCOMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 2"));
+    QCOMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Success, QStringLiteral("订阅成功")},
+                                 {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}));
+    looksAsOpenedAfresh(QStringLiteral("已订阅 2"));
+}
+
+// Two taps on "+" before the answer: one subscribe reaches the server, and the
+// user is told once that it worked.
+void tst_QNSubscribeViewController::doubleTapSubscribesOnce()
+{
+    logIn({QStringLiteral("白酒")});
+    QVERIFY(showScreen());
+    QTRY_COMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 1"));
+    QTRY_VERIFY(m_screen->optionalAddStocksListModel()->hasLoadedList());
+    typeSearch(QStringLiteral("600519"));
+    QNRecordingStatusHUD::processRecorder().clear();
+    m_f.server().clearRequests();
+    QNOptionalAddStockTableViewCell *cell = row(0);
+    cell->addButton()->sendTouchUpInside();
+    cell->addButton()->sendTouchUpInside();
+
+    const QList<Call> told{{QNRecordingStatusHUD::Success, QStringLiteral("订阅成功")},
+                           {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}};
+    QTRY_COMPARE(hud(), told);
+    QVERIFY(m_f.flush());
+    waitForSubscriptionReads();
+    QCOMPARE(m_f.requests(kMain, "/subs/addMy").size(), 1);
+    QCOMPARE(hud(), told);
+    const QStringList both{QStringLiteral("白酒"), QStringLiteral("贵州茅台")};
+    QCOMPARE(titles(m_screen->subscriptionView()), both);
+    QCOMPARE(m_screen->subLabel()->text(), QStringLiteral("已订阅 2"));
 }
 
 void tst_QNSubscribeViewController::openingAStock()

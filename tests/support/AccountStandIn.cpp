@@ -511,9 +511,15 @@ ScriptedReply AccountStandIn::callbackReg(const RecordedRequest &request)
 
 ScriptedReply AccountStandIn::logout(const RecordedRequest &request)
 {
-    m_sessions.remove(request.queryValue(QStringLiteral("sid")));
-    m_sessions.remove(sessionFromCookie(request));
-    return envelope(1, u("退出成功"));
+    const bool endedById = m_sessions.remove(request.queryValue(QStringLiteral("sid")));
+    const bool endedByCookie = m_sessions.remove(sessionFromCookie(request));
+    if (!endedById && !endedByCookie)
+        return envelope(-1, u("请先登录"));
+    ScriptedReply reply = envelope(1, u("退出成功"));
+    // As PHP's session_destroy() pages commonly do: the cookie goes too.
+    reply.headers.append({QByteArray("Set-Cookie"),
+                          QByteArray("PHPSESSID=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; Max-Age=0; path=/")});
+    return reply;
 }
 
 ScriptedReply AccountStandIn::resetpasswordbyios(const RecordedRequest &request)

@@ -28,7 +28,9 @@ struct evp_pkey_st;
 // for the next try. Outside
 // accounts are known by type and open id: "callback/login" answers
 // code 0 ("not bound yet") for one it does not know, and "callback/reg" binds it
-// to a new account under the chosen name.
+// to a new account under the chosen name. "user/logout" ends the session named by
+// "sid" or the session cookie and clears that cookie ("PHPSESSID=deleted", already
+// expired); it answers code -1 ("请先登录") when it holds neither session.
 //
 // Every account has a key of its own (Account::key), which the other stand-ins
 // keep their per-account state under: an account signed in through WeChat, QQ or

@@ -3,14 +3,20 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/net/QNReplyEnvelope.h"
 #include "core/net/QNSessionManager.h"
+#include "core/services/QNPushModel.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/net/PersistentCookieJar.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkCookie>
 #include <QPointer>
 
 namespace {
+
+// The servers' answer to a request whose session they do not hold ("请先登录").
+constexpr int kNoSuchSessionCode = -1;
 
 // The logouts on their way, by session id. A task is gone once its completion ran
 // or the network stack it belonged to was dropped, so neither leaves a session
@@ -24,6 +30,15 @@ QHash<QString, QPointer<DataTask>> &sending()
 bool isSending(const QString &sid)
 {
     return !sending().value(sid).isNull();
+}
+
+// The "Cookie" header the cookie store would give a request to `url` now.
+QByteArray cookieHeader(const QUrl &url)
+{
+    QList<QByteArray> pairs;
+    for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().cookiesForUrl(url))
+        pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    return pairs.join("; ");
 }
 
 void store(const QStringList &sessions)
@@ -68,6 +83,8 @@ void QNPendingLogout::remember(const QString &sid)
     if (sessions.contains(sid))
         return;
     sessions << sid;
+    while (sessions.size() > kMaximumPendingSessions)
+        sessions.removeFirst();
     store(sessions);
 }
 
@@ -85,17 +102,21 @@ void QNPendingLogout::send(const QString &sid, bool withCookies)
     const QVariantMap parameters = {{QStringLiteral("sid"), sid}};
     auto completion = [sid](const HTTPURLResponse &, const QJsonValue &object, const Error &) {
         sending().remove(sid);
-        // Any envelope is the server's word on the session (a refusal: it does not
-        // know it any more). No reply, or an error page, leaves it for the next try.
-        if (QNReplyEnvelope::fromObject(object).isEnvelope)
+        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+        if (envelope.isSuccess() || (envelope.isEnvelope && envelope.code == kNoSuchSessionCode))
             forget(sid);
         else
-            qWarning("QNPendingLogout: the account server did not answer a logout; it is sent again later");
+            qWarning("QNPendingLogout: the account server has not ended a session; its logout is sent again later");
     };
     QNSessionManager &client = QNSessionManager::sharedIDSessionManager();
-    DataTask *task = withCookies
-                         ? client.dataTaskWithMethod("GET", QStringLiteral("user/logout"), parameters, completion)
-                         : client.dataTaskWithoutCookies("GET", QStringLiteral("user/logout"), parameters, completion);
+    const QString path = QStringLiteral("user/logout");
+    // Even the logout of the session the store holds keeps its answer away from the
+    // store: it may come after the user has signed in again, and a server that
+    // clears its session cookie on logout would clear the new session's. So the
+    // store's cookies of the moment go along as a header of their own.
+    const QByteArray cookies =
+        withCookies ? cookieHeader(QUrl(client.baseAddress() + QLatin1Char('/') + path)) : QByteArray();
+    DataTask *task = client.dataTaskWithoutCookies("GET", path, parameters, cookies, completion);
     sending().insert(sid, task);
     task->resume();
 }
@@ -109,4 +130,5 @@ void QNPendingLogout::sendPending()
         else
             send(sid, false);
     }
+    QNPushModel::sharedModel().sendPendingTagsReset();
 }

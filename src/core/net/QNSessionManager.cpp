@@ -69,25 +69,30 @@ DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, const Q
                                                const QVariantMap &parameters, bool needAuthentication,
                                                DataTaskCompletion completionHandler)
 {
-    // The request is built where it is sent, on the network thread, from copies of what
-    // it is made of taken now: the builder settings, the session id and the clock.
-    QString sid = needAuthentication ? QNAuthManagementEngine::sharedEngine().sid() : QString();
-    return dataTaskWithRequestBuilder(
-        [serializer = *m_serializer, address = m_baseAddress, apiPath, method, parameters, sid = std::move(sid),
-         now = QDateTime::currentMSecsSinceEpoch()] {
-            return serializer.requestWithNetworkAddress(address, apiPath, method, parameters, sid, now);
-        },
-        std::move(completionHandler));
+    const QString sid = needAuthentication ? QNAuthManagementEngine::sharedEngine().sid() : QString();
+    return dataTask(method, apiPath, parameters, sid, true, QByteArray(), std::move(completionHandler));
 }
 
 DataTask *QNSessionManager::dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath,
-                                                   const QVariantMap &parameters, DataTaskCompletion completionHandler)
+                                                   const QVariantMap &parameters, const QByteArray &cookieHeader,
+                                                   DataTaskCompletion completionHandler)
 {
+    return dataTask(method, apiPath, parameters, QString(), false, cookieHeader, std::move(completionHandler));
+}
+
+DataTask *QNSessionManager::dataTask(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
+                                     const QString &sid, bool handlesCookies, const QByteArray &cookieHeader,
+                                     DataTaskCompletion completionHandler)
+{
+    // The request is built where it is sent, on the network thread, from copies of what
+    // it is made of taken now: the builder settings, the session id and the clock.
     return dataTaskWithRequestBuilder(
-        [serializer = *m_serializer, address = m_baseAddress, apiPath, method, parameters,
-         now = QDateTime::currentMSecsSinceEpoch()] {
-            URLRequest request = serializer.requestWithNetworkAddress(address, apiPath, method, parameters, QString(), now);
-            request.HTTPShouldHandleCookies = false;
+        [serializer = *m_serializer, address = m_baseAddress, apiPath, method, parameters, sid, handlesCookies,
+         cookieHeader, now = QDateTime::currentMSecsSinceEpoch()] {
+            URLRequest request = serializer.requestWithNetworkAddress(address, apiPath, method, parameters, sid, now);
+            request.httpShouldHandleCookies = handlesCookies;
+            if (!handlesCookies && !cookieHeader.isEmpty())
+                request.setValue(cookieHeader, "Cookie");
             return request;
         },
         std::move(completionHandler));

@@ -35,13 +35,22 @@ public:
     DataTask *dataTaskWithMethod(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
                                  bool needAuthentication, DataTaskCompletion completionHandler);
     // As dataTaskWithMethod without authentication, for a request about a session
-    // other than the current one: it carries no cookie of the store (whose session
-    // cookie may be a newer session's) and keeps none its reply sets.
+    // other than the one the cookie store may hold by the time the answer comes: it
+    // carries no cookie of the store (whose session cookie may be a newer session's)
+    // and keeps none its reply sets (a server that clears its session cookie as it
+    // ends a session would clear the newer one). `cookieHeader`, when not empty, goes
+    // along as the request's "Cookie" header, as given.
     DataTask *dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
-                                     DataTaskCompletion completionHandler);
+                                     const QByteArray &cookieHeader, DataTaskCompletion completionHandler);
 
 private:
     static QNSessionManager &shared(const QString &role, bool decorate);
+    // Every data task of the client: `sid` (may be empty) authenticates the request;
+    // without `handlesCookies` the cookie store stays out of it and `cookieHeader`
+    // (may be empty) is its "Cookie" header.
+    DataTask *dataTask(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
+                       const QString &sid, bool handlesCookies, const QByteArray &cookieHeader,
+                       DataTaskCompletion completionHandler);
     QString m_role;
     QString m_baseAddress;
     std::shared_ptr<QNRequestSerializer> m_serializer;

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -106,33 +107,43 @@ void QNPushModel::refreshAuthorFilterWithCompletionHandler(CompletionHandler com
 {
     if (QNAuthManagementEngine::sharedEngine().loginState() != QNLoginStateLoggedIn)
         return;
+    if (completionHandler)
+        m_tagsReadHandlers << std::move(completionHandler);
     QPointer<QNPushModel> self(this);
-    const quint64 askedAt = m_filterChanges;
+    const LatestRequest::Ticket ticket = m_tagsRead.begin();
     // The server knows the user by the session cookie: no parameters of our own.
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("idevice/gettags"), QVariantMap(),
-        [self, completionHandler, askedAt](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self || error)
+        [self, ticket](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (!self || !self->m_tagsRead.finish(ticket))
                 return;
-            // The filter changed here after the read was asked for (a switch, a login or
-            // a logout): the server's old tags would put back what the user just changed.
-            if (self->m_filterChanges != askedAt)
-                return;
+            const QList<CompletionHandler> handlers = std::exchange(self->m_tagsReadHandlers, {});
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-            if (!envelope.isSuccess())
+            if (error || !envelope.isSuccess())
                 return;
             self->setAuthorFilter(QNAuthorFilterForPushAuthors(joinedServerTags(envelope.data)));
-            if (completionHandler)
-                completionHandler(*self);
+            for (const CompletionHandler &handler : handlers) {
+                if (self)
+                    handler(*self);
+            }
             if (self)
                 Q_EMIT self->authorFilterRefreshed();
         });
+    m_tagsRead.attach(ticket, task);
     task->resume();
+}
+
+void QNPushModel::filterChanged()
+{
+    // The server's tags as they were when the read was asked for would put back what
+    // the user (or a login or logout) just changed.
+    m_tagsRead.cancel();
+    m_tagsReadHandlers.clear();
 }
 
 void QNPushModel::updateAuthorFilter(unsigned kind, bool status)
 {
-    ++m_filterChanges;
+    filterChanged();
     QNAuthorFilteredModel::updateAuthorFilter(kind, status);
     registerAuthorFilterTags(false);
 }
@@ -143,28 +154,38 @@ void QNPushModel::registerDeviceToken(const QString &deviceToken, CompletionHand
     registerVelkoWithParameters(qn::parametersForPushRegistrationWithDeviceToken(deviceToken), {}, {});
 }
 
-void QNPushModel::registerVelkoWithParameters(const QVariantMap &parameters, Success success, Failure failure)
+DataTask *QNPushModel::registerVelkoWithParameters(const QVariantMap &parameters, Success success, Failure failure)
+{
+    return sendRegistration(parameters, true, std::move(success), std::move(failure));
+}
+
+DataTask *QNPushModel::sendRegistration(const QVariantMap &parameters, bool handlesCookies, Success success,
+                                        Failure failure)
 {
     QPointer<QNPushModel> self(this);
-    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "POST", QStringLiteral("idevice/register"), parameters,
-        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self)
-                return;
-            if (error) {
-                if (failure)
-                    failure(*self, error);
-                return;
-            }
-            if (QNReplyEnvelope::fromObject(object).isSuccess()) {
-                if (success)
-                    success(*self);
-                return;
-            }
+    auto completion = [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        if (!self)
+            return;
+        if (error) {
             if (failure)
-                failure(*self, Error());
-        });
+                failure(*self, error);
+            return;
+        }
+        if (QNReplyEnvelope::fromObject(object).isSuccess()) {
+            if (success)
+                success(*self);
+            return;
+        }
+        if (failure)
+            failure(*self, Error());
+    };
+    QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
+    const QString path = QStringLiteral("idevice/register");
+    DataTask *task = handlesCookies ? client.dataTaskWithMethod("POST", path, parameters, std::move(completion))
+                                    : client.dataTaskWithoutCookies("POST", path, parameters, QByteArray(),
+                                                                    std::move(completion));
     task->resume();
+    return task;
 }
 
 void QNPushModel::unrigsterTokenOnVelko(const QString &oldToken, Success success, Failure failure)
@@ -176,7 +197,7 @@ void QNPushModel::unrigsterTokenOnVelko(const QString &oldToken, Success success
 
 void QNPushModel::userDidLoginNotification(const Notification &)
 {
-    ++m_filterChanges;
+    filterChanged();
     reapplyAuthorFilter();
 }
 
@@ -185,14 +206,28 @@ void QNPushModel::userDidLogoutNotification(const Notification &)
     // The ended session's booking would stop a later login with the same session
     // from registering its tags again after the reset below.
     if (!m_sessionId.isEmpty()) {
-        const QString endedKey = tagsKeychainKey(m_sessionId, m_deviceToken);
-        m_latestRegistrations.remove(endedKey);
-        Keychain::removeItemForKey(endedKey);
+        Keychain::removeItemForKey(tagsKeychainKey(m_sessionId, m_deviceToken));
         m_sessionId.clear();
     }
-    ++m_filterChanges;
+    // A registration of the ended session's tags still under way must not book them.
+    m_tagsRegistration.cancel();
+    filterChanged();
     QNAuthorFilteredModel::updateAuthorFilter(QNAuthorFilterKindClear, true);
+    if (!m_deviceToken.isEmpty()
+        && !Keychain::setString(m_deviceToken, QString::fromLatin1(kPendingTagsResetKeychainKey)))
+        qWarning("QNPushModel: the tags reset still owed to the push server could not be kept in the keychain");
     registerAuthorFilterTags(!m_deviceToken.isEmpty());
+}
+
+void QNPushModel::sendPendingTagsReset()
+{
+    const QString token = Keychain::stringForKey(QString::fromLatin1(kPendingTagsResetKeychainKey));
+    if (token.isEmpty() || QNAuthManagementEngine::sharedEngine().loginState() == QNLoginStateLoggedIn)
+        return;
+    const QString tags = QNPushAuthorsForAuthorFilter(QNAuthorFilterNone);
+    if (m_tagsRegistration.isRunning() && m_registeringBooking == bookingText(QString(), token, tags))
+        return;
+    sendTagsRegistration(QString(), token, tags, false);
 }
 
 void QNPushModel::reapplyAuthorFilter()
@@ -211,28 +246,39 @@ void QNPushModel::registerAuthorFilterTags(bool always)
     const QString sid = QNAuthManagementEngine::sharedEngine().sid();
     if (!sid.isEmpty())
         m_sessionId = sid;
-    const QString key = tagsKeychainKey(sid, m_deviceToken);
-    if (!always && bookedTags(key) == tags)
-        return;
+    if (!always) {
+        if (bookedTags(tagsKeychainKey(sid, m_deviceToken)) == tags)
+            return;
+        if (m_tagsRegistration.isRunning() && m_registeringBooking == bookingText(sid, m_deviceToken, tags))
+            return;
+    }
+    sendTagsRegistration(sid, m_deviceToken, tags, true);
+}
 
-    QVariantMap parameters = qn::parametersForPushRegistrationWithDeviceToken(m_deviceToken);
+void QNPushModel::sendTagsRegistration(const QString &sid, const QString &deviceToken, const QString &tags,
+                                       bool handlesCookies)
+{
+    QVariantMap parameters = qn::parametersForPushRegistrationWithDeviceToken(deviceToken);
     parameters.insert(QStringLiteral("method"), QStringLiteral("replace"));
     parameters.insert(QStringLiteral("tags"), tags);
 
-    const quint64 serial = ++m_registrationSerial;
-    m_latestRegistrations.insert(key, serial);
-    const QString booking = bookingText(sid, m_deviceToken, tags);
-    registerVelkoWithParameters(
-        parameters,
-        [key, serial, booking](QNPushModel &model) {
-            if (model.m_latestRegistrations.value(key) != serial)
+    const QString key = tagsKeychainKey(sid, deviceToken);
+    const QString booking = bookingText(sid, deviceToken, tags);
+    const bool reset = tags == QNPushAuthorsForAuthorFilter(QNAuthorFilterNone);
+    const LatestRequest::Ticket ticket = m_tagsRegistration.begin();
+    m_registeringBooking = booking;
+    DataTask *task = sendRegistration(
+        parameters, handlesCookies,
+        [ticket, key, booking, reset, deviceToken](QNPushModel &model) {
+            if (!model.m_tagsRegistration.finish(ticket))
                 return;
-            model.m_latestRegistrations.remove(key);
             if (!Keychain::setString(booking, key))
                 qWarning("QNPushModel: the accepted push tags could not be kept in the keychain");
+            // Tags "0" reset the device, whoever asked for them.
+            const QString pendingKey = QString::fromLatin1(kPendingTagsResetKeychainKey);
+            if (reset && Keychain::stringForKey(pendingKey) == deviceToken)
+                Keychain::removeItemForKey(pendingKey);
         },
-        [key, serial](QNPushModel &model, const Error &) {
-            if (model.m_latestRegistrations.value(key) == serial)
-                model.m_latestRegistrations.remove(key);
-        });
+        [ticket](QNPushModel &model, const Error &) { model.m_tagsRegistration.finish(ticket); });
+    m_tagsRegistration.attach(ticket, task);
 }

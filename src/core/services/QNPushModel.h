@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/services/QNAuthorFilteredModel.h"
+#include "platform/net/LatestRequest.h"
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 
+class DataTask;
 struct Notification;
 
 // Keeps the device's push registration and its sender tags in step with the main
@@ -23,7 +25,14 @@ struct Notification;
 //
 // At login it reads the server's tags and registers them for the new session; at
 // logout it resets the device to tags "0" — always, when it has a device token, so
-// that the previous user's senders stop reaching the device.
+// that the previous user's senders stop reaching the device. That reset is owed
+// until the push server accepts it: it goes out again with the logouts the account
+// server has not answered (QNPendingLogout), at the next start and when the
+// network comes back, as long as nobody has signed in since.
+//
+// One tags read and one tags registration count at a time: a later one supersedes
+// (cancels) the one under way, whose answer then reaches nobody, and a change of the
+// filter here (a switch, a login, a logout) supersedes the read under way.
 //
 // The device token is a secret: it goes to the keychain and the push server only,
 // never to the console or the user defaults.
@@ -55,8 +64,16 @@ public:
     // then calls the handler. Nothing happens, and the handler is not called, when
     // nobody is logged in or the read fails or is refused, nor when the filter was
     // changed here (a transition, a login or a logout) after the read was asked for:
-    // the server's answer then predates what the device holds.
+    // the server's answer then predates what the device holds. A read asked while
+    // another is under way supersedes it; the answer of the later read serves the
+    // handlers of both.
     void refreshAuthorFilterWithCompletionHandler(CompletionHandler completionHandler = {});
+
+    // Sends the tags reset of the last logout again, unless the push server has
+    // accepted it, someone is signed in now (their own registration decides the
+    // device's tags), or it is on its way. It goes without cookies: it names no
+    // user's session.
+    void sendPendingTagsReset();
 
     // The transition, then a tags registration unless the server already accepted
     // these tags for this session and token.
@@ -80,8 +97,11 @@ private:
 
     // POST "idevice/register" with the parameters as a form body. A transport error
     // calls failure with the error, reply code 1 success, any other reply failure
-    // with no error.
-    void registerVelkoWithParameters(const QVariantMap &parameters, Success success, Failure failure);
+    // with no error. Returns the task, already sent.
+    DataTask *registerVelkoWithParameters(const QVariantMap &parameters, Success success, Failure failure);
+    // The same, without the cookie store's cookies (and keeping none its reply sets)
+    // unless `handlesCookies`.
+    DataTask *sendRegistration(const QVariantMap &parameters, bool handlesCookies, Success success, Failure failure);
     // The registration parameters of `oldToken` with "method" "delete".
     void unrigsterTokenOnVelko(const QString &oldToken, Success success, Failure failure);
     void userDidLoginNotification(const Notification &notification);
@@ -89,19 +109,25 @@ private:
     // Reads the server's tags, then registers them for this session and token
     // unless they are already booked.
     void reapplyAuthorFilter();
-    // Registers the tags of the current filter unless they are booked; `always`
-    // registers them even then.
+    // Registers the tags of the current filter unless they are booked (or the same
+    // registration is on its way); `always` registers them even then.
     void registerAuthorFilterTags(bool always);
+    // Sends a tags registration ("method" "replace") of `tags` for `deviceToken`,
+    // superseding the one under way, and books it under `sid` once the server has
+    // accepted it.
+    void sendTagsRegistration(const QString &sid, const QString &deviceToken, const QString &tags,
+                              bool handlesCookies);
+    // The filter changed here: a tags read under way would bring back what it was.
+    void filterChanged();
 
     QString m_deviceToken;
     // The session whose tags this model last registered; its booking is dropped at
     // logout, because the reset to "0" overrides whatever it says.
     QString m_sessionId;
-    // The serial of the last tags registration sent per booking key: only the reply
-    // to the latest one may book, so a late reply cannot book superseded tags.
-    QHash<QString, quint64> m_latestRegistrations;
-    quint64 m_registrationSerial = 0;
-    // Moves on with every change of the filter here, so a tags read can tell that it
-    // was asked for before one.
-    quint64 m_filterChanges = 0;
+    LatestRequest m_tagsRead;
+    // Whoever asked for the read under way (or for the reads it superseded).
+    QList<CompletionHandler> m_tagsReadHandlers;
+    LatestRequest m_tagsRegistration;
+    // The booking text of the registration under way.
+    QString m_registeringBooking;
 };

@@ -15,20 +15,27 @@ QNSubscribeListModel::QNSubscribeListModel(QObject *parent)
 
 QNSubscribeListModel::~QNSubscribeListModel() = default;
 
-void QNSubscribeListModel::send(const QString &path, QVariantMap parameters, ReplyHandler onSuccess, Failure failure)
+void QNSubscribeListModel::send(const QString &path, QVariantMap parameters, ReplyHandler onSuccess, Failure failure,
+                                LatestRequest *latest)
 {
     const QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     if (engine.loginState() != QNLoginStateLoggedIn) {
+        // Asked for too, though not sent: what was under way is older still.
+        if (latest)
+            latest->cancel();
         if (failure)
             failure(Error());
         return;
     }
     parameters.insert(QStringLiteral("sid"), engine.sid());
     QPointer<QNSubscribeListModel> self(this);
+    const LatestRequest::Ticket ticket = latest ? latest->begin() : 0;
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", path, parameters, true,
-        [self, onSuccess, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self)
+        [self, latest, ticket, onSuccess, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                    const Error &error) {
+            // `latest` belongs to the model, so it is there while `self` is.
+            if (!self || (latest && !latest->finish(ticket)))
                 return;
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
             if (!error && envelope.isSuccess()) {
@@ -38,16 +45,21 @@ void QNSubscribeListModel::send(const QString &path, QVariantMap parameters, Rep
             if (failure)
                 failure(error);
         });
+    if (latest)
+        latest->attach(ticket, task);
     task->resume();
 }
 
 void QNSubscribeListModel::loadSubscribeListOnSuccess(ModelSuccess success, Failure failure)
 {
-    send(QStringLiteral("subs/getMy"), {}, [this, success](const QJsonValue &data) {
-        m_subscribeItem = subscribeStocksListFromResponse(data);
-        if (success)
-            success(this);
-    }, failure);
+    send(
+        QStringLiteral("subs/getMy"), {},
+        [this, success](const QJsonValue &data) {
+            m_subscribeItem = subscribeStocksListFromResponse(data);
+            if (success)
+                success(this);
+        },
+        failure, &m_subscribeListRead);
 }
 
 void QNSubscribeListModel::addSubscribeList(const QString &name, ModelSuccess success, Failure failure)

@@ -3,6 +3,7 @@
 #include "personal/model/QNHotwordItem.h"
 #include "personal/model/QNSubscribeItem.h"
 #include "platform/foundation/Error.h"
+#include "platform/net/LatestRequest.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -24,6 +25,10 @@
 //
 // Elements of a "data" array that are not JSON objects are skipped: a record
 // needs an object to be read from.
+//
+// Only the latest read of the subscriptions counts: a read supersedes (cancels) the
+// one under way, whose callbacks then never run, so an earlier read answered late
+// cannot bring back a list that a subscribe or a delete since has changed.
 //
 // Main thread only. Replies that arrive after the model is gone call nothing.
 class QNSubscribeListModel : public QObject
@@ -54,11 +59,14 @@ public:
 private:
     using ReplyHandler = std::function<void(const QJsonValue &data)>;
     // Sends one request unless logged out; calls `onSuccess` with the reply's
-    // "data" when the server accepted, `failure` otherwise.
-    void send(const QString &path, QVariantMap parameters, ReplyHandler onSuccess, Failure failure);
+    // "data" when the server accepted, `failure` otherwise. With `latest`, the
+    // request supersedes the one that holder holds, and is superseded in turn.
+    void send(const QString &path, QVariantMap parameters, ReplyHandler onSuccess, Failure failure,
+              LatestRequest *latest = nullptr);
     static QNSubscribeItemList subscribeStocksListFromResponse(const QJsonValue &data);
     static QNHotwordItemList hotwordStocksListFromResponse(const QJsonValue &data);
 
+    LatestRequest m_subscribeListRead;
     std::optional<QNSubscribeItemList> m_subscribeItem;
     std::optional<QNHotwordItemList> m_hotwordItem;
 };

@@ -8,11 +8,14 @@
 
 #include <QBuffer>
 #include <QJsonObject>
+#include <QPointer>
 
 QNUploadAvatarModel::QNUploadAvatarModel(QObject *parent)
     : QObject(parent)
 {
 }
+
+QNUploadAvatarModel::~QNUploadAvatarModel() = default;
 
 QString QNUploadAvatarModel::fileName(const QDateTime &localTime)
 {
@@ -41,23 +44,29 @@ void QNUploadAvatarModel::uploadAvatarInfo(const QImage &image, Success success,
         {"sid", {}, {}, QNAuthManagementEngine::sharedEngine().sid().toUtf8()},
         {"userfile", fileName(QDateTime::currentDateTime()).toLatin1(), "image/jpg", jpeg},
     };
-    client.uploadTaskWithRequest(request, parts,
-                                 [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                                     if (error) {
-                                         if (failure)
-                                             failure(error);
-                                         return;
-                                     }
-                                     const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-                                     const QString url = QNValidator::validString(
-                                         QNValidator::validDictionary(envelope.data).value(QStringLiteral("url")));
-                                     if (!envelope.isSuccess() || url.isEmpty()) {
-                                         if (failure)
-                                             failure(Error());
-                                         return;
-                                     }
-                                     if (success)
-                                         success(url);
-                                 })
-        ->resume();
+    QPointer<QNUploadAvatarModel> self(this);
+    const LatestRequest::Ticket ticket = m_upload.begin();
+    auto completion = [self, ticket, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                       const Error &error) {
+        if (!self || !self->m_upload.finish(ticket))
+            return;
+        if (error) {
+            if (failure)
+                failure(error);
+            return;
+        }
+        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+        const QString url =
+            QNValidator::validString(QNValidator::validDictionary(envelope.data).value(QStringLiteral("url")));
+        if (!envelope.isSuccess() || url.isEmpty()) {
+            if (failure)
+                failure(Error());
+            return;
+        }
+        if (success)
+            success(url);
+    };
+    DataTask *task = client.uploadTaskWithRequest(request, parts, std::move(completion));
+    m_upload.attach(ticket, task);
+    task->resume();
 }

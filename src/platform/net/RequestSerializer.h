@@ -18,7 +18,7 @@ struct URLRequest {
     double timeoutInterval = 60.0; // seconds
     // False: the request takes no cookie from the cookie store and puts none of its
     // reply's there (a request about a session other than the one the store holds).
-    bool HTTPShouldHandleCookies = true;
+    bool httpShouldHandleCookies = true;
 
     QByteArray valueForHTTPHeaderField(const QByteArray &name) const;
     void setValue(const QByteArray &value, const QByteArray &field);

@@ -189,7 +189,7 @@ public:
         transfer.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         transfer.request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         transfer.request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        transfer.handlesCookies = request.HTTPShouldHandleCookies;
+        transfer.handlesCookies = request.httpShouldHandleCookies;
         if (!transfer.handlesCookies)
             transfer.request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         if (dispatch.jar && transfer.handlesCookies && !transfer.request.hasRawHeader("Cookie")) {

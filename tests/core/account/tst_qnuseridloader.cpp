@@ -150,6 +150,7 @@ private Q_SLOTS:
     void outsideTransportErrors();
     void logout_data();
     void logout();
+    void lateLogoutAnswerLeavesTheNewSession();
     void secretsStayOffTheConsole();
 
 private:
@@ -752,7 +753,10 @@ void tst_QNUserIDLoader::logout_data()
     // Whether the server's session still has to be ended later.
     QTest::addColumn<bool>("pending");
     QTest::newRow("accepted") << "accepted" << false;
-    QTest::newRow("refused") << "refused" << false;
+    // The server does not hold the session (any more): nothing is left to end.
+    QTest::newRow("session unknown") << "unknown" << false;
+    // A refusal of another kind (busy, say) has not ended the session.
+    QTest::newRow("refused") << "refused" << true;
     QTest::newRow("answers plain text") << "text" << true;
     QTest::newRow("connection reset") << "reset" << true;
     QTest::newRow("server offline") << "offline" << true;
@@ -776,12 +780,14 @@ void tst_QNUserIDLoader::logout()
         QNConfiguration::sharedConfiguration().setServerAddress(kAccount, QStringLiteral("http://127.0.0.1:1"));
     QNSessionManager::resetSharedSessionManagers();
 
+    const QString sid = mode == QLatin1String("unknown") ? QStringLiteral("sid4logout")
+                                                         : m_account->openSession(AccountStandIn::demoAccount().phone);
     PersistentCookieJar &jar = SessionManager::sharedCookieJar();
     const QUrl accountUrl(m_server->baseAddress(kAccount));
-    jar.setCookiesFromUrl({QNetworkCookie("PHPSESSID", "sid4logout"), QNetworkCookie("other", "kept")}, accountUrl);
+    jar.setCookiesFromUrl({QNetworkCookie("PHPSESSID", sid.toLatin1()), QNetworkCookie("other", "kept")}, accountUrl);
 
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-    engine.setSid(QStringLiteral("sid4logout"));
+    engine.setSid(sid);
     engine.setUsername(QStringLiteral("someone"));
     engine.setLoginState(QNLoginStateLoggedIn);
     engine.refreshStoredData();
@@ -801,8 +807,8 @@ void tst_QNUserIDLoader::logout()
     if (mode != QLatin1String("offline")) {
         QVERIFY(m_server->waitForRequests(1));
         const RecordedRequest request = m_server->requests(kAccount, "/user/logout").first();
-        QCOMPARE(request.queryValue(QStringLiteral("sid")), QStringLiteral("sid4logout"));
-        QVERIFY(request.header("Cookie").contains("PHPSESSID=sid4logout"));
+        QCOMPARE(request.queryValue(QStringLiteral("sid")), sid);
+        QVERIFY(request.header("Cookie").contains("PHPSESSID=" + sid.toLatin1()));
     }
     settle();
 
@@ -818,9 +824,53 @@ void tst_QNUserIDLoader::logout()
     for (const QNetworkCookie &cookie : jar.allStoredCookies())
         names << QString::fromLatin1(cookie.name());
     QCOMPARE(names, QStringList{QStringLiteral("other")});
-    QTRY_COMPARE(QNPendingLogout::pendingSessions(),
-                 pending ? QStringList{QStringLiteral("sid4logout")} : QStringList());
+    QTRY_COMPARE(QNPendingLogout::pendingSessions(), pending ? QStringList{sid} : QStringList());
     QCOMPARE(Keychain::contains(QNPendingLogout::keychainKey()), pending);
+}
+
+// The server answers the logout only after the user has signed in again, and its
+// answer clears the session cookie (as servers commonly do on logout): the new
+// session's cookie stays, and the requests that name the user by the cookie alone
+// still find them.
+void tst_QNUserIDLoader::lateLogoutAnswerLeavesTheNewSession()
+{
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const OutcomePtr first = loginAndWait(demo.phone, demo.password);
+    QCOMPARE(first->success, 1);
+    engine.setSid(first->sid);
+    engine.setLoginState(QNLoginStateLoggedIn);
+
+    m_server->holdReplies(kAccount, "/user/logout");
+    bool loggedOut = false;
+    QNUserIDLoader::logoutOnSuccess([&loggedOut] { loggedOut = true; });
+    QTRY_COMPARE(m_server->heldReplyCount(), 1);
+    QTRY_VERIFY(loggedOut);
+    QVERIFY(m_server->requests(kAccount, "/user/logout").first().header("Cookie").contains(
+        "PHPSESSID=" + first->sid.toLatin1()));
+
+    const OutcomePtr second = loginAndWait(demo.phone, demo.password);
+    QCOMPARE(second->success, 1);
+    QVERIFY(second->sid != first->sid);
+    engine.setSid(second->sid);
+    engine.setLoginState(QNLoginStateLoggedIn);
+
+    m_server->releaseHeldReplies();
+    // Answered: the old session is no longer waiting to be ended.
+    QTRY_VERIFY(QNPendingLogout::pendingSessions().isEmpty());
+    QVERIFY(!m_account->hasSession(first->sid));
+
+    auto profile = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveUserInformation(
+        [profile](const QNUserInfo &info) {
+            ++profile->success;
+            profile->userInfo = info;
+        },
+        failureInto(profile));
+    QTRY_COMPARE(profile->total(), 1);
+    QCOMPARE(profile->success, 1);
+    QCOMPARE(profile->userInfo.nickName(), demo.username);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), "PHPSESSID=" + second->sid.toLatin1());
 }
 
 namespace {

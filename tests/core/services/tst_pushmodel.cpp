@@ -424,6 +424,8 @@ void tst_QNPushModel::tagsReadAnsweredAfterAChangeIsDropped()
     else
         QNAuthManagementEngine::sharedEngine().logout();
     QCOMPARE(m_model->authorFilter(), filter);
+    // The read it superseded does not wait on for its answer.
+    QTRY_COMPARE(m_server->unansweredRequestCount(QStringLiteral("main"), "/idevice/gettags"), 0);
 
     QSignalSpy refreshed(m_model.get(), &QNPushModel::authorFilterRefreshed);
     m_server->releaseHeldReplies();

@@ -350,13 +350,17 @@ void tst_QNSubscribeListModel::replyAfterTheModelIsGone()
 {
     std::shared_ptr<Outcome> outcome;
     QPointer<DataTask> task;
+    m_env->server().holdReplies(QStringLiteral("main"), "/subs/getMy");
     {
         QNSubscribeListModel model;
         outcome = call(model, Load);
         const auto tasks = SessionManager::sharedNetworkAccessManager().findChildren<DataTask *>();
         QCOMPARE(tasks.size(), 1);
         task = tasks.first();
+        // On its way when the model goes.
+        QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
     }
+    m_env->server().releaseHeldReplies();
     // The reply has been handled once its task has completed and gone.
     QTRY_VERIFY(!task);
     QCOMPARE(m_env->server().requests().size(), 1);
