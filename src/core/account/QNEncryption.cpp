@@ -106,13 +106,16 @@ QNEncryption::KeyRef QNEncryption::addPublicKey(const QString &key)
     if (!pkcs1)
         return KeyRef();
 
-    // The stored copy is what the key is read from, so a key that cannot be kept
-    // is not used either.
+    // The stored copy is what the key is read from, so a key that the keychain does
+    // not hold is not used either. One it holds for this run only (its store did not
+    // give the stored secrets) still serves the run's sign-in.
     const QString tag = QString::fromLatin1(kQNRSAPublicKeyTag);
     Keychain::removeItemForKey(tag);
-    if (!Keychain::setData(*pkcs1, tag))
+    Keychain::setData(*pkcs1, tag);
+    const QByteArray stored = Keychain::dataForKey(tag);
+    if (stored != *pkcs1)
         return KeyRef();
-    return keyFromPKCS1(Keychain::dataForKey(tag));
+    return keyFromPKCS1(stored);
 }
 
 std::optional<QByteArray> QNEncryption::stripPublicKeyHeader(const QByteArray &der)

@@ -13,6 +13,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFileName = QStringLiteral("keychain.json");
@@ -66,7 +68,9 @@ void consoleLine(const QString &line)
     QTextStream(stderr) << "keychain: " << line << Qt::endl;
 }
 
-bool writeAndWait(KeychainBackend &backend, const QString &folder, const QJsonObject &items)
+// False when the backend refused the items or had not answered by `deadline` (its
+// late answer is then dropped).
+bool writeAndWait(KeychainBackend &backend, const QString &folder, const QJsonObject &items, QDeadlineTimer deadline)
 {
     auto result = std::make_shared<std::optional<bool>>();
     QEventLoop loop;
@@ -76,30 +80,12 @@ bool writeAndWait(KeychainBackend &backend, const QString &folder, const QJsonOb
         if (guard)
             guard->quit();
     });
-    if (!result->has_value())
+    if (!result->has_value()) {
+        if (!deadline.isForever())
+            QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result->value_or(false);
-}
-
-// Reads the backend's items for the folder and moves the private file's over.
-bool loadFromBackend(BackendState &s, const QString &folder)
-{
-    const std::optional<QJsonObject> stored = s.backend->readItems(folder);
-    if (!stored)
-        return false;
-    QJsonObject items = *stored;
-    const QString file = fileIn(folder);
-    if (QFile::exists(file)) {
-        const QJsonObject old = readFile(file);
-        for (auto it = old.begin(); it != old.end(); ++it)
-            items.insert(it.key(), it.value());
-        if (!old.isEmpty() && !writeAndWait(*s.backend, folder, items))
-            return false;
-        QFile::remove(file);
     }
-    s.folder = folder;
-    s.items = items;
-    return true;
+    return result->value_or(false);
 }
 
 void dropBackend(BackendState &s)
@@ -117,19 +103,64 @@ void endFileReadOnly(BackendState &s)
     s.memoryItems.clear();
 }
 
+// The private file of `folder` holds `items` and is the store from now on; when it
+// cannot be written either, they are kept in memory for the run. (Copies: they may
+// be the state's own, which is cleared first.)
+void fallBackToFile(BackendState &s, QString folder, QJsonObject items)
+{
+    dropBackend(s);
+    if (writeFile(fileIn(folder), items))
+        return;
+    consoleLine(QStringLiteral("the private file %1 cannot be written either; changes are kept until the application quits")
+                    .arg(fileIn(folder)));
+    s.fileReadOnly = true;
+    s.memoryItems.insert(folder, items);
+}
+
+// Reads the backend's items for the folder and moves the private file's over. False
+// when the backend is not the store: it did not give its items (the file is then
+// for reading only), or it did not take the file's (the file then holds them all).
+bool loadFromBackend(BackendState &s, const QString &folder, QDeadlineTimer deadline)
+{
+    const QString name = s.backend->name();
+    const std::optional<QJsonObject> stored = s.backend->readItems(folder, deadline);
+    if (!stored) {
+        consoleLine(QStringLiteral("the %1 did not give this data folder's secrets; changes are kept until the "
+                                   "application quits, and the private file is not written")
+                        .arg(name));
+        dropBackend(s);
+        s.fileReadOnly = true;
+        return false;
+    }
+    QJsonObject items = *stored;
+    const QString file = fileIn(folder);
+    if (QFile::exists(file)) {
+        const QJsonObject old = readFile(file);
+        for (auto it = old.begin(); it != old.end(); ++it)
+            items.insert(it.key(), it.value());
+        if (!old.isEmpty() && !writeAndWait(*s.backend, folder, items, deadline)) {
+            // Every item is known here: none is lost, and a later start moves them over.
+            consoleLine(QStringLiteral("the %1 did not take the secrets; they are kept in the private file").arg(name));
+            fallBackToFile(s, folder, items);
+            return false;
+        }
+        QFile::remove(file);
+    }
+    s.folder = folder;
+    s.items = items;
+    return true;
+}
+
 // The backend's state for the current data folder, loading it when the folder
-// changed; nothing when the private file is the store.
+// changed; nothing when the private file is the store, or memory.
 BackendState *backendState()
 {
     BackendState &s = state();
     if (!s.backend)
         return nullptr;
     const QString folder = Paths::dataDirectory();
-    if (s.folder != folder && !loadFromBackend(s, folder)) {
-        consoleLine(QStringLiteral("the %1 did not answer; secrets stay in the private file").arg(s.backend->name()));
-        dropBackend(s);
+    if (s.folder != folder && !loadFromBackend(s, folder, QDeadlineTimer(Keychain::kStartDeadlineMs)))
         return nullptr;
-    }
     return &s;
 }
 
@@ -154,8 +185,7 @@ void writeThrough()
             // Nothing may be lost: the items go to the private file, the store from now on.
             consoleLine(QStringLiteral("the %1 did not take the secrets; they are kept in the private file")
                             .arg(backend->name()));
-            writeFile(fileIn(s.folder), s.items);
-            dropBackend(s);
+            fallBackToFile(s, s.folder, s.items);
             return;
         }
         if (s.dirty)
@@ -190,7 +220,7 @@ bool Keychain::store(const QJsonObject &items)
     if (!s) {
         if (state().fileReadOnly) {
             state().memoryItems.insert(Paths::dataDirectory(), items);
-            return true;
+            return false;
         }
         return writeFile(fileName(), items);
     }
@@ -199,7 +229,7 @@ bool Keychain::store(const QJsonObject &items)
     return true;
 }
 
-bool Keychain::useBackend(std::unique_ptr<KeychainBackend> backend)
+bool Keychain::useBackend(std::unique_ptr<KeychainBackend> backend, QDeadlineTimer deadline)
 {
     BackendState &s = state();
     dropBackend(s);
@@ -207,7 +237,7 @@ bool Keychain::useBackend(std::unique_ptr<KeychainBackend> backend)
     if (!backend)
         return false;
     s.backend = std::move(backend);
-    if (!backendState())
+    if (!loadFromBackend(s, Paths::dataDirectory(), deadline))
         return false;
     if (!s.flushAtQuit && QCoreApplication::instance()) {
         s.flushAtQuit = true;
@@ -228,6 +258,11 @@ void Keychain::useFileForReadingOnly()
     dropBackend(s);
     endFileReadOnly(s);
     s.fileReadOnly = true;
+}
+
+bool Keychain::keepsChanges()
+{
+    return backendState() || !state().fileReadOnly;
 }
 
 QString Keychain::storeName()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QString>
 
@@ -17,9 +18,10 @@ public:
     virtual ~KeychainBackend() = default;
     // For the console ("Secret Service").
     virtual QString name() const = 0;
-    // Every item stored for the data folder (an empty object when there is none);
-    // nothing when the store did not answer. May wait for it, the event loop running.
-    virtual std::optional<QJsonObject> readItems(const QString &dataFolder) = 0;
+    // Every item stored for the data folder (an empty object when the store holds
+    // none); nothing when the store holds them but would not give them, or had not
+    // answered by `deadline`. May wait for it, the event loop running.
+    virtual std::optional<QJsonObject> readItems(const QString &dataFolder, QDeadlineTimer deadline) = 0;
     // Replaces the items stored for the data folder. `done` runs once on the main
     // thread with whether the store took them (perhaps before this returns; a store
     // that does not answer gets done(false) after a time-out of its own).
@@ -34,11 +36,15 @@ public:
 // desktop's Secret Service) the items are read from it once per data folder, kept in
 // memory and written through to it after each change; a write it refuses sends
 // every item back to the private file, which is the store from then on, so nothing
-// is lost. A backend that holds the items but would not give them leaves the file
-// for reading only (useFileForReadingOnly).
+// is lost. A backend that holds the items but would not give them, or that does
+// not answer in time, leaves the file for reading only (useFileForReadingOnly):
+// "no item stored" and "store unavailable" are told apart by keepsChanges().
 class Keychain
 {
 public:
+    // The setters return whether the change is kept: in the file, or with the
+    // backend (whose refusal sends it to the file). A change kept in memory only is
+    // still read back during the run, and reported as not kept.
     static QString stringForKey(const QString &key);
     static bool setString(const QString &value, const QString &key);
     static QByteArray dataForKey(const QString &key);
@@ -48,11 +54,17 @@ public:
 
     static QString fileName();
 
+    // How long a start may wait for a backend, every question to it together: past
+    // it, the run goes on without the backend's items (see useFileForReadingOnly).
+    static constexpr int kStartDeadlineMs = 4000;
+
     // Makes `backend` the store: reads its items and moves the private file's over
     // (they are the newer ones: written while the backend was not there), then
-    // removes the file. False, with the file still the store, when the backend does
-    // not answer or does not take them.
-    static bool useBackend(std::unique_ptr<KeychainBackend> backend);
+    // removes the file; all of it by `deadline`. False otherwise: when the backend
+    // did not give its items, the file is kept for reading only; when it did but did
+    // not take the file's, the file holds every item and is the store.
+    static bool useBackend(std::unique_ptr<KeychainBackend> backend,
+                           QDeadlineTimer deadline = QDeadlineTimer(kStartDeadlineMs));
     // The private file alone again; the backend's items stay where they are.
     static void useFileOnly();
     // For a start whose backend holds this data folder's items but would not give
@@ -62,6 +74,10 @@ public:
     // identifier, say) then reaches the file, whose items a later start moves over
     // the backend's. useFileOnly() or useBackend() ends it.
     static void useFileForReadingOnly();
+    // Whether a change made now outlasts the run: false while changes are kept in
+    // memory only (useFileForReadingOnly), whose setters then return false. An
+    // item that is missing then may well be stored where this run cannot read it.
+    static bool keepsChanges();
     // "file", "memory" (see useFileForReadingOnly) or the backend's name.
     static QString storeName();
     // Runs the event loop until the backend has every change or `timeoutMs` passed;

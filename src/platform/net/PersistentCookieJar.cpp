@@ -102,18 +102,39 @@ QList<QNetworkCookie> unexpired(const QList<QNetworkCookie> &cookies)
 } // namespace
 
 PersistentCookieJar::PersistentCookieJar(const QString &fileName, QObject *parent)
-    : PersistentCookieJar(fileName, QByteArray(), parent)
+    : PersistentCookieJar(fileName, QByteArray(), FileUse::ReadAndWrite, parent)
 {
 }
 
 PersistentCookieJar::PersistentCookieJar(const QString &fileName, const QByteArray &key, QObject *parent)
+    : PersistentCookieJar(fileName, key, FileUse::ReadAndWrite, parent)
+{
+}
+
+PersistentCookieJar::PersistentCookieJar(const QString &fileName, const QByteArray &key, FileUse use, QObject *parent)
     : QNetworkCookieJar(parent)
     , m_fileName(fileName)
     , m_key(key.size() == kKeySize ? key : QByteArray())
+    , m_writesFile(use == FileUse::ReadAndWrite)
 {
     if (!key.isEmpty() && m_key.isEmpty())
         qWarning("PersistentCookieJar: a key of the wrong size; the cookie file is written in clear");
-    load();
+    // A file of an earlier version holds the session id in clear until it is sealed,
+    // and a remembered session may change no cookie for a long time.
+    if (load() && !m_key.isEmpty()) {
+        std::optional<Snapshot> sealed;
+        {
+            QMutexLocker lock(&m_mutex);
+            sealed = snapshot();
+        }
+        if (sealed)
+            write(*sealed);
+    }
+}
+
+QString PersistentCookieJar::unopenedFileName(const QString &fileName)
+{
+    return fileName + QStringLiteral(".unopened");
 }
 
 QList<QNetworkCookie> PersistentCookieJar::allStoredCookies() const
@@ -134,17 +155,28 @@ bool PersistentCookieJar::updateCookie(const QNetworkCookie &cookie)
     return QNetworkCookieJar::updateCookie(cookie);
 }
 
-void PersistentCookieJar::load()
+bool PersistentCookieJar::load()
 {
     QMutexLocker lock(&m_mutex);
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return false;
     QByteArray content = file.readAll();
-    if (content.startsWith(kEncryptedMark)) {
+    const bool inClear = !content.startsWith(kEncryptedMark);
+    if (!inClear) {
         const std::optional<QByteArray> plain = unseal(m_key, content);
-        if (!plain)
-            qWarning("PersistentCookieJar: the cookie file cannot be opened with this key; starting without cookies");
+        if (!plain) {
+            QMutexLocker fileLock(&m_fileMutex);
+            m_unopened = true;
+            if (m_writesFile)
+                qWarning("PersistentCookieJar: %s cannot be opened with this key; starting without its cookies, and "
+                         "it goes to %s before the file is written again",
+                         qPrintable(m_fileName), qPrintable(unopenedFileName(m_fileName)));
+            else
+                qWarning("PersistentCookieJar: %s cannot be opened %s; starting without its cookies, and the file is "
+                         "left as it is",
+                         qPrintable(m_fileName), m_key.isEmpty() ? "without its key" : "with this key");
+        }
         content = plain.value_or(QByteArray());
     }
     QList<QNetworkCookie> cookies;
@@ -154,32 +186,63 @@ void PersistentCookieJar::load()
     }
     setAllCookies(cookies);
     pruneExpired();
+    return inClear && !content.trimmed().isEmpty();
 }
 
-void PersistentCookieJar::save() const
+std::optional<PersistentCookieJar::Snapshot> PersistentCookieJar::snapshot()
 {
-    QMutexLocker lock(&m_mutex);
+    if (!m_writesFile)
+        return std::nullopt;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QByteArray lines;
+    Snapshot taken;
     for (const QNetworkCookie &c : allCookies()) {
         if (c.isSessionCookie() || c.expirationDate() <= now)
             continue;
-        lines += c.toRawForm(QNetworkCookie::Full) + '\n';
+        taken.lines += c.toRawForm(QNetworkCookie::Full) + '\n';
     }
+    taken.generation = ++m_generation;
+    return taken;
+}
+
+void PersistentCookieJar::write(const Snapshot &snapshot)
+{
+    QMutexLocker lock(&m_fileMutex);
+    if (snapshot.generation <= m_written)
+        return; // a later state is on disk already
+    QByteArray content = snapshot.lines;
     if (!m_key.isEmpty()) {
-        lines = seal(m_key, lines);
-        if (lines.isEmpty()) {
-            qWarning("PersistentCookieJar: the cookies could not be encrypted; the file is left as it was");
+        content = seal(m_key, content);
+        if (content.isEmpty()) {
+            qWarning("PersistentCookieJar: the cookies could not be encrypted; %s is left as it was", qPrintable(m_fileName));
             return;
         }
     }
+    if (m_unopened && QFile::exists(m_fileName)) {
+        const QString aside = unopenedFileName(m_fileName);
+        QFile::remove(aside);
+        if (!QFile::rename(m_fileName, aside)) {
+            qWarning("PersistentCookieJar: %s could not be moved to %s; it is left as it was, and the cookies are kept "
+                     "until the application quits",
+                     qPrintable(m_fileName), qPrintable(aside));
+            return;
+        }
+    }
+    m_unopened = false;
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("PersistentCookieJar: %s could not be written (%s); it is left as it was", qPrintable(m_fileName),
+                 qPrintable(file.errorString()));
         return;
+    }
     // Session identifiers live in here: keep the file private to the user.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(lines);
-    file.commit();
+    file.write(content);
+    if (!file.commit()) {
+        qWarning("PersistentCookieJar: %s could not be written (%s); it is left as it was", qPrintable(m_fileName),
+                 qPrintable(file.errorString()));
+        return;
+    }
+    m_written = snapshot.generation;
 }
 
 void PersistentCookieJar::pruneExpired()
@@ -192,21 +255,33 @@ void PersistentCookieJar::pruneExpired()
 
 bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url)
 {
-    QMutexLocker lock(&m_mutex);
-    const bool changed = QNetworkCookieJar::setCookiesFromUrl(cookieList, url);
-    if (changed) {
-        pruneExpired();
-        save();
+    std::optional<Snapshot> changes;
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        changed = QNetworkCookieJar::setCookiesFromUrl(cookieList, url);
+        if (changed) {
+            pruneExpired();
+            changes = snapshot();
+        }
     }
+    if (changes)
+        write(*changes);
     return changed;
 }
 
 bool PersistentCookieJar::deleteCookie(const QNetworkCookie &cookie)
 {
-    QMutexLocker lock(&m_mutex);
-    const bool removed = QNetworkCookieJar::deleteCookie(cookie);
-    if (removed)
-        save();
+    std::optional<Snapshot> changes;
+    bool removed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        removed = QNetworkCookieJar::deleteCookie(cookie);
+        if (removed)
+            changes = snapshot();
+    }
+    if (changes)
+        write(*changes);
     return removed;
 }
 
@@ -223,7 +298,12 @@ QList<QNetworkCookie> PersistentCookieJar::matchingCookies(const QList<QNetworkC
 
 void PersistentCookieJar::removeAllCookies()
 {
-    QMutexLocker lock(&m_mutex);
-    setAllCookies({});
-    save();
+    std::optional<Snapshot> changes;
+    {
+        QMutexLocker lock(&m_mutex);
+        setAllCookies({});
+        changes = snapshot();
+    }
+    if (changes)
+        write(*changes);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QNetworkCookie>
+#include <QMutex>
 #include <QNetworkCookieJar>
 #include <QRecursiveMutex>
+
+#include <optional>
 
 // The cookie store shared by every HTTP client. Cookies with an expiry date are
 // kept in a file in the data folder so they outlive the process; session cookies
@@ -12,16 +15,27 @@
 //
 // A remembered session's cookie carries the session id, a secret; so with a key
 // (32 bytes, which the caller keeps in the keychain) the file is encrypted
-// (AES-256-GCM) and holds no cookie in clear. A file the key does not open is
-// read as empty; a file of an earlier version, in clear, is read as it is and
-// written encrypted from then on.
+// (AES-256-GCM) and holds no cookie in clear. A file of an earlier version, in
+// clear, is read as it is and sealed at once. A file the key does not open is read
+// as empty and moved aside (see unopenedFileName) before the file is written again:
+// it may be a remembered session whose key comes back.
+//
+// A store whose key will not outlast the run (the keychain keeps changes in memory
+// only, so the key that seals the file may be out of reach) reads the file and keeps
+// every change in memory: nothing it writes could be opened at the next start.
 class PersistentCookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
 public:
+    enum class FileUse { ReadAndWrite, ReadOnly };
+
     explicit PersistentCookieJar(const QString &fileName, QObject *parent = nullptr);
     PersistentCookieJar(const QString &fileName, const QByteArray &key, QObject *parent = nullptr);
+    PersistentCookieJar(const QString &fileName, const QByteArray &key, FileUse use, QObject *parent = nullptr);
     static constexpr int kKeySize = 32;
+    // Where a file the key did not open goes before the file is written again (an
+    // earlier one there is replaced).
+    static QString unopenedFileName(const QString &fileName);
 
     bool setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url) override;
     bool deleteCookie(const QNetworkCookie &cookie) override;
@@ -36,11 +50,26 @@ public:
     void removeAllCookies();
 
 private:
-    void load();
-    void save() const;
+    // The cookies to write, in the order the store changed.
+    struct Snapshot {
+        QByteArray lines;
+        quint64 generation = 0;
+    };
+    // True when the file was in clear.
+    bool load();
+    // With m_mutex held; nothing when the file is not written.
+    std::optional<Snapshot> snapshot();
+    // Without m_mutex, which every request takes: sealing and writing take their time.
+    void write(const Snapshot &snapshot);
     void pruneExpired();
     QString m_fileName;
     QByteArray m_key; // empty: the file is written in clear
+    const bool m_writesFile;
     // Recursive: the base class calls the overridden insert/update from inside setCookiesFromUrl.
     mutable QRecursiveMutex m_mutex;
+    quint64 m_generation = 0; // under m_mutex
+    // Taken by the writes alone, one at a time; the latest snapshot wins.
+    QMutex m_fileMutex;
+    quint64 m_written = 0;    // under m_fileMutex
+    bool m_unopened = false;  // under m_fileMutex: the file is one the key did not open
 };

@@ -612,18 +612,36 @@ DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<
 }
 
 namespace {
-// The key of the cookie file, kept with the other secrets; made on first use.
-QByteArray cookieFileKey()
+// The key of the cookie file, kept with the other secrets and made on first use, and
+// whether the file may be written with it.
+struct CookieFileKey {
+    QByteArray key;
+    PersistentCookieJar::FileUse use = PersistentCookieJar::FileUse::ReadAndWrite;
+};
+
+CookieFileKey cookieFileKey()
 {
     const QString name = QStringLiteral("platform.cookieFileKey");
     QByteArray key = Keychain::dataForKey(name);
-    if (key.size() == PersistentCookieJar::kKeySize)
-        return key;
+    if (key.size() != PersistentCookieJar::kKeySize)
+        key.clear();
+    // The keychain cannot keep a change (its store holds the secrets but did not give
+    // them): the stored key may well exist, out of reach. A key made now would be lost
+    // with the run, and the file sealed with it would hide the remembered session
+    // from every later start.
+    if (!Keychain::keepsChanges()) {
+        qWarning("SessionManager: the keychain keeps changes for this run only; so does the cookie store");
+        return {key, PersistentCookieJar::FileUse::ReadOnly};
+    }
+    if (!key.isEmpty())
+        return {key};
     key.resize(PersistentCookieJar::kKeySize);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), PersistentCookieJar::kKeySize / 4);
-    if (!Keychain::setData(key, name))
+    if (!Keychain::setData(key, name)) {
         qWarning("SessionManager: the cookie file's key could not be kept; its cookies last this run only");
-    return key;
+        return {QByteArray(), PersistentCookieJar::FileUse::ReadOnly};
+    }
+    return {key};
 }
 } // namespace
 
@@ -632,7 +650,8 @@ QNetworkAccessManager &SessionManager::sharedNetworkAccessManager()
     QPointer<QNetworkAccessManager> &manager = sharedManager();
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setCookieJar(new PersistentCookieJar(Paths::dataFile(QStringLiteral("cookies.txt")), cookieFileKey()));
+        const CookieFileKey key = cookieFileKey();
+        manager->setCookieJar(new PersistentCookieJar(Paths::dataFile(QStringLiteral("cookies.txt")), key.key, key.use));
         auto *cache = new QNetworkDiskCache(manager);
         cache->setCacheDirectory(Paths::dataFile(QStringLiteral("URLCache")));
         cache->setMaximumCacheSize(20 * 1024 * 1024);

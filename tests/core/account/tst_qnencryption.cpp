@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <openssl/evp.h>
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void keyFormsImportAlike_data();
     void keyFormsImportAlike();
     void importReplacesEarlierKey();
+    void importServesTheRunWhileTheKeychainKeepsChangesInMemory();
     void unusableKeys_data();
     void unusableKeys();
     void stripPublicKeyHeader_data();
@@ -212,6 +214,18 @@ void tst_QNEncryption::importReplacesEarlierKey()
     QFile file(Keychain::fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().count(kQNRSAPublicKeyTag), 1);
+}
+
+// A start whose keychain cannot keep a change (its store holds the secrets but did
+// not give them): the key is held for the run, and signing in still works.
+void tst_QNEncryption::importServesTheRunWhileTheKeychainKeepsChangesInMemory()
+{
+    Keychain::useFileForReadingOnly();
+    const auto fileOnly = qScopeGuard([] { Keychain::useFileOnly(); });
+    const QString encrypted = QNEncryption::encryptString(QStringLiteral("13800138000"), m_account->publicKeyPem());
+    QCOMPARE(m_account->decrypt(encrypted), std::optional<QByteArray>("13800138000"));
+    QCOMPARE(storedKey(), m_account->publicKeyPKCS1());
+    QVERIFY(!QFile::exists(Keychain::fileName()));
 }
 
 void tst_QNEncryption::unusableKeys_data()

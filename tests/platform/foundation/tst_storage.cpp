@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -26,7 +27,7 @@ class ScriptedStore : public KeychainBackend
 public:
     explicit ScriptedStore(std::shared_ptr<StoreScript> script) : m_script(std::move(script)) {}
     QString name() const override { return QStringLiteral("scripted store"); }
-    std::optional<QJsonObject> readItems(const QString &) override
+    std::optional<QJsonObject> readItems(const QString &, QDeadlineTimer) override
     {
         if (!m_script->answers)
             return std::nullopt;
@@ -143,20 +144,22 @@ void tst_Storage::keychainWithAStore_data()
 {
     QTest::addColumn<bool>("answers");
     QTest::addColumn<bool>("takesWrites");
-    QTest::addColumn<bool>("used");
+    QTest::addColumn<QString>("store");
 
-    QTest::newRow("store answers: the file's items move over") << true << true << true;
-    QTest::newRow("store does not answer: the file stays") << false << true << false;
-    QTest::newRow("store refuses the items: the file stays") << true << false << false;
+    QTest::newRow("store answers: the file's items move over") << true << true << QStringLiteral("scripted store");
+    QTest::newRow("store does not answer: the file is read, changes last the run")
+        << false << true << QStringLiteral("memory");
+    QTest::newRow("store refuses the items: the file keeps them all") << true << false << QStringLiteral("file");
 }
 
 void tst_Storage::keychainWithAStore()
 {
     QFETCH(bool, answers);
     QFETCH(bool, takesWrites);
-    QFETCH(bool, used);
+    QFETCH(QString, store);
 
     m_home.reset();
+    const auto fileOnly = qScopeGuard([] { Keychain::useFileOnly(); });
     QVERIFY(Keychain::setString(QStringLiteral("file-sid"), QStringLiteral("sid")));
     auto script = std::make_shared<StoreScript>();
     script->answers = answers;
@@ -164,8 +167,10 @@ void tst_Storage::keychainWithAStore()
     script->stored = QJsonObject{{QStringLiteral("sid"), QStringLiteral("older-sid")},
                                  {QStringLiteral("token"), QStringLiteral("stored-token")}};
 
+    const bool used = store == QLatin1String("scripted store");
     QCOMPARE(Keychain::useBackend(std::make_unique<ScriptedStore>(script)), used);
-    QCOMPARE(Keychain::storeName(), used ? QStringLiteral("scripted store") : QStringLiteral("file"));
+    QCOMPARE(Keychain::storeName(), store);
+    QCOMPARE(Keychain::keepsChanges(), answers);
     // The file's item is the newer one either way.
     QCOMPARE(Keychain::stringForKey(QStringLiteral("sid")), QStringLiteral("file-sid"));
     QCOMPARE(QFile::exists(Keychain::fileName()), !used);
@@ -182,12 +187,26 @@ void tst_Storage::keychainWithAStore()
         QCOMPARE(script->stored.value(QStringLiteral("k")).toString(), QStringLiteral("c"));
         QVERIFY(script->writes - before <= 2); // changes made meanwhile go in one write
         QVERIFY(!QFile::exists(Keychain::fileName()));
-    } else {
+    } else if (answers) {
+        // What the store gave is kept beside the file's: nothing made in its place
+        // (a new key, say) can replace it at a later start.
+        QCOMPARE(Keychain::stringForKey(QStringLiteral("token")), QStringLiteral("stored-token"));
+        QVERIFY(fileText().contains("stored-token"));
         QVERIFY(fileText().contains("file-sid"));
         QVERIFY(Keychain::setString(QStringLiteral("a"), QStringLiteral("k")));
         QVERIFY(fileText().contains("\"k\":\"a\""));
+    } else {
+        // The store may hold what it did not give: a change is read back during the
+        // run, reported as not kept, and never reaches the file.
+        QVERIFY(!Keychain::contains(QStringLiteral("token")));
+        const QByteArray before = fileText();
+        QVERIFY(!Keychain::setString(QStringLiteral("a"), QStringLiteral("k")));
+        QCOMPARE(Keychain::stringForKey(QStringLiteral("k")), QStringLiteral("a"));
+        QVERIFY(!Keychain::removeItemForKey(QStringLiteral("sid")));
+        QVERIFY(!Keychain::contains(QStringLiteral("sid")));
+        QCOMPARE(fileText(), before);
+        QCOMPARE(script->writes, 0);
     }
-    Keychain::useFileOnly();
 }
 
 void tst_Storage::keychainStoreRefusingALaterWriteFallsBackToTheFile()

@@ -3,7 +3,10 @@
 // this test on a D-Bus session of its own (tests/support/with-secret-service.sh).
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Paths.h"
+#include "platform/net/SessionManager.h"
 #include "platform/system/SecretServiceKeychain.h"
+#include "support/SecretServiceHold.h"
+#include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
@@ -16,6 +19,7 @@
 #include <QDBusVirtualObject>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -139,6 +143,12 @@ bool unlockCollection(const QString &path)
         == QDBusMessage::ReplyMessage;
 }
 
+// The data folder's items as a start of its own reads them from the service.
+std::optional<QJsonObject> storedItems(const QString &dataFolder)
+{
+    return SecretServiceKeychain().readItems(dataFolder, QDeadlineTimer(Keychain::kStartDeadlineMs));
+}
+
 // The service's copies of a data folder's secret, wherever they are, unlocked.
 QStringList copiesOf(const QString &dataFolder)
 {
@@ -178,6 +188,73 @@ private:
     bool m_registered = false;
 };
 
+const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+
+QVariant itemProperty(const QString &item, const QString &name)
+{
+    const QDBusMessage reply = serviceCall(item, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                           {kItemInterface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant();
+}
+
+// The items a copy of the folder's secret holds (its JSON, Base64-encoded as
+// QtKeychain wrote it).
+QJsonObject itemsIn(const QString &item)
+{
+    Secret session = masterPassword(); // for its plain session
+    const QDBusMessage reply = serviceCall(item, kItemInterface, QStringLiteral("GetSecret"),
+                                           {QVariant::fromValue(session.session)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const Secret secret = qdbus_cast<Secret>(reply.arguments().at(0));
+    return QJsonDocument::fromJson(QByteArray::fromBase64(secret.value)).object();
+}
+
+// Puts a copy of the folder's secret `item`, holding `items`, in another collection:
+// as a keyring brought over from elsewhere, or an earlier default one, would hold it.
+bool copyInto(const QString &collection, const QString &item, const QJsonObject &items)
+{
+    Secret secret = masterPassword();
+    secret.value = QJsonDocument(items).toJson(QJsonDocument::Compact).toBase64();
+    const QVariantMap properties{
+        {QStringLiteral("org.freedesktop.Secret.Item.Label"), itemProperty(item, QStringLiteral("Label"))},
+        {QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
+         QVariant::fromValue(qdbus_cast<QMap<QString, QString>>(itemProperty(item, QStringLiteral("Attributes"))))}};
+    return serviceCall(collection, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("CreateItem"),
+                       {properties, QVariant::fromValue(secret), false})
+               .type()
+        == QDBusMessage::ReplyMessage;
+}
+
+// Sends a GET through the shared network stack (and its cookie store) and waits for the answer.
+bool fetch(const QUrl &url)
+{
+    SessionManager client(url);
+    URLRequest request;
+    request.url = url;
+    bool answered = false;
+    client.dataTaskWithRequest(request, [&answered](const HTTPURLResponse &, const QJsonValue &, const Error &) {
+        answered = true;
+    })->resume();
+    return QTest::qWaitFor([&answered] { return answered; }, 10000);
+}
+
+QByteArray cookieFileContents()
+{
+    QFile file(Paths::dataFile(QStringLiteral("cookies.txt")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// As the application's next start over the same data folder: a network stack made
+// again (it reads the cookie file then), and the keychain's store chosen again.
+void nextStart()
+{
+    SessionManager::resetSharedNetworkAccessManager();
+    Keychain::useFileOnly();
+}
+
 } // namespace
 
 
@@ -196,6 +273,11 @@ private Q_SLOTS:
     void secretInAnotherKeyringIsReadAndKeptThere_data();
     void secretInAnotherKeyringIsReadAndKeptThere();
     void secretNotGivenIsNeverReplaced();
+    void rememberedSessionOutlastsAStartWithoutTheSecrets_data();
+    void rememberedSessionOutlastsAStartWithoutTheSecrets();
+    void everyCopyOfTheSecretIsWritten_data();
+    void everyCopyOfTheSecretIsWritten();
+    void newestCopyOfTheSecretIsRead();
 
 private:
     // Whether any file of the data folder holds the text.
@@ -219,6 +301,7 @@ void tst_SecretServiceKeychain::init()
 
 void tst_SecretServiceKeychain::cleanup()
 {
+    SessionManager::resetSharedNetworkAccessManager();
     Keychain::useFileOnly();
     m_home.reset();
 }
@@ -249,8 +332,7 @@ void tst_SecretServiceKeychain::fileItemsMoveOverOnFirstStart()
     QCOMPARE(Keychain::dataForKey(QStringLiteral("RSAUtil_PubKey")), QByteArray("\x30\x82\x01\x0a", 4));
 
     // The service holds them: a reader of its own (as at the next start) finds them.
-    SecretServiceKeychain service;
-    const std::optional<QJsonObject> stored = service.readItems(Paths::dataDirectory());
+    const std::optional<QJsonObject> stored = storedItems(Paths::dataDirectory());
     QVERIFY(stored);
     QCOMPARE(stored->value(QStringLiteral("kUserSidInfoKey")).toString(), QStringLiteral("sid-7f3a9c"));
 }
@@ -287,10 +369,12 @@ void tst_SecretServiceKeychain::dataFoldersKeepTheirOwnItems()
     QVERIFY(!Keychain::contains(QStringLiteral("kUserSidInfoKey")));
     QVERIFY(Keychain::setString(QStringLiteral("second-folder"), QStringLiteral("kUserSidInfoKey")));
     QVERIFY(Keychain::waitForPendingWrites());
-    SecretServiceKeychain service;
-    QCOMPARE(service.readItems(other.path())->value(QStringLiteral("kUserSidInfoKey")).toString(),
+    QCOMPARE(storedItems(other.path()).value_or(QJsonObject()).value(QStringLiteral("kUserSidInfoKey")).toString(),
              QStringLiteral("second-folder"));
-    QCOMPARE(service.readItems(QDir(m_home->path()).absolutePath())->value(QStringLiteral("kUserSidInfoKey")).toString(),
+    QCOMPARE(storedItems(QDir(m_home->path()).absolutePath())
+                 .value_or(QJsonObject())
+                 .value(QStringLiteral("kUserSidInfoKey"))
+                 .toString(),
              QStringLiteral("first-folder"));
 }
 
@@ -312,7 +396,6 @@ void tst_SecretServiceKeychain::withoutDefaultKeyringTheFileKeepsTheSecrets()
     QCOMPARE(serviceCall(login, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete")).type(),
              QDBusMessage::ReplyMessage);
     QCOMPARE(defaultCollection(), QStringLiteral("/"));
-    QVERIFY(!SecretServiceKeychain::hasDefaultCollection());
 
     // Written by an earlier start.
     QVERIFY(Keychain::setString(QStringLiteral("sid-no-keyring"), QStringLiteral("kUserSidInfoKey")));
@@ -338,8 +421,7 @@ void tst_SecretServiceKeychain::withoutDefaultKeyringTheFileKeepsTheSecrets()
     QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
     QVERIFY(Keychain::waitForPendingWrites());
     QVERIFY(!QFile::exists(Keychain::fileName()));
-    SecretServiceKeychain service;
-    const std::optional<QJsonObject> stored = service.readItems(Paths::dataDirectory());
+    const std::optional<QJsonObject> stored = storedItems(Paths::dataDirectory());
     QVERIFY(stored);
     QCOMPARE(stored->value(QStringLiteral("kUserSidInfoKey")).toString(), QStringLiteral("sid-no-keyring"));
     QCOMPARE(stored->value(QStringLiteral("com.tamrin.velko.devicetoken")).toString(), QStringLiteral("token-no-keyring"));
@@ -433,7 +515,8 @@ void tst_SecretServiceKeychain::secretNotGivenIsNeverReplaced()
     QVERIFY(!SecretServiceKeychain::install());
     QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
     QVERIFY(!Keychain::contains(QStringLiteral("com.tamrin.velko.identifierForVendor")));
-    QVERIFY(Keychain::setString(QStringLiteral("device-made"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
+    QVERIFY(!Keychain::keepsChanges());
+    QVERIFY(!Keychain::setString(QStringLiteral("device-made"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
     QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-made"));
     QVERIFY(Keychain::waitForPendingWrites());
     QVERIFY(!dataFolderContains("device-made"));
@@ -443,6 +526,168 @@ void tst_SecretServiceKeychain::secretNotGivenIsNeverReplaced()
     QVERIFY(SecretServiceKeychain::install());
     QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-kept"));
     QCOMPARE(copiesOf(Paths::dataDirectory()).size(), 1);
+}
+
+void tst_SecretServiceKeychain::rememberedSessionOutlastsAStartWithoutTheSecrets_data()
+{
+    QTest::addColumn<bool>("holdAnswers");
+    QTest::newRow("keyring locked, its unlock refused") << false;
+    QTest::newRow("service holding its answers past the start's deadline") << true;
+}
+
+// A start that cannot read the secrets (the cookie file's key among them) goes on
+// with its cookies in memory; the remembered session is back at the next start that
+// can, and goes out with the next request.
+void tst_SecretServiceKeychain::rememberedSessionOutlastsAStartWithoutTheSecrets()
+{
+    QFETCH(bool, holdAnswers);
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+
+    const QString role = QStringLiteral("account");
+    StandInServer server({role});
+    QVERIFY(server.isListening());
+    const auto setting = [](const QByteArray &cookie) {
+        ScriptedReply reply = ScriptedReply::json(R"({"code":1})");
+        reply.headers.append({QByteArray("Set-Cookie"), cookie + "; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/"});
+        return reply;
+    };
+    server.setReply(role, "/user/dologin", setting("PHPSESSID=kept-session"));
+    server.setReply(role, "/visit", setting("visit=without-the-key"));
+    server.setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+    const QString base = server.baseAddress(role);
+
+    // A start with the secrets: a remembered sign-in.
+    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(fetch(QUrl(base + QStringLiteral("/user/dologin"))));
+    QVERIFY(Keychain::waitForPendingWrites());
+    const QByteArray remembered = cookieFileContents();
+    QVERIFY(!remembered.isEmpty());
+    QVERIFY(!remembered.contains("kept-session"));
+
+    // A start without them.
+    nextStart();
+    const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
+    if (holdAnswers) {
+        SecretServiceHold hold;
+        QVERIFY2(hold.isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
+        QVERIFY(!SecretServiceKeychain::install(200));
+    } else {
+        QVERIFY(lockCollection(login));
+        QVERIFY(!SecretServiceKeychain::install());
+    }
+    QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
+    QVERIFY(!Keychain::keepsChanges());
+    // The run goes on: a cookie it is given goes out with its next request, and the
+    // remembered session's file stays as it was.
+    QVERIFY(fetch(QUrl(base + QStringLiteral("/visit"))));
+    QVERIFY(fetch(QUrl(base + QStringLiteral("/profile"))));
+    QCOMPARE(server.lastRequest(role).header("Cookie"), QByteArray("visit=without-the-key"));
+    QCOMPARE(cookieFileContents(), remembered);
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+
+    // The next start with the secrets.
+    QVERIFY(unlockCollection(login));
+    nextStart();
+    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(fetch(QUrl(base + QStringLiteral("/profile"))));
+    QCOMPARE(server.lastRequest(role).header("Cookie"), QByteArray("PHPSESSID=kept-session"));
+    QCOMPARE(refusal.prompts(), holdAnswers ? 0 : 1);
+}
+
+void tst_SecretServiceKeychain::everyCopyOfTheSecretIsWritten_data()
+{
+    QTest::addColumn<bool>("otherIsDefault");
+    QTest::newRow("the login keyring is the default") << false;
+    QTest::newRow("the other keyring is the default") << true;
+}
+
+// The service holds the folder's secret in two keyrings: a change reaches both, so a
+// later start reads it whichever copy it finds, and the old session id is gone.
+void tst_SecretServiceKeychain::everyCopyOfTheSecretIsWritten()
+{
+    QFETCH(bool, otherIsDefault);
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    const QString folder = Paths::dataDirectory();
+
+    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(Keychain::setString(QStringLiteral("sid-old"), QStringLiteral("kUserSidInfoKey")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    Keychain::useFileOnly();
+    const QStringList kept = copiesOf(folder);
+    QCOMPARE(kept.size(), 1);
+
+    QString other;
+    const auto restore = qScopeGuard([&] {
+        Keychain::useFileOnly();
+        setDefaultCollection(login);
+        if (!other.isEmpty())
+            serviceCall(other, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete"));
+    });
+    other = makeKeyring(QStringLiteral("other"));
+    QVERIFY(!other.isEmpty());
+    QVERIFY(copyInto(other, kept.first(), itemsIn(kept.first())));
+    QCOMPARE(copiesOf(folder).size(), 2);
+    QVERIFY(setDefaultCollection(otherIsDefault ? other : login));
+
+    QVERIFY(SecretServiceKeychain::install());
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-old"));
+    QVERIFY(Keychain::setString(QStringLiteral("sid-new"), QStringLiteral("kUserSidInfoKey")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+
+    const QStringList copies = copiesOf(folder);
+    QCOMPARE(copies.size(), 2);
+    for (const QString &copy : copies)
+        QCOMPARE(itemsIn(copy).value(QStringLiteral("kUserSidInfoKey")).toString(), QStringLiteral("sid-new"));
+    // A later start, with the other default.
+    QVERIFY(setDefaultCollection(otherIsDefault ? login : other));
+    Keychain::useFileOnly();
+    QVERIFY(SecretServiceKeychain::install());
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-new"));
+    QCOMPARE(refusal.prompts(), 0);
+}
+
+// Copies that differ (written apart, one out of reach at the time): the one written
+// last is read, default keyring or not.
+void tst_SecretServiceKeychain::newestCopyOfTheSecretIsRead()
+{
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    const QString folder = Paths::dataDirectory();
+
+    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(Keychain::setString(QStringLiteral("sid-older"), QStringLiteral("kUserSidInfoKey")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    Keychain::useFileOnly();
+    const QStringList kept = copiesOf(folder);
+    QCOMPARE(kept.size(), 1);
+
+    QString other;
+    const auto restore = qScopeGuard([&] {
+        Keychain::useFileOnly();
+        setDefaultCollection(login);
+        if (!other.isEmpty())
+            serviceCall(other, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete"));
+    });
+    other = makeKeyring(QStringLiteral("other"));
+    QVERIFY(!other.isEmpty());
+    // The service dates a change to the second.
+    const qulonglong written = itemProperty(kept.first(), QStringLiteral("Modified")).toULongLong();
+    QTRY_VERIFY(qulonglong(QDateTime::currentSecsSinceEpoch()) > written);
+    QVERIFY(copyInto(other, kept.first(), QJsonObject{{QStringLiteral("kUserSidInfoKey"), QStringLiteral("sid-newer")}}));
+    QVERIFY(setDefaultCollection(login));
+
+    QVERIFY(SecretServiceKeychain::install());
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-newer"));
+    QCOMPARE(refusal.prompts(), 0);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_SecretServiceKeychain)
