@@ -28,6 +28,39 @@ Error invalidCoordinateError(const QString &messageId)
                   {QStringLiteral("messageId"), messageId}});
 }
 
+// A request's completion that calls the failure callback (when given) on an error,
+// else the success callback with the whole list, or with the page's new records and
+// their positions.
+template<typename Success, typename Failure>
+auto listCompletion(Success success, Failure failure)
+{
+    return [success = std::move(success), failure = std::move(failure)](
+               QNLiveMessageListModel &model, const Error &error, const QNLiveMessageListModel::ItemList &,
+               const QList<int> &) {
+        if (error) {
+            if (failure)
+                failure(model, error);
+            return;
+        }
+        success(model);
+    };
+}
+
+template<typename PageSuccess, typename Failure>
+auto pageCompletion(PageSuccess success, Failure failure)
+{
+    return [success = std::move(success), failure = std::move(failure)](
+               QNLiveMessageListModel &model, const Error &error, const QNLiveMessageListModel::ItemList &added,
+               const QList<int> &positions) {
+        if (error) {
+            if (failure)
+                failure(model, error);
+            return;
+        }
+        success(model, added, positions);
+    };
+}
+
 } // namespace
 
 QNLiveMessageListModel::QNLiveMessageListModel(QObject *parent)
@@ -202,14 +235,7 @@ void QNLiveMessageListModel::loadOnSuccess(QNBaseListModel::Success success, QNB
         return;
     const QVariantMap parameters{{QStringLiteral("type"), requestType()}, {QStringLiteral("from"), QStringLiteral("1")}};
     sendRequest(m_replacingLoad, listPath(), parameters, false, true, Merge::Replace,
-                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &, const QList<int> &) {
-                    if (error) {
-                        if (failure)
-                            failure(model, error);
-                        return;
-                    }
-                    success(model);
-                });
+                listCompletion(std::move(success), std::move(failure)));
 }
 
 void QNLiveMessageListModel::loadPreviousOnSuccess(PageSuccess success, Failure failure)
@@ -223,15 +249,7 @@ void QNLiveMessageListModel::loadPreviousOnSuccess(PageSuccess success, Failure 
     if (first && !first->messageId().isEmpty())
         parameters.insert(QStringLiteral("lastid"), first->messageId());
     sendRequest(m_olderPage, listPath(), parameters, false, true, Merge::Front,
-                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
-                                   const QList<int> &positions) {
-                    if (error) {
-                        if (failure)
-                            failure(model, error);
-                        return;
-                    }
-                    success(model, added, positions);
-                });
+                pageCompletion(std::move(success), std::move(failure)));
 }
 
 void QNLiveMessageListModel::loadNextOnSuccess(PageSuccess success, Failure failure)
@@ -249,15 +267,7 @@ void QNLiveMessageListModel::loadNextOnSuccess(PageSuccess success, Failure fail
     if (!last->messageId().isEmpty())
         parameters.insert(QStringLiteral("lastid"), last->messageId());
     sendRequest(m_newerPage, QStringLiteral("index/getLaterList2/"), parameters, true, true, Merge::Back,
-                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
-                                   const QList<int> &positions) {
-                    if (error) {
-                        if (failure)
-                            failure(model, error);
-                        return;
-                    }
-                    success(model, added, positions);
-                });
+                pageCompletion(std::move(success), std::move(failure)));
 }
 
 void QNLiveMessageListModel::loadUpdatesBasedOnLastId(const QString &lastId, PageSuccess success, Failure failure,
@@ -274,15 +284,7 @@ void QNLiveMessageListModel::loadUpdatesBasedOnLastId(const QString &lastId, Pag
                                  {QStringLiteral("lastid"), lastId}};
     sendRequest(m_updates, QStringLiteral("live/getnew2/"), parameters, false, false,
                 updates == Updates::Append ? Merge::Back : Merge::None,
-                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &added,
-                                   const QList<int> &positions) {
-                    if (error) {
-                        if (failure)
-                            failure(model, error);
-                        return;
-                    }
-                    success(model, added, positions);
-                });
+                pageCompletion(std::move(success), std::move(failure)));
 }
 
 void QNLiveMessageListModel::loadModelWithTimeAxisCoordinate(const QNLiveMessageTimeAxisCoordinate &coordinate,
@@ -309,14 +311,7 @@ void QNLiveMessageListModel::loadModelWithTimeAxisCoordinate(const QNLiveMessage
                                  {QStringLiteral("ctype"), kind},
                                  {QStringLiteral("from"), QStringLiteral("1")}};
     sendRequest(m_replacingLoad, QStringLiteral("index/getLaterList"), parameters, true, true, Merge::Replace,
-                [success, failure](QNLiveMessageListModel &model, const Error &error, const ItemList &, const QList<int> &) {
-                    if (error) {
-                        if (failure)
-                            failure(model, error);
-                        return;
-                    }
-                    success(model);
-                });
+                listCompletion(std::move(success), std::move(failure)));
 }
 
 void QNLiveMessageListModel::postMessage(const std::shared_ptr<QNLiveMessageItem> &message, Success success,

@@ -179,6 +179,30 @@ void closeSession(const QString &session)
                                        QDBus::NoBlock);
 }
 
+// Opens a plain session with the service and hands `secret`, wrapped for it, to
+// `then`; `end(false)` when the service refuses the session or does not answer.
+void withPlainSession(QObject *context, int timeoutMs, const QByteArray &secret, const std::function<void(bool)> &end,
+                      std::function<void(const SecretValue &)> then)
+{
+    auto *opened = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(
+            serviceCall(QStringLiteral("OpenSession"), {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))}),
+            timeoutMs),
+        context);
+    QObject::connect(opened, &QDBusPendingCallWatcher::finished, context,
+                     [secret, end, then = std::move(then)](QDBusPendingCallWatcher *call) {
+                         call->deleteLater();
+                         const QDBusMessage reply = call->reply();
+                         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+                             return end(false);
+                         SecretValue value;
+                         value.session = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
+                         value.value = secret;
+                         value.contentType = QStringLiteral("text/plain");
+                         then(value);
+                     });
+}
+
 // One start's questions about a data folder's secret, asked together and answered
 // by a deadline. Answers that come later reach nobody: whatever asked them is gone.
 class Inquiry : public QObject
@@ -417,20 +441,7 @@ void SecretServiceKeychain::writeItems(const QString &dataFolder, const QJsonObj
         create(dataFolder, secret, end);
         return;
     }
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    auto *opened = new QDBusPendingCallWatcher(
-        bus.asyncCall(serviceCall(QStringLiteral("OpenSession"), {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))}),
-                      m_timeoutMs),
-        this);
-    connect(opened, &QDBusPendingCallWatcher::finished, this, [this, copies, secret, end](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        const QDBusMessage reply = call->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
-            return end(false);
-        SecretValue value;
-        value.session = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
-        value.value = secret;
-        value.contentType = QStringLiteral("text/plain");
+    withPlainSession(this, m_timeoutMs, secret, end, [this, copies, end](const SecretValue &value) {
         auto remaining = std::make_shared<qsizetype>(copies.size());
         const QString session = value.session.path();
         for (const QString &item : copies) {
@@ -457,21 +468,8 @@ void SecretServiceKeychain::create(const QString &dataFolder, const QByteArray &
     const QString collection = m_surveys.value(dataFolder).defaultCollection;
     if (collection.isEmpty())
         return end(false);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    auto *opened = new QDBusPendingCallWatcher(
-        bus.asyncCall(serviceCall(QStringLiteral("OpenSession"), {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))}),
-                      m_timeoutMs),
-        this);
-    connect(opened, &QDBusPendingCallWatcher::finished, this,
-            [this, dataFolder, collection, secret, end](QDBusPendingCallWatcher *call) {
-                call->deleteLater();
-                const QDBusMessage reply = call->reply();
-                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
-                    return end(false);
-                SecretValue value;
-                value.session = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
-                value.value = secret;
-                value.contentType = QStringLiteral("text/plain");
+    withPlainSession(this, m_timeoutMs, secret, end,
+            [this, dataFolder, collection, end](const SecretValue &value) {
                 const QString session = value.session.path();
                 Attributes attributes = searchAttributes(dataFolder);
                 attributes.insert(QStringLiteral("type"), QStringLiteral("base64"));
