@@ -658,7 +658,10 @@ void tst_QNLiveMessagesViewController::senderSwitchReloadsWithItsType()
     QCOMPARE(m_feed->listModel()->authorFilter(), m_feed->timeAxisModel()->authorFilter());
     QCOMPARE(int(QNPushModel::sharedModel().authorFilter()), pushFilterAfter);
     if (event.isEmpty()) {
-        // Give a report the chance to arrive before saying there was none.
+        // Give a report the chance to arrive before saying there was none. The tick
+        // polls once the switch's reload has landed (before that it would load again).
+        QTRY_VERIFY(!m_feed->listModel()->isReplacingList());
+        QVERIFY(!m_feed->listModel()->holdsRecordsOfAnotherFilter());
         m_server->clearRequests();
         tick();
         QTRY_COMPARE(requests("/live/getnew2/").size(), 1);

@@ -277,6 +277,8 @@ void tst_QNPushModel::failedRegistrationIsRetriedNextTime()
     m_standIn->setRegisterReply(failure);
     m_model->updateAuthorFilter(QNAuthorFilterKindBreakingNews, false);
     QTRY_VERIFY(!m_standIn->registrations().isEmpty());
+    // Its failure has come back: a switch while it is under way asks nothing more.
+    QTRY_VERIFY(!requestPathsUnderWay(m_server->port(QStringLiteral("main"))).contains(QStringLiteral("/idevice/register")));
     QCOMPARE(booking(QStringLiteral("S1"), kTokenA), bookedBoth);
 
     // The same switch again finds "2" unbooked and sends it again; this time it holds.
