@@ -380,9 +380,15 @@ void QNUserIDLoader::logoutOnSuccess(Success success)
 
 void QNUserIDLoader::removeSessionCookies(const QString &sid)
 {
+    PersistentCookieJar &jar = SessionManager::sharedCookieJar();
+    // A run that may not write the cookie file (its key out of the keychain's reach)
+    // cannot take the session out of it, and may not even know the session's id:
+    // the file goes, so that the ended session does not come back with the next
+    // start that has the key.
+    if (!jar.writesFile())
+        jar.removeFile();
     if (sid.isEmpty())
         return;
-    PersistentCookieJar &jar = SessionManager::sharedCookieJar();
     for (const QNetworkCookie &cookie : jar.allStoredCookies()) {
         if (QString::fromLatin1(cookie.value()) == sid)
             jar.deleteCookie(cookie);

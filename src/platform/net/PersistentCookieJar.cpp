@@ -204,6 +204,16 @@ std::optional<PersistentCookieJar::Snapshot> PersistentCookieJar::snapshot()
     return taken;
 }
 
+void PersistentCookieJar::removeFile()
+{
+    QMutexLocker lock(&m_fileMutex);
+    for (const QString &name : {m_fileName, unopenedFileName(m_fileName)}) {
+        if (QFile::exists(name) && !QFile::remove(name))
+            qWarning("PersistentCookieJar: %s could not be removed", qPrintable(name));
+    }
+    m_unopened = false;
+}
+
 void PersistentCookieJar::write(const Snapshot &snapshot)
 {
     QMutexLocker lock(&m_fileMutex);

@@ -48,6 +48,13 @@ public:
     // would pick them (the list is typically a copy of allStoredCookies()).
     static QList<QNetworkCookie> matchingCookies(const QList<QNetworkCookie> &cookies, const QUrl &url);
     void removeAllCookies();
+    // Whether changes reach the file (a store made for reading only keeps them in
+    // memory for the run).
+    bool writesFile() const { return m_writesFile; }
+    // Removes the file, and the copy set aside, whatever they hold: for a store that
+    // may not write the file but must not let what it remembers come back (a session
+    // the user has ended, in a run without the file's key).
+    void removeFile();
 
 private:
     // The cookies to write, in the order the store changed.

@@ -7,6 +7,7 @@
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "platform/net/SessionManager.h"
@@ -151,6 +152,7 @@ private Q_SLOTS:
     void logout_data();
     void logout();
     void lateLogoutAnswerLeavesTheNewSession();
+    void logoutWithoutTheCookieKeyEndsTheRememberedSession();
     void secretsStayOffTheConsole();
 
 private:
@@ -871,6 +873,44 @@ void tst_QNUserIDLoader::lateLogoutAnswerLeavesTheNewSession()
     QCOMPARE(profile->success, 1);
     QCOMPARE(profile->userInfo.nickName(), demo.username);
     QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), "PHPSESSID=" + second->sid.toLatin1());
+}
+
+// A run whose keychain keeps changes in memory only may not write the cookie file: a
+// logout then cannot take the session out of it. The next start that has the key
+// must not send the ended session's cookie.
+void tst_QNUserIDLoader::logoutWithoutTheCookieKeyEndsTheRememberedSession()
+{
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const OutcomePtr signIn = loginAndWait(demo.phone, demo.password);
+    QCOMPARE(signIn->success, 1);
+    const QString cookieFile = Paths::dataFile(QStringLiteral("cookies.txt"));
+    QTRY_VERIFY(QFile::exists(cookieFile));
+
+    // The next start: the secrets are held but not given.
+    const auto keychainBack = qScopeGuard([] { Keychain::useFileOnly(); });
+    Keychain::useFileForReadingOnly();
+    SessionManager::resetSharedNetworkAccessManager();
+    QVERIFY(!SessionManager::sharedCookieJar().writesFile());
+    engine.setSid(signIn->sid);
+    engine.setLoginState(QNLoginStateLoggedIn);
+    bool loggedOut = false;
+    QNUserIDLoader::logoutOnSuccess([&loggedOut] { loggedOut = true; });
+    QTRY_VERIFY(loggedOut);
+    settle();
+
+    // A later start with the secrets back.
+    Keychain::useFileOnly();
+    SessionManager::resetSharedNetworkAccessManager();
+    m_server->clearRequests();
+    bool answered = false;
+    QNSessionManager::sharedWWWSessionManager()
+        .dataTaskWithMethod("GET", QStringLiteral("profile"), {},
+                            [&answered](const HTTPURLResponse &, const QJsonValue &, const Error &) { answered = true; })
+        ->resume();
+    QTRY_VERIFY(answered);
+    const QByteArray cookie = m_server->lastRequest(QStringLiteral("main")).header("Cookie");
+    QVERIFY2(!cookie.contains(signIn->sid.toLatin1()), cookie.constData());
 }
 
 namespace {
