@@ -507,7 +507,8 @@ void tst_QNRegisterViewController::registrationReplies()
     QCOMPARE(m_f.account()->decryptedValue(path, QStringLiteral("verima")), QStringLiteral("123456"));
     QCOMPARE(m_f.account()->decryptedValue(path, QStringLiteral("password")), QStringLiteral("n3w pass"));
     QCOMPARE(m_f.account()->decryptedValue(path, QStringLiteral("username")), QStringLiteral("新用户"));
-    QVERIFY(!r.query.contains("n3w"));
+    // The whole password: three letters could turn up in the Base64 of a cipher text.
+    QVERIFY(!r.query.contains("n3w%20pass") && !r.query.contains("n3w+pass"));
 
     if (code == 1) {
         // Back on the sign-in screen, not signed in.
