@@ -77,9 +77,7 @@ void QNBoundPasswordViewController::checkCode(const QString &token, const QStrin
                 self->m_boundView->setPubKey(QString());
             }
             auto *next = new QNNewPasswordViewController(newToken, newKey);
-            NavigationController *navigation = self->navigationController();
-            if (!navigation || !navigation->pushViewController(next, true))
-                delete next;
+            self->pushOnNavigationStack(next);
         },
         [self](const Error &) {
             if (self)

@@ -201,7 +201,5 @@ void QNForgetPasswordViewController::nextButtonClick()
     }
     auto *bound = new QNBoundPasswordViewController;
     bound->setPhone(phone);
-    NavigationController *navigation = navigationController();
-    if (!navigation || !navigation->pushViewController(bound, true))
-        delete bound;
+    pushOnNavigationStack(bound);
 }

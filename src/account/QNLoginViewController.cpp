@@ -35,13 +35,11 @@ QNLoginViewController::QNLoginViewController(QObject *parent)
 
 void QNLoginViewController::pushOnStackOf(ViewController *screen)
 {
-    NavigationController *navigation = screen ? screen->navigationController() : nullptr;
-    if (!navigation)
+    if (!screen || !screen->navigationController())
         return;
     auto *login = new QNLoginViewController;
     login->setHidesBottomBarWhenPushed(true);
-    if (!navigation->pushViewController(login, true))
-        delete login;
+    screen->pushOnNavigationStack(login);
 }
 
 QNLoginViewController::~QNLoginViewController() = default;
@@ -161,22 +159,15 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
 
 void QNLoginViewController::registerClick()
 {
-    pushScreen(new QNRegisterViewController);
+    pushOnNavigationStack(new QNRegisterViewController);
 }
 
 void QNLoginViewController::forgetPasswordClick()
 {
-    pushScreen(new QNForgetPasswordViewController);
+    pushOnNavigationStack(new QNForgetPasswordViewController);
 }
 
 void QNLoginViewController::otherLoginClick()
 {
-    pushScreen(new QNThirdPartyLoginViewController);
-}
-
-void QNLoginViewController::pushScreen(ViewController *screen)
-{
-    NavigationController *navigation = navigationController();
-    if (!navigation || !navigation->pushViewController(screen, true))
-        delete screen;
+    pushOnNavigationStack(new QNThirdPartyLoginViewController);
 }

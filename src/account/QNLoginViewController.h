@@ -42,7 +42,6 @@ private:
     void registerClick();
     void forgetPasswordClick();
     void otherLoginClick();
-    void pushScreen(ViewController *screen);
 
     QPointer<QNTextField> m_userTextField;
     QPointer<QNTextField> m_passwordTextField;

@@ -75,9 +75,7 @@ void QNNewPasswordViewController::confirm(const QString &password)
             auto *result = new QNNewPasswordSuccessOrFailureViewController;
             result->setOperationCode(reply.value(QStringLiteral("code")));
             result->setOperationMessage(QNValidator::validString(reply.value(QStringLiteral("msg"))));
-            NavigationController *navigation = self->navigationController();
-            if (!navigation || !navigation->pushViewController(result, true))
-                delete result;
+            self->pushOnNavigationStack(result);
         },
         [self](const Error &error) {
             if (self)

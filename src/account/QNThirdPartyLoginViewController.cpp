@@ -129,9 +129,7 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
                     auto *addUserName = new QNAddUserNameViewController(sid, account.iconURL, openid, sourceType,
                                                                         account.expirationDate);
                     addUserName->setTitle(QStringLiteral("补充用户名"));
-                    NavigationController *navigation = self->navigationController();
-                    if (!navigation || !navigation->pushViewController(addUserName, true)) {
-                        delete addUserName;
+                    if (!self->pushOnNavigationStack(addUserName)) {
                         self->m_awaitingReturn = false;
                         answered();
                     }

@@ -1306,9 +1306,7 @@ void QNLiveMessagesViewController::textContentView(QNAttributedTextContentView *
         return;
     auto *detail = new QNStockDetailViewController(code);
     detail->setTitle(stockDetailTitle(attributes.value(QStringLiteral("data-name")).toString(), code));
-    NavigationController *navigation = navigationController();
-    if (!navigation || !navigation->pushViewController(detail, true))
-        delete detail;
+    pushOnNavigationStack(detail);
 }
 
 void QNLiveMessagesViewController::textContentView(QNAttributedTextContentView *textContentView, ImageView *imageView)

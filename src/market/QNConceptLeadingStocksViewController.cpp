@@ -260,9 +260,7 @@ void QNConceptLeadingStocksViewController::didSelectRow(TableView *, const Index
     detail->setPreviewStock(stock);
     detail->setTitle(QNStockDetailViewController::titleForStock(stock->name(), stock->code()));
     // The row stays selected until this screen comes back into view.
-    NavigationController *navigation = navigationController();
-    if (!navigation || !navigation->pushViewController(detail, true))
-        delete detail;
+    pushOnNavigationStack(detail);
 }
 
 // MARK: - Adding to the watchlist

@@ -171,9 +171,7 @@ void QNConceptsViewController::conceptsCollectionViewController(QNConceptsCollec
 {
     auto *leadingStocks = new QNConceptLeadingStocksViewController(conceptItem);
     leadingStocks->setTitle(conceptItem.name());
-    NavigationController *navigation = navigationController();
-    if (!navigation || !navigation->pushViewController(leadingStocks, true))
-        delete leadingStocks;
+    pushOnNavigationStack(leadingStocks);
 }
 
 RepeatingTimer *QNConceptsViewController::updateTimer() const

@@ -85,15 +85,13 @@ bool QNOptionalAddViewController::eventFilter(QObject *watched, QEvent *event)
 
 void QNOptionalAddViewController::openStock(const QNOptionalAddStocksItem &item)
 {
-    NavigationController *navigation = navigationController();
-    if (!navigation)
+    if (!navigationController())
         return;
     auto *detail = new QNStockDetailViewController(item.code());
     QString exchange;
     const QString bare = qn::stockCodeByTrimmingExchangeName(item.code(), &exchange);
     detail->setTitle(QStringLiteral("%1\n%2:%3").arg(item.name(), exchange.toUpper(), bare));
-    if (!navigation->pushViewController(detail, true))
-        delete detail;
+    pushOnNavigationStack(detail);
 }
 
 void QNOptionalAddViewController::addStock(const QString &prefixedCode)

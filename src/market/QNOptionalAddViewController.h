@@ -19,8 +19,7 @@ class QNOptionalStocksListModel;
 //   auto *add = new QNOptionalAddViewController;      // starts loading the stock list
 //   add->setOptionalStocks(watchlist);               // marks those stocks "已添加"
 //   add->setDidAddOptionalStockBlock(...);           // optional: hears of each add
-//   if (!navigationController()->pushViewController(add, true))
-//       delete add;                                  // refused: it stays the caller's
+//   pushOnNavigationStack(add);                      // deleted when not shown
 // Both must be set before the view loads.
 //
 // After an add the HUD says "添加成功" once the server has accepted it,

@@ -601,8 +601,7 @@ void QNOptionalStocksViewController::processLogoutNotification()
 
 void QNOptionalStocksViewController::openStock(const QNStockItemPtr &stock)
 {
-    NavigationController *navigation = navigationController();
-    if (!stock || !navigation)
+    if (!stock || !navigationController())
         return;
     auto *detail = new QNStockDetailViewController(stock->code());
     // The detail screen writes its own quotations into the row's record.
@@ -610,29 +609,25 @@ void QNOptionalStocksViewController::openStock(const QNStockItemPtr &stock)
     QString exchange;
     const QString bare = qn::stockCodeByTrimmingExchangeName(stock->code(), &exchange);
     detail->setTitle(QStringLiteral("%1\n%2:%3").arg(stock->name(), exchange.toUpper(), bare));
-    if (!navigation->pushViewController(detail, true))
-        delete detail;
+    pushOnNavigationStack(detail);
 }
 
 void QNOptionalStocksViewController::openMarketIndex(const QString &prefixedCode)
 {
-    NavigationController *navigation = navigationController();
     const qsizetype index = QNMarketIndexesView::indexCodes().indexOf(prefixedCode);
-    if (!navigation || index < 0)
+    if (!navigationController() || index < 0)
         return;
     auto *detail = new QNStockDetailViewController(prefixedCode);
     QString exchange;
     const QString bare = qn::stockCodeByTrimmingExchangeName(prefixedCode, &exchange);
     detail->setTitle(
         QStringLiteral("%1\n%2:%3").arg(QNMarketIndexesView::indexNames().at(index), exchange.toUpper(), bare));
-    if (!navigation->pushViewController(detail, true))
-        delete detail;
+    pushOnNavigationStack(detail);
 }
 
 void QNOptionalStocksViewController::openAddScreen(bool reportsAdds)
 {
-    NavigationController *navigation = navigationController();
-    if (!navigation)
+    if (!navigationController())
         return;
     auto *add = new QNOptionalAddViewController;
     add->setOptionalStocks(watchlist());
@@ -643,8 +638,7 @@ void QNOptionalStocksViewController::openAddScreen(bool reportsAdds)
                 self->didAddOptionalStock(stock);
         });
     }
-    if (!navigation->pushViewController(add, true))
-        delete add;
+    pushOnNavigationStack(add);
 }
 
 void QNOptionalStocksViewController::didAddOptionalStock(const QNStockItemPtr &stock)
@@ -667,11 +661,5 @@ void QNOptionalStocksViewController::didAddOptionalStock(const QNStockItemPtr &s
 
 void QNOptionalStocksViewController::openLogin()
 {
-    NavigationController *navigation = navigationController();
-    if (!navigation)
-        return;
-    auto *login = new QNLoginViewController;
-    login->setHidesBottomBarWhenPushed(true);
-    if (!navigation->pushViewController(login, true))
-        delete login;
+    QNLoginViewController::pushOnStackOf(this);
 }

@@ -28,8 +28,7 @@ class ScrollView;
 //   auto *detail = new QNStockDetailViewController(code); // "sh600000" or "600000"
 //   detail->setPreviewStock(row);                         // optional: figures at once
 //   detail->setTitle(titleForStock(QStringLiteral("浦发银行"), code));
-//   if (!navigationController()->pushViewController(detail, true))
-//       delete detail;                                 // refused: it stays the caller's
+//   pushOnNavigationStack(detail);                         // deleted when not shown
 // The title ("name\nEXCHANGE:digits"; the indexes use "上证指数\nSH:000001",
 // "深证指数\nSZ:399001", "创业指数\nSZ:399006") is read once, when the view loads.
 // A record handed over as preview receives every newer quotation.

@@ -381,9 +381,7 @@ bool QNPersonalCenterViewController::pushLoginIfNeeded()
 void QNPersonalCenterViewController::pushScreen(ViewController *controller)
 {
     controller->setHidesBottomBarWhenPushed(true);
-    NavigationController *nav = navigationController();
-    if (!nav || !nav->pushViewController(controller, true))
-        controller->deleteLater();
+    pushOnNavigationStack(controller);
 }
 
 void QNPersonalCenterViewController::controlButtonTouched(int tag)

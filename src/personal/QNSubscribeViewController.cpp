@@ -691,7 +691,5 @@ void QNSubscribeViewController::didSelectRow(TableView *tableView, const IndexPa
     const QNOptionalAddStocksItem item = m_dataMArray.at(indexPath.row);
     auto *detail = new QNStockDetailViewController(item.code());
     detail->setTitle(QNStockDetailViewController::titleForStock(item.name(), item.code()));
-    NavigationController *navigation = navigationController();
-    if (!navigation || !navigation->pushViewController(detail, true))
-        delete detail;
+    pushOnNavigationStack(detail);
 }

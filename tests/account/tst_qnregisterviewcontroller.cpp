@@ -115,6 +115,9 @@ private:
     void requestCode(const QString &phone);
     // Waits until a request sent now has completed, so anything the screen would still send has arrived.
     void settle();
+    // Signs in on the sign-in screen (on top) with the account the tests register,
+    // and waits for "登录成功".
+    void signInWithTheNewAccount();
     int requestCount(const QByteArray &path) const { return m_f.accountRequests(path); }
 
     AccountScreenFixture m_f;
@@ -176,6 +179,18 @@ void tst_QNRegisterViewController::requestCode(const QString &phone)
 void tst_QNRegisterViewController::settle()
 {
     QVERIFY(StandInEnvironment::settleAccountClient());
+}
+
+void tst_QNRegisterViewController::signInWithTheNewAccount()
+{
+    m_f.hud().clear();
+    auto *loginForm = m_login->view()->findChild<QNLoginView *>();
+    QVERIFY(loginForm);
+    loginForm->userTextField()->setText(kNewPhone);
+    loginForm->passwordTextField()->setText(QStringLiteral("n3w pass"));
+    Fixture::tap(loginForm->loginButton());
+    QTRY_COMPARE(m_f.hud().calls().size(), 3);
+    QCOMPARE(m_f.hud().calls().value(1), (Call{HUD::Success, QStringLiteral("登录成功"), 0.0}));
 }
 
 void tst_QNRegisterViewController::screenLook()
@@ -671,13 +686,9 @@ void tst_QNRegisterViewController::registrationTimesOut()
     QCOMPARE(m_f.hud().calls().size(), 3);
     m_f.nav()->popViewControllerAnimated(false);
     QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
-    m_f.hud().clear();
-    auto *loginForm = m_login->view()->findChild<QNLoginView *>();
-    loginForm->userTextField()->setText(kNewPhone);
-    loginForm->passwordTextField()->setText(QStringLiteral("n3w pass"));
-    Fixture::tap(loginForm->loginButton());
-    QTRY_COMPARE(m_f.hud().calls().size(), 3);
-    QCOMPARE(m_f.hud().calls().value(1), (Call{HUD::Success, QStringLiteral("登录成功"), 0.0}));
+    signInWithTheNewAccount();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(QNAuthManagementEngine::sharedEngine().username(), QStringLiteral("新用户"));
 }
 
@@ -688,13 +699,9 @@ void tst_QNRegisterViewController::newAccountSignsIn()
     Fixture::tap(form()->registerButton());
     QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
 
-    m_f.hud().clear();
-    auto *loginForm = m_login->view()->findChild<QNLoginView *>();
-    loginForm->userTextField()->setText(kNewPhone);
-    loginForm->passwordTextField()->setText(QStringLiteral("n3w pass"));
-    Fixture::tap(loginForm->loginButton());
-    QTRY_COMPARE(m_f.hud().calls().size(), 3);
-    QCOMPARE(m_f.hud().calls().value(1), (Call{HUD::Success, QStringLiteral("登录成功"), 0.0}));
+    signInWithTheNewAccount();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
     QCOMPARE(QNAuthManagementEngine::sharedEngine().username(), QStringLiteral("新用户"));
     QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());

@@ -133,7 +133,7 @@ void QNPushModel::refreshAuthorFilterWithCompletionHandler(CompletionHandler com
     task->resume();
 }
 
-void QNPushModel::filterChanged()
+void QNPushModel::supersedeTagsRead()
 {
     // The server's tags as they were when the read was asked for would put back what
     // the user (or a login or logout) just changed.
@@ -143,7 +143,7 @@ void QNPushModel::filterChanged()
 
 void QNPushModel::updateAuthorFilter(unsigned kind, bool status)
 {
-    filterChanged();
+    supersedeTagsRead();
     QNAuthorFilteredModel::updateAuthorFilter(kind, status);
     registerAuthorFilterTags(false);
 }
@@ -197,7 +197,7 @@ void QNPushModel::unrigsterTokenOnVelko(const QString &oldToken, Success success
 
 void QNPushModel::userDidLoginNotification(const Notification &)
 {
-    filterChanged();
+    supersedeTagsRead();
     reapplyAuthorFilter();
 }
 
@@ -211,7 +211,7 @@ void QNPushModel::userDidLogoutNotification(const Notification &)
     }
     // A registration of the ended session's tags still under way must not book them.
     m_tagsRegistration.cancel();
-    filterChanged();
+    supersedeTagsRead();
     QNAuthorFilteredModel::updateAuthorFilter(QNAuthorFilterKindClear, true);
     if (!m_deviceToken.isEmpty()
         && !Keychain::setString(m_deviceToken, QString::fromLatin1(kPendingTagsResetKeychainKey)))
@@ -225,7 +225,7 @@ void QNPushModel::sendPendingTagsReset()
     if (token.isEmpty() || QNAuthManagementEngine::sharedEngine().loginState() == QNLoginStateLoggedIn)
         return;
     const QString tags = QNPushAuthorsForAuthorFilter(QNAuthorFilterNone);
-    if (m_tagsRegistration.isRunning() && m_registeringBooking == bookingText(QString(), token, tags))
+    if (isRegistering(bookingText(QString(), token, tags)))
         return;
     sendTagsRegistration(QString(), token, tags, false);
 }
@@ -249,10 +249,15 @@ void QNPushModel::registerAuthorFilterTags(bool always)
     if (!always) {
         if (bookedTags(tagsKeychainKey(sid, m_deviceToken)) == tags)
             return;
-        if (m_tagsRegistration.isRunning() && m_registeringBooking == bookingText(sid, m_deviceToken, tags))
+        if (isRegistering(bookingText(sid, m_deviceToken, tags)))
             return;
     }
     sendTagsRegistration(sid, m_deviceToken, tags, true);
+}
+
+bool QNPushModel::isRegistering(const QString &booking) const
+{
+    return m_tagsRegistration.isRunning() && m_registeringBooking == booking;
 }
 
 void QNPushModel::sendTagsRegistration(const QString &sid, const QString &deviceToken, const QString &tags,

@@ -117,8 +117,11 @@ private:
     // accepted it.
     void sendTagsRegistration(const QString &sid, const QString &deviceToken, const QString &tags,
                               bool handlesCookies);
-    // The filter changed here: a tags read under way would bring back what it was.
-    void filterChanged();
+    // Whether the registration under way books `booking`.
+    bool isRegistering(const QString &booking) const;
+    // The filter changed here (a switch, a login, a logout): a tags read under way
+    // would bring back what it was.
+    void supersedeTagsRead();
 
     QString m_deviceToken;
     // The session whose tags this model last registered; its booking is dropped at

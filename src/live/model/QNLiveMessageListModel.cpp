@@ -175,6 +175,11 @@ bool QNLiveMessageListModel::holdsRecordsOfAnotherFilter() const
 void QNLiveMessageListModel::authorFilterChanged()
 {
     m_replacingLoad.cancel();
+    cancelLoadsOfTheList();
+}
+
+void QNLiveMessageListModel::cancelLoadsOfTheList()
+{
     m_olderPage.cancel();
     m_newerPage.cancel();
     m_updates.cancel();
@@ -196,11 +201,8 @@ void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &p
 {
     // The page loads and the poll under way were asked about the list this load
     // replaces; the poll's messages are asked for again from the newest known id.
-    if (mergeRule == Merge::Replace) {
-        m_olderPage.cancel();
-        m_newerPage.cancel();
-        m_updates.cancel();
-    }
+    if (mergeRule == Merge::Replace)
+        cancelLoadsOfTheList();
     const LatestRequest::Ticket ticket = holder.begin();
     const unsigned filterAsked = authorFilter();
     QPointer<QNLiveMessageListModel> self(this);

@@ -110,6 +110,8 @@ private:
                                           const QList<int> &positions)>;
 
     void authorFilterChanged() override;
+    // Cancels the page loads and the poll under way (what adds to the list as it is).
+    void cancelLoadsOfTheList();
 
     QString requestType() const;
     QString listPath() const;

@@ -75,6 +75,16 @@ bool QNOptionalStocksListModel::checkLoginState(const Failure &failure)
     return false;
 }
 
+bool QNOptionalStocksListModel::checkReadLoginState(const Failure &failure)
+{
+    if (hasSession())
+        return true;
+    // The read on its way would answer for a session that has ended.
+    m_read.cancel();
+    checkLoginState(failure);
+    return false;
+}
+
 DataTask *QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const QString &path,
                                                           const QVariantMap &parameters, Success success,
                                                           Failure failure, LatestRequest::Ticket ticket)
@@ -175,12 +185,8 @@ void QNOptionalStocksListModel::readOptionalStocks(LatestRequest::Ticket ticket,
 
 void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Failure failure)
 {
-    if (!hasSession()) {
-        // The read on its way would answer for a session that has ended.
-        m_read.cancel();
-        checkLoginState(failure);
+    if (!checkReadLoginState(failure))
         return;
-    }
     const LatestRequest::Ticket ticket = m_read.begin();
     readOptionalStocks(ticket, finishingRead(ticket, std::move(success)), std::move(failure));
 }
@@ -191,11 +197,8 @@ void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotati
         loadOptionalStocksOnSuccess(std::move(success), std::move(failure));
         return;
     }
-    if (!hasSession()) {
-        m_read.cancel();
-        checkLoginState(failure);
+    if (!checkReadLoginState(failure))
         return;
-    }
     if (!success)
         return;
     const LatestRequest::Ticket ticket = m_read.begin();

@@ -107,6 +107,8 @@ private:
     static bool hasSession();
     // False (with the failure called) when no request may be sent.
     bool checkLoginState(const Failure &failure);
+    // As checkLoginState for a read; without a session the read on its way goes too.
+    bool checkReadLoginState(const Failure &failure);
     // A read belongs to `ticket` of m_read: an answer that comes when the ticket is no
     // longer current is dropped unread. A failed read ends there; a successful one
     // calls `success` with the ticket still current, and whoever ends the read

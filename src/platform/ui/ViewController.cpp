@@ -104,6 +104,15 @@ NavigationController *ViewController::navigationController() const
     return nullptr;
 }
 
+bool ViewController::pushOnNavigationStack(ViewController *screen, bool animated)
+{
+    NavigationController *navigation = navigationController();
+    if (navigation && navigation->pushViewController(screen, animated))
+        return true;
+    delete screen;
+    return false;
+}
+
 TabBarController *ViewController::tabBarController() const
 {
     for (ViewController *p = m_parentViewController; p; p = p->m_parentViewController) {

@@ -50,6 +50,10 @@ public:
     // navigation controller's own children: a pushed screen's navigationController() is the stack).
     NavigationController *navigationController() const;
     TabBarController *tabBarController() const;
+    // Pushes `screen` on navigationController(). A screen that is not shown (no stack, or
+    // the stack refused it as a repeat of the screen sliding in) is deleted; returns
+    // whether it is shown.
+    bool pushOnNavigationStack(ViewController *screen, bool animated = true);
 
     // Whether the screen's view starts at the top of its navigation stack, under the
     // bar, while the bar is translucent (otherwise it starts below the bar).

@@ -160,6 +160,8 @@ private:
     // test would still send (or call back) has happened by then.
     void settle();
     OutcomePtr loginAndWait(const QString &name, const QString &password);
+    // Asks for the profile and waits for its one callback.
+    OutcomePtr profileAndWait();
 
     std::unique_ptr<StandInEnvironment> m_env;
     StandInServer *m_server = nullptr;
@@ -284,14 +286,8 @@ void tst_QNUserIDLoader::loginDecryptsToPlainText()
     QCOMPARE(m_account->decryptedValue("/user/dologin", QStringLiteral("password")), password);
 
     // The session cookie now names the user to the main server.
-    auto profile = std::make_shared<Outcome>();
-    QNUserIDLoader::achieveUserInformation(
-        [profile](const QNUserInfo &info) {
-            ++profile->success;
-            profile->userInfo = info;
-        },
-        failureInto(profile));
-    QTRY_COMPARE(profile->total(), 1);
+    const OutcomePtr profile = profileAndWait();
+    QCOMPARE(profile->total(), 1);
     QCOMPARE(profile->success, 1);
     QCOMPARE(profile->userInfo.nickName(), account.username);
     QCOMPARE(profile->userInfo.score(), account.score);
@@ -834,6 +830,19 @@ void tst_QNUserIDLoader::logout()
 // answer clears the session cookie (as servers commonly do on logout): the new
 // session's cookie stays, and the requests that name the user by the cookie alone
 // still find them.
+OutcomePtr tst_QNUserIDLoader::profileAndWait()
+{
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveUserInformation(
+        [o](const QNUserInfo &info) {
+            ++o->success;
+            o->userInfo = info;
+        },
+        failureInto(o));
+    (void)QTest::qWaitFor([&] { return o->total() > 0; }, 10000);
+    return o;
+}
+
 void tst_QNUserIDLoader::lateLogoutAnswerLeavesTheNewSession()
 {
     const AccountStandIn::Account demo = AccountStandIn::demoAccount();
@@ -862,14 +871,8 @@ void tst_QNUserIDLoader::lateLogoutAnswerLeavesTheNewSession()
     QTRY_VERIFY(QNPendingLogout::pendingSessions().isEmpty());
     QVERIFY(!m_account->hasSession(first->sid));
 
-    auto profile = std::make_shared<Outcome>();
-    QNUserIDLoader::achieveUserInformation(
-        [profile](const QNUserInfo &info) {
-            ++profile->success;
-            profile->userInfo = info;
-        },
-        failureInto(profile));
-    QTRY_COMPARE(profile->total(), 1);
+    const OutcomePtr profile = profileAndWait();
+    QCOMPARE(profile->total(), 1);
     QCOMPARE(profile->success, 1);
     QCOMPARE(profile->userInfo.nickName(), demo.username);
     QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), "PHPSESSID=" + second->sid.toLatin1());

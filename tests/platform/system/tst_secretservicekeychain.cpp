@@ -255,6 +255,43 @@ void nextStart()
     Keychain::useFileOnly();
 }
 
+
+// Writes `sid` as the data folder's secret through the service, then leaves the
+// service; returns the one copy the service then holds (empty unless exactly one).
+QString storedThroughTheService(const QString &sid)
+{
+    if (!Keychain::useBackend(std::make_unique<SecretServiceKeychain>())
+        || !Keychain::setString(sid, QStringLiteral("kUserSidInfoKey")) || !Keychain::waitForPendingWrites())
+        return {};
+    Keychain::useFileOnly();
+    const QStringList kept = copiesOf(Paths::dataDirectory());
+    return kept.size() == 1 ? kept.first() : QString();
+}
+
+// A second keyring ("other") for one test. Once it goes, the keychain is back on its
+// file, the login keyring is the default again and the other keyring is gone.
+class SecondKeyring
+{
+public:
+    explicit SecondKeyring(const QString &login)
+        : m_login(login)
+        , m_path(makeKeyring(QStringLiteral("other")))
+    {
+    }
+    ~SecondKeyring()
+    {
+        Keychain::useFileOnly();
+        setDefaultCollection(m_login);
+        if (!m_path.isEmpty())
+            serviceCall(m_path, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete"));
+    }
+    QString path() const { return m_path; }
+
+private:
+    QString m_login;
+    QString m_path;
+};
+
 } // namespace
 
 
@@ -615,23 +652,12 @@ void tst_SecretServiceKeychain::everyCopyOfTheSecretIsWritten()
     QVERIFY(login.startsWith(kServicePath));
     const QString folder = Paths::dataDirectory();
 
-    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
-    QVERIFY(Keychain::setString(QStringLiteral("sid-old"), QStringLiteral("kUserSidInfoKey")));
-    QVERIFY(Keychain::waitForPendingWrites());
-    Keychain::useFileOnly();
-    const QStringList kept = copiesOf(folder);
-    QCOMPARE(kept.size(), 1);
-
-    QString other;
-    const auto restore = qScopeGuard([&] {
-        Keychain::useFileOnly();
-        setDefaultCollection(login);
-        if (!other.isEmpty())
-            serviceCall(other, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete"));
-    });
-    other = makeKeyring(QStringLiteral("other"));
+    const QString kept = storedThroughTheService(QStringLiteral("sid-old"));
+    QVERIFY(!kept.isEmpty());
+    const SecondKeyring second(login);
+    const QString other = second.path();
     QVERIFY(!other.isEmpty());
-    QVERIFY(copyInto(other, kept.first(), itemsIn(kept.first())));
+    QVERIFY(copyInto(other, kept, itemsIn(kept)));
     QCOMPARE(copiesOf(folder).size(), 2);
     QVERIFY(setDefaultCollection(otherIsDefault ? other : login));
 
@@ -661,28 +687,16 @@ void tst_SecretServiceKeychain::newestCopyOfTheSecretIsRead()
     QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
     const QString login = defaultCollection();
     QVERIFY(login.startsWith(kServicePath));
-    const QString folder = Paths::dataDirectory();
 
-    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
-    QVERIFY(Keychain::setString(QStringLiteral("sid-older"), QStringLiteral("kUserSidInfoKey")));
-    QVERIFY(Keychain::waitForPendingWrites());
-    Keychain::useFileOnly();
-    const QStringList kept = copiesOf(folder);
-    QCOMPARE(kept.size(), 1);
-
-    QString other;
-    const auto restore = qScopeGuard([&] {
-        Keychain::useFileOnly();
-        setDefaultCollection(login);
-        if (!other.isEmpty())
-            serviceCall(other, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete"));
-    });
-    other = makeKeyring(QStringLiteral("other"));
+    const QString kept = storedThroughTheService(QStringLiteral("sid-older"));
+    QVERIFY(!kept.isEmpty());
+    const SecondKeyring second(login);
+    const QString other = second.path();
     QVERIFY(!other.isEmpty());
     // The service dates a change to the second.
-    const qulonglong written = itemProperty(kept.first(), QStringLiteral("Modified")).toULongLong();
+    const qulonglong written = itemProperty(kept, QStringLiteral("Modified")).toULongLong();
     QTRY_VERIFY(qulonglong(QDateTime::currentSecsSinceEpoch()) > written);
-    QVERIFY(copyInto(other, kept.first(), QJsonObject{{QStringLiteral("kUserSidInfoKey"), QStringLiteral("sid-newer")}}));
+    QVERIFY(copyInto(other, kept, QJsonObject{{QStringLiteral("kUserSidInfoKey"), QStringLiteral("sid-newer")}}));
     QVERIFY(setDefaultCollection(login));
 
     QVERIFY(SecretServiceKeychain::install());

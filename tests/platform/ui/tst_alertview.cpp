@@ -34,8 +34,41 @@ private Q_SLOTS:
     void sheetOutOfRangeIsIgnored();
 
 private:
+    // A text field of the screen under the overlays, holding the keyboard focus; null
+    // when the window could not be made active.
+    QLineEdit *focusedField();
+    // An action sheet (`sheet`) or an alert over the window; its answers go to `answers`.
+    ModalButtonOverlay *showQuestion(bool sheet, const QString &cancel, const QStringList &others, int destructive,
+                                     QList<int> *answers);
+
     QWidget *m_window = nullptr;
 };
+
+QLineEdit *tst_AlertView::focusedField()
+{
+    auto *field = new QLineEdit(m_window);
+    field->show();
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window))
+        return nullptr;
+    field->setFocus();
+    return field;
+}
+
+ModalButtonOverlay *tst_AlertView::showQuestion(bool sheet, const QString &cancel, const QStringList &others,
+                                                int destructive, QList<int> *answers)
+{
+    const auto record = [answers](int i) { *answers << i; };
+    if (sheet) {
+        auto *actionSheet = new ActionSheet(QString(), cancel, QString(), others, record);
+        actionSheet->showInView(m_window);
+        return actionSheet;
+    }
+    auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定要退出登录吗？"), cancel, others, record);
+    alert->setDestructiveButtonIndex(destructive);
+    alert->show(m_window);
+    return alert;
+}
 
 void tst_AlertView::init()
 {
@@ -231,25 +264,10 @@ void tst_AlertView::keysAnswer()
     QFETCH(int, key);
     QFETCH(int, answer);
 
-    // A text field of the screen under the overlay has the focus.
-    auto *field = new QLineEdit(m_window);
-    field->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    field->setFocus();
+    QLineEdit *field = focusedField();
+    QVERIFY(field);
     QList<int> answers;
-    ModalButtonOverlay *overlay = nullptr;
-    if (sheet) {
-        overlay = new ActionSheet(QString(), cancel, QString(), others, [&answers](int i) { answers << i; });
-        static_cast<ActionSheet *>(overlay)->showInView(m_window);
-    } else {
-        auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定要退出登录吗？"), cancel, others,
-                                    [&answers](int i) { answers << i; });
-        alert->setDestructiveButtonIndex(destructive);
-        alert->show(m_window);
-        overlay = alert;
-    }
-    QPointer<ModalButtonOverlay> guard(overlay);
+    QPointer<ModalButtonOverlay> guard(showQuestion(sheet, cancel, others, destructive, &answers));
 
     // As from the keyboard: the window hands the key to its focus.
     QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
@@ -337,24 +355,10 @@ void tst_AlertView::keysMoveAPaintedFocus()
     QFETCH(int, answerKey);
     QFETCH(int, answer);
 
-    // Behind the overlay, a text field of the screen had the focus.
-    auto *field = new QLineEdit(m_window);
-    field->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    field->setFocus();
+    QLineEdit *field = focusedField();
+    QVERIFY(field);
     QList<int> answers;
-    ModalButtonOverlay *overlay = nullptr;
-    if (sheet) {
-        overlay = new ActionSheet(QString(), cancel, QString(), others, [&answers](int i) { answers << i; });
-        static_cast<ActionSheet *>(overlay)->showInView(m_window);
-    } else {
-        auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("是否删除选中自选股"), cancel, others,
-                                    [&answers](int i) { answers << i; });
-        alert->setDestructiveButtonIndex(destructive);
-        alert->show(m_window);
-        overlay = alert;
-    }
+    ModalButtonOverlay *overlay = showQuestion(sheet, cancel, others, destructive, &answers);
     const auto ringedNow = [&] { return ringedButtons(m_window->grab().toImage(), m_window, overlay); };
     QCOMPARE(ringedNow(), ringedAtFirst.isEmpty() ? QStringList() : QStringList{ringedAtFirst});
 
