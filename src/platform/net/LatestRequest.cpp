@@ -4,16 +4,50 @@
 
 #include <utility>
 
+RequestScope::~RequestScope()
+{
+    for (LatestRequest *holder : std::as_const(m_holders))
+        holder->m_scope = nullptr;
+}
+
+void RequestScope::end()
+{
+    ++m_generation;
+    // Taken first: a cancelled task's completion may begin another request, or make or
+    // free a holder in this scope.
+    const QList<LatestRequest *> holders = m_holders;
+    for (LatestRequest *holder : holders) {
+        if (m_holders.contains(holder))
+            holder->cancel();
+    }
+}
+
+LatestRequest::LatestRequest(RequestScope *scope)
+    : m_scope(scope)
+    , m_alive(std::make_shared<Alive>(Alive{this}))
+{
+    if (m_scope)
+        m_scope->m_holders << this;
+}
+
 LatestRequest::~LatestRequest()
 {
+    // Nothing answers through the holder any more, not even a completion that the
+    // cancellation below runs at once.
+    m_alive->holder = nullptr;
+    if (m_scope)
+        m_scope->m_holders.removeOne(this);
     cancelTasks();
 }
 
 LatestRequest::Ticket LatestRequest::begin()
 {
-    cancelTasks();
+    // The ticket moves on first: a superseded task that completes inside its
+    // cancellation finds its answer stale.
+    const Ticket ticket = ++m_current;
     m_running = true;
-    return ++m_current;
+    cancelTasks();
+    return ticket;
 }
 
 void LatestRequest::attach(Ticket ticket, DataTask *task)
@@ -45,9 +79,9 @@ bool LatestRequest::finish(Ticket ticket)
 
 void LatestRequest::cancel()
 {
-    cancelTasks();
     m_running = false;
     ++m_current;
+    cancelTasks();
 }
 
 void LatestRequest::cancelTasks()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void cancelLeavesNothingRunning();
     void aHolderGoingAwayCancelsItsRequest();
     void everyStepOfASupersededRequestIsCancelled();
+    void answersReachNobodyOnceTheHolderIsGone();
+    void endingTheScopeSupersedesEveryHolderInIt();
 
 private:
     // Starts a GET of `path` through `holder`; the answer lands in the returned record.
@@ -61,11 +63,12 @@ std::shared_ptr<Answer> tst_LatestRequest::start(LatestRequest &holder, const QB
     const LatestRequest::Ticket ticket = holder.begin();
     URLRequest request;
     request.url = QUrl(m_server->baseAddress(QStringLiteral("main")) + QString::fromLatin1(path));
+    auto use = holder.answer(ticket, [answer](const Error &) { answer->used = true; });
     DataTask *task = m_client->dataTaskWithRequest(
-        request, [&holder, answer, ticket](const HTTPURLResponse &, const QJsonValue &, const Error &error) {
+        request, [answer, use](const HTTPURLResponse &, const QJsonValue &, const Error &error) mutable {
             answer->completed = true;
             answer->error = error;
-            answer->used = holder.finish(ticket);
+            use(error);
         });
     holder.attach(ticket, task);
     task->resume();
@@ -182,6 +185,65 @@ void tst_LatestRequest::everyStepOfASupersededRequestIsCancelled()
     QCOMPARE(*used, 0);
     QTRY_COMPARE(m_server->unansweredRequestCount(QStringLiteral("main"), "/hang"), 1);
     QVERIFY(!next->completed);
+}
+
+// The server answers after the holder (and the object it belongs to) went away: the
+// wrapped completion never runs, so it may use its owner freely.
+void tst_LatestRequest::answersReachNobodyOnceTheHolderIsGone()
+{
+    m_server->setReply(QStringLiteral("main"), "/list", ScriptedReply::json(R"({"code":1})"));
+    m_server->holdReplies(QStringLiteral("main"), "/list");
+    auto used = std::make_shared<bool>(false);
+    std::function<void(const Error &)> late;
+    {
+        LatestRequest holder;
+        late = holder.answer(holder.begin(), [used](const Error &) { *used = true; });
+    }
+    late(Error());
+    QVERIFY(!*used);
+
+    // The same through a task that the holder still carried when it went.
+    auto answer = std::make_shared<std::shared_ptr<Answer>>();
+    {
+        LatestRequest holder;
+        *answer = start(holder, "/list");
+        QVERIFY(m_server->waitForRequests(1));
+    }
+    m_server->releaseHeldReplies();
+    QTRY_VERIFY((*answer)->completed);
+    QVERIFY(!(*answer)->used);
+}
+
+// A scope's end (a list replaced, a session ended) supersedes the request of every
+// holder in it, whichever kind, and of no holder outside it; a request asked after
+// the end answers.
+void tst_LatestRequest::endingTheScopeSupersedesEveryHolderInIt()
+{
+    m_server->setReply(QStringLiteral("main"), "/list", ScriptedReply::json(R"({"code":1})"));
+    m_server->holdReplies(QStringLiteral("main"), "/list");
+    RequestScope scope;
+    LatestRequest page(&scope);
+    LatestRequest poll(&scope);
+    LatestRequest outside;
+    const quint64 generation = scope.generation();
+    auto pageAnswer = start(page, "/list");
+    auto pollAnswer = start(poll, "/list");
+    auto outsideAnswer = start(outside, "/list");
+    QVERIFY(m_server->waitForRequests(3));
+
+    scope.end();
+    QCOMPARE(scope.generation(), generation + 1);
+    QVERIFY(!page.isRunning());
+    QVERIFY(!poll.isRunning());
+    QVERIFY(outside.isRunning());
+    auto after = start(page, "/list");
+    QVERIFY(m_server->waitForRequests(4));
+    m_server->releaseHeldReplies();
+    QTRY_VERIFY(pageAnswer->completed && pollAnswer->completed && outsideAnswer->completed && after->completed);
+    QVERIFY(!pageAnswer->used);
+    QVERIFY(!pollAnswer->used);
+    QVERIFY(outsideAnswer->used);
+    QVERIFY(after->used);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_LatestRequest)
