@@ -12,6 +12,7 @@
 #include "live/QNLiveMessagesViewController.h"
 #include "live/QNLiveViewController.h"
 #include "platform/system/Application.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/system/SecretServiceKeychain.h"
 #include "platform/ui/TableView.h"
 #include "platform/web/WebView.h"
@@ -21,6 +22,7 @@
 #include "ui/QNWebViewController.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTextStream>
@@ -49,7 +51,17 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
-    SecretServiceKeychain::install();
+    {
+        // The launch waits for the keychain's store, as the application's does.
+        QEventLoop wait;
+        bool installed = false;
+        SecretServiceKeychain::install(Keychain::kStartDeadlineMs, [&](bool) {
+            installed = true;
+            wait.quit();
+        });
+        if (!installed)
+            wait.exec();
+    }
     QNKeyboardStateListener::sharedListener();
 
     QNAppDelegate delegate;

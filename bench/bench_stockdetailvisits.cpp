@@ -19,6 +19,7 @@
 #include "market/QNStockDetailViewController.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/system/Application.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/system/SecretServiceKeychain.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
@@ -28,6 +29,7 @@
 #include "platform/web/WebView.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTextStream>
@@ -64,7 +66,17 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
-    SecretServiceKeychain::install();
+    {
+        // The launch waits for the keychain's store, as the application's does.
+        QEventLoop wait;
+        bool installed = false;
+        SecretServiceKeychain::install(Keychain::kStartDeadlineMs, [&](bool) {
+            installed = true;
+            wait.quit();
+        });
+        if (!installed)
+            wait.exec();
+    }
     QNKeyboardStateListener::sharedListener();
 
     const int visits = argument(1, 100, 100000);

@@ -65,6 +65,13 @@ QNAppDelegate::~QNAppDelegate()
     delete m_window.data();
 }
 
+void QNAppDelegate::keyringUnlockedLate(const std::function<void()> &moveToTheService)
+{
+    if (!QNAuthManagementEngine::sharedEngine().takeUpStoredSession(moveToTheService))
+        QTextStream(stderr) << "velko: the keyring was unlocked; this run keeps the sign-in it made itself, and the "
+                               "next start reads the stored one\n";
+}
+
 void QNAppDelegate::setLaunchPauseMilliseconds(int milliseconds)
 {
     g_launchPauseMs = std::max(0, milliseconds);

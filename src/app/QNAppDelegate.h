@@ -44,6 +44,11 @@ public:
     // hexadecimal digits, in order, without separators.
     static QString deviceTokenString(const QByteArray &deviceToken);
 
+    // The keyring was unlocked after the start had given up on it: `moveToTheService`
+    // makes the desktop's Secret Service the keychain's store, which the run takes up
+    // with the stored sign-in unless it signed in or out by itself meanwhile.
+    static void keyringUnlockedLate(const std::function<void()> &moveToTheService);
+
     // How long start-up holds the launch screen (1000 ms; tests shorten it).
     static void setLaunchPauseMilliseconds(int milliseconds);
     static int launchPauseMilliseconds();

@@ -2,6 +2,7 @@
 #include "app/QNTabBarController.h"
 #include "core/foundation/QNKeyboardStateListener.h"
 #include "live/QNLiveMessagesViewController.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "platform/foundation/SystemTranslations.h"
 #include "platform/net/NetworkReachability.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <thread>
+#include <utility>
 
 namespace {
 // The first argument that reads as an absolute URL ("velko://replay").
@@ -68,8 +70,31 @@ int main(int argc, char *argv[])
 
     const QString url = urlArgument(QCoreApplication::arguments());
 
+    QNAppDelegate delegate;
+    Application &application = Application::sharedApplication();
+    // What a later start hands over: taken from the moment the instance listens, and
+    // kept until the window is there.
+    bool launched = false;
+    QStringList handedOver;
+    const auto takeMessage = [&application](const QString &message) {
+        if (QWidget *window = application.keyWindow()) {
+            if (window->isMinimized())
+                window->showNormal();
+            window->raise();
+            window->activateWindow();
+        }
+        if (message != QLatin1String("activate"))
+            application.openURL(message, QStringLiteral("velko"));
+    };
     // One instance per data folder: a second "velko URL" hands its URL over and leaves.
     SingleInstance instance(SingleInstance::defaultServerName());
+    QObject::connect(&instance, &SingleInstance::messageReceived, &application,
+                     [&launched, &handedOver, &takeMessage](const QString &message) {
+                         if (launched)
+                             takeMessage(message);
+                         else
+                             handedOver << message;
+                     });
     if (!instance.listen()) {
         const QString message = url.isEmpty() ? QStringLiteral("activate") : url;
         if (SingleInstance::sendMessage(instance.serverName(), message)) {
@@ -79,34 +104,26 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "velko: could not take the instance socket; URLs from other instances will not arrive\n";
     }
 
-    // Secrets go to the desktop's Secret Service when one answers, before anything reads them.
-    SecretServiceKeychain::install();
-
     // The keyboard listener must exist before any screen asks it.
     QNKeyboardStateListener::sharedListener();
 
-    QNAppDelegate delegate;
-    Application &application = Application::sharedApplication();
-    QVariantMap launchOptions;
-    if (!url.isEmpty())
-        launchOptions.insert(QStringLiteral("URL"), url);
-    // Done before the first font is asked for: Qt's font database would otherwise read
-    // fontconfig's configuration a second time beside it.
-    warmUp.join();
-    application.launch(&delegate, launchOptions);
-
-    QObject::connect(&instance, &SingleInstance::messageReceived, &application, [&application](const QString &message) {
-        if (QWidget *window = application.keyWindow()) {
-            if (window->isMinimized())
-                window->showNormal();
-            window->raise();
-            window->activateWindow();
-        }
-        if (message != QLatin1String("activate"))
-            application.openURL(message, QStringLiteral("velko"));
-    });
-    if (!url.isEmpty())
-        QTimer::singleShot(0, &application, [&application, url] { application.openURL(url); });
+    // Secrets go to the desktop's Secret Service when one answers, before anything
+    // reads them: the launch waits for its answer (within the keychain's deadline),
+    // with the event loop running.
+    SecretServiceKeychain::install(Keychain::kStartDeadlineMs, [&](bool) {
+        QVariantMap launchOptions;
+        if (!url.isEmpty())
+            launchOptions.insert(QStringLiteral("URL"), url);
+        // Done before the first font is asked for: Qt's font database would otherwise read
+        // fontconfig's configuration a second time beside it.
+        warmUp.join();
+        application.launch(&delegate, launchOptions);
+        launched = true;
+        if (!url.isEmpty())
+            QTimer::singleShot(0, &application, [&application, url] { application.openURL(url); });
+        for (const QString &message : std::exchange(handedOver, {}))
+            takeMessage(message);
+    }, &QNAppDelegate::keyringUnlockedLate);
 
     const int status = app.exec();
     // The application object's timers go before the event loop's thread data does.

@@ -5,7 +5,6 @@
 #include "core/foundation/FontHelpers.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/text/Images.h"
 #include "platform/ui/BlurImageView.h"
 #include "platform/ui/ImageView.h"
@@ -242,9 +241,7 @@ void QNPersonalCenterHeaderView::setAvatarURLString(const QString &avatarURLStri
     const QString stored =
         avatarURLString.endsWith(kAvatarSuffix) ? avatarURLString : avatarURLString + kAvatarSuffix;
     m_authEngine->setPhoto(stored);
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(stored, key(kUserAvatarURLStringInfoKey));
-    defaults.synchronize();
+    m_authEngine->storeAvatarURLString(stored);
 
     QPointer<QNPersonalCenterHeaderView> self(this);
     m_avatarImageView->setImageWithURL(

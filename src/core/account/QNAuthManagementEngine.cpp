@@ -3,6 +3,9 @@
 #include "core/foundation/QNConfiguration.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/SessionManager.h"
+
+#include <string_view>
 
 namespace {
 
@@ -46,22 +49,6 @@ QVariant signNumber(const QVariant &value, SignText text)
     default:
         return {};
     }
-}
-
-QString storedString(const UserDefaults &defaults, const char *name)
-{
-    if (!defaults.hasKey(key(name)))
-        return QString();
-    const QString s = defaults.stringForKey(key(name));
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
-void storeString(UserDefaults &defaults, const QString &value, const char *name)
-{
-    if (value.isNull())
-        defaults.removeObjectForKey(key(name));
-    else
-        defaults.setObject(value, key(name));
 }
 
 QString sourceText(QNUserSourceType type)
@@ -132,6 +119,8 @@ QString QNAuthManagementEngine::defaultAvatarUrl()
 void QNAuthManagementEngine::initCheck()
 {
     m_loginState = QNLoginStateChecking;
+    m_runChangedAccount = false;
+    m_runStore.clear();
     readStoreInfo();
     if (!m_sid.isEmpty() && m_userSourceType != QNUserSourceTypeNotLogin) {
         m_loginState = QNLoginStateLoggedIn;
@@ -144,14 +133,12 @@ void QNAuthManagementEngine::initCheck()
 void QNAuthManagementEngine::setUserInfo(const QNUserInfo &userInfo)
 {
     m_userInfo = userInfo;
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(userInfo.nickName(), key(kUserNameInfoKey));
-    defaults.setObject(userInfo.score(), key(kUserScoreInfoKey));
-    defaults.setObject(userInfo.level(), key(kUserLevelInfoKey));
-    defaults.setObject(userInfo.avatarUrl(), key(kUserAvatarURLStringInfoKey));
     // A JSON null or text cannot stand for the flag: it is stored as absent.
-    defaults.setObject(signNumber(userInfo.sign().toVariant(), SignText::Absent), key(kUserSignInfoKey));
-    defaults.synchronize();
+    storeValues({{kUserNameInfoKey, userInfo.nickName()},
+                 {kUserScoreInfoKey, userInfo.score()},
+                 {kUserLevelInfoKey, userInfo.level()},
+                 {kUserAvatarURLStringInfoKey, userInfo.avatarUrl()},
+                 {kUserSignInfoKey, signNumber(userInfo.sign().toVariant(), SignText::Absent)}});
     readStoreInfo();
 }
 
@@ -187,6 +174,8 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
         return;
 
     stopWaitingForLoginResult();
+    if (keepsForTheRunOnly())
+        m_runChangedAccount = true;
     m_username = infoString(info, kUserNameInfoKey);
     m_score = infoString(info, kUserScoreInfoKey);
     m_level = infoString(info, kUserLevelInfoKey);
@@ -206,56 +195,131 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
 
 void QNAuthManagementEngine::logout()
 {
+    if (keepsForTheRunOnly())
+        m_runChangedAccount = true;
     m_loginState = QNLoginStateLoggedOut;
     cleanStoredData();
     NotificationCenter::defaultCenter().post(key(kUserDidLogoutNotification));
 }
 
+bool QNAuthManagementEngine::takeUpStoredSession(const std::function<void()> &moveStore)
+{
+    if (!keepsForTheRunOnly() || m_runChangedAccount || isWaitingForLoginResult())
+        return false;
+    moveStore();
+    if (keepsForTheRunOnly())
+        return false;
+    m_runStore.clear();
+    SessionManager::reopenCookieFile();
+    initCheck();
+    if (m_loginState == QNLoginStateLoggedIn)
+        NotificationCenter::defaultCenter().post(key(kUserDidLoginNotification));
+    return true;
+}
+
+bool QNAuthManagementEngine::keepsForTheRunOnly() const
+{
+    return !Keychain::keepsChanges();
+}
+
+QVariant QNAuthManagementEngine::storedValue(const char *name) const
+{
+    if (keepsForTheRunOnly())
+        return m_runStore.value(key(name));
+    if (name == std::string_view(kUserSidInfoKey)) {
+        if (!Keychain::contains(key(name)))
+            return {};
+        const QString sid = Keychain::stringForKey(key(name));
+        return sid.isNull() ? QStringLiteral("") : sid;
+    }
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    return defaults.hasKey(key(name)) ? defaults.objectForKey(key(name)) : QVariant();
+}
+
+void QNAuthManagementEngine::storeValues(const QList<std::pair<const char *, QVariant>> &values)
+{
+    // An absent field: no value, or a null text.
+    const auto isPresent = [](const QVariant &value) {
+        return value.isValid() && !value.isNull()
+            && !(value.typeId() == QMetaType::QString && value.toString().isNull());
+    };
+    if (keepsForTheRunOnly()) {
+        for (const auto &[name, value] : values) {
+            if (isPresent(value))
+                m_runStore.insert(key(name), value);
+            else
+                m_runStore.remove(key(name));
+        }
+        return;
+    }
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    bool defaultsChanged = false;
+    for (const auto &[name, value] : values) {
+        const bool present = isPresent(value);
+        if (name == std::string_view(kUserSidInfoKey)) {
+            // The session id never goes to the defaults file, not even a stale copy.
+            if (defaults.hasKey(key(name))) {
+                defaults.removeObjectForKey(key(name));
+                defaultsChanged = true;
+            }
+            const bool kept = present ? Keychain::setString(value.toString(), key(name))
+                                      : Keychain::removeItemForKey(key(name));
+            if (!kept)
+                qWarning("QNAuthManagementEngine: the session could not be kept in the keychain");
+            continue;
+        }
+        if (present)
+            defaults.setObject(value, key(name));
+        else
+            defaults.removeObjectForKey(key(name));
+        defaultsChanged = true;
+    }
+    if (defaultsChanged)
+        defaults.synchronize();
+}
+
 void QNAuthManagementEngine::readStoreInfo()
 {
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    m_username = storedString(defaults, kUserNameInfoKey);
-    m_score = storedString(defaults, kUserScoreInfoKey);
-    m_level = storedString(defaults, kUserLevelInfoKey);
-    m_photo = storedString(defaults, kUserAvatarURLStringInfoKey);
-    m_sign = signNumber(defaults.objectForKey(key(kUserSignInfoKey)), SignText::Parse);
-    m_sid = QString();
-    if (Keychain::contains(key(kUserSidInfoKey))) {
-        m_sid = Keychain::stringForKey(key(kUserSidInfoKey));
-        if (m_sid.isNull())
-            m_sid = QStringLiteral("");
-    }
-    m_userSourceType = sourceFromText(defaults.stringForKey(key(kUserSourceTypeKey)));
+    const auto text = [this](const char *name) {
+        const QVariant v = storedValue(name);
+        if (!v.isValid())
+            return QString();
+        const QString s = v.toString();
+        return s.isNull() ? QStringLiteral("") : s;
+    };
+    m_username = text(kUserNameInfoKey);
+    m_score = text(kUserScoreInfoKey);
+    m_level = text(kUserLevelInfoKey);
+    m_photo = text(kUserAvatarURLStringInfoKey);
+    m_sign = signNumber(storedValue(kUserSignInfoKey), SignText::Parse);
+    m_sid = text(kUserSidInfoKey);
+    m_userSourceType = sourceFromText(storedValue(kUserSourceTypeKey).toString());
 }
 
 void QNAuthManagementEngine::refreshStoredData()
 {
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    storeString(defaults, m_username, kUserNameInfoKey);
-    storeString(defaults, m_score, kUserScoreInfoKey);
-    storeString(defaults, m_level, kUserLevelInfoKey);
-    storeString(defaults, m_photo, kUserAvatarURLStringInfoKey);
-    defaults.setObject(m_sign, key(kUserSignInfoKey));
-    // The session id never goes to the defaults file, not even a stale copy.
-    defaults.removeObjectForKey(key(kUserSidInfoKey));
-    defaults.setObject(sourceText(m_userSourceType), key(kUserSourceTypeKey));
-    defaults.synchronize();
+    storeValues({{kUserNameInfoKey, m_username},
+                 {kUserScoreInfoKey, m_score},
+                 {kUserLevelInfoKey, m_level},
+                 {kUserAvatarURLStringInfoKey, m_photo},
+                 {kUserSignInfoKey, m_sign},
+                 {kUserSidInfoKey, m_sid},
+                 {kUserSourceTypeKey, sourceText(m_userSourceType)}});
+}
 
-    const bool stored = m_sid.isNull() ? Keychain::removeItemForKey(key(kUserSidInfoKey))
-                                       : Keychain::setString(m_sid, key(kUserSidInfoKey));
-    if (!stored)
-        qWarning("QNAuthManagementEngine: the session could not be kept in the keychain");
+void QNAuthManagementEngine::storeAvatarURLString(const QString &avatarURLString)
+{
+    storeValues({{kUserAvatarURLStringInfoKey, avatarURLString}});
 }
 
 void QNAuthManagementEngine::cleanStoredData()
 {
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    QList<std::pair<const char *, QVariant>> removed;
     for (const char *name : {kUserNameInfoKey, kUserScoreInfoKey, kUserLevelInfoKey, kUserAvatarURLStringInfoKey,
                              kUserSignInfoKey, kUserSidInfoKey, kUserSourceTypeKey})
-        defaults.removeObjectForKey(key(name));
-    defaults.synchronize();
-    if (!Keychain::removeItemForKey(key(kUserSidInfoKey)))
-        qWarning("QNAuthManagementEngine: the session could not be removed from the keychain");
+        removed.append({name, QVariant()});
+    storeValues(removed);
+    m_runStore.clear();
 
     m_username = QString();
     m_score = QString();

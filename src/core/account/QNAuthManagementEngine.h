@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // The process-wide holder of the login state: the login state, the
@@ -19,6 +20,12 @@
 // source's text live in the user defaults under the keys of QNAccountConstants.h.
 // The session id is a secret: it lives in the Keychain under "kUserSidInfoKey" and
 // never in the user defaults or the console.
+//
+// A run whose keychain cannot keep changes (its store holds the secrets but did not
+// give them at start) cannot read the stored session: it is signed out for itself
+// only. Its stored fields then live in memory for the run (a sign-in made in it
+// included), and the user defaults and the keychain keep the stored session as it
+// was for the next start that can read it.
 //
 // Absent fields are null QStrings, and an invalid QVariant for `sign`, which
 // otherwise always holds a number (anything else given to setSign or found in a
@@ -61,6 +68,16 @@ public:
 
     void readStoreInfo();
     void refreshStoredData();
+    // For a run whose keychain's store gives the secrets late (an unlock answered
+    // after the start had given up): unless the run has signed in or out by itself,
+    // or a sign-in is under way, `moveStore` makes the keychain keep changes again,
+    // and the run takes up the stored session as a start would (the cookie store
+    // opens its file, and a stored sign-in is announced as a login). Returns whether
+    // it did.
+    bool takeUpStoredSession(const std::function<void()> &moveStore);
+    // Stores the avatar address of the signed-in user (after an upload), where the
+    // other stored fields are.
+    void storeAvatarURLString(const QString &avatarURLString);
     // Removes the stored fields (and the Keychain's session id), clears the six
     // fields and sets the source to 4; the login state and userInfo stay.
     void cleanStoredData();
@@ -91,6 +108,12 @@ public:
 
 private:
     void stopWaitingForLoginResult();
+    // Whether the stored fields live in memory for this run (see above).
+    bool keepsForTheRunOnly() const;
+    // A stored field (invalid when absent), and stores some (an invalid or null
+    // value removes its key).
+    QVariant storedValue(const char *name) const;
+    void storeValues(const QList<std::pair<const char *, QVariant>> &values);
 
     QString m_username;
     QString m_score;
@@ -102,4 +125,7 @@ private:
     QNLoginState m_loginState = QNLoginStateChecking;
     QNUserSourceType m_userSourceType = QNUserSourceTypeQQ;
     NotificationCenter::ObserverId m_loginObserver = 0;
+    QVariantMap m_runStore;
+    // The run signed in or out by itself while its stored fields lived in memory.
+    bool m_runChangedAccount = false;
 };

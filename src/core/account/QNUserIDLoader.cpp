@@ -382,11 +382,8 @@ void QNUserIDLoader::removeSessionCookies(const QString &sid)
 {
     PersistentCookieJar &jar = SessionManager::sharedCookieJar();
     // A run that may not write the cookie file (its key out of the keychain's reach)
-    // cannot take the session out of it, and may not even know the session's id:
-    // the file goes, so that the ended session does not come back with the next
-    // start that has the key.
-    if (!jar.writesFile())
-        jar.removeFile();
+    // signed in by itself: the session it ends lived in its memory only, and the file
+    // keeps the remembered one for the next start.
     if (sid.isEmpty())
         return;
     for (const QNetworkCookie &cookie : jar.allStoredCookies()) {

@@ -13,29 +13,38 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kFileName = QStringLiteral("keychain.json");
 
-// The backend in use and the items of the data folder they were read for.
-struct BackendState {
+struct SavedCallback {
+    QPointer<QObject> context;
+    std::function<void()> then;
+};
+
+struct State {
+    // The backend and the data folder whose items it holds, kept here in memory.
     std::unique_ptr<KeychainBackend> backend;
     QString folder;
     QJsonObject items;
-    bool writing = false; // a write is with the backend
-    bool dirty = false;   // the items changed after that write began
+    bool writing = false;     // a write is with the backend
+    bool dirty = false;       // the items changed after that write began
+    bool refused = false;     // the last write was refused: the next change tries again
+    bool fileToRemove = false; // the private file's items were moved over, not yet taken
     bool flushAtQuit = false;
-    // useFileForReadingOnly(): the items of each data folder as read from its file and
-    // changed since, never written.
-    bool fileReadOnly = false;
+    // useFileForReadingOnly(): the run's changes, never written.
+    bool memoryOnly = false;
+    // The items of each data folder kept in memory for the run (memoryOnly, or a folder
+    // other than the backend's), as read from its file and changed since.
     QHash<QString, QJsonObject> memoryItems;
+    QList<SavedCallback> whenSaved;
 };
 
-BackendState &state()
+State &state()
 {
-    static BackendState s;
+    static State s;
     return s;
 }
 
@@ -68,105 +77,53 @@ void consoleLine(const QString &line)
     QTextStream(stderr) << "keychain: " << line << Qt::endl;
 }
 
-// False when the backend refused the items or had not answered by `deadline` (its
-// late answer is then dropped).
-bool writeAndWait(KeychainBackend &backend, const QString &folder, const QJsonObject &items, QDeadlineTimer deadline)
+enum class Mode { Backend, Memory, File };
+
+Mode mode(const State &s)
 {
-    auto result = std::make_shared<std::optional<bool>>();
-    QEventLoop loop;
-    QPointer<QEventLoop> guard(&loop);
-    backend.writeItems(folder, items, [result, guard](bool ok) {
-        *result = ok;
-        if (guard)
-            guard->quit();
-    });
-    if (!result->has_value()) {
-        if (!deadline.isForever())
-            QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return result->value_or(false);
+    if (s.backend)
+        return s.folder == Paths::dataDirectory() ? Mode::Backend : Mode::Memory;
+    return s.memoryOnly ? Mode::Memory : Mode::File;
 }
 
-void dropBackend(BackendState &s)
+QJsonObject &memoryItems(State &s)
+{
+    const QString folder = Paths::dataDirectory();
+    auto it = s.memoryItems.find(folder);
+    if (it == s.memoryItems.end())
+        it = s.memoryItems.insert(folder, readFile(fileIn(folder)));
+    return it.value();
+}
+
+void runSavedCallbacks(State &s)
+{
+    const QList<SavedCallback> callbacks = std::exchange(s.whenSaved, {});
+    for (const SavedCallback &callback : callbacks) {
+        if (callback.context)
+            callback.then();
+    }
+}
+
+void reset(State &s)
 {
     s.backend.reset();
     s.folder.clear();
     s.items = QJsonObject();
     s.writing = false;
     s.dirty = false;
-}
-
-void endFileReadOnly(BackendState &s)
-{
-    s.fileReadOnly = false;
+    s.refused = false;
+    s.fileToRemove = false;
+    s.memoryOnly = false;
     s.memoryItems.clear();
-}
-
-// The private file of `folder` holds `items` and is the store from now on; when it
-// cannot be written either, they are kept in memory for the run. (Copies: they may
-// be the state's own, which is cleared first.)
-void fallBackToFile(BackendState &s, QString folder, QJsonObject items)
-{
-    dropBackend(s);
-    if (writeFile(fileIn(folder), items))
-        return;
-    consoleLine(QStringLiteral("the private file %1 cannot be written either; changes are kept until the application quits")
-                    .arg(fileIn(folder)));
-    s.fileReadOnly = true;
-    s.memoryItems.insert(folder, items);
-}
-
-// Reads the backend's items for the folder and moves the private file's over. False
-// when the backend is not the store: it did not give its items (the file is then
-// for reading only), or it did not take the file's (the file then holds them all).
-bool loadFromBackend(BackendState &s, const QString &folder, QDeadlineTimer deadline)
-{
-    const QString name = s.backend->name();
-    const std::optional<QJsonObject> stored = s.backend->readItems(folder, deadline);
-    if (!stored) {
-        consoleLine(QStringLiteral("the %1 did not give this data folder's secrets; changes are kept until the "
-                                   "application quits, and the private file is not written")
-                        .arg(name));
-        dropBackend(s);
-        s.fileReadOnly = true;
-        return false;
-    }
-    QJsonObject items = *stored;
-    const QString file = fileIn(folder);
-    if (QFile::exists(file)) {
-        const QJsonObject old = readFile(file);
-        for (auto it = old.begin(); it != old.end(); ++it)
-            items.insert(it.key(), it.value());
-        if (!old.isEmpty() && !writeAndWait(*s.backend, folder, items, deadline)) {
-            // Every item is known here: none is lost, and a later start moves them over.
-            consoleLine(QStringLiteral("the %1 did not take the secrets; they are kept in the private file").arg(name));
-            fallBackToFile(s, folder, items);
-            return false;
-        }
-        QFile::remove(file);
-    }
-    s.folder = folder;
-    s.items = items;
-    return true;
-}
-
-// The backend's state for the current data folder, loading it when the folder
-// changed; nothing when the private file is the store, or memory.
-BackendState *backendState()
-{
-    BackendState &s = state();
-    if (!s.backend)
-        return nullptr;
-    const QString folder = Paths::dataDirectory();
-    if (s.folder != folder && !loadFromBackend(s, folder, QDeadlineTimer(Keychain::kStartDeadlineMs)))
-        return nullptr;
-    return &s;
+    // What waited for the backend is not kept by it now: whoever waited keeps waiting
+    // for good (a cookie store sealed with a key that went with the backend stays in
+    // memory).
+    s.whenSaved.clear();
 }
 
 void writeThrough()
 {
-    BackendState &s = state();
+    State &s = state();
     if (!s.backend)
         return;
     if (s.writing) {
@@ -177,19 +134,32 @@ void writeThrough()
     s.dirty = false;
     KeychainBackend *backend = s.backend.get();
     backend->writeItems(s.folder, s.items, [backend](bool ok) {
-        BackendState &s = state();
+        State &s = state();
         if (s.backend.get() != backend)
             return; // replaced meanwhile
         s.writing = false;
         if (!ok) {
-            // Nothing may be lost: the items go to the private file, the store from now on.
-            consoleLine(QStringLiteral("the %1 did not take the secrets; they are kept in the private file")
-                            .arg(backend->name()));
-            fallBackToFile(s, s.folder, s.items);
+            if (!s.refused)
+                consoleLine(QStringLiteral("the %1 did not take the secrets; they are kept in memory and offered "
+                                           "to it again with the next change")
+                                .arg(backend->name()));
+            s.refused = true;
+            // A change made while the refused write was out is that next change.
+            if (s.dirty)
+                writeThrough();
             return;
+        }
+        if (s.refused)
+            consoleLine(QStringLiteral("the %1 took the secrets").arg(backend->name()));
+        s.refused = false;
+        if (s.fileToRemove) {
+            s.fileToRemove = false;
+            QFile::remove(fileIn(s.folder));
         }
         if (s.dirty)
             writeThrough();
+        else
+            runSavedCallbacks(s);
     });
 }
 
@@ -202,82 +172,119 @@ QString Keychain::fileName()
 
 QJsonObject Keychain::items()
 {
-    if (const BackendState *s = backendState())
-        return s->items;
-    BackendState &s = state();
-    if (s.fileReadOnly) {
-        const QString folder = Paths::dataDirectory();
-        if (!s.memoryItems.contains(folder))
-            s.memoryItems.insert(folder, readFile(fileIn(folder)));
-        return s.memoryItems.value(folder);
+    State &s = state();
+    switch (mode(s)) {
+    case Mode::Backend:
+        return s.items;
+    case Mode::Memory:
+        return memoryItems(s);
+    case Mode::File:
+        break;
     }
     return readFile(fileName());
 }
 
 bool Keychain::store(const QJsonObject &items)
 {
-    BackendState *s = backendState();
-    if (!s) {
-        if (state().fileReadOnly) {
-            state().memoryItems.insert(Paths::dataDirectory(), items);
-            return false;
-        }
-        return writeFile(fileName(), items);
+    State &s = state();
+    switch (mode(s)) {
+    case Mode::Backend:
+        s.items = items;
+        writeThrough();
+        return !s.refused;
+    case Mode::Memory:
+        memoryItems(s) = items;
+        return false;
+    case Mode::File:
+        break;
     }
-    s->items = items;
-    writeThrough();
-    return true;
+    return writeFile(fileName(), items);
 }
 
-bool Keychain::useBackend(std::unique_ptr<KeychainBackend> backend, QDeadlineTimer deadline)
+void Keychain::useBackend(std::unique_ptr<KeychainBackend> backend, const QJsonObject &stored)
 {
-    BackendState &s = state();
-    dropBackend(s);
-    endFileReadOnly(s);
+    State &s = state();
+    reset(s);
     if (!backend)
-        return false;
+        return;
     s.backend = std::move(backend);
-    if (!loadFromBackend(s, Paths::dataDirectory(), deadline))
-        return false;
+    s.folder = Paths::dataDirectory();
+    s.items = stored;
+    const QString file = fileIn(s.folder);
+    if (QFile::exists(file)) {
+        const QJsonObject old = readFile(file);
+        for (auto it = old.begin(); it != old.end(); ++it)
+            s.items.insert(it.key(), it.value());
+        if (old.isEmpty()) {
+            QFile::remove(file);
+        } else {
+            // The file goes once the backend holds its items; until then a later
+            // start still finds them there.
+            s.fileToRemove = true;
+            writeThrough();
+        }
+    }
     if (!s.flushAtQuit && QCoreApplication::instance()) {
         s.flushAtQuit = true;
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { waitForPendingWrites(); });
     }
-    return true;
 }
 
 void Keychain::useFileOnly()
 {
-    dropBackend(state());
-    endFileReadOnly(state());
+    reset(state());
 }
 
 void Keychain::useFileForReadingOnly()
 {
-    BackendState &s = state();
-    dropBackend(s);
-    endFileReadOnly(s);
-    s.fileReadOnly = true;
+    State &s = state();
+    reset(s);
+    s.memoryOnly = true;
 }
 
 bool Keychain::keepsChanges()
 {
-    return backendState() || !state().fileReadOnly;
+    return mode(state()) != Mode::Memory;
+}
+
+bool Keychain::hasUnsavedChanges()
+{
+    const State &s = state();
+    return s.backend && (s.writing || s.dirty || s.refused);
+}
+
+void Keychain::whenSaved(QObject *context, std::function<void()> then)
+{
+    if (!hasUnsavedChanges()) {
+        then();
+        return;
+    }
+    state().whenSaved.append({QPointer<QObject>(context), std::move(then)});
 }
 
 QString Keychain::storeName()
 {
-    const BackendState &s = state();
-    if (s.backend)
+    const State &s = state();
+    switch (mode(s)) {
+    case Mode::Backend:
         return s.backend->name();
-    return s.fileReadOnly ? QStringLiteral("memory") : QStringLiteral("file");
+    case Mode::Memory:
+        return QStringLiteral("memory");
+    case Mode::File:
+        break;
+    }
+    return QStringLiteral("file");
 }
 
 bool Keychain::waitForPendingWrites(int timeoutMs)
 {
+    State &s = state();
+    // A refused write gets one more try before the run ends.
+    if (s.backend && s.refused && !s.writing)
+        writeThrough();
+    if (!s.writing)
+        return !hasUnsavedChanges();
     const QDeadlineTimer deadline(timeoutMs);
-    if (!state().writing)
-        return true;
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(10);
@@ -287,7 +294,7 @@ bool Keychain::waitForPendingWrites(int timeoutMs)
     });
     poll.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return !state().writing;
+    return !hasUnsavedChanges();
 }
 
 QString Keychain::stringForKey(const QString &key)

@@ -9,10 +9,13 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
 namespace {
+std::atomic<int> g_retryIntervalMs{5000};
+
 // An encrypted file: this mark, a 12-byte nonce, the 16-byte tag, the ciphertext.
 const QByteArray kEncryptedMark = QByteArrayLiteral("velko-cookies-aes256gcm-1\n");
 constexpr int kNonceSize = 12;
@@ -119,17 +122,103 @@ PersistentCookieJar::PersistentCookieJar(const QString &fileName, const QByteArr
 {
     if (!key.isEmpty() && m_key.isEmpty())
         qWarning("PersistentCookieJar: a key of the wrong size; the cookie file is written in clear");
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &PersistentCookieJar::writeNow);
     // A file of an earlier version holds the session id in clear until it is sealed,
     // and a remembered session may change no cookie for a long time.
-    if (load() && !m_key.isEmpty()) {
-        std::optional<Snapshot> sealed;
-        {
-            QMutexLocker lock(&m_mutex);
-            sealed = snapshot();
-        }
-        if (sealed)
-            write(*sealed);
+    if (load() && !m_key.isEmpty())
+        writeNow();
+}
+
+void PersistentCookieJar::setRetryInterval(int milliseconds)
+{
+    g_retryIntervalMs = std::max(0, milliseconds);
+}
+
+int PersistentCookieJar::fileWrites() const
+{
+    QMutexLocker lock(&m_fileMutex);
+    return m_fileWrites;
+}
+
+bool PersistentCookieJar::writesFile() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writesFile;
+}
+
+void PersistentCookieJar::startWritingFile()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_writesFile)
+            return;
+        m_writesFile = true;
     }
+    writeNow();
+}
+
+void PersistentCookieJar::openWithKey(const QByteArray &key)
+{
+    if (key.size() != kKeySize)
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        // What this run was given since it started is newer than what the file holds.
+        const QList<QNetworkCookie> given = allCookies();
+        {
+            QMutexLocker fileLock(&m_fileMutex);
+            m_key = key;
+            m_unopened = false;
+        }
+        m_writesFile = true;
+        ++m_changeDepth; // one write, below
+        load();
+        for (const QNetworkCookie &cookie : given)
+            QNetworkCookieJar::insertCookie(cookie);
+        --m_changeDepth;
+    }
+    writeNow();
+}
+
+void PersistentCookieJar::writeNow()
+{
+    std::optional<Snapshot> state;
+    {
+        QMutexLocker lock(&m_mutex);
+        state = snapshot();
+    }
+    if (state && !write(*state))
+        retryLater();
+}
+
+void PersistentCookieJar::retryLater()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_retry.start(g_retryIntervalMs.load()); }, Qt::QueuedConnection);
+}
+
+template <typename Change>
+bool PersistentCookieJar::changing(Change change)
+{
+    std::optional<Snapshot> state;
+    bool result = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_changeDepth;
+        result = change();
+        // A change inside counts too: the base store reports a cookie that a Set-Cookie
+        // of the past removed as not added.
+        m_changedInside = m_changedInside || result;
+        --m_changeDepth;
+        if (m_changeDepth == 0 && std::exchange(m_changedInside, false)) {
+            pruneExpired();
+            state = snapshot();
+        }
+    }
+    if (state && !write(*state))
+        retryLater();
+    return result;
 }
 
 QString PersistentCookieJar::unopenedFileName(const QString &fileName)
@@ -145,14 +234,12 @@ QList<QNetworkCookie> PersistentCookieJar::allStoredCookies() const
 
 bool PersistentCookieJar::insertCookie(const QNetworkCookie &cookie)
 {
-    QMutexLocker lock(&m_mutex);
-    return QNetworkCookieJar::insertCookie(cookie);
+    return changing([&] { return QNetworkCookieJar::insertCookie(cookie); });
 }
 
 bool PersistentCookieJar::updateCookie(const QNetworkCookie &cookie)
 {
-    QMutexLocker lock(&m_mutex);
-    return QNetworkCookieJar::updateCookie(cookie);
+    return changing([&] { return QNetworkCookieJar::updateCookie(cookie); });
 }
 
 bool PersistentCookieJar::load()
@@ -204,55 +291,49 @@ std::optional<PersistentCookieJar::Snapshot> PersistentCookieJar::snapshot()
     return taken;
 }
 
-void PersistentCookieJar::removeFile()
+bool PersistentCookieJar::write(const Snapshot &snapshot)
 {
     QMutexLocker lock(&m_fileMutex);
-    for (const QString &name : {m_fileName, unopenedFileName(m_fileName)}) {
-        if (QFile::exists(name) && !QFile::remove(name))
-            qWarning("PersistentCookieJar: %s could not be removed", qPrintable(name));
-    }
-    m_unopened = false;
-}
-
-void PersistentCookieJar::write(const Snapshot &snapshot)
-{
-    QMutexLocker lock(&m_fileMutex);
-    if (snapshot.generation <= m_written)
-        return; // a later state is on disk already
+    // A later state is written, or being written, by another thread: an older one
+    // must not follow it, nor be tried again (the later one's retry carries it).
+    if (snapshot.generation <= m_attempted)
+        return true;
+    m_attempted = snapshot.generation;
     QByteArray content = snapshot.lines;
     if (!m_key.isEmpty()) {
         content = seal(m_key, content);
         if (content.isEmpty()) {
             qWarning("PersistentCookieJar: the cookies could not be encrypted; %s is left as it was", qPrintable(m_fileName));
-            return;
+            return false;
         }
     }
     if (m_unopened && QFile::exists(m_fileName)) {
         const QString aside = unopenedFileName(m_fileName);
         QFile::remove(aside);
         if (!QFile::rename(m_fileName, aside)) {
-            qWarning("PersistentCookieJar: %s could not be moved to %s; it is left as it was, and the cookies are kept "
-                     "until the application quits",
+            qWarning("PersistentCookieJar: %s could not be moved to %s; it is left as it was, and the cookies are "
+                     "written later",
                      qPrintable(m_fileName), qPrintable(aside));
-            return;
+            return false;
         }
     }
     m_unopened = false;
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("PersistentCookieJar: %s could not be written (%s); it is left as it was", qPrintable(m_fileName),
-                 qPrintable(file.errorString()));
-        return;
+        qWarning("PersistentCookieJar: %s could not be written (%s); it is left as it was and written later",
+                 qPrintable(m_fileName), qPrintable(file.errorString()));
+        return false;
     }
     // Session identifiers live in here: keep the file private to the user.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(content);
     if (!file.commit()) {
-        qWarning("PersistentCookieJar: %s could not be written (%s); it is left as it was", qPrintable(m_fileName),
-                 qPrintable(file.errorString()));
-        return;
+        qWarning("PersistentCookieJar: %s could not be written (%s); it is left as it was and written later",
+                 qPrintable(m_fileName), qPrintable(file.errorString()));
+        return false;
     }
-    m_written = snapshot.generation;
+    ++m_fileWrites;
+    return true;
 }
 
 void PersistentCookieJar::pruneExpired()
@@ -265,34 +346,12 @@ void PersistentCookieJar::pruneExpired()
 
 bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url)
 {
-    std::optional<Snapshot> changes;
-    bool changed = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        changed = QNetworkCookieJar::setCookiesFromUrl(cookieList, url);
-        if (changed) {
-            pruneExpired();
-            changes = snapshot();
-        }
-    }
-    if (changes)
-        write(*changes);
-    return changed;
+    return changing([&] { return QNetworkCookieJar::setCookiesFromUrl(cookieList, url); });
 }
 
 bool PersistentCookieJar::deleteCookie(const QNetworkCookie &cookie)
 {
-    std::optional<Snapshot> changes;
-    bool removed = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        removed = QNetworkCookieJar::deleteCookie(cookie);
-        if (removed)
-            changes = snapshot();
-    }
-    if (changes)
-        write(*changes);
-    return removed;
+    return changing([&] { return QNetworkCookieJar::deleteCookie(cookie); });
 }
 
 QList<QNetworkCookie> PersistentCookieJar::cookiesForUrl(const QUrl &url) const
@@ -308,12 +367,8 @@ QList<QNetworkCookie> PersistentCookieJar::matchingCookies(const QList<QNetworkC
 
 void PersistentCookieJar::removeAllCookies()
 {
-    std::optional<Snapshot> changes;
-    {
-        QMutexLocker lock(&m_mutex);
+    changing([this] {
         setAllCookies({});
-        changes = snapshot();
-    }
-    if (changes)
-        write(*changes);
+        return true;
+    });
 }

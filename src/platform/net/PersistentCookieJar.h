@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QNetworkCookieJar>
 #include <QRecursiveMutex>
+#include <QTimer>
 
 #include <optional>
 
@@ -22,7 +23,13 @@
 //
 // A store whose key will not outlast the run (the keychain keeps changes in memory
 // only, so the key that seals the file may be out of reach) reads the file and keeps
-// every change in memory: nothing it writes could be opened at the next start.
+// every change in memory: nothing it writes could be opened at the next start. One
+// whose key is still on its way to the keychain starts writing once it is kept
+// (startWritingFile).
+//
+// Each change is written once, after the change and outside the lock that every
+// request takes; a write that fails is tried again (at the next change, or after
+// retryInterval), always with the newest state.
 class PersistentCookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
@@ -49,12 +56,19 @@ public:
     static QList<QNetworkCookie> matchingCookies(const QList<QNetworkCookie> &cookies, const QUrl &url);
     void removeAllCookies();
     // Whether changes reach the file (a store made for reading only keeps them in
-    // memory for the run).
-    bool writesFile() const { return m_writesFile; }
-    // Removes the file, and the copy set aside, whatever they hold: for a store that
-    // may not write the file but must not let what it remembers come back (a session
-    // the user has ended, in a run without the file's key).
-    void removeFile();
+    // memory, until startWritingFile).
+    bool writesFile() const;
+    // From now on changes reach the file, beginning with the state held now: for a
+    // store whose key is now kept where the next start finds it.
+    void startWritingFile();
+    // The file's key is within reach now (the keychain's store gave it late): the
+    // file's cookies are read with it, under those this run was given since, and the
+    // file is written from now on.
+    void openWithKey(const QByteArray &key);
+    // How long after a failed write the store tries again (when no change came first).
+    static void setRetryInterval(int milliseconds);
+    // How many times the file was replaced since the store was made.
+    int fileWrites() const;
 
 private:
     // The cookies to write, in the order the store changed.
@@ -64,19 +78,34 @@ private:
     };
     // True when the file was in clear.
     bool load();
+    // Runs `change` under m_mutex; when it is the outermost change in progress and it
+    // changed something, writes the state it left, once, after the lock is let go.
+    // (The base class calls the overridden deleteCookie and insertCookie from inside
+    // setCookiesFromUrl and updateCookie: only the outermost change writes.)
+    template <typename Change>
+    bool changing(Change change);
     // With m_mutex held; nothing when the file is not written.
     std::optional<Snapshot> snapshot();
     // Without m_mutex, which every request takes: sealing and writing take their time.
-    void write(const Snapshot &snapshot);
+    // False when the file could not be written.
+    bool write(const Snapshot &snapshot);
+    // Takes the state held now and writes it (a retry, or the first write).
+    void writeNow();
+    // From any thread: a retry after retryInterval, in the store's own thread.
+    void retryLater();
     void pruneExpired();
     QString m_fileName;
     QByteArray m_key; // empty: the file is written in clear
-    const bool m_writesFile;
     // Recursive: the base class calls the overridden insert/update from inside setCookiesFromUrl.
     mutable QRecursiveMutex m_mutex;
+    bool m_writesFile;        // under m_mutex
+    int m_changeDepth = 0;    // under m_mutex
+    bool m_changedInside = false; // under m_mutex
     quint64 m_generation = 0; // under m_mutex
     // Taken by the writes alone, one at a time; the latest snapshot wins.
-    QMutex m_fileMutex;
-    quint64 m_written = 0;    // under m_fileMutex
+    mutable QMutex m_fileMutex;
+    quint64 m_attempted = 0;  // under m_fileMutex: the newest snapshot a write began with
     bool m_unopened = false;  // under m_fileMutex: the file is one the key did not open
+    int m_fileWrites = 0;     // under m_fileMutex
+    QTimer m_retry;           // in the store's thread
 };

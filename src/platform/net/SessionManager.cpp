@@ -613,10 +613,12 @@ DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<
 
 namespace {
 // The key of the cookie file, kept with the other secrets and made on first use, and
-// whether the file may be written with it.
+// whether the file may be written with it now, later (once the keychain keeps a key
+// just made) or never in this run.
 struct CookieFileKey {
     QByteArray key;
     PersistentCookieJar::FileUse use = PersistentCookieJar::FileUse::ReadAndWrite;
+    bool writeOnceKept = false;
 };
 
 CookieFileKey cookieFileKey()
@@ -638,9 +640,13 @@ CookieFileKey cookieFileKey()
     key.resize(PersistentCookieJar::kKeySize);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), PersistentCookieJar::kKeySize / 4);
     if (!Keychain::setData(key, name)) {
-        qWarning("SessionManager: the cookie file's key could not be kept; its cookies last this run only");
-        return {QByteArray(), PersistentCookieJar::FileUse::ReadOnly};
+        qWarning("SessionManager: the cookie file's key is not kept yet; the cookies stay in memory until it is");
+        return {key, PersistentCookieJar::FileUse::ReadOnly, true};
     }
+    // A file sealed with a key that the keychain's store has not taken yet could be
+    // opened by nobody, should the store refuse it.
+    if (Keychain::hasUnsavedChanges())
+        return {key, PersistentCookieJar::FileUse::ReadOnly, true};
     return {key};
 }
 } // namespace
@@ -651,7 +657,10 @@ QNetworkAccessManager &SessionManager::sharedNetworkAccessManager()
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
         const CookieFileKey key = cookieFileKey();
-        manager->setCookieJar(new PersistentCookieJar(Paths::dataFile(QStringLiteral("cookies.txt")), key.key, key.use));
+        auto *jar = new PersistentCookieJar(Paths::dataFile(QStringLiteral("cookies.txt")), key.key, key.use);
+        manager->setCookieJar(jar);
+        if (key.writeOnceKept)
+            Keychain::whenSaved(jar, [jar] { jar->startWritingFile(); });
         auto *cache = new QNetworkDiskCache(manager);
         cache->setCacheDirectory(Paths::dataFile(QStringLiteral("URLCache")));
         cache->setMaximumCacheSize(20 * 1024 * 1024);
@@ -659,6 +668,24 @@ QNetworkAccessManager &SessionManager::sharedNetworkAccessManager()
         manager->setAutoDeleteReplies(false);
     }
     return *manager;
+}
+
+void SessionManager::reopenCookieFile()
+{
+    PersistentCookieJar &jar = sharedCookieJar();
+    if (jar.writesFile() || !Keychain::keepsChanges())
+        return;
+    const CookieFileKey key = cookieFileKey();
+    if (key.use == PersistentCookieJar::FileUse::ReadAndWrite) {
+        jar.openWithKey(key.key);
+    } else if (key.writeOnceKept) {
+        QPointer<PersistentCookieJar> target(&jar);
+        const QByteArray made = key.key;
+        Keychain::whenSaved(&jar, [target, made] {
+            if (target)
+                target->openWithKey(made);
+        });
+    }
 }
 
 PersistentCookieJar &SessionManager::sharedCookieJar()

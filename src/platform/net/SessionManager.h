@@ -100,6 +100,10 @@ public:
     // Shared by all clients; created on first use.
     static QNetworkAccessManager &sharedNetworkAccessManager();
     static PersistentCookieJar &sharedCookieJar();
+    // For a run whose keychain can keep changes now (its store gave the secrets
+    // late): the shared cookie store opens its file with the keychain's key and writes
+    // it from then on.
+    static void reopenCookieFile();
     // Drops the shared stack so the next use reads cookies and cache from the data folder again (tests).
     static void resetSharedNetworkAccessManager();
 

@@ -2,161 +2,127 @@
 
 #include "platform/foundation/Paths.h"
 
-#include <QDBusArgument>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
-#include <QDBusVariant>
-#include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QMap>
-#include <QPointer>
+#include <QObject>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
-namespace secretservice {
-
-// A secret as the Secret Service takes it: (session, parameters, value, content type).
-struct SecretValue {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const SecretValue &secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, SecretValue &secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-using Secrets = QMap<QDBusObjectPath, SecretValue>;
-
-const QString kBusName = QStringLiteral("org.freedesktop.secrets");
-const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
-
-// Waits for a prompt of the service (an unlock, a new item in a locked keyring):
-// calls `done` once, when the user answered it or it was dismissed. The prompt is
-// the service's window; going away before it completes leaves it to the user.
-class PromptWatcher : public QObject
-{
-    Q_OBJECT
-public:
-    using Done = std::function<void(bool completed, const QVariant &result)>;
-
-    PromptWatcher(const QString &path, int timeoutMs, Done done, QObject *parent)
-        : QObject(parent), m_path(path), m_done(std::move(done))
-    {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        // Listening before the prompt is shown: it may complete at once.
-        bus.connect(kBusName, m_path, kPromptInterface, QStringLiteral("Completed"), this,
-                    SLOT(completed(bool,QDBusVariant)));
-        QDBusMessage show = QDBusMessage::createMethodCall(kBusName, m_path, kPromptInterface, QStringLiteral("Prompt"));
-        show << QString(); // no window of ours to stand over
-        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(show, timeoutMs), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-            call->deleteLater();
-            if (call->isError())
-                finish(false, {});
-        });
-    }
-
-    ~PromptWatcher() override
-    {
-        QDBusConnection::sessionBus().disconnect(kBusName, m_path, kPromptInterface, QStringLiteral("Completed"), this,
-                                                 SLOT(completed(bool,QDBusVariant)));
-    }
-
-private Q_SLOTS:
-    void completed(bool dismissed, const QDBusVariant &result) { finish(!dismissed, result.variant()); }
-
-private:
-    void finish(bool completed, const QVariant &result)
-    {
-        if (auto done = std::exchange(m_done, {}))
-            done(completed, result);
-    }
-
-    QString m_path;
-    Done m_done;
-};
-
-} // namespace secretservice
+// GLib's headers name a struct member after Qt's `signals` keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
 
 namespace {
 
-using secretservice::kBusName;
-using secretservice::PromptWatcher;
-using secretservice::Secrets;
-using secretservice::SecretValue;
-using Attributes = QMap<QString, QString>;
-
-const QString kService = QStringLiteral("Velko");
-const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
-const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
-const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
-
-void registerTypes()
+const char kService[] = "Velko";
+// The service's name on the bus: libsecret's, which a test may point elsewhere
+// (SECRET_SERVICE_BUS_NAME, libsecret's own setting).
+QString busName()
 {
-    static const bool registered = [] {
-        qDBusRegisterMetaType<SecretValue>();
-        qDBusRegisterMetaType<Secrets>();
-        qDBusRegisterMetaType<Attributes>();
-        return true;
-    }();
-    Q_UNUSED(registered);
+    return qEnvironmentVariable("SECRET_SERVICE_BUS_NAME", QStringLiteral("org.freedesktop.secrets"));
+}
+// Beside the data folder's other files: says that the service keeps the folder's
+// secrets, so that a start whose service does not answer in time knows that they
+// exist there (and keeps its changes in memory rather than in a file of its own).
+const QString kMarkerName = QStringLiteral("keychain.service");
+
+struct GObjectUnref {
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <typename T>
+using Ref = std::unique_ptr<T, GObjectUnref>;
+
+struct HashTableUnref {
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct ValueUnref {
+    void operator()(SecretValue *value) const { secret_value_unref(value); }
+};
+using Value = std::unique_ptr<SecretValue, ValueUnref>;
+
+struct CancellableUnref {
+    void operator()(GCancellable *cancellable) const { g_object_unref(cancellable); }
+};
+using Cancellable = std::unique_ptr<GCancellable, CancellableUnref>;
+
+// An asynchronous call's completion, which GLib calls exactly once (cancelled or not)
+// on the main loop.
+using Finish = std::function<void(GObject *, GAsyncResult *)>;
+
+void finishCall(GObject *source, GAsyncResult *result, gpointer data)
+{
+    const std::unique_ptr<Finish> finish(static_cast<Finish *>(data));
+    (*finish)(source, result);
 }
 
-// What is left of a deadline, as a D-Bus call's time-out takes it.
-int remainingMs(QDeadlineTimer deadline)
+gpointer completion(Finish finish)
 {
-    return deadline.isForever() ? 60000 : int(std::clamp<qint64>(deadline.remainingTime(), 0, 60000));
+    return new Finish(std::move(finish));
 }
 
-QDBusMessage serviceCall(const QString &method, const QVariantList &arguments = {})
+// The error's message; frees it.
+QString takeMessage(GError *error)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kBusName, kServicePath, kServiceInterface, method);
-    call.setArguments(arguments);
-    return call;
+    const QString message = QString::fromUtf8(error->message);
+    g_error_free(error);
+    return message;
 }
 
-// The attributes that name the folder's secret (QtKeychain's, which earlier versions
-// wrote it with: it adds a schema and the encoding of the secret).
-Attributes searchAttributes(const QString &dataFolder)
+bool isCancellation(const GError *error)
 {
-    return {{QStringLiteral("server"), kService}, {QStringLiteral("user"), dataFolder}};
+    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
-QStringList paths(const QVariant &argument)
+// Qt runs the default GLib context where its event dispatcher is GLib's (Debian's Qt,
+// unless QT_NO_GLIB is set); elsewhere the context is run from here, so that
+// libsecret's answers come in either way.
+void ensureGLibContextRuns()
 {
-    QStringList list;
-    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(argument))
-        list << path.path();
-    return list;
+    static bool checked = false;
+    if (checked || !QCoreApplication::instance())
+        return;
+    checked = true;
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher && dispatcher->inherits("QEventDispatcherGlib"))
+        return;
+    auto *timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    });
+    timer->start(10);
 }
 
-QList<QDBusObjectPath> objectPaths(const QStringList &list)
+// The attributes that name the folder's secret: QtKeychain's, which earlier versions
+// wrote it with. A new copy adds the schema and the encoding of the secret, as they did.
+Attributes attributesOf(const QString &dataFolder, bool forNewCopy)
 {
-    QList<QDBusObjectPath> out;
-    for (const QString &path : list)
-        out << QDBusObjectPath(path);
-    return out;
+    GHashTable *table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+    g_hash_table_insert(table, g_strdup("server"), g_strdup(kService));
+    g_hash_table_insert(table, g_strdup("user"), g_strdup(dataFolder.toUtf8().constData()));
+    if (forNewCopy) {
+        g_hash_table_insert(table, g_strdup("type"), g_strdup("base64"));
+        g_hash_table_insert(table, g_strdup("xdg:schema"), g_strdup("org.qt.keychain"));
+    }
+    return Attributes(table);
 }
 
 // The items of a secret: Base64 text of their JSON (as QtKeychain keeps binary data),
@@ -171,343 +137,398 @@ std::optional<QJsonObject> decode(const QByteArray &secret)
     return document.object();
 }
 
-void closeSession(const QString &session)
+QString objectPath(gpointer proxy)
 {
-    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(kBusName, session,
-                                                                      QStringLiteral("org.freedesktop.Secret.Session"),
-                                                                      QStringLiteral("Close")),
-                                       QDBus::NoBlock);
+    return QString::fromUtf8(g_dbus_proxy_get_object_path(G_DBUS_PROXY(proxy)));
 }
 
-// Opens a plain session with the service and hands `secret`, wrapped for it, to
-// `then`; `end(false)` when the service refuses the session or does not answer.
-void withPlainSession(QObject *context, int timeoutMs, const QByteArray &secret, const std::function<void(bool)> &end,
-                      std::function<void(const SecretValue &)> then)
+QString markerIn(const QString &dataFolder)
 {
-    auto *opened = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(
-            serviceCall(QStringLiteral("OpenSession"), {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))}),
-            timeoutMs),
-        context);
-    QObject::connect(opened, &QDBusPendingCallWatcher::finished, context,
-                     [secret, end, then = std::move(then)](QDBusPendingCallWatcher *call) {
-                         call->deleteLater();
-                         const QDBusMessage reply = call->reply();
-                         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
-                             return end(false);
-                         SecretValue value;
-                         value.session = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
-                         value.value = secret;
-                         value.contentType = QStringLiteral("text/plain");
-                         then(value);
-                     });
+    return dataFolder + QLatin1Char('/') + kMarkerName;
 }
+
+void markKeptByService(const QString &dataFolder)
+{
+    if (QFile::exists(markerIn(dataFolder)))
+        return;
+    QSaveFile marker(markerIn(dataFolder));
+    if (marker.open(QIODevice::WriteOnly)) {
+        marker.write("Secret Service\n");
+        marker.commit();
+    }
+}
+
+} // namespace
+
+struct SecretServiceKeychain::Connection {
+    Ref<SecretService> service;
+    Ref<SecretCollection> defaultCollection;
+    std::vector<Ref<SecretItem>> copies;
+};
+
+namespace {
+
+using Connection = SecretServiceKeychain::Connection;
+using Survey = SecretServiceKeychain::Survey;
+using Surveyed = std::function<void(const Survey &, std::shared_ptr<Connection>)>;
 
 // One start's questions about a data folder's secret, asked together and answered
-// by a deadline. Answers that come later reach nobody: whatever asked them is gone.
-class Inquiry : public QObject
+// by a deadline. Giving up cancels what is still out, but for an unlock that the
+// service is asking the user for: its window stays (dismissing it from here makes
+// GNOME Keyring 42 abort), and an unlock that completes later reads the secrets for
+// `late`, when given. Other answers that come later find it finished.
+class Inquiry : public std::enable_shared_from_this<Inquiry>
 {
 public:
-    explicit Inquiry(const QString &dataFolder) : m_folder(dataFolder) {}
-
-    SecretServiceKeychain::Survey run(QDeadlineTimer deadline)
+    Inquiry(const QString &dataFolder, Surveyed done, Surveyed late)
+        : m_folder(dataFolder)
+        , m_done(std::move(done))
+        , m_late(std::move(late))
+        , m_cancellable(g_cancellable_new())
+        , m_connection(std::make_shared<Connection>())
     {
-        m_deadline = deadline;
-        registerTypes();
-        ask(serviceCall(QStringLiteral("SearchItems"), {QVariant::fromValue(searchAttributes(m_folder))}),
-            [this](const QDBusMessage &reply) {
-                m_searched = true;
-                if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2) {
-                    m_unlocked = paths(reply.arguments().at(0));
-                    m_locked = paths(reply.arguments().at(1));
-                } else {
-                    m_failed = true;
-                    QTextStream(stderr) << "keychain: the Secret Service did not answer ("
-                                        << (reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QStringLiteral("no answer"))
-                                        << ")" << Qt::endl;
-                }
-                searchedAndAliasRead();
-            });
-        ask(serviceCall(QStringLiteral("ReadAlias"), {QStringLiteral("default")}), [this](const QDBusMessage &reply) {
-            m_aliasRead = true;
-            // "/" is the service's way of saying that no collection carries the alias.
-            if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
-                const QString path = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
-                if (path != QLatin1String("/"))
-                    m_survey.defaultCollection = path;
-            }
-            searchedAndAliasRead();
+    }
+
+    void start(int deadlineMs)
+    {
+        ensureGLibContextRuns();
+        std::weak_ptr<Inquiry> weak = weak_from_this();
+        QTimer::singleShot(std::max(0, deadlineMs), &m_context, [weak] {
+            if (const std::shared_ptr<Inquiry> self = weak.lock())
+                self->giveUp();
         });
-        if (!m_finished) {
-            QTimer::singleShot(remainingMs(m_deadline), &m_loop, [this] {
-                QTextStream(stderr) << "keychain: the Secret Service did not answer in time" << Qt::endl;
-                m_loop.quit();
-            });
-            m_loop.exec(QEventLoop::ExcludeUserInputEvents);
-        }
-        return m_survey;
+        auto self = shared_from_this();
+        // A connection of this start's own (not libsecret's shared one, which would
+        // keep answering for a service that went away).
+        secret_service_get(SECRET_SERVICE_NONE, m_cancellable.get(), finishCall,
+                           completion([self](GObject *, GAsyncResult *result) {
+                               GError *error = nullptr;
+                               SecretService *service = secret_service_get_finish(result, &error);
+                               if (error)
+                                   return self->failed(error);
+                               self->m_connection->service.reset(service);
+                               self->search();
+                           }));
     }
 
 private:
-    // Every question goes out at once, allowed what is left of the start's time.
-    void ask(const QDBusMessage &call, std::function<void(const QDBusMessage &)> answered)
+    void search()
     {
-        auto *watcher = new QDBusPendingCallWatcher(
-            QDBusConnection::sessionBus().asyncCall(call, std::max(1, remainingMs(m_deadline))), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [answered = std::move(answered)](QDBusPendingCallWatcher *done) {
-                    done->deleteLater();
-                    answered(done->reply());
-                });
+        if (m_finished)
+            return;
+        auto self = shared_from_this();
+        const Attributes attributes = attributesOf(m_folder, false);
+        secret_service_search(m_connection->service.get(), nullptr, attributes.get(), SECRET_SEARCH_ALL,
+                              m_cancellable.get(), finishCall,
+                              completion([self](GObject *source, GAsyncResult *result) {
+                                  GError *error = nullptr;
+                                  GList *found = secret_service_search_finish(SECRET_SERVICE(source), result, &error);
+                                  if (error)
+                                      return self->failed(error);
+                                  for (GList *at = found; at; at = at->next) {
+                                      auto *item = static_cast<SecretItem *>(at->data);
+                                      (secret_item_get_locked(item) ? self->m_locked : self->m_unlocked)
+                                          .emplace_back(item);
+                                  }
+                                  g_list_free(found); // the items' references are ours now
+                                  self->m_searched = true;
+                                  self->searchedAndAliasRead();
+                              }));
+        secret_collection_for_alias(m_connection->service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                    m_cancellable.get(), finishCall,
+                                    completion([self](GObject *, GAsyncResult *result) {
+                                        GError *error = nullptr;
+                                        // Nothing, without an error, when no collection carries the alias.
+                                        SecretCollection *collection = secret_collection_for_alias_finish(result, &error);
+                                        if (error)
+                                            g_error_free(error);
+                                        self->m_connection->defaultCollection.reset(collection);
+                                        self->m_survey.hasDefaultCollection = collection != nullptr;
+                                        self->m_aliasRead = true;
+                                        self->searchedAndAliasRead();
+                                    }));
     }
 
     void searchedAndAliasRead()
     {
-        if (!m_searched || !m_aliasRead)
+        if (m_finished || !m_searched || !m_aliasRead)
             return;
-        if (m_failed)
-            finish();
-        else if (!m_unlocked.isEmpty())
-            read(m_unlocked);
-        else if (!m_locked.isEmpty())
+        if (!m_unlocked.empty())
+            read(std::move(m_unlocked));
+        else if (!m_locked.empty())
             unlock();
         else
-            finish(QJsonObject()); // none anywhere
+            finish(Survey::Read); // none anywhere
     }
 
-    // The service asks the user for the keyring's password, in a window of its own.
+    // The service asks the user for the keyring's password, in a window of its own,
+    // which is left to the user (see above): the call has a cancellable of its own.
     void unlock()
     {
-        ask(serviceCall(QStringLiteral("Unlock"), {QVariant::fromValue(objectPaths(m_locked))}),
-            [this](const QDBusMessage &reply) {
-                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
-                    return notGiven();
-                const QString prompt = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1)).path();
-                if (prompt == QLatin1String("/"))
-                    return read(m_locked);
-                new PromptWatcher(prompt, std::max(1, remainingMs(m_deadline)),
-                                  [this](bool completed, const QVariant &) {
-                                      if (completed)
-                                          read(m_locked);
-                                      else
-                                          notGiven();
-                                  },
-                                  this);
-            });
+        auto self = shared_from_this();
+        GList *objects = nullptr;
+        for (const Ref<SecretItem> &item : m_locked)
+            objects = g_list_append(objects, item.get());
+        m_unlocking = true;
+        secret_service_unlock(m_connection->service.get(), objects, nullptr, finishCall,
+                              completion([self](GObject *source, GAsyncResult *result) {
+                                  GError *error = nullptr;
+                                  GList *unlocked = nullptr;
+                                  const int count =
+                                      secret_service_unlock_finish(SECRET_SERVICE(source), result, &unlocked, &error);
+                                  g_list_free_full(unlocked, g_object_unref);
+                                  if (error)
+                                      g_error_free(error);
+                                  self->m_unlocking = false;
+                                  if (error || count <= 0)
+                                      return self->notGiven();
+                                  if (self->m_finished) {
+                                      // Unlocked after the start gave up: read for `late`.
+                                      if (!self->m_late)
+                                          return;
+                                      self->m_readingLate = true;
+                                      self->m_cancellable.reset(g_cancellable_new());
+                                      QTimer::singleShot(Keychain::kStartDeadlineMs, &self->m_context, [self] {
+                                          g_cancellable_cancel(self->m_cancellable.get());
+                                      });
+                                  }
+                                  self->read(std::move(self->m_locked));
+                              }));
+        g_list_free(objects);
     }
 
-    void read(const QStringList &items)
+    bool asking() const { return !m_finished || m_readingLate; }
+
+    void read(std::vector<Ref<SecretItem>> items)
     {
-        // The session bus is the user's own: the "plain" session, which every service
-        // offers, hands the secrets over as they are.
-        ask(serviceCall(QStringLiteral("OpenSession"), {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))}),
-            [this, items](const QDBusMessage &opened) {
-                if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
-                    return finish();
-                const QString session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1)).path();
-                ask(serviceCall(QStringLiteral("GetSecrets"),
-                                {QVariant::fromValue(objectPaths(items)), QVariant::fromValue(QDBusObjectPath(session))}),
-                    [this, session](const QDBusMessage &reply) {
-                        closeSession(session);
-                        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-                            return notGiven();
-                        const Secrets secrets = qdbus_cast<Secrets>(reply.arguments().at(0));
-                        for (auto it = secrets.begin(); it != secrets.end(); ++it) {
-                            // Someone else's secret under our name is left alone.
-                            if (const std::optional<QJsonObject> items = decode(it.value().value))
-                                m_read.insert(it.key().path(), *items);
-                        }
-                        choose();
-                    });
-            });
+        if (!asking())
+            return;
+        m_reading = std::move(items);
+        auto self = shared_from_this();
+        GList *objects = nullptr;
+        for (const Ref<SecretItem> &item : m_reading)
+            objects = g_list_append(objects, item.get());
+        secret_item_load_secrets(objects, m_cancellable.get(), finishCall,
+                                 completion([self](GObject *, GAsyncResult *result) {
+                                     GError *error = nullptr;
+                                     if (!secret_item_load_secrets_finish(result, &error)) {
+                                         if (error)
+                                             g_error_free(error);
+                                         return self->notGiven();
+                                     }
+                                     self->choose();
+                                 }));
+        g_list_free(objects);
     }
 
-    // Copies that differ (one was out of reach when the others were written): the
-    // one written last holds the newest items.
+    // Copies that differ (one was out of reach when the others were written): the one
+    // written last holds the newest items; of copies written in the same second, the
+    // default collection's.
     void choose()
     {
-        if (m_read.isEmpty())
-            return notGiven();
-        m_survey.copies = m_read.keys();
-        const QJsonObject first = m_read.first();
-        if (std::all_of(m_read.begin(), m_read.end(), [&first](const QJsonObject &items) { return items == first; }))
-            return finish(first);
-        auto modified = std::make_shared<QHash<QString, qulonglong>>();
-        auto remaining = std::make_shared<qsizetype>(m_read.size());
-        for (auto it = m_read.begin(); it != m_read.end(); ++it) {
-            const QString item = it.key();
-            QDBusMessage get = QDBusMessage::createMethodCall(kBusName, item, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                              QStringLiteral("Get"));
-            get << kItemInterface << QStringLiteral("Modified");
-            ask(get, [this, item, modified, remaining](const QDBusMessage &reply) {
-                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                    modified->insert(item, qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant().toULongLong());
-                if (--*remaining > 0)
-                    return;
-                // Of copies written in the same second, the default collection's.
-                const QString inDefault = m_survey.defaultCollection + QLatin1Char('/');
-                QString newest;
-                for (auto it = m_read.begin(); it != m_read.end(); ++it) {
-                    const auto rank = [&](const QString &path) {
-                        return std::make_pair(modified->value(path),
-                                              !m_survey.defaultCollection.isEmpty() && path.startsWith(inDefault));
-                    };
-                    if (newest.isEmpty() || rank(it.key()) > rank(newest))
-                        newest = it.key();
-                }
-                finish(m_read.value(newest));
-            });
+        if (!asking())
+            return;
+        const QString inDefault = m_connection->defaultCollection
+            ? objectPath(m_connection->defaultCollection.get()) + QLatin1Char('/')
+            : QString();
+        std::optional<QJsonObject> newest;
+        std::pair<guint64, bool> newestRank{0, false};
+        bool differ = false;
+        for (Ref<SecretItem> &item : m_reading) {
+            const Value secret(secret_item_get_secret(item.get()));
+            if (!secret)
+                continue;
+            gsize length = 0;
+            const gchar *bytes = secret_value_get(secret.get(), &length);
+            // Someone else's secret under our name is left alone.
+            const std::optional<QJsonObject> items = decode(QByteArray(bytes, qsizetype(length)));
+            if (!items)
+                continue;
+            const std::pair<guint64, bool> rank{secret_item_get_modified(item.get()),
+                                                !inDefault.isEmpty() && objectPath(item.get()).startsWith(inDefault)};
+            if (newest && *newest != *items)
+                differ = true;
+            if (!newest || rank > newestRank) {
+                newest = items;
+                newestRank = rank;
+            }
+            m_connection->copies.push_back(std::move(item));
         }
+        m_reading.clear();
+        if (!newest)
+            return notGiven();
+        if (differ)
+            QTextStream(stderr) << "keychain: the Secret Service keeps copies of this data folder's secrets that "
+                                   "differ; the newest is read, and every copy is written from now on"
+                                << Qt::endl;
+        m_survey.items = *newest;
+        m_survey.copies = int(m_connection->copies.size());
+        finish(Survey::Read);
     }
 
     void notGiven()
     {
+        if (!asking())
+            return;
         QTextStream(stderr) << "keychain: the Secret Service keeps this data folder's secret but did not give it"
                             << Qt::endl;
-        finish();
+        finish(Survey::NotGiven);
     }
 
-    void finish(std::optional<QJsonObject> items = std::nullopt)
+    void failed(GError *error)
+    {
+        if (!asking() || isCancellation(error)) {
+            g_error_free(error);
+            return; // the deadline has decided
+        }
+        m_survey.error = takeMessage(error);
+        finish(Survey::Failed);
+    }
+
+    void giveUp()
     {
         if (m_finished)
             return;
+        QTextStream(stderr) << "keychain: the Secret Service did not answer in time" << Qt::endl;
+        // Copies found but not read (an unlock nobody answered yet): they exist.
+        finish(m_searched && (!m_locked.empty() || !m_unlocked.empty() || !m_reading.empty()) ? Survey::NotGiven
+                                                                                             : Survey::NoAnswer);
+    }
+
+    void finish(Survey::Outcome outcome)
+    {
+        if (!asking())
+            return;
+        const bool late = std::exchange(m_readingLate, false);
         m_finished = true;
-        m_survey.items = std::move(items);
-        if (!m_survey.items)
-            m_survey.copies.clear();
-        m_loop.quit();
+        m_survey.outcome = outcome;
+        if (outcome != Survey::Read) {
+            m_survey.items = QJsonObject();
+            m_survey.copies = 0;
+            m_connection->copies.clear();
+        }
+        // Whatever is still out goes, but for the unlock (see above).
+        g_cancellable_cancel(m_cancellable.get());
+        if (late) {
+            if (outcome == Survey::Read)
+                std::exchange(m_late, {})(m_survey, m_connection);
+            return;
+        }
+        if (m_unlocking && m_late)
+            QTextStream(stderr) << "keychain: the unlock of the Secret Service's keyring is left to the user; once it "
+                                   "is done, this run reads the secrets"
+                                << Qt::endl;
+        const Surveyed done = std::exchange(m_done, {});
+        done(m_survey, outcome == Survey::Read ? m_connection : nullptr);
     }
 
     QString m_folder;
-    QDeadlineTimer m_deadline;
-    QEventLoop m_loop;
-    SecretServiceKeychain::Survey m_survey;
+    Surveyed m_done;
+    Surveyed m_late;
+    Cancellable m_cancellable;
+    std::shared_ptr<Connection> m_connection;
+    QObject m_context; // the deadlines'
+    Survey m_survey;
     bool m_searched = false;
     bool m_aliasRead = false;
-    bool m_failed = false;
     bool m_finished = false;
-    QStringList m_unlocked;
-    QStringList m_locked;
-    QMap<QString, QJsonObject> m_read;
+    bool m_unlocking = false;
+    bool m_readingLate = false;
+    std::vector<Ref<SecretItem>> m_unlocked;
+    std::vector<Ref<SecretItem>> m_locked;
+    std::vector<Ref<SecretItem>> m_reading;
+};
+
+void surveyFolder(const QString &dataFolder, int deadlineMs, Surveyed done, Surveyed late = {})
+{
+    auto inquiry = std::make_shared<Inquiry>(dataFolder, std::move(done), std::move(late));
+    inquiry->start(deadlineMs);
+}
+
+// One write to the service: ends once, with the first failure, when every copy took
+// the secret, or when the time-out cancels what is still out.
+struct Write {
+    std::function<void(bool)> done;
+    Cancellable cancellable{g_cancellable_new()};
+    int remaining = 0;
+
+    void end(bool ok)
+    {
+        if (const std::function<void(bool)> call = std::exchange(done, {})) {
+            if (!ok)
+                g_cancellable_cancel(cancellable.get());
+            call(ok);
+        }
+    }
 };
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(int timeoutMs, QObject *parent)
-    : QObject(parent), m_timeoutMs(timeoutMs)
+SecretServiceKeychain::SecretServiceKeychain(std::shared_ptr<Connection> connection, int writeTimeoutMs)
+    : m_connection(std::move(connection))
+    , m_timeoutMs(writeTimeoutMs)
+    , m_context(std::make_unique<QObject>())
 {
 }
 
-SecretServiceKeychain::Survey SecretServiceKeychain::survey(const QString &dataFolder, QDeadlineTimer deadline)
-{
-    Inquiry inquiry(dataFolder);
-    Survey found = inquiry.run(deadline);
-    m_surveys.insert(dataFolder, found);
-    m_handedOut.remove(dataFolder);
-    return found;
-}
-
-std::optional<QJsonObject> SecretServiceKeychain::readItems(const QString &dataFolder, QDeadlineTimer deadline)
-{
-    // The start's survey answers the first read; a later one (the folder left and
-    // come back to) finds what was written since.
-    if (!m_surveys.contains(dataFolder) || m_handedOut.contains(dataFolder))
-        survey(dataFolder, deadline);
-    m_handedOut.insert(dataFolder);
-    return m_surveys.value(dataFolder).items;
-}
+SecretServiceKeychain::~SecretServiceKeychain() = default;
 
 void SecretServiceKeychain::writeItems(const QString &dataFolder, const QJsonObject &items, std::function<void(bool)> done)
 {
-    registerTypes();
-    // Calls `done` once: with false at the first failure, or when the service has not
-    // answered in time.
-    auto finish = std::make_shared<std::function<void(bool)>>(std::move(done));
-    auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
-    const auto end = [finish, timer = QPointer<QTimer>(timer)](bool ok) {
-        if (timer)
-            timer->deleteLater();
-        if (auto call = std::exchange(*finish, {}))
-            call(ok);
-    };
-    connect(timer, &QTimer::timeout, this, [end] { end(false); });
-    timer->start(m_timeoutMs);
+    auto write = std::make_shared<Write>();
+    write->done = std::move(done);
+    std::weak_ptr<Write> weak = write;
+    QTimer::singleShot(m_timeoutMs, m_context.get(), [weak] {
+        if (const std::shared_ptr<Write> w = weak.lock())
+            w->end(false);
+    });
 
     // QtKeychain's form, which earlier versions read: Base64 text, its "type" attribute says so.
     const QByteArray secret = QJsonDocument(items).toJson(QJsonDocument::Compact).toBase64();
-    const QStringList copies = m_surveys.value(dataFolder).copies;
-    if (copies.isEmpty()) {
-        create(dataFolder, secret, end);
+    const Value value(secret_value_new(secret.constData(), secret.size(), "text/plain"));
+    std::shared_ptr<Connection> connection = m_connection;
+
+    if (!connection->copies.empty()) {
+        write->remaining = int(connection->copies.size());
+        for (const Ref<SecretItem> &copy : connection->copies) {
+            secret_item_set_secret(copy.get(), value.get(), write->cancellable.get(), finishCall,
+                                   completion([write](GObject *source, GAsyncResult *result) {
+                                       GError *error = nullptr;
+                                       if (!secret_item_set_secret_finish(SECRET_ITEM(source), result, &error)) {
+                                           if (error)
+                                               g_error_free(error);
+                                           return write->end(false);
+                                       }
+                                       if (--write->remaining == 0)
+                                           write->end(true);
+                                   }));
+        }
         return;
     }
-    withPlainSession(this, m_timeoutMs, secret, end, [this, copies, end](const SecretValue &value) {
-        auto remaining = std::make_shared<qsizetype>(copies.size());
-        const QString session = value.session.path();
-        for (const QString &item : copies) {
-            QDBusMessage set = QDBusMessage::createMethodCall(kBusName, item, kItemInterface, QStringLiteral("SetSecret"));
-            set << QVariant::fromValue(value);
-            auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(set, m_timeoutMs), this);
-            connect(watcher, &QDBusPendingCallWatcher::finished, this, [remaining, session, end](QDBusPendingCallWatcher *w) {
-                w->deleteLater();
-                if (w->isError()) {
-                    closeSession(session);
-                    end(false);
-                } else if (--*remaining == 0) {
-                    closeSession(session);
-                    end(true);
-                }
-            });
-        }
-    });
-}
-
-// A first copy, in the default collection (with replace, in case one came meanwhile).
-void SecretServiceKeychain::create(const QString &dataFolder, const QByteArray &secret, std::function<void(bool)> end)
-{
-    const QString collection = m_surveys.value(dataFolder).defaultCollection;
-    if (collection.isEmpty())
-        return end(false);
-    withPlainSession(this, m_timeoutMs, secret, end,
-            [this, dataFolder, collection, end](const SecretValue &value) {
-                const QString session = value.session.path();
-                Attributes attributes = searchAttributes(dataFolder);
-                attributes.insert(QStringLiteral("type"), QStringLiteral("base64"));
-                attributes.insert(QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"));
-                const QVariantMap properties{
-                    {QStringLiteral("org.freedesktop.Secret.Item.Label"), kService},
-                    {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes)}};
-                QDBusMessage make = QDBusMessage::createMethodCall(kBusName, collection,
-                                                                   QStringLiteral("org.freedesktop.Secret.Collection"),
-                                                                   QStringLiteral("CreateItem"));
-                make << properties << QVariant::fromValue(value) << true;
-                auto *made = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(make, m_timeoutMs), this);
-                connect(made, &QDBusPendingCallWatcher::finished, this, [this, dataFolder, session, end](QDBusPendingCallWatcher *w) {
-                    w->deleteLater();
-                    closeSession(session);
-                    const QDBusMessage answer = w->reply();
-                    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() != 2)
-                        return end(false);
-                    const auto madeAt = [this, dataFolder, end](const QString &item) {
-                        if (item.isEmpty() || item == QLatin1String("/"))
-                            return end(false);
-                        m_surveys[dataFolder].copies = {item};
-                        end(true);
-                    };
-                    const QString item = qdbus_cast<QDBusObjectPath>(answer.arguments().at(0)).path();
-                    const QString prompt = qdbus_cast<QDBusObjectPath>(answer.arguments().at(1)).path();
-                    if (prompt == QLatin1String("/"))
-                        return madeAt(item);
-                    // The collection is locked: the service asks the user to unlock it.
-                    new PromptWatcher(prompt, m_timeoutMs,
-                                      [madeAt, end](bool completed, const QVariant &result) {
-                                          if (!completed)
-                                              return end(false);
-                                          madeAt(qdbus_cast<QDBusObjectPath>(result).path());
-                                      },
-                                      this);
-                });
-            });
+    // A first copy, in the default collection (replacing one that came meanwhile).
+    if (!connection->defaultCollection) {
+        write->end(false);
+        return;
+    }
+    const Attributes attributes = attributesOf(dataFolder, true);
+    secret_item_create(connection->defaultCollection.get(), nullptr, attributes.get(), kService, value.get(),
+                       SECRET_ITEM_CREATE_REPLACE, write->cancellable.get(), finishCall,
+                       completion([write, connection, dataFolder](GObject *, GAsyncResult *result) {
+                           GError *error = nullptr;
+                           SecretItem *item = secret_item_create_finish(result, &error);
+                           if (!item) {
+                               if (error)
+                                   g_error_free(error);
+                               return write->end(false);
+                           }
+                           if (!write->done) {
+                               g_object_unref(item); // timed out meanwhile: the next write finds it
+                               return;
+                           }
+                           connection->copies.emplace_back(item);
+                           markKeptByService(dataFolder);
+                           write->end(true);
+                       }));
 }
 
 bool SecretServiceKeychain::isAvailable()
@@ -515,38 +536,99 @@ bool SecretServiceKeychain::isAvailable()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
-    if (bus.interface()->isServiceRegistered(kBusName))
+    const QString name = busName();
+    if (bus.interface()->isServiceRegistered(name))
         return true;
     const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(kBusName);
+    return activatable.isValid() && activatable.value().contains(name);
 }
 
-bool SecretServiceKeychain::install(int deadlineMs)
+void SecretServiceKeychain::survey(const QString &dataFolder, int deadlineMs, std::function<void(const Survey &)> done)
 {
-    QTextStream console(stderr);
+    surveyFolder(dataFolder, deadlineMs,
+                 [done = std::move(done)](const Survey &found, const std::shared_ptr<Connection> &) { done(found); });
+}
+
+void SecretServiceKeychain::install(int deadlineMs, std::function<void(bool)> done, UnlockedLate unlockedLate,
+                                    int writeTimeoutMs)
+{
+    const QString folder = Paths::dataDirectory();
+    const QString file = Keychain::fileName();
     if (!isAvailable()) {
         Keychain::useFileOnly();
-        console << "keychain: no Secret Service on the session bus; secrets are kept in the private file "
-                << Keychain::fileName() << Qt::endl;
-        return false;
+        QTextStream(stderr) << "keychain: no Secret Service on the session bus; secrets are kept in the private file "
+                            << file << Qt::endl;
+        done(false);
+        return;
     }
-    const QDeadlineTimer deadline(deadlineMs);
-    const QString folder = Paths::dataDirectory();
-    auto service = std::make_unique<SecretServiceKeychain>();
-    const Survey found = service->survey(folder, deadline);
-    // Without a default keyring the service is used only where it already keeps this
-    // folder's secrets: they are read there and stay there.
-    if (found.items && found.copies.isEmpty() && found.defaultCollection.isEmpty()) {
-        Keychain::useFileOnly();
-        console << "keychain: the Secret Service has no default keyring; secrets are kept in the private file "
-                << Keychain::fileName() << " and move to the Secret Service on a start that finds one" << Qt::endl;
-        return false;
+    // The store the keyring's late unlock offers to the run: taken only by a run still
+    // in memory for this folder, and only when the application moves it.
+    Surveyed late;
+    if (unlockedLate) {
+        late = [folder, unlockedLate = std::move(unlockedLate), writeTimeoutMs](const Survey &found,
+                                                                              std::shared_ptr<Connection> connection) {
+            if (Keychain::storeName() != QLatin1String("memory") || Paths::dataDirectory() != folder)
+                return;
+            QTextStream(stderr) << "keychain: the Secret Service's keyring was unlocked" << Qt::endl;
+            unlockedLate([folder, found, connection, writeTimeoutMs] {
+                if (Keychain::storeName() != QLatin1String("memory") || Paths::dataDirectory() != folder)
+                    return;
+                markKeptByService(folder);
+                Keychain::useBackend(
+                    std::unique_ptr<KeychainBackend>(new SecretServiceKeychain(connection, writeTimeoutMs)), found.items);
+                QTextStream(stderr) << "keychain: secrets are kept by the desktop's Secret Service" << Qt::endl;
+            });
+        };
     }
-    // Otherwise the keychain says why when it does not take it.
-    if (!Keychain::useBackend(std::move(service), deadline))
-        return false;
-    console << "keychain: secrets are kept by the desktop's Secret Service" << Qt::endl;
-    return true;
+    surveyFolder(folder, deadlineMs, [folder, file, done = std::move(done), writeTimeoutMs](
+                                         const Survey &found, std::shared_ptr<Connection> connection) {
+        QTextStream console(stderr);
+        switch (found.outcome) {
+        case Survey::Read:
+            // Without a default keyring the service is used only where it already keeps
+            // this folder's secrets: they are read there and stay there.
+            if (found.copies == 0 && !found.hasDefaultCollection) {
+                Keychain::useFileOnly();
+                console << "keychain: the Secret Service has no default keyring; secrets are kept in the private file "
+                        << file << " and move to the Secret Service on a start that finds one" << Qt::endl;
+                done(false);
+                return;
+            }
+            if (found.copies > 0)
+                markKeptByService(folder);
+            Keychain::useBackend(
+                std::unique_ptr<KeychainBackend>(new SecretServiceKeychain(std::move(connection), writeTimeoutMs)),
+                found.items);
+            console << "keychain: secrets are kept by the desktop's Secret Service" << Qt::endl;
+            done(true);
+            return;
+        case Survey::NotGiven:
+            Keychain::useFileForReadingOnly();
+            console << "keychain: this run keeps its changes to the secrets in memory only; the next start that "
+                       "can read them finds them as they were"
+                    << Qt::endl;
+            done(false);
+            return;
+        case Survey::NoAnswer:
+            if (QFile::exists(markerIn(folder))) {
+                Keychain::useFileForReadingOnly();
+                console << "keychain: the Secret Service, which keeps this data folder's secrets, did not answer; "
+                           "this run keeps its changes to them in memory only"
+                        << Qt::endl;
+            } else {
+                Keychain::useFileOnly();
+                console << "keychain: the Secret Service did not answer and keeps no secret of this data folder; "
+                           "secrets are kept in the private file "
+                        << file << Qt::endl;
+            }
+            done(false);
+            return;
+        case Survey::Failed:
+            Keychain::useFileOnly();
+            console << "keychain: the Secret Service answered with an error (" << found.error
+                    << "); secrets are kept in the private file " << file << Qt::endl;
+            done(false);
+            return;
+        }
+    }, std::move(late));
 }
-
-#include "SecretServiceKeychain.moc"

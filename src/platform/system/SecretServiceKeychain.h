@@ -2,59 +2,84 @@
 
 #include "platform/foundation/Keychain.h"
 
-#include <QHash>
+#include <QJsonObject>
 #include <QObject>
-#include <QSet>
-#include <QStringList>
+#include <QString>
+
+#include <functional>
+#include <memory>
 
 // The desktop's Secret Service (GNOME Keyring, KeePassXC, …) as the keychain's store,
-// over its D-Bus interface: the items of one data folder are one secret of the
+// through libsecret: sessions with the service are encrypted where it offers it (all
+// the common ones do), and every call is asynchronous on the GLib main loop, which
+// Qt's event dispatcher runs. The items of one data folder are one secret of the
 // service "Velko" named by the folder's path, their JSON as the secret (in the form
-// QtKeychain gives such a secret, which earlier versions wrote through).
+// QtKeychain gives such a secret, which earlier versions wrote through, so that their
+// items stay readable).
 //
 // A start asks the service once about the folder, within one deadline: where its
 // copies are (in any collection, locked or not), which collection is the default
-// one, and the secrets of the copies it may read. Writes go to every copy that was
-// read, wherever it is, so that no copy is left stale beside another; a folder
-// without a copy gets a new one in the default collection.
-class SecretServiceKeychain : public QObject, public KeychainBackend
+// one, and the secrets of the copies it may read (unlocking them when only locked
+// ones exist: the service asks the user, and a start that gives up dismisses the
+// question). Writes go to every copy that was read, wherever it is, so that no copy
+// is left stale beside another; a folder without a copy gets a new one in the
+// default collection.
+class SecretServiceKeychain : public KeychainBackend
 {
 public:
-    // A write that the store has not answered after `timeoutMs` (a locked keyring
-    // whose unlock prompt nobody answers, say) counts as refused.
-    explicit SecretServiceKeychain(int timeoutMs = 10000, QObject *parent = nullptr);
+    // What one start learnt of a data folder's secret.
+    struct Survey {
+        enum Outcome {
+            Read,      // the items (none when the service holds no copy)
+            NotGiven,  // copies exist but were not given: locked, refused, or not in time
+            NoAnswer,  // the service did not answer by the deadline
+            Failed,    // the service answered with an error (no such service, …)
+        };
+        Outcome outcome = NoAnswer;
+        QJsonObject items;
+        bool hasDefaultCollection = false;
+        int copies = 0;    // read, and written from now on
+        QString error;     // Failed: what the service said
+    };
+    struct Connection; // what the service gave: its session, the copies, the default collection
+
+    ~SecretServiceKeychain() override;
 
     QString name() const override { return QStringLiteral("Secret Service"); }
-    std::optional<QJsonObject> readItems(const QString &dataFolder, QDeadlineTimer deadline) override;
     void writeItems(const QString &dataFolder, const QJsonObject &items, std::function<void(bool)> done) override;
 
     // Whether a Secret Service is on the session bus, running or started on demand.
     static bool isAvailable();
-    // Makes it the keychain's store when one answers by `deadlineMs` and either has a
-    // default collection (keyring) or already holds this data folder's secret
-    // somewhere (moving the private file's items over), and says on the console
-    // which store keeps the secrets. Without a default collection and without the
-    // secret, the first write would make the service ask the user, in a window of
-    // its own, for the password of a new keyring: the private file stays the store.
-    // When the service holds the secret but does not give it, or does not answer in
-    // time, the private file is kept for reading only (Keychain::useFileForReadingOnly).
-    static bool install(int deadlineMs = Keychain::kStartDeadlineMs);
-
-    // What one start learnt of a data folder's secret.
-    struct Survey {
-        // The items as readItems gives them: nothing when the service holds them but
-        // did not give them, or did not answer in time.
-        std::optional<QJsonObject> items;
-        QString defaultCollection; // empty when there is none
-        QStringList copies;        // the copies that were read: where writes go
-    };
+    // Asks the service about the data folder within `deadlineMs` and makes the
+    // keychain's store from the answer, saying on the console which store keeps the
+    // secrets; `done` runs once on the main thread with whether the service is the
+    // store. A write the service has not answered after `writeTimeoutMs` counts as
+    // refused.
+    //   - The items read: the service is the store, where it holds this folder's
+    //     secret or has a default collection (keyring). Without either, the first write
+    //     would make the service ask the user, in a window of its own, for the password
+    //     of a new keyring: the private file stays the store.
+    //   - Copies that exist but were not given (locked, the unlock refused or not
+    //     answered in time): the run keeps its changes in memory
+    //     (Keychain::useFileForReadingOnly).
+    //   - No answer by the deadline: the same, when this data folder's secrets are
+    //     known to be kept by the service; otherwise as no service.
+    //   - An error, or no service: the private file.
+    // The unlock prompt of a start that gave up is left to the user (dismissing it
+    // makes GNOME Keyring 42 abort). When it is answered with the password later,
+    // `unlockedLate` is offered `move`, which makes the service the store of the run
+    // with what it holds (the run's changes kept in memory meanwhile are dropped);
+    // the application calls it when the run may take up the stored items.
+    using UnlockedLate = std::function<void(const std::function<void()> &move)>;
+    static void install(int deadlineMs, std::function<void(bool)> done, UnlockedLate unlockedLate = {},
+                        int writeTimeoutMs = 10000);
+    // One start's questions about a folder's secret, for a caller of its own (a test).
+    static void survey(const QString &dataFolder, int deadlineMs, std::function<void(const Survey &)> done);
 
 private:
-    Survey survey(const QString &dataFolder, QDeadlineTimer deadline);
-    void create(const QString &dataFolder, const QByteArray &secret, std::function<void(bool)> end);
+    SecretServiceKeychain(std::shared_ptr<Connection> connection, int writeTimeoutMs);
 
+    std::shared_ptr<Connection> m_connection;
     int m_timeoutMs;
-    QHash<QString, Survey> m_surveys;
-    // Folders whose surveyed items were handed out: a later read asks again.
-    QSet<QString> m_handedOut;
+    std::unique_ptr<QObject> m_context; // the write time-outs'
 };

@@ -152,7 +152,7 @@ private Q_SLOTS:
     void logout_data();
     void logout();
     void lateLogoutAnswerLeavesTheNewSession();
-    void logoutWithoutTheCookieKeyEndsTheRememberedSession();
+    void signInAndLogoutWithoutTheSecretsLeaveTheRememberedSession();
     void secretsStayOffTheConsole();
 
 private:
@@ -878,42 +878,75 @@ void tst_QNUserIDLoader::lateLogoutAnswerLeavesTheNewSession()
     QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), "PHPSESSID=" + second->sid.toLatin1());
 }
 
-// A run whose keychain keeps changes in memory only may not write the cookie file: a
-// logout then cannot take the session out of it. The next start that has the key
-// must not send the ended session's cookie.
-void tst_QNUserIDLoader::logoutWithoutTheCookieKeyEndsTheRememberedSession()
+// A run whose keychain keeps changes in memory only (the secrets out of reach at
+// start) is signed out for itself: a sign-in and a logout made in it touch nothing
+// that the next start with the secrets reads. That start is signed in with the
+// remembered session, whose cookie goes out and which the server still holds.
+void tst_QNUserIDLoader::signInAndLogoutWithoutTheSecretsLeaveTheRememberedSession()
 {
     const AccountStandIn::Account demo = AccountStandIn::demoAccount();
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-    const OutcomePtr signIn = loginAndWait(demo.phone, demo.password);
-    QCOMPARE(signIn->success, 1);
+    const auto signInThroughTheEngine = [&](const OutcomePtr &signIn) {
+        engine.loginWithType(QNUserSourceTypeOwnApp);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kAchieveUserInfoNotification), nullptr,
+                                                 {{QString::fromLatin1(kUserNameInfoKey), demo.username},
+                                                  {QString::fromLatin1(kUserSidInfoKey), signIn->sid},
+                                                  {QString::fromLatin1(kUserSourceTypeKey), int(QNUserSourceTypeOwnApp)}});
+    };
+    const OutcomePtr remembered = loginAndWait(demo.phone, demo.password);
+    QCOMPARE(remembered->success, 1);
+    signInThroughTheEngine(remembered);
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
     const QString cookieFile = Paths::dataFile(QStringLiteral("cookies.txt"));
     QTRY_VERIFY(QFile::exists(cookieFile));
+    settle();
+    const QByteArray cookiesBefore = [&] {
+        QFile file(cookieFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const QString defaultsFile = Paths::dataFile(QStringLiteral("defaults.ini"));
+    const QByteArray defaultsBefore = [&] {
+        QFile file(defaultsFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
 
-    // The next start: the secrets are held but not given.
+    // The next start: the secrets are held but not given. The run is signed out, and
+    // signs in and out by itself.
     const auto keychainBack = qScopeGuard([] { Keychain::useFileOnly(); });
     Keychain::useFileForReadingOnly();
     SessionManager::resetSharedNetworkAccessManager();
     QVERIFY(!SessionManager::sharedCookieJar().writesFile());
-    engine.setSid(signIn->sid);
-    engine.setLoginState(QNLoginStateLoggedIn);
+    engine.initCheck();
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+    const OutcomePtr forTheRun = loginAndWait(demo.phone, demo.password);
+    QCOMPARE(forTheRun->success, 1);
+    QVERIFY(forTheRun->sid != remembered->sid);
+    signInThroughTheEngine(forTheRun);
+    QCOMPARE(engine.sid(), forTheRun->sid);
     bool loggedOut = false;
     QNUserIDLoader::logoutOnSuccess([&loggedOut] { loggedOut = true; });
     QTRY_VERIFY(loggedOut);
     settle();
+    UserDefaults::resetStandardUserDefaults();
+    for (const auto &[file, before] : {std::pair{cookieFile, cookiesBefore}, std::pair{defaultsFile, defaultsBefore}}) {
+        QFile now(file);
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        QCOMPARE(now.readAll(), before);
+    }
 
-    // A later start with the secrets back.
+    // A later start with the secrets back: signed in as before, and the server knows it.
     Keychain::useFileOnly();
     SessionManager::resetSharedNetworkAccessManager();
+    UserDefaults::resetStandardUserDefaults();
+    engine.initCheck();
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), remembered->sid);
+    QCOMPARE(engine.username(), demo.username);
     m_server->clearRequests();
-    bool answered = false;
-    QNSessionManager::sharedWWWSessionManager()
-        .dataTaskWithMethod("GET", QStringLiteral("profile"), {},
-                            [&answered](const HTTPURLResponse &, const QJsonValue &, const Error &) { answered = true; })
-        ->resume();
-    QTRY_VERIFY(answered);
-    const QByteArray cookie = m_server->lastRequest(QStringLiteral("main")).header("Cookie");
-    QVERIFY2(!cookie.contains(signIn->sid.toLatin1()), cookie.constData());
+    const OutcomePtr profile = profileAndWait();
+    QCOMPARE(profile->success, 1);
+    QCOMPARE(profile->userInfo.nickName(), demo.username);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), "PHPSESSID=" + remembered->sid.toLatin1());
 }
 
 namespace {

@@ -13,10 +13,9 @@
 
 namespace {
 
-// A secret store scripted by the test: answers or not, takes writes or not, and
-// answers writes later, on the main queue, as a store on D-Bus does.
+// A secret store scripted by the test: takes writes or not, and answers them later,
+// on the main queue, as a store on D-Bus does.
 struct StoreScript {
-    bool answers = true;
     bool takesWrites = true;
     QJsonObject stored;
     int writes = 0;
@@ -27,12 +26,6 @@ class ScriptedStore : public KeychainBackend
 public:
     explicit ScriptedStore(std::shared_ptr<StoreScript> script) : m_script(std::move(script)) {}
     QString name() const override { return QStringLiteral("scripted store"); }
-    std::optional<QJsonObject> readItems(const QString &, QDeadlineTimer) override
-    {
-        if (!m_script->answers)
-            return std::nullopt;
-        return m_script->stored;
-    }
     void writeItems(const QString &, const QJsonObject &items, std::function<void(bool)> done) override
     {
         ++m_script->writes;
@@ -64,7 +57,7 @@ private Q_SLOTS:
     void keychainIsPrivateAndSurvives();
     void keychainWithAStore_data();
     void keychainWithAStore();
-    void keychainStoreRefusingALaterWriteFallsBackToTheFile();
+    void keychainStoreRefusingALaterWriteKeepsTheItemsForTheNextTry();
     void notificationsAreSynchronousAndEndWithContext();
     void observerRemovedDuringPostIsNotCalled();
     void delayedCallsCancelByActionAndArgument();
@@ -142,41 +135,56 @@ void tst_Storage::keychainIsPrivateAndSurvives()
 
 void tst_Storage::keychainWithAStore_data()
 {
-    QTest::addColumn<bool>("answers");
-    QTest::addColumn<bool>("takesWrites");
     QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("takesWrites");
 
-    QTest::newRow("store answers: the file's items move over") << true << true << QStringLiteral("scripted store");
-    QTest::newRow("store does not answer: the file is read, changes last the run")
-        << false << true << QStringLiteral("memory");
-    QTest::newRow("store refuses the items: the file keeps them all") << true << false << QStringLiteral("file");
+    QTest::newRow("store takes the file's items: they move over") << QStringLiteral("scripted store") << true;
+    QTest::newRow("store refuses the file's items: the file keeps them until it takes them")
+        << QStringLiteral("scripted store") << false;
+    QTest::newRow("store holds the items but did not give them: the file is read, changes last the run")
+        << QStringLiteral("memory") << true;
 }
 
 void tst_Storage::keychainWithAStore()
 {
-    QFETCH(bool, answers);
-    QFETCH(bool, takesWrites);
     QFETCH(QString, store);
+    QFETCH(bool, takesWrites);
 
     m_home.reset();
     const auto fileOnly = qScopeGuard([] { Keychain::useFileOnly(); });
     QVERIFY(Keychain::setString(QStringLiteral("file-sid"), QStringLiteral("sid")));
+    const QByteArray fileBefore = fileText();
     auto script = std::make_shared<StoreScript>();
-    script->answers = answers;
     script->takesWrites = takesWrites;
-    script->stored = QJsonObject{{QStringLiteral("sid"), QStringLiteral("older-sid")},
+    script->stored = QJsonObject{{QStringLiteral("sid"), QStringLiteral("stored-sid")},
                                  {QStringLiteral("token"), QStringLiteral("stored-token")}};
 
-    const bool used = store == QLatin1String("scripted store");
-    QCOMPARE(Keychain::useBackend(std::make_unique<ScriptedStore>(script)), used);
+    if (store == QLatin1String("memory")) {
+        Keychain::useFileForReadingOnly();
+        QCOMPARE(Keychain::storeName(), store);
+        QVERIFY(!Keychain::keepsChanges());
+        // The store may hold what it did not give: a change is read back during the
+        // run, reported as not kept, and never reaches the file.
+        QCOMPARE(Keychain::stringForKey(QStringLiteral("sid")), QStringLiteral("file-sid"));
+        QVERIFY(!Keychain::contains(QStringLiteral("token")));
+        QVERIFY(!Keychain::setString(QStringLiteral("a"), QStringLiteral("k")));
+        QCOMPARE(Keychain::stringForKey(QStringLiteral("k")), QStringLiteral("a"));
+        QVERIFY(!Keychain::removeItemForKey(QStringLiteral("sid")));
+        QVERIFY(!Keychain::contains(QStringLiteral("sid")));
+        QCOMPARE(fileText(), fileBefore);
+        return;
+    }
+
+    Keychain::useBackend(std::make_unique<ScriptedStore>(script), script->stored);
     QCOMPARE(Keychain::storeName(), store);
-    QCOMPARE(Keychain::keepsChanges(), answers);
+    QVERIFY(Keychain::keepsChanges());
     // The file's item is the newer one either way.
     QCOMPARE(Keychain::stringForKey(QStringLiteral("sid")), QStringLiteral("file-sid"));
-    QCOMPARE(QFile::exists(Keychain::fileName()), !used);
-    if (used) {
-        QCOMPARE(Keychain::stringForKey(QStringLiteral("token")), QStringLiteral("stored-token"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("token")), QStringLiteral("stored-token"));
+    QCOMPARE(Keychain::waitForPendingWrites(), takesWrites);
+    if (takesWrites) {
         QCOMPARE(script->stored.value(QStringLiteral("sid")).toString(), QStringLiteral("file-sid"));
+        QVERIFY(!QFile::exists(Keychain::fileName()));
         // Writes answer at once and reach the store in the end, the latest state last.
         const int before = script->writes;
         QVERIFY(Keychain::setString(QStringLiteral("a"), QStringLiteral("k")));
@@ -186,48 +194,59 @@ void tst_Storage::keychainWithAStore()
         QVERIFY(Keychain::waitForPendingWrites());
         QCOMPARE(script->stored.value(QStringLiteral("k")).toString(), QStringLiteral("c"));
         QVERIFY(script->writes - before <= 2); // changes made meanwhile go in one write
-        QVERIFY(!QFile::exists(Keychain::fileName()));
-    } else if (answers) {
-        // What the store gave is kept beside the file's: nothing made in its place
-        // (a new key, say) can replace it at a later start.
-        QCOMPARE(Keychain::stringForKey(QStringLiteral("token")), QStringLiteral("stored-token"));
-        QVERIFY(fileText().contains("stored-token"));
-        QVERIFY(fileText().contains("file-sid"));
-        QVERIFY(Keychain::setString(QStringLiteral("a"), QStringLiteral("k")));
-        QVERIFY(fileText().contains("\"k\":\"a\""));
-    } else {
-        // The store may hold what it did not give: a change is read back during the
-        // run, reported as not kept, and never reaches the file.
-        QVERIFY(!Keychain::contains(QStringLiteral("token")));
-        const QByteArray before = fileText();
-        QVERIFY(!Keychain::setString(QStringLiteral("a"), QStringLiteral("k")));
-        QCOMPARE(Keychain::stringForKey(QStringLiteral("k")), QStringLiteral("a"));
-        QVERIFY(!Keychain::removeItemForKey(QStringLiteral("sid")));
-        QVERIFY(!Keychain::contains(QStringLiteral("sid")));
-        QCOMPARE(fileText(), before);
-        QCOMPARE(script->writes, 0);
+        return;
     }
+    // Refused: the file stays as it was, so a later start still moves its items over,
+    // and the store's items never go to it.
+    QCOMPARE(fileText(), fileBefore);
+    QVERIFY(!fileText().contains("stored-token"));
+    QCOMPARE(Keychain::storeName(), store);
+    // The store takes writes again: the next change carries every item, and the file goes.
+    script->takesWrites = true;
+    QVERIFY(!Keychain::setString(QStringLiteral("a"), QStringLiteral("k"))); // the last write known was refused
+    QVERIFY(Keychain::waitForPendingWrites());
+    QCOMPARE(script->stored.value(QStringLiteral("sid")).toString(), QStringLiteral("file-sid"));
+    QCOMPARE(script->stored.value(QStringLiteral("token")).toString(), QStringLiteral("stored-token"));
+    QCOMPARE(script->stored.value(QStringLiteral("k")).toString(), QStringLiteral("a"));
+    QVERIFY(!QFile::exists(Keychain::fileName()));
 }
 
-void tst_Storage::keychainStoreRefusingALaterWriteFallsBackToTheFile()
+// A store that stops taking writes (a keyring locked on idle): the items wait in
+// memory, never in the private file, and go with the next change or the
+// application's end; whoever waits for them to be kept (a cookie store with a new
+// key) waits until then.
+void tst_Storage::keychainStoreRefusingALaterWriteKeepsTheItemsForTheNextTry()
 {
     m_home.reset();
+    const auto fileOnly = qScopeGuard([] { Keychain::useFileOnly(); });
     auto script = std::make_shared<StoreScript>();
-    QVERIFY(Keychain::useBackend(std::make_unique<ScriptedStore>(script)));
+    Keychain::useBackend(std::make_unique<ScriptedStore>(script), QJsonObject());
     QVERIFY(Keychain::setString(QStringLiteral("kept"), QStringLiteral("first")));
     QVERIFY(Keychain::waitForPendingWrites());
-    QVERIFY(!QFile::exists(Keychain::fileName()));
 
-    // The store stops taking writes (a keyring locked meanwhile): nothing is lost.
     script->takesWrites = false;
     QVERIFY(Keychain::setString(QStringLiteral("refused"), QStringLiteral("second")));
-    QVERIFY(Keychain::waitForPendingWrites());
-    QCOMPARE(Keychain::storeName(), QStringLiteral("file"));
+    QObject waiter;
+    bool saved = false;
+    Keychain::whenSaved(&waiter, [&saved] { saved = true; });
+    QVERIFY(!Keychain::waitForPendingWrites());
+    QVERIFY(Keychain::hasUnsavedChanges());
+    QVERIFY(!saved);
+    QCOMPARE(Keychain::storeName(), QStringLiteral("scripted store"));
     QCOMPARE(Keychain::stringForKey(QStringLiteral("first")), QStringLiteral("kept"));
     QCOMPARE(Keychain::stringForKey(QStringLiteral("second")), QStringLiteral("refused"));
-    QVERIFY(fileText().contains("refused"));
-    QCOMPARE(QFile::permissions(Keychain::fileName()) & (QFile::ReadGroup | QFile::ReadOther),
-             QFile::Permissions());
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+    QVERIFY(!script->stored.contains(QStringLiteral("second")));
+
+    // At the application's end the refused write is tried once more.
+    script->takesWrites = true;
+    const int before = script->writes;
+    QVERIFY(Keychain::waitForPendingWrites());
+    QCOMPARE(script->writes, before + 1);
+    QCOMPARE(script->stored.value(QStringLiteral("second")).toString(), QStringLiteral("refused"));
+    QVERIFY(saved);
+    QVERIFY(!Keychain::hasUnsavedChanges());
+    QVERIFY(!QFile::exists(Keychain::fileName()));
 }
 
 void tst_Storage::notificationsAreSynchronousAndEndWithContext()

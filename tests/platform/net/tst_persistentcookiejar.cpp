@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkCookie>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -74,6 +75,10 @@ private Q_SLOTS:
     void fileInClearIsSealedWhenRead();
     void failedWritesAreReportedByFileName_data();
     void failedWritesAreReportedByFileName();
+    void eachChangeIsWrittenOnce_data();
+    void eachChangeIsWrittenOnce();
+    void failedWriteIsWrittenLater_data();
+    void failedWriteIsWrittenLater();
 
 private:
     QString fileName() const { return m_home->path() + QStringLiteral("/cookies.txt"); }
@@ -195,6 +200,69 @@ void tst_PersistentCookieJar::failedWritesAreReportedByFileName()
              qPrintable(lines.join(u'\n')));
     for (const QString &line : lines)
         QVERIFY2(!line.contains(QStringLiteral("s3cr3t")), qPrintable(line));
+}
+
+void tst_PersistentCookieJar::eachChangeIsWrittenOnce_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::newRow("a new cookie") << QByteArray("visit=1");
+    QTest::newRow("a cookie replaced") << QByteArray("PHPSESSID=new-session");
+    QTest::newRow("a cookie removed") << QByteArray("PHPSESSID=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT");
+}
+
+// A change is one write of the state it leaves: replacing a cookie (which the base
+// store does as a removal, then an insertion) never puts a file without the cookie
+// on the disk first.
+void tst_PersistentCookieJar::eachChangeIsWrittenOnce()
+{
+    QFETCH(QByteArray, change);
+    PersistentCookieJar jar(fileName(), keyOf('k'));
+    receive(jar, "PHPSESSID=old-session");
+    const int before = jar.fileWrites();
+    if (change.contains("expires="))
+        jar.setCookiesFromUrl(QNetworkCookie::parseCookies(change + "; path=/"), kSite);
+    else
+        receive(jar, change);
+    QCOMPARE(jar.fileWrites(), before + 1);
+
+    PersistentCookieJar next(fileName(), keyOf('k'));
+    QCOMPARE(sent(next), sent(jar));
+}
+
+void tst_PersistentCookieJar::failedWriteIsWrittenLater_data()
+{
+    QTest::addColumn<bool>("anotherChangeFirst");
+    QTest::newRow("tried again after a while") << false;
+    QTest::newRow("tried again with the next change") << true;
+}
+
+// The file cannot be written for a while (a folder stands in its place): the change
+// is not lost, a logout's removal of the session included; once it can, the newest
+// state is written.
+void tst_PersistentCookieJar::failedWriteIsWrittenLater()
+{
+    QFETCH(bool, anotherChangeFirst);
+    PersistentCookieJar::setRetryInterval(anotherChangeFirst ? 600000 : 10);
+    const auto restore = qScopeGuard([] { PersistentCookieJar::setRetryInterval(5000); });
+    PersistentCookieJar jar(fileName(), keyOf('k'));
+    receive(jar, "PHPSESSID=remembered");
+    const QByteArray remembered = contents(fileName());
+    QVERIFY(!remembered.isEmpty());
+
+    QVERIFY(QFile::rename(fileName(), fileName() + QStringLiteral(".moved")));
+    QVERIFY(QDir().mkpath(fileName()));
+    // The logout: the session cookie goes.
+    jar.setCookiesFromUrl(QNetworkCookie::parseCookies("PHPSESSID=deleted; expires=Thu, 01 Jan 1970 00:00:01 GMT; path=/"),
+                          kSite);
+    QVERIFY(QDir().rmdir(fileName()));
+    QVERIFY(QFile::rename(fileName() + QStringLiteral(".moved"), fileName()));
+    QCOMPARE(contents(fileName()), remembered);
+
+    if (anotherChangeFirst)
+        receive(jar, "visit=2");
+    QTRY_VERIFY(contents(fileName()) != remembered);
+    PersistentCookieJar next(fileName(), keyOf('k'));
+    QCOMPARE(sent(next), anotherChangeFirst ? QByteArray("visit=2") : QByteArray());
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_PersistentCookieJar)

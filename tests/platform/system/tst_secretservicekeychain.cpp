@@ -7,6 +7,7 @@
 #include "platform/system/SecretServiceKeychain.h"
 #include "support/SecretServiceHold.h"
 #include "support/StandInServer.h"
+#include "support/TestSecretService.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
@@ -20,133 +21,24 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 
+using namespace secretservicetest;
+
 namespace {
-
-const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
-const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
-const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
-
-// Stands where the keyring daemon looks for the window that asks the user for a
-// password (gcr's system prompter): every call it gets is a window the user would
-// have seen. It refuses each, so the daemon gives up instead of waiting.
-class PromptWatcher : public QDBusVirtualObject
-{
-public:
-    static inline const QString kName = QStringLiteral("org.gnome.keyring.SystemPrompter");
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.type() != QDBusMessage::MethodCallMessage)
-            return false;
-        ++prompts;
-        connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("no prompts in this test")));
-        return true;
-    }
-    int prompts = 0;
-};
-
-QDBusMessage serviceCall(const QString &path, const QString &interface, const QString &method,
-                         const QVariantList &arguments = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kSecrets, path, interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
-}
-
-QString defaultCollection()
-{
-    const QDBusReply<QDBusObjectPath> reply =
-        serviceCall(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
-    return reply.isValid() ? reply.value().path() : QString();
-}
-
-// The secret as the service takes it: (session, parameters, value, content type).
-struct Secret {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const Secret &secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, Secret &secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QString kKeyringInterface = QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface");
-
-// The keyrings' password, as the daemon's own interface takes it (no prompt).
-Secret masterPassword()
-{
-    Secret master;
-    const QDBusMessage opened = serviceCall(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
-                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
-    if (opened.type() == QDBusMessage::ReplyMessage && opened.arguments().size() == 2)
-        master.session = opened.arguments().at(1).value<QDBusObjectPath>();
-    master.value = QByteArrayLiteral("velko-test");
-    master.contentType = QStringLiteral("text/plain");
-    return master;
-}
-
-// Gives the alias "default" to the collection at `path`, or takes it away with "/".
-bool setDefaultCollection(const QString &path)
-{
-    return serviceCall(kServicePath, kServiceInterface, QStringLiteral("SetAlias"),
-                       {QStringLiteral("default"), QVariant::fromValue(QDBusObjectPath(path))})
-               .type()
-        == QDBusMessage::ReplyMessage;
-}
-
-// Makes a keyring, unlocked, and makes it the default one, as a desktop log-in does
-// for the user's "login" keyring, without asking anybody for its password.
-QString makeKeyring(const QString &label)
-{
-    const QVariantMap properties{{QStringLiteral("org.freedesktop.Secret.Collection.Label"), label}};
-    const QDBusReply<QDBusObjectPath> made = serviceCall(kServicePath, kKeyringInterface, QStringLiteral("CreateWithMasterPassword"),
-                                                         {properties, QVariant::fromValue(masterPassword())});
-    if (!made.isValid() || !setDefaultCollection(made.value().path()))
-        return {};
-    return made.value().path();
-}
-
-QString makeLoginKeyring()
-{
-    return makeKeyring(QStringLiteral("login"));
-}
-
-bool lockCollection(const QString &path)
-{
-    const QDBusMessage locked = serviceCall(kServicePath, kServiceInterface, QStringLiteral("Lock"),
-                                            {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(path)})});
-    return locked.type() == QDBusMessage::ReplyMessage;
-}
-
-bool unlockCollection(const QString &path)
-{
-    return serviceCall(kServicePath, kKeyringInterface, QStringLiteral("UnlockWithMasterPassword"),
-                       {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(masterPassword())})
-               .type()
-        == QDBusMessage::ReplyMessage;
-}
 
 // The data folder's items as a start of its own reads them from the service.
 std::optional<QJsonObject> storedItems(const QString &dataFolder)
 {
-    return SecretServiceKeychain().readItems(dataFolder, QDeadlineTimer(Keychain::kStartDeadlineMs));
+    auto found = std::make_shared<std::optional<SecretServiceKeychain::Survey>>();
+    SecretServiceKeychain::survey(dataFolder, Keychain::kStartDeadlineMs,
+                                  [found](const SecretServiceKeychain::Survey &survey) { *found = survey; });
+    if (!QTest::qWaitFor([found] { return found->has_value(); }, Keychain::kStartDeadlineMs + 10000)
+        || (*found)->outcome != SecretServiceKeychain::Survey::Read)
+        return std::nullopt;
+    return (*found)->items;
 }
 
 // The service's copies of a data folder's secret, wherever they are, unlocked.
@@ -163,30 +55,6 @@ QStringList copiesOf(const QString &dataFolder)
         paths << path.path();
     return paths;
 }
-
-// While it lives, the prompter's name is this test's and every prompt is refused.
-class PromptRefusal
-{
-public:
-    PromptRefusal()
-    {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        m_registered = bus.registerService(PromptWatcher::kName)
-            && bus.registerVirtualObject(QStringLiteral("/"), &m_watcher, QDBusConnection::SubPath);
-    }
-    ~PromptRefusal()
-    {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-        bus.unregisterService(PromptWatcher::kName);
-    }
-    bool isRegistered() const { return m_registered; }
-    int prompts() const { return m_watcher.prompts; }
-
-private:
-    PromptWatcher m_watcher;
-    bool m_registered = false;
-};
 
 const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
 
@@ -260,7 +128,7 @@ void nextStart()
 // service; returns the one copy the service then holds (empty unless exactly one).
 QString storedThroughTheService(const QString &sid)
 {
-    if (!Keychain::useBackend(std::make_unique<SecretServiceKeychain>())
+    if (!installService()
         || !Keychain::setString(sid, QStringLiteral("kUserSidInfoKey")) || !Keychain::waitForPendingWrites())
         return {};
     Keychain::useFileOnly();
@@ -315,6 +183,9 @@ private Q_SLOTS:
     void everyCopyOfTheSecretIsWritten_data();
     void everyCopyOfTheSecretIsWritten();
     void newestCopyOfTheSecretIsRead();
+    void keyringUnlockedAfterTheStartGaveUpMovesTheRunToTheService();
+    void refusedWriteKeepsTheSecretsOffTheDataFolder();
+    void aDataFolderTheStartDidNotReadIsKeptInMemory();
 
 private:
     // Whether any file of the data folder holds the text.
@@ -326,8 +197,7 @@ private:
 void tst_SecretServiceKeychain::initTestCase()
 {
     QVERIFY2(SecretServiceKeychain::isAvailable(), "no Secret Service: run through tests/support/with-secret-service.sh");
-    qDBusRegisterMetaType<Secret>();
-    qDBusRegisterMetaType<QMap<QString, QString>>();
+    registerTypes();
 }
 
 void tst_SecretServiceKeychain::init()
@@ -361,8 +231,10 @@ void tst_SecretServiceKeychain::fileItemsMoveOverOnFirstStart()
     QVERIFY(Keychain::setData(QByteArray("\x30\x82\x01\x0a", 4), QStringLiteral("RSAUtil_PubKey")));
     QVERIFY(QFile::exists(Keychain::fileName()));
 
-    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(installService());
     QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    // The file goes once the service holds its items.
+    QVERIFY(Keychain::waitForPendingWrites());
     QVERIFY(!QFile::exists(Keychain::fileName()));
     QVERIFY(!dataFolderContains("sid-7f3a9c"));
     QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-7f3a9c"));
@@ -376,7 +248,7 @@ void tst_SecretServiceKeychain::fileItemsMoveOverOnFirstStart()
 
 void tst_SecretServiceKeychain::changesAreWrittenThrough()
 {
-    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(installService());
     QVERIFY(Keychain::setString(QStringLiteral("token-1"), QStringLiteral("com.tamrin.velko.devicetoken")));
     QVERIFY(Keychain::setString(QStringLiteral("token-2"), QStringLiteral("com.tamrin.velko.devicetoken")));
     QVERIFY(Keychain::setString(QStringLiteral("uuid"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
@@ -388,7 +260,7 @@ void tst_SecretServiceKeychain::changesAreWrittenThrough()
     // As after a restart: everything is read back from the service, nothing from a file.
     Keychain::useFileOnly();
     QVERIFY(!Keychain::contains(QStringLiteral("com.tamrin.velko.devicetoken")));
-    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(installService());
     QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.devicetoken")), QStringLiteral("token-2"));
     QVERIFY(!Keychain::contains(QStringLiteral("com.tamrin.velko.identifierForVendor")));
     QVERIFY(!QFile::exists(Keychain::fileName()));
@@ -397,12 +269,13 @@ void tst_SecretServiceKeychain::changesAreWrittenThrough()
 
 void tst_SecretServiceKeychain::dataFoldersKeepTheirOwnItems()
 {
-    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(installService());
     QVERIFY(Keychain::setString(QStringLiteral("first-folder"), QStringLiteral("kUserSidInfoKey")));
     QVERIFY(Keychain::waitForPendingWrites());
 
     // Another data folder (another installation) starts empty and keeps its own.
     TestHome other;
+    QVERIFY(installService());
     QVERIFY(!Keychain::contains(QStringLiteral("kUserSidInfoKey")));
     QVERIFY(Keychain::setString(QStringLiteral("second-folder"), QStringLiteral("kUserSidInfoKey")));
     QVERIFY(Keychain::waitForPendingWrites());
@@ -437,7 +310,7 @@ void tst_SecretServiceKeychain::withoutDefaultKeyringTheFileKeepsTheSecrets()
     // Written by an earlier start.
     QVERIFY(Keychain::setString(QStringLiteral("sid-no-keyring"), QStringLiteral("kUserSidInfoKey")));
 
-    QVERIFY(!SecretServiceKeychain::install());
+    QVERIFY(!installService());
     QCOMPARE(Keychain::storeName(), QStringLiteral("file"));
     QVERIFY(Keychain::setString(QStringLiteral("token-no-keyring"), QStringLiteral("com.tamrin.velko.devicetoken")));
     QVERIFY(Keychain::waitForPendingWrites());
@@ -454,7 +327,7 @@ void tst_SecretServiceKeychain::withoutDefaultKeyringTheFileKeepsTheSecrets()
     QVERIFY(!made.isEmpty());
     QCOMPARE(defaultCollection(), made);
     Keychain::useFileOnly();
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
     QVERIFY(Keychain::waitForPendingWrites());
     QVERIFY(!QFile::exists(Keychain::fileName()));
@@ -485,7 +358,7 @@ void tst_SecretServiceKeychain::secretInAnotherKeyringIsReadAndKeptThere()
     const QString folder = Paths::dataDirectory();
 
     // Kept by an earlier start.
-    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(installService());
     QVERIFY(Keychain::setString(QStringLiteral("sid-kept"), QStringLiteral("kUserSidInfoKey")));
     QVERIFY(Keychain::setString(QStringLiteral("device-kept"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
     QVERIFY(Keychain::waitForPendingWrites());
@@ -508,7 +381,7 @@ void tst_SecretServiceKeychain::secretInAnotherKeyringIsReadAndKeptThere()
         QCOMPARE(defaultCollection(), QStringLiteral("/"));
     }
 
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
     QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-kept"));
     QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-kept"));
@@ -526,7 +399,7 @@ void tst_SecretServiceKeychain::secretInAnotherKeyringIsReadAndKeptThere()
     // A later start, with the login keyring the default again, reads it all back.
     QVERIFY(setDefaultCollection(login));
     Keychain::useFileOnly();
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-kept"));
     QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-kept"));
     QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.devicetoken")), QStringLiteral("token-new"));
@@ -542,14 +415,14 @@ void tst_SecretServiceKeychain::secretNotGivenIsNeverReplaced()
     QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
     const QString login = defaultCollection();
     QVERIFY(login.startsWith(kServicePath));
-    QVERIFY(Keychain::useBackend(std::make_unique<SecretServiceKeychain>()));
+    QVERIFY(installService());
     QVERIFY(Keychain::setString(QStringLiteral("device-kept"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
     QVERIFY(Keychain::waitForPendingWrites());
     Keychain::useFileOnly();
 
     QVERIFY(lockCollection(login));
     const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
-    QVERIFY(!SecretServiceKeychain::install());
+    QVERIFY(!installService());
     QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
     QVERIFY(!Keychain::contains(QStringLiteral("com.tamrin.velko.identifierForVendor")));
     QVERIFY(!Keychain::keepsChanges());
@@ -560,7 +433,7 @@ void tst_SecretServiceKeychain::secretNotGivenIsNeverReplaced()
 
     QVERIFY(unlockCollection(login));
     Keychain::useFileOnly();
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QCOMPARE(Keychain::stringForKey(QStringLiteral("com.tamrin.velko.identifierForVendor")), QStringLiteral("device-kept"));
     QCOMPARE(copiesOf(Paths::dataDirectory()).size(), 1);
 }
@@ -597,7 +470,7 @@ void tst_SecretServiceKeychain::rememberedSessionOutlastsAStartWithoutTheSecrets
     const QString base = server.baseAddress(role);
 
     // A start with the secrets: a remembered sign-in.
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QVERIFY(fetch(QUrl(base + QStringLiteral("/user/dologin"))));
     QVERIFY(Keychain::waitForPendingWrites());
     const QByteArray remembered = cookieFileContents();
@@ -610,10 +483,10 @@ void tst_SecretServiceKeychain::rememberedSessionOutlastsAStartWithoutTheSecrets
     if (holdAnswers) {
         SecretServiceHold hold;
         QVERIFY2(hold.isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
-        QVERIFY(!SecretServiceKeychain::install(200));
+        QVERIFY(!installService(200));
     } else {
         QVERIFY(lockCollection(login));
-        QVERIFY(!SecretServiceKeychain::install());
+        QVERIFY(!installService());
     }
     QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
     QVERIFY(!Keychain::keepsChanges());
@@ -628,7 +501,7 @@ void tst_SecretServiceKeychain::rememberedSessionOutlastsAStartWithoutTheSecrets
     // The next start with the secrets.
     QVERIFY(unlockCollection(login));
     nextStart();
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QVERIFY(fetch(QUrl(base + QStringLiteral("/profile"))));
     QCOMPARE(server.lastRequest(role).header("Cookie"), QByteArray("PHPSESSID=kept-session"));
     QCOMPARE(refusal.prompts(), holdAnswers ? 0 : 1);
@@ -661,7 +534,7 @@ void tst_SecretServiceKeychain::everyCopyOfTheSecretIsWritten()
     QCOMPARE(copiesOf(folder).size(), 2);
     QVERIFY(setDefaultCollection(otherIsDefault ? other : login));
 
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-old"));
     QVERIFY(Keychain::setString(QStringLiteral("sid-new"), QStringLiteral("kUserSidInfoKey")));
     QVERIFY(Keychain::waitForPendingWrites());
@@ -674,7 +547,7 @@ void tst_SecretServiceKeychain::everyCopyOfTheSecretIsWritten()
     // A later start, with the other default.
     QVERIFY(setDefaultCollection(otherIsDefault ? login : other));
     Keychain::useFileOnly();
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-new"));
     QCOMPARE(refusal.prompts(), 0);
 }
@@ -699,9 +572,125 @@ void tst_SecretServiceKeychain::newestCopyOfTheSecretIsRead()
     QVERIFY(copyInto(other, kept, QJsonObject{{QStringLiteral("kUserSidInfoKey"), QStringLiteral("sid-newer")}}));
     QVERIFY(setDefaultCollection(login));
 
-    QVERIFY(SecretServiceKeychain::install());
+    QVERIFY(installService());
     QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-newer"));
     QCOMPARE(refusal.prompts(), 0);
+}
+
+// The start gave up on a locked keyring while its unlock window was up: the window is
+// left to the user, and the password typed into it later gives the run the stored
+// secrets, dropping what the run kept in memory meanwhile; changes go to the service
+// from then on.
+void tst_SecretServiceKeychain::keyringUnlockedAfterTheStartGaveUpMovesTheRunToTheService()
+{
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    QVERIFY(!storedThroughTheService(QStringLiteral("sid-stored")).isEmpty());
+    BusMonitor monitor;
+    QVERIFY(monitor.isWatching());
+    PromptRefusal window(PromptWatcher::Hold);
+    QVERIFY2(window.isRegistered(), "the prompter's name is taken");
+    const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
+    QVERIFY(lockCollection(login));
+
+    auto offered = std::make_shared<std::function<void()>>();
+    auto used = std::make_shared<std::optional<bool>>();
+    SecretServiceKeychain::install(200, [used](bool service) { *used = service; },
+                                   [offered](const std::function<void()> &move) { *offered = move; });
+    QTRY_VERIFY(used->has_value());
+    QVERIFY(!used->value());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
+    QVERIFY(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")).isEmpty());
+    QVERIFY(!Keychain::setString(QStringLiteral("made-without-it"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
+    // The window is still up: nothing dismissed it.
+    QTRY_VERIFY(window.isAsking());
+    QVERIFY(!monitor.text().contains("member=Dismiss"));
+    QVERIFY(!*offered);
+
+    QVERIFY(window.answer("velko-test"));
+    QTRY_VERIFY(*offered);
+    (*offered)();
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QVERIFY(Keychain::keepsChanges());
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-stored"));
+    QVERIFY(!Keychain::contains(QStringLiteral("com.tamrin.velko.identifierForVendor")));
+    QVERIFY(Keychain::setString(QStringLiteral("token-after"), QStringLiteral("com.tamrin.velko.devicetoken")));
+    QVERIFY(Keychain::waitForPendingWrites());
+    const std::optional<QJsonObject> stored = storedItems(Paths::dataDirectory());
+    QVERIFY(stored);
+    QCOMPARE(stored->value(QStringLiteral("kUserSidInfoKey")).toString(), QStringLiteral("sid-stored"));
+    QCOMPARE(stored->value(QStringLiteral("com.tamrin.velko.devicetoken")).toString(), QStringLiteral("token-after"));
+}
+
+// The keyring locks itself while the run goes on (idle), and refuses a write: the
+// secrets wait in memory, never in a file of the data folder, and the cookie store
+// whose key was just made keeps its cookies in memory meanwhile; once the keyring
+// takes the next change, both are kept, and the next start has the remembered cookie.
+void tst_SecretServiceKeychain::refusedWriteKeepsTheSecretsOffTheDataFolder()
+{
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    StandInServer server({QStringLiteral("account")});
+    QVERIFY(server.isListening());
+    ScriptedReply remembered = ScriptedReply::json(R"({"code":1})");
+    remembered.headers.append(
+        {QByteArray("Set-Cookie"), QByteArray("PHPSESSID=while-locked; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/")});
+    server.setReply(QStringLiteral("account"), "/user/dologin", remembered);
+    server.setDefaultHandler(QStringLiteral("account"), [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+    const QString base = server.baseAddress(QStringLiteral("account"));
+
+    QVERIFY(storedThroughTheService(QStringLiteral("sid-before")).size());
+    QVERIFY(installService());
+    const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
+    QVERIFY(lockCollection(login));
+    // The cookie store is made now, with a key of its own that the keyring refuses.
+    QVERIFY(fetch(QUrl(base + QStringLiteral("/user/dologin"))));
+    QVERIFY(!Keychain::waitForPendingWrites());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+    QVERIFY(!QFile::exists(Paths::dataFile(QStringLiteral("cookies.txt"))));
+    const QByteArray key = Keychain::dataForKey(QStringLiteral("platform.cookieFileKey"));
+    QCOMPARE(key.size(), 32);
+    QVERIFY(!dataFolderContains(key.toBase64()));
+    QVERIFY(!dataFolderContains("sid-before"));
+    QVERIFY(!dataFolderContains("while-locked"));
+
+    // Unlocked again: the next change takes everything there.
+    QVERIFY(unlockCollection(login));
+    Keychain::setString(QStringLiteral("sid-after"), QStringLiteral("kUserSidInfoKey"));
+    QVERIFY(Keychain::waitForPendingWrites());
+    QTRY_VERIFY(QFile::exists(Paths::dataFile(QStringLiteral("cookies.txt"))));
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+
+    nextStart();
+    QVERIFY(installService());
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("sid-after"));
+    QVERIFY(fetch(QUrl(base + QStringLiteral("/profile"))));
+    QCOMPARE(server.lastRequest(QStringLiteral("account")).header("Cookie"), QByteArray("PHPSESSID=while-locked"));
+}
+
+// The store a start chose holds one data folder's items. Another folder, taken up
+// later in the run, is read from nowhere that would make a getter wait (its items
+// live in memory for the run), and the service's items stay with their folder.
+void tst_SecretServiceKeychain::aDataFolderTheStartDidNotReadIsKeptInMemory()
+{
+    QVERIFY(installService());
+    QVERIFY(Keychain::setString(QStringLiteral("first-folder"), QStringLiteral("kUserSidInfoKey")));
+    QVERIFY(Keychain::waitForPendingWrites());
+
+    TestHome other;
+    bool eventLoopRan = false;
+    QTimer::singleShot(0, [&eventLoopRan] { eventLoopRan = true; });
+    QVERIFY(!Keychain::contains(QStringLiteral("kUserSidInfoKey")));
+    QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
+    QVERIFY(!Keychain::setString(QStringLiteral("second-folder"), QStringLiteral("kUserSidInfoKey")));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")), QStringLiteral("second-folder"));
+    QVERIFY(!eventLoopRan);
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+    QCOMPARE(storedItems(QDir(m_home->path()).absolutePath()).value_or(QJsonObject()).value(QStringLiteral("kUserSidInfoKey")).toString(),
+             QStringLiteral("first-folder"));
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_SecretServiceKeychain)

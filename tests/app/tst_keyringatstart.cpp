@@ -1,0 +1,299 @@
+// velko-test: secret-service
+// The remembered sign-in across starts that cannot read the desktop's keyring (its
+// daemon not answering, its login keyring locked), against the test's own Secret
+// Service: what each start shows the user, and what reaches the servers.
+#include "account/AccountScreenHelpers.h"
+#include "app/QNAppDelegate.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNUserIDLoader.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/QNSessionManager.h"
+#include "personal/QNPersonalCenterHeaderView.h"
+#include "personal/QNPersonalCenterViewController.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/PersistentCookieJar.h"
+#include "platform/net/SessionManager.h"
+#include "platform/system/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+#include "support/AccountStandIn.h"
+#include "support/PersonalStandIn.h"
+#include "support/PushStatsStandIn.h"
+#include "support/SecretServiceHold.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+#include "support/TestMain.h"
+#include "support/TestSecretService.h"
+
+#include <QScopeGuard>
+#include <QtTest>
+
+using namespace secretservicetest;
+
+namespace {
+const QString kSalt = QStringLiteral("Tq7Lm2Xa9Rt4Vk");
+
+// How the keyring fails the middle start.
+enum class Keyring { Frozen, Locked };
+} // namespace
+
+Q_DECLARE_METATYPE(Keyring)
+
+class tst_KeyringAtStart : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void rememberedSignInOutlastsAStartWithoutTheKeyring_data();
+    void rememberedSignInOutlastsAStartWithoutTheKeyring();
+    void keyringUnlockedLateBringsTheRememberedSignIn();
+
+private:
+    // A start of the application over the data folder: the keychain's store chosen
+    // (within `deadlineMs`), then the launch. Returns whether the service is the store.
+    bool start(int deadlineMs = Keychain::kStartDeadlineMs, SecretServiceKeychain::UnlockedLate late = {});
+    // The application quits: what it still writes is written, and every store is read
+    // again from its files by the next start.
+    void quit();
+    // Signs in as the sign-in screen does; the session id.
+    QString signIn(const AccountStandIn::Account &account);
+    // The name the personal centre shows at the top.
+    QString shownName();
+    // The feed's first request since the last clearRequests().
+    QByteArray firstFeedRequest() const;
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<StandInServer> m_server;
+    AccountStandIn *m_account = nullptr;
+    QNAppDelegate *m_delegate = nullptr;
+};
+
+void tst_KeyringAtStart::initTestCase()
+{
+    QVERIFY2(SecretServiceKeychain::isAvailable(), "no Secret Service: run through tests/support/with-secret-service.sh");
+    registerTypes();
+    NavigationController::setAnimationsEnabled(false);
+    QNAppDelegate::setLaunchPauseMilliseconds(0);
+}
+
+void tst_KeyringAtStart::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_server = std::make_unique<StandInServer>();
+    QVERIFY(m_server->isListening());
+    m_server->applyToConfiguration();
+    for (const QString &role : StandInServer::allRoles())
+        m_server->setDefaultHandler(role, [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("signSalt"), kSalt);
+    QNConfiguration::sharedConfiguration().setKey(QStringLiteral("storeLookupUrl"),
+                                                  m_server->baseAddress(QStringLiteral("main")) + QStringLiteral("/lookup"));
+    m_account = new AccountStandIn(m_server.get(), kSalt, m_server.get());
+    m_account->addAccount(AccountStandIn::demoAccount());
+    (new PushStatsStandIn(m_server.get()))->install(*m_server);
+    (new PersonalStandIn(m_account, m_server.get()))->install(*m_server);
+    QNAuthManagementEngine::sharedEngine().cleanStoredData();
+}
+
+void tst_KeyringAtStart::cleanup()
+{
+    quit();
+    Keychain::useFileOnly();
+    m_server.reset();
+    m_home.reset();
+}
+
+bool tst_KeyringAtStart::start(int deadlineMs, SecretServiceKeychain::UnlockedLate late)
+{
+    auto used = std::make_shared<std::optional<bool>>();
+    SecretServiceKeychain::install(deadlineMs, [used](bool service) { *used = service; }, std::move(late));
+    if (!QTest::qWaitFor([used] { return used->has_value(); }, deadlineMs + 10000))
+        return false;
+    Application::sharedApplication().setDesktopNotificationsEnabled(false);
+    m_delegate = new QNAppDelegate;
+    Application::sharedApplication().launch(m_delegate);
+    return used->value();
+}
+
+void tst_KeyringAtStart::quit()
+{
+    // What the run sent has reached the servers (which answer in this process) before
+    // the next start is watched.
+    if (m_delegate) {
+        auto done = std::make_shared<bool>(false);
+        QNSessionManager::sharedWWWSessionManager()
+            .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+                                [done](const HTTPURLResponse &, const QJsonValue &, const Error &) { *done = true; })
+            ->resume();
+        QVERIFY(QTest::qWaitFor([done] { return *done; }, 10000));
+    }
+    Keychain::waitForPendingWrites();
+    Application::sharedApplication().setDelegate(nullptr);
+    delete m_delegate;
+    m_delegate = nullptr;
+    Application::resetSharedApplication();
+    QNSessionManager::resetSharedSessionManagers();
+    SessionManager::resetSharedNetworkAccessManager();
+    UserDefaults::resetStandardUserDefaults();
+    Keychain::useFileOnly();
+}
+
+QString tst_KeyringAtStart::signIn(const AccountStandIn::Account &account)
+{
+    struct Outcome {
+        QString sid;
+        std::optional<QNUserInfo> info;
+        bool failed = false;
+    };
+    auto out = std::make_shared<Outcome>();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    engine.loginWithType(QNUserSourceTypeOwnApp);
+    QNUserIDLoader::login(account.phone, account.password, [out](const QString &sid) { out->sid = sid; },
+                          [out](const Error &) { out->failed = true; });
+    if (!QTest::qWaitFor([out] { return !out->sid.isEmpty() || out->failed; }, 10000) || out->failed)
+        return QString();
+    QNUserIDLoader::achieveUserInformation([out](const QNUserInfo &info) { out->info = info; },
+                                           [out](const Error &) { out->failed = true; });
+    if (!QTest::qWaitFor([out] { return out->info || out->failed; }, 10000) || out->failed)
+        return QString();
+    engine.setLoginState(QNLoginStateLoggedIn);
+    qn::postLoginResult(qn::loginResult(*out->info, out->sid, QNUserSourceTypeOwnApp, false));
+    return engine.sid() == out->sid ? out->sid : QString();
+}
+
+QString tst_KeyringAtStart::shownName()
+{
+    auto *tabs = m_delegate && m_delegate->window() ? m_delegate->window()->findChild<TabBarController *>() : nullptr;
+    if (!tabs)
+        return QStringLiteral("(no tabs)");
+    tabs->setSelectedIndex(tabs->viewControllers().size() - 1);
+    auto *header = m_delegate->window()->findChild<QNPersonalCenterHeaderView *>();
+    return header ? header->userNameLabel()->text() : QStringLiteral("(no personal centre)");
+}
+
+QByteArray tst_KeyringAtStart::firstFeedRequest() const
+{
+    for (const RecordedRequest &request : m_server->requests(QStringLiteral("main"))) {
+        if (request.path == "/index/getList2" || request.path == "/live/getlist2")
+            return request.path;
+    }
+    return {};
+}
+
+void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring_data()
+{
+    QTest::addColumn<Keyring>("keyring");
+    QTest::addColumn<bool>("signInMeanwhile");
+    QTest::newRow("keyring daemon not answering") << Keyring::Frozen << false;
+    QTest::newRow("login keyring locked, nobody to unlock it") << Keyring::Locked << false;
+    QTest::newRow("keyring daemon not answering, a sign-in made meanwhile") << Keyring::Frozen << true;
+    QTest::newRow("login keyring locked, a sign-in made meanwhile") << Keyring::Locked << true;
+}
+
+// Signed in; a start that cannot read the keyring is signed out for itself only (and
+// what the user does in it lasts that run); the next start that can read it is
+// signed in as before, and the server still holds the session.
+void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
+{
+    QFETCH(Keyring, keyring);
+    QFETCH(bool, signInMeanwhile);
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    AccountStandIn::Account other = demo;
+    other.phone = QStringLiteral("13800000002");
+    other.username = QStringLiteral("另一位用户");
+    m_account->addAccount(other);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+
+    // A start with the keyring: signed in.
+    QVERIFY(start());
+    const QString sid = signIn(demo);
+    QVERIFY(!sid.isEmpty());
+    QTRY_COMPARE(shownName(), demo.username);
+    quit();
+
+    // A start without it.
+    {
+        std::optional<SecretServiceHold> hold;
+        const auto unlockAgain = qScopeGuard([&] {
+            if (keyring == Keyring::Locked)
+                unlockCollection(login);
+        });
+        if (keyring == Keyring::Frozen) {
+            hold.emplace();
+            QVERIFY2(hold->isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
+        } else {
+            QVERIFY(lockCollection(login));
+        }
+        QVERIFY(!start(200));
+        QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
+        QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+        QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
+        if (signInMeanwhile) {
+            QVERIFY(!signIn(other).isEmpty());
+            QTRY_COMPARE(shownName(), other.username);
+        }
+        quit();
+    }
+
+    // The next start with the keyring.
+    m_server->clearRequests();
+    QVERIFY(start());
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), sid);
+    QTRY_COMPARE(shownName(), demo.username);
+    QTRY_VERIFY(!firstFeedRequest().isEmpty());
+    QCOMPARE(firstFeedRequest(), QByteArray("/index/getList2"));
+    // The profile read at activation names the user by the session's cookie, which
+    // the server still holds.
+    QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/profile").isEmpty());
+    QVERIFY(m_server->requests(QStringLiteral("main"), "/profile").first().header("Cookie").contains(
+        "PHPSESSID=" + sid.toLatin1()));
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(shownName(), demo.username);
+}
+
+// The keyring's unlock window of a start that gave up is left to the user: the
+// password typed into it later brings the remembered sign-in to the run.
+void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
+{
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QVERIFY(start());
+    const QString sid = signIn(demo);
+    QVERIFY(!sid.isEmpty());
+    quit();
+
+    PromptRefusal window(PromptWatcher::Hold);
+    QVERIFY2(window.isRegistered(), "the prompter's name is taken");
+    const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
+    QVERIFY(lockCollection(login));
+    QVERIFY(!start(200, &QNAppDelegate::keyringUnlockedLate));
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+    QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
+    QTRY_VERIFY(window.isAsking());
+
+    m_server->clearRequests();
+    QVERIFY(window.answer("velko-test"));
+    QTRY_COMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), sid);
+    QTRY_COMPARE(shownName(), demo.username);
+    // Requests carry the remembered session from now on.
+    QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/gettags").isEmpty());
+    QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/gettags").last().header("Cookie").contains(
+        "PHPSESSID=" + sid.toLatin1()));
+}
+
+VELKO_TEST_MAIN(tst_KeyringAtStart)
+#include "tst_keyringatstart.moc"
