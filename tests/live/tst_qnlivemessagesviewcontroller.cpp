@@ -160,6 +160,7 @@ private Q_SLOTS:
     void jumpCancelsThePollUnderWay();
     void loadsAskedDuringAJumpLeaveItsPageAlone_data();
     void loadsAskedDuringAJumpLeaveItsPageAlone();
+    void jumpToAQuestionEndingTheAxisReachesTheLiveEnd();
     void supersededJumpLeavesTheSpinnerToTheLaterOne();
     void hungServerHoldsOneRequestPerKind();
     void senderSwitchWhoseReloadFailedIsRetriedByTheNextTick();
@@ -1058,6 +1059,54 @@ void tst_QNLiveMessagesViewController::loadsAskedDuringAJumpLeaveItsPageAlone()
     QCOMPARE(requests("/live/getnew2/").value(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
     QVERIFY(m_feed->messageBannarBar()->isVisible());
     QCOMPARE(paintedTimes().join(u' '), shownTimes(jumpPage).join(u' '));
+}
+
+// Signed in, the reader asks a question; it is the newest point of the time axis, and
+// a jump there brings a page that holds the question alone. That page is the live end
+// all the same: no footer, and the next editor's message is appended under it.
+void tst_QNLiveMessagesViewController::jumpToAQuestionEndingTheAxisReachesTheLiveEnd()
+{
+    QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("S3ss10nFeed"));
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    m_server->setHandler(kMain, "/index/ask", [](const RecordedRequest &) {
+        return ScriptedReply::json(envelope(QJsonObject{{QStringLiteral("nid"), QStringLiteral("17")}}));
+    });
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+
+    const QString text = QStringLiteral("请问半导体板块今天还能追吗？");
+    m_feed->richTextEditor()->insertPlainText(text);
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "postMessage"));
+    waitForRows(21);
+    QTRY_COMPARE(requests("/index/ask").size(), 1);
+
+    const QJsonObject question = message(17, 0, QStringLiteral("<p>%1</p>").arg(text), m_now - 30);
+    m_timeline.insert(QStringLiteral("q17"), question.value(QStringLiteral("time")));
+    tick();
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 21);
+    QTRY_VERIFY(!m_feed->listModel()->isLoadingUpdates());
+    const QNLiveMessageTimeAxisCoordinate newest = m_feed->timeAxisModel()->coordinates().last();
+    QCOMPARE(newest.messageId(), QStringLiteral("q17"));
+
+    m_jumpPage = QJsonArray{question};
+    m_feed->timeAxisView(m_feed->timeAxisView(), newest);
+    QTRY_COMPARE(ids(*m_feed->listModel()), QStringLiteral("q17"));
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 1);
+    QVERIFY(!m_feed->refreshFooter());
+    QVERIFY(!m_feed->isShowingDetachedPage());
+
+    m_server->clearRequests();
+    m_newMessages = page(1021, 1);
+    tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QCOMPARE(requests("/live/getnew2/").at(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
+    waitForRows(2);
+    QCOMPARE(ids(*m_feed->listModel()), QStringLiteral("q17,n1021"));
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1021"));
+    QVERIFY(paintedTextInk(1) >= 40);
+    QCOMPARE(paintedTimes().join(u' '), (shownTimes({question}) + shownTimes(page(1021, 1))).join(u' '));
+    QVERIFY(!m_feed->refreshFooter());
 }
 
 // The reader pulls for older messages, then jumps twice while that page is on its way.
