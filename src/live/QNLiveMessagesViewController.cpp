@@ -55,6 +55,8 @@
 #include <QUrl>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 const QString kBreakingNewsTitle = QStringLiteral("突发君");
@@ -893,6 +895,19 @@ QString QNLiveMessagesViewController::firstRecordTimeAxisId() const
     return timeAxisIdOf(*m_listModel->messageAt(0));
 }
 
+bool QNLiveMessagesViewController::holdsTheNewestTimeAxisPoint(const QNLiveMessageListModel::ItemList &items)
+{
+    const QList<QNLiveMessageTimeAxisCoordinate> &coordinates = timeAxisModel()->coordinates();
+    if (coordinates.isEmpty())
+        return false;
+    // By id: a question not yet on the server (no id) carries the time it was asked,
+    // which says nothing about what the server holds after the page.
+    const QString newestPoint = coordinates.last().messageId();
+    return std::any_of(items.cbegin(), items.cend(), [&newestPoint](const std::shared_ptr<QNLiveMessageItem> &item) {
+        return !item->messageId().isEmpty() && timeAxisIdOf(*item) == newestPoint;
+    });
+}
+
 void QNLiveMessagesViewController::pageMayReachTheLiveEnd(const QNLiveMessageListModel::ItemList &items)
 {
     // An empty page is filled by the polls from the newest known id.
@@ -902,8 +917,12 @@ void QNLiveMessagesViewController::pageMayReachTheLiveEnd(const QNLiveMessageLis
     }
     const QString newest = newestEditorMessageId(items);
     // A message may have come after the last poll and be on the page already: a page
-    // that holds the newest known message, or goes past it, is the live end.
-    if (m_latestId.isEmpty() || (!newest.isEmpty() && isSameOrLaterMessageId(newest, m_latestId))) {
+    // that holds the newest known message, or goes past it, is the live end. So is a
+    // page that holds the newest point of the time axis, editors' message or not (the
+    // user's question just asked may be all there is after the chosen moment); the
+    // poll then goes on from the page's newest editors' message, or the newest known.
+    if (m_latestId.isEmpty() || (!newest.isEmpty() && isSameOrLaterMessageId(newest, m_latestId))
+        || holdsTheNewestTimeAxisPoint(items)) {
         if (!newest.isEmpty())
             m_latestId = newest;
         m_showingDetachedPage = false;

@@ -45,10 +45,12 @@ struct Notification;
 // New messages that arrive while the reader is at the end of the list are followed
 // to the bottom; otherwise the banner "有新消息哦" announces them without moving what
 // the reader looks at. A jump (the scrubber or an opened push) whose page holds or
-// passes the newest message the poll knows lands at the live end, and polls append
-// behind it as before. A page from earlier in the day is cut out of it: new messages
-// are then announced and not appended behind it, the footer loads the newer pages
-// until they reach the live end, and a tap on the banner goes back to the newest page.
+// passes the newest message the poll knows, or holds the newest point of the time
+// axis, lands at the live end, and polls append behind it as before. A page from
+// earlier in the day is cut out of it: new messages are then announced and not
+// appended behind it, the footer loads the newer pages until they reach the live end,
+// and a tap on the banner goes back to the newest page. Whatever was asked about the
+// list a jump replaces is dropped when the jump's page lands.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNLiveMessagesViewController : public QNBaseViewController,
@@ -170,6 +172,8 @@ private:
     // After a jump or a newer page: whether the list now reaches the live end (its
     // newest id becomes the poll's, the footer goes) or stays cut off from it.
     void pageMayReachTheLiveEnd(const QList<std::shared_ptr<QNLiveMessageItem>> &items);
+    // Whether the records hold the last point of the time axis as last loaded.
+    bool holdsTheNewestTimeAxisPoint(const QList<std::shared_ptr<QNLiveMessageItem>> &items);
     void enableImportantNotificationObserving(bool enable);
     void didReceiveImportantMessageNotification(const Notification &notification);
     void enableObservingApplicationWillEnterForegroundNotification(bool enable);

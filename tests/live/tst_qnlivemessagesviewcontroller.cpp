@@ -95,6 +95,16 @@ QByteArray chartPng()
 }
 
 // The ids of the records, as "n1,n2".
+// The times the messages show, as their bubbles paint them ("11:03").
+QStringList shownTimes(const QJsonArray &messages)
+{
+    QStringList times;
+    for (const QJsonValue &value : messages)
+        times << QDateTime::fromSecsSinceEpoch(value.toObject().value(QStringLiteral("time")).toInteger())
+                     .toString(QStringLiteral("HH:mm"));
+    return times;
+}
+
 QString ids(const QNLiveMessageListModel &model)
 {
     QStringList out;
@@ -148,6 +158,9 @@ private Q_SLOTS:
     void jumpToTheLiveEndLetsPollsAppend();
     void cutOffPageKeepsAWayToNewerPages();
     void jumpCancelsThePollUnderWay();
+    void loadsAskedDuringAJumpLeaveItsPageAlone_data();
+    void loadsAskedDuringAJumpLeaveItsPageAlone();
+    void jumpToAQuestionEndingTheAxisReachesTheLiveEnd();
     void supersededJumpLeavesTheSpinnerToTheLaterOne();
     void hungServerHoldsOneRequestPerKind();
     void senderSwitchWhoseReloadFailedIsRetriedByTheNextTick();
@@ -181,6 +194,9 @@ private:
     // The sender's name as the feed paints it in a bubble of that sender on screen
     // (null when none is on screen).
     QImage paintedAuthorName(quint64 author) const;
+    // The time each row paints in its bubble, top to bottom, scrolling every row into
+    // view in turn.
+    QStringList paintedTimes();
     QJsonArray page(qint64 firstId, int count, int editorMix = 0) const;
     QJsonObject timelineFor(const QJsonArray &messages) const;
     QList<RecordedRequest> requests(const QByteArray &path) const { return m_server->requests(kMain, path); }
@@ -541,6 +557,9 @@ void tst_QNLiveMessagesViewController::newMessagesIntoEmptyListAnnounce()
     m_firstPage = QJsonArray();
     showFeed();
     QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    // The empty first page must be in: a poll asked while it is out would be about the
+    // list it replaces.
+    QTRY_VERIFY(!m_feed->listModel()->isReplacingList());
     m_feed->setLatestId(QStringLiteral("1000"));
     m_newMessages = page(1001, 2);
     tick();
@@ -954,6 +973,142 @@ void tst_QNLiveMessagesViewController::jumpCancelsThePollUnderWay()
     QCOMPARE(m_feed->tableView()->numberOfRows(0), 5);
 }
 
+void tst_QNLiveMessagesViewController::loadsAskedDuringAJumpLeaveItsPageAlone_data()
+{
+    QTest::addColumn<QString>("load");
+
+    QTest::newRow("poll") << "poll";
+    QTest::newRow("older page") << "older";
+    QTest::newRow("newer page") << "newer";
+}
+
+// The reader jumps to 11:03 from a list of later messages; while the jump's page is on
+// its way the poll ticks, the list is pulled for older messages, or the footer asks
+// for newer ones. Those answers come after the page: they were asked about the list
+// the page replaced, and must neither lengthen the page (the footer would then ask
+// for what follows them, and what lies between would never come) nor go in front of
+// it (time would run backwards).
+void tst_QNLiveMessagesViewController::loadsAskedDuringAJumpLeaveItsPageAlone()
+{
+    QFETCH(QString, load);
+
+    m_firstPage = page(1011, 10);
+    m_timeline = timelineFor(page(1001, 20));
+    showFeed();
+    waitForRows(10);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    const QList<QNLiveMessageTimeAxisCoordinate> coordinates = m_feed->timeAxisModel()->coordinates();
+    if (load == u"newer") {
+        // A page from earlier in the day, with the footer under it.
+        m_jumpPage = page(1011, 3);
+        m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(10));
+        QTRY_COMPARE(ids(*m_feed->listModel()), QStringLiteral("n1011,n1012,n1013"));
+        QVERIFY(m_feed->refreshFooter());
+    }
+
+    const QJsonArray jumpPage = page(1003, 3);
+    m_jumpPage = jumpPage;
+    m_server->holdReplies(kMain, "/index/getLaterList");
+    m_feed->timeAxisView(m_feed->timeAxisView(), coordinates.at(2));
+    QTRY_COMPARE(requests("/index/getLaterList").size(), load == u"newer" ? 2 : 1);
+
+    m_server->clearRequests();
+    QByteArray path;
+    if (load == u"poll") {
+        path = "/live/getnew2/";
+        m_server->holdReplies(kMain, path);
+        m_newMessages = page(1021, 1);
+        tick();
+    } else if (load == u"older") {
+        path = "/live/getlist2";
+        m_server->holdReplies(kMain, path);
+        m_olderPage = page(1006, 5);
+        QVERIFY(m_feed->refreshHeader());
+        m_feed->refreshHeader()->beginRefreshing();
+    } else {
+        path = "/index/getLaterList2/";
+        m_server->holdReplies(kMain, path);
+        m_newerPage = page(1014, 3);
+        QVERIFY(m_feed->refreshFooter());
+        m_feed->refreshFooter()->beginRefreshing();
+    }
+    QTRY_COMPARE(requests(path).size(), 1);
+    QCOMPARE(m_server->heldReplyCount(), 2);
+
+    // The jump's page lands first, then the answer asked for while it was out.
+    QVERIFY(m_server->releaseHeldReply(0));
+    QTRY_COMPARE(ids(*m_feed->listModel()), QStringLiteral("n1003,n1004,n1005"));
+    m_server->releaseHeldReplies();
+    QTRY_VERIFY(!requestPathsUnderWay(m_server->port(kMain)).contains(QString::fromLatin1(path)));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(paintedTimes().join(u' '), shownTimes(jumpPage).join(u' '));
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 3);
+    QVERIFY(!m_feed->refreshHeader() || !m_feed->refreshHeader()->isRefreshing());
+    // The page is cut out of the day: the footer leads on from its last message.
+    QVERIFY(m_feed->isShowingDetachedPage());
+    QVERIFY(m_feed->refreshFooter());
+    QCOMPARE(m_feed->refreshFooter()->state(), RefreshFooter::State::Idle);
+
+    // Nothing was lost: the next poll asks from the newest message known before the
+    // jump and announces what came since.
+    m_server->clearRequests();
+    m_newMessages = page(1021, 1);
+    tick();
+    QTRY_COMPARE(m_feed->latestId(), QStringLiteral("1021"));
+    QCOMPARE(requests("/live/getnew2/").value(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
+    QVERIFY(m_feed->messageBannarBar()->isVisible());
+    QCOMPARE(paintedTimes().join(u' '), shownTimes(jumpPage).join(u' '));
+}
+
+// Signed in, the reader asks a question; it is the newest point of the time axis, and
+// a jump there brings a page that holds the question alone. That page is the live end
+// all the same: no footer, and the next editor's message is appended under it.
+void tst_QNLiveMessagesViewController::jumpToAQuestionEndingTheAxisReachesTheLiveEnd()
+{
+    QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("S3ss10nFeed"));
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    m_server->setHandler(kMain, "/index/ask", [](const RecordedRequest &) {
+        return ScriptedReply::json(envelope(QJsonObject{{QStringLiteral("nid"), QStringLiteral("17")}}));
+    });
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+
+    const QString text = QStringLiteral("请问半导体板块今天还能追吗？");
+    m_feed->richTextEditor()->insertPlainText(text);
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "postMessage"));
+    waitForRows(21);
+    QTRY_COMPARE(requests("/index/ask").size(), 1);
+
+    const QJsonObject question = message(17, 0, QStringLiteral("<p>%1</p>").arg(text), m_now - 30);
+    m_timeline.insert(QStringLiteral("q17"), question.value(QStringLiteral("time")));
+    tick();
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 21);
+    QTRY_VERIFY(!m_feed->listModel()->isLoadingUpdates());
+    const QNLiveMessageTimeAxisCoordinate newest = m_feed->timeAxisModel()->coordinates().last();
+    QCOMPARE(newest.messageId(), QStringLiteral("q17"));
+
+    m_jumpPage = QJsonArray{question};
+    m_feed->timeAxisView(m_feed->timeAxisView(), newest);
+    QTRY_COMPARE(ids(*m_feed->listModel()), QStringLiteral("q17"));
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 1);
+    QVERIFY(!m_feed->refreshFooter());
+    QVERIFY(!m_feed->isShowingDetachedPage());
+
+    m_server->clearRequests();
+    m_newMessages = page(1021, 1);
+    tick();
+    QTRY_COMPARE(requests("/live/getnew2/").size(), 1);
+    QCOMPARE(requests("/live/getnew2/").at(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
+    waitForRows(2);
+    QCOMPARE(ids(*m_feed->listModel()), QStringLiteral("q17,n1021"));
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1021"));
+    QVERIFY(paintedTextInk(1) >= 40);
+    QCOMPARE(paintedTimes().join(u' '), (shownTimes({question}) + shownTimes(page(1021, 1))).join(u' '));
+    QVERIFY(!m_feed->refreshFooter());
+}
+
 // The reader pulls for older messages, then jumps twice while that page is on its way.
 // The later jump's page ends the header's spinner; the first jump, superseded, fails
 // without touching it.
@@ -1172,6 +1327,9 @@ void tst_QNLiveMessagesViewController::olderPages()
     m_firstPage = page(1001, firstPage);
     showFeed();
     QTRY_COMPARE(requests("/live/getlist2").size(), 1);
+    // The first page must be in, empty or not: a pull while it is out would be about
+    // the list it replaces.
+    QTRY_VERIFY(!m_feed->listModel()->isReplacingList());
     waitForRows(firstPage);
     m_olderPage = page(990, older);
     m_feed->refreshHeader()->beginRefreshing();
@@ -1263,6 +1421,18 @@ QImage tst_QNLiveMessagesViewController::paintedAuthorName(quint64 author) const
             return cell->authorNameLabel()->grab().toImage();
     }
     return {};
+}
+
+QStringList tst_QNLiveMessagesViewController::paintedTimes()
+{
+    TableView *table = m_feed->tableView();
+    QStringList times;
+    for (int row = 0; row < table->numberOfRows(0); ++row) {
+        table->scrollToRow(IndexPath(0, row), TableView::ScrollPosition::Bottom, false);
+        auto *cell = qobject_cast<QNLiveMessageCell *>(table->cellForRow(IndexPath(0, row)));
+        times << (cell && cell->isVisible() ? cell->timeLabel()->text() : QStringLiteral("(not shown)"));
+    }
+    return times;
 }
 
 void tst_QNLiveMessagesViewController::olderPageByWheelOrKeys_data()

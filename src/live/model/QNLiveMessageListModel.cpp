@@ -175,25 +175,13 @@ bool QNLiveMessageListModel::holdsRecordsOfAnotherFilter() const
 void QNLiveMessageListModel::authorFilterChanged()
 {
     m_replacingLoad.cancel();
-    cancelLoadsOfTheList();
-}
-
-void QNLiveMessageListModel::cancelLoadsOfTheList()
-{
-    m_olderPage.cancel();
-    m_newerPage.cancel();
-    m_updates.cancel();
+    m_listLoads.end();
 }
 
 void QNLiveMessageListModel::answerLater(LatestRequest &holder, std::function<void(QNLiveMessageListModel &)> call)
 {
     const LatestRequest::Ticket ticket = holder.begin();
-    QPointer<QNLiveMessageListModel> self(this);
-    LatestRequest *kind = &holder;
-    QTimer::singleShot(0, this, [self, kind, ticket, call] {
-        if (self && kind->finish(ticket))
-            call(*self);
-    });
+    QTimer::singleShot(0, this, holder.answer(ticket, [this, call = std::move(call)] { call(*this); }));
 }
 
 void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &path, const QVariantMap &parameters,
@@ -202,31 +190,32 @@ void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &p
     // The page loads and the poll under way were asked about the list this load
     // replaces; the poll's messages are asked for again from the newest known id.
     if (mergeRule == Merge::Replace)
-        cancelLoadsOfTheList();
+        m_listLoads.end();
     const LatestRequest::Ticket ticket = holder.begin();
     const unsigned filterAsked = authorFilter();
-    QPointer<QNLiveMessageListModel> self(this);
-    LatestRequest *kind = &holder; // a member: alive while `self` is
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", path, parameters, needAuthentication,
-        [self, kind, ticket, testCode, mergeRule, completion, filterAsked](const HTTPURLResponse &,
-                                                                           const QJsonValue &object, const Error &error) {
-            if (!self || !kind->finish(ticket))
-                return;
+        holder.answer(ticket, [this, testCode, mergeRule, completion = std::move(completion),
+                               filterAsked](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (error) {
-                completion(*self, error, {}, {});
+                completion(*this, error, {}, {});
                 return;
             }
             if (testCode && !QNReplyEnvelope::fromObject(object).isSuccess()) {
-                completion(*self, qn::invalidLoginStateErrorWithUserInfo(), {}, {});
+                completion(*this, qn::invalidLoginStateErrorWithUserInfo(), {}, {});
                 return;
             }
+            if (mergeRule == Merge::Replace) {
+                // What was asked while this load was out (a poll tick, a pull, the
+                // footer) was asked about the list that goes now: answered on top of the
+                // new one it would sit at the wrong end of it.
+                m_listLoads.end();
+                m_recordsAuthorFilter = filterAsked;
+            }
             QList<int> positions;
-            const ItemList added = self->merge(messageItemsFromResponse(object), mergeRule, &positions);
-            if (mergeRule == Merge::Replace)
-                self->m_recordsAuthorFilter = filterAsked;
-            completion(*self, Error(), added, positions);
-        });
+            const ItemList added = merge(messageItemsFromResponse(object), mergeRule, &positions);
+            completion(*this, Error(), added, positions);
+        }));
     holder.attach(ticket, task);
     task->resume();
 }

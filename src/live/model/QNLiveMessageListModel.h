@@ -32,9 +32,11 @@ class QNLiveMessageTimeAxisCoordinate;
 //
 // Each kind of load has one request whose answer counts (LatestRequest): the list's
 // replacing load (the first page, a time-axis or push jump), the older page, the newer
-// page and the poll. A new request of a kind cancels the one it supersedes; a replacing
-// load also cancels the page loads and the poll under way, whose answers belong to
-// the list it replaces; a change of the sender filter cancels everything asked under
+// page and the poll. A new request of a kind cancels the one it supersedes. The page
+// loads and the poll answer only the list they were asked about: a replacing load
+// cancels those under way when it is sent, and again, when its page lands, those asked
+// while it was out (until then they still serve the list on show, which stays if the
+// replacing load fails). A change of the sender filter cancels everything asked under
 // the old one. A cancelled request calls nothing back and changes nothing, so a stale
 // page never lands in a list that moved on, and a hung server holds at most one
 // request of each kind.
@@ -110,8 +112,6 @@ private:
                                           const QList<int> &positions)>;
 
     void authorFilterChanged() override;
-    // Cancels the page loads and the poll under way (what adds to the list as it is).
-    void cancelLoadsOfTheList();
 
     QString requestType() const;
     QString listPath() const;
@@ -129,7 +129,9 @@ private:
     // The sender filter of the load that replaced the list last.
     unsigned m_recordsAuthorFilter = authorFilter();
     LatestRequest m_replacingLoad;
-    LatestRequest m_olderPage;
-    LatestRequest m_newerPage;
-    LatestRequest m_updates;
+    // The loads that add to the list as it is; they end with it.
+    RequestScope m_listLoads;
+    LatestRequest m_olderPage{&m_listLoads};
+    LatestRequest m_newerPage{&m_listLoads};
+    LatestRequest m_updates{&m_listLoads};
 };

@@ -3,8 +3,6 @@
 #include "core/foundation/QNValidator.h"
 #include "core/net/QNSessionManager.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 QNLiveMessageTimeAxisModel::QNLiveMessageTimeAxisModel(QObject *parent)
@@ -51,26 +49,24 @@ void QNLiveMessageTimeAxisModel::loadOnSuccess(QNBaseListModel::Success success,
     // value itself.
     const QVariantMap parameters{{QStringLiteral("type"), int(authorFilter())}, {QStringLiteral("from"), QStringLiteral("1")}};
     const LatestRequest::Ticket ticket = m_load.begin();
-    QPointer<QNLiveMessageTimeAxisModel> self(this);
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("index/getTimeLine"), parameters,
-        [self, ticket, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self || !self->m_load.finish(ticket))
-                return;
+        m_load.answer(ticket, [this, success = std::move(success), failure = std::move(failure)](
+                                  const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (error) {
                 if (failure)
-                    failure(*self, error);
+                    failure(*this, error);
                 return;
             }
             if (!success)
                 return;
             // Most polls bring the timeline of the poll before: the coordinates stand.
-            if (self->m_response.isUndefined() || object != self->m_response) {
-                self->setCoordinates(timeAxisFromResponse(object));
-                self->m_response = object;
+            if (m_response.isUndefined() || object != m_response) {
+                setCoordinates(timeAxisFromResponse(object));
+                m_response = object;
             }
-            success(*self);
-        });
+            success(*this);
+        }));
     m_load.attach(ticket, task);
     task->resume();
 }

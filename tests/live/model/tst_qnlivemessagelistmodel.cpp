@@ -124,6 +124,8 @@ private Q_SLOTS:
     void filterChangeTakesEffectWithNextRequest();
     void repliesTheListHasOutgrownAreDropped_data();
     void repliesTheListHasOutgrownAreDropped();
+    void loadsAskedWhileTheListIsReplaced_data();
+    void loadsAskedWhileTheListIsReplaced();
     void baseItemsMirrorTheRecords();
     void replyAfterModelIsGoneIsDropped();
 
@@ -727,6 +729,62 @@ void tst_QNLiveMessageListModel::repliesTheListHasOutgrownAreDropped()
     QCOMPARE(tokens(m_model->messageItems()), list);
     QVERIFY(!m_model->isLoadingUpdates());
     QVERIFY(!m_model->isReplacingList());
+}
+
+void tst_QNLiveMessageListModel::loadsAskedWhileTheListIsReplaced_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("jumpLands");
+    QTest::addColumn<QString>("list");
+
+    // Replies: older page n0, newer page n3, poll n9; the jump's page n5,n6.
+    QTest::newRow("older page, jump lands") << "previous" << true << "n5,n6";
+    QTest::newRow("newer page, jump lands") << "next" << true << "n5,n6";
+    QTest::newRow("poll, jump lands") << "updates" << true << "n5,n6";
+    // A jump that is refused leaves the list it was asked to replace: what was asked
+    // about that list meanwhile still belongs to it.
+    QTest::newRow("older page, jump refused") << "previous" << false << "n0,n1,n2";
+    QTest::newRow("newer page, jump refused") << "next" << false << "n1,n2,n3";
+    QTest::newRow("poll, jump refused") << "updates" << false << "n1,n2,n9";
+}
+
+// A page or a poll asked while a jump is out, answered after the jump's page has
+// replaced the list: it was asked about the list that went, so it is cancelled when
+// the page lands and changes nothing.
+void tst_QNLiveMessageListModel::loadsAskedWhileTheListIsReplaced()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, jumpLands);
+    QFETCH(QString, list);
+
+    m_server->setReply(kMain, "/live/getlist2", ScriptedReply::json(reply(1, QStringLiteral("n0"))));
+    m_server->setReply(kMain, "/index/getLaterList2/", ScriptedReply::json(reply(1, QStringLiteral("n3"))));
+    m_server->setReply(kMain, "/live/getnew2/", ScriptedReply::json(reply(1, QStringLiteral("n9"))));
+    m_server->setReply(kMain, "/index/getLaterList", ScriptedReply::json(reply(jumpLands ? 1 : 0, QStringLiteral("n5,n6"))));
+    const QHash<QString, QByteArray> paths{{QStringLiteral("previous"), "/live/getlist2"},
+                                           {QStringLiteral("next"), "/index/getLaterList2/"},
+                                           {QStringLiteral("updates"), "/live/getnew2/"}};
+    m_model->setMessageItems(records(QStringLiteral("n1,n2")));
+
+    m_server->holdReplies(kMain, "/index/getLaterList");
+    const std::shared_ptr<Outcome> jump = start(QStringLiteral("timeaxis"), QStringLiteral("n5"));
+    QVERIFY(m_server->waitForRequests(1));
+    QVERIFY(m_model->isReplacingList());
+    m_server->holdReplies(kMain, paths.value(operation));
+    const std::shared_ptr<Outcome> asked = start(operation, QStringLiteral("2"));
+    QVERIFY(m_server->waitForRequests(2));
+    QCOMPARE(m_server->heldReplyCount(), 2);
+
+    QVERIFY(m_server->releaseHeldReply(0));
+    QTRY_COMPARE(jump->calls(), 1);
+    QCOMPARE(jump->successes, jumpLands ? 1 : 0);
+    if (jumpLands)
+        QTRY_COMPARE(m_server->unansweredRequestCount(kMain, paths.value(operation)), 0);
+    m_server->releaseHeldReplies();
+    requestsBeforeFlush();
+    QCOMPARE(asked->calls(), jumpLands ? 0 : 1);
+    QCOMPARE(tokens(m_model->messageItems()), list);
+    QVERIFY(!m_model->isLoadingUpdates());
 }
 
 void tst_QNLiveMessageListModel::baseItemsMirrorTheRecords()
