@@ -139,23 +139,33 @@ void tst_UpdatePrompt::lookupAnswers()
 
 void tst_UpdatePrompt::updateNowOpensStorePage_data()
 {
+    QTest::addColumn<QString>("page");
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("update now") << 1 << true;
-    QTest::newRow("next time") << 0 << false;
+    const QString store = QStringLiteral("https://store.example/velko");
+    QTest::newRow("update now") << store << 1 << true;
+    QTest::newRow("next time") << store << 0 << false;
+    // What the look-up names is opened only when it is a web page.
+    QTest::newRow("update now, a file named as the page") << "file:///usr/bin/xterm" << 1 << false;
+    QTest::newRow("update now, a page of another scheme") << "smb://store.example/velko" << 1 << false;
 }
 
 void tst_UpdatePrompt::updateNowOpensStorePage()
 {
+    QFETCH(QString, page);
     QFETCH(int, button);
     QFETCH(bool, opens);
-    answer(R"({"resultCount":1,"results":[{"version":"2.4.0","trackViewUrl":"https://store.example/velko"}]})");
+    answer(QStringLiteral(R"({"resultCount":1,"results":[{"version":"2.4.0","trackViewUrl":"%1"}]})")
+               .arg(page)
+               .toUtf8());
     QSignalSpy checked(&UpdatePrompt::sharedPrompt(), &UpdatePrompt::versionChecked);
     UpdatePrompt::sharedPrompt().checkVersion();
     QVERIFY(checked.wait());
     QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    if (button == 1 && !opens)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("URLOpener: not opening")));
     QVERIFY(AlertView::visibleAlerts().first()->tapButton(button));
-    QCOMPARE(m_opened, opens ? QList<QUrl>{QUrl(QStringLiteral("https://store.example/velko"))} : QList<QUrl>{});
+    QCOMPARE(m_opened, opens ? QList<QUrl>{QUrl(page)} : QList<QUrl>{});
 }
 
 void tst_UpdatePrompt::keysMeantForTheScreenOpenNothing_data()
