@@ -246,7 +246,9 @@ void QNPushModel::registerAuthorFilterTags(bool always)
     if (!sid.isEmpty())
         m_sessionId = sid;
     if (!always) {
-        if (bookedTags(tagsKeychainKey(sid, m_deviceToken)) == tags)
+        // Booked, unless a registration of other tags is on its way: it would leave those
+        // on the server (a sender switched off and on again before the server answered).
+        if (bookedTags(tagsKeychainKey(sid, m_deviceToken)) == tags && !m_tagsRegistration.isRunning())
             return;
         if (isRegistering(bookingText(sid, m_deviceToken, tags)))
             return;
