@@ -411,14 +411,18 @@ void QNPersonalCenterViewController::controlButtonTouched(int tag)
 
 void QNPersonalCenterViewController::signIn()
 {
-    if (m_signRequestOut)
+    const QString session = QNAuthManagementEngine::sharedEngine().sid();
+    if (m_signRequestOut || (m_signedDay == QDate::currentDate() && m_signedSession == session))
         return;
     m_signRequestOut = true;
     QPointer<QNPersonalCenterViewController> self(this);
     QNScoreInfoModel::signInfoOnSuccess(
-        [self](const QNScoreItem &item) {
-            if (self)
+        [self, session](const QNScoreItem &item) {
+            if (self) {
                 self->m_signRequestOut = false;
+                self->m_signedSession = session;
+                self->m_signedDay = QDate::currentDate();
+            }
             if (self && self->m_tableView) {
                 if (auto *cell = qobject_cast<QNPersonalCenterControlCell *>(self->m_tableView->cellForRow(IndexPath(0, 0))))
                     cell->setScoreItem(item);

@@ -4,6 +4,7 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/QNBaseViewController.h"
 
+#include <QDate>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -98,4 +99,10 @@ private:
     // The daily sign-in is on its way: "签到" waits for its answer instead of asking
     // the points server again.
     bool m_signRequestOut = false;
+    // The session and the day of the last sign-in this screen saw accepted: a second one
+    // that day would only be refused, and the refusal would take the place of "签到成功"
+    // (the second click of a double click, against a server that answered the first
+    // at once).
+    QString m_signedSession;
+    QDate m_signedDay;
 };

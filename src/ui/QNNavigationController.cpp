@@ -43,16 +43,17 @@ void QNNavigationController::initializeAppearance()
     Q_UNUSED(once)
 }
 
-bool QNNavigationController::pushViewController(ViewController *controller, bool animated)
+bool QNNavigationController::pushViewController(ViewController *controller, bool /*animated*/)
 {
-    Q_UNUSED(animated)
-    // A refused screen goes back to its caller as it came.
-    if (controller && !viewControllers().isEmpty() && controller != this && !viewControllers().contains(controller)
-        && !repeatsRunningPush(controller)) {
+    return NavigationController::pushViewController(controller, true);
+}
+
+void QNNavigationController::didAcceptPush(ViewController *controller)
+{
+    // The first screen of a stack has nowhere to go back to.
+    if (viewControllers().size() > 1)
         controller->navigationItem()->setLeftBarButtonItem(
             qn::barButtonItemWithImageName(QStringLiteral("navigation_back"), this, [this] { back(); }));
-    }
-    return NavigationController::pushViewController(controller, true);
 }
 
 void QNNavigationController::back()

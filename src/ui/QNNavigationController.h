@@ -16,6 +16,10 @@ public:
     // The bar look; runs once per process (every constructor asks).
     static void initializeAppearance();
 
+    // Slides, whatever `animated` asks: every screen of the application arrives the same way.
     bool pushViewController(ViewController *controller, bool animated) override;
     void back();
+
+protected:
+    void didAcceptPush(ViewController *controller) override;
 };

@@ -352,8 +352,11 @@ void tst_QNDynamicTabView::screenshot()
     m_view->setEdit(true);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Every tag on the screen's width, rows wrapping as the totals say.
-    for (QNDynamicButton *tag : m_view->buttonArray())
-        QVERIFY(tag->frame().left() >= 15);
+    for (QNDynamicButton *tag : m_view->buttonArray()) {
+        QVERIFY2(tag->frame().left() >= 15, qPrintable(tag->title()));
+        QVERIFY2(tag->frame().right() <= m_view->width(), qPrintable(tag->title()));
+        QVERIFY2(tag->geometry().right() < m_view->contentView()->width(), qPrintable(tag->title()));
+    }
     Screenshot::save(m_window, QStringLiteral("tag_view_editing"));
 }
 

@@ -15,6 +15,8 @@
 #include "personal/QNPersonalCenterSectionModel.h"
 #include "personal/QNPersonalCenterViewController.h"
 #include "personal/QNPersonalPushViewController.h"
+#include "personal/model/QNScoreInfoModel.h"
+#include "personal/model/QNScoreItem.h"
 #include "core/net/QNSessionManager.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/LocalNotificationScheduler.h"
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void shareToPlatform();
     void dailySignIn_data();
     void dailySignIn();
+    void secondTapSendsNoSecondSignIn_data();
+    void secondTapSendsNoSecondSignIn();
     void logout_data();
     void logout();
     void headerStretch();
@@ -407,7 +411,8 @@ void tst_QNPersonalCenterViewController::dailySignIn_data()
     QTest::addColumn<QString>("signCaption");
     QTest::newRow("accepted") << "accepted" << shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0)
                               << "现在积分:125" << "已签到";
-    QTest::newRow("already signed") << "twice"
+    // Signed today on another device: the profile here does not know it yet.
+    QTest::newRow("already signed elsewhere") << "elsewhere"
                                     << shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0)
                                     << "现在积分:125" << "已签到";
     QTest::newRow("refused") << "refused" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("积分服务维护中"), 2.0)
@@ -431,12 +436,14 @@ void tst_QNPersonalCenterViewController::dailySignIn()
     QCOMPARE(LocalNotificationScheduler::shared().scheduledLocalNotifications().size(), 1);
     showPersonalCentre();
 
-    if (mode == QLatin1String("twice")) {
-        controlCell()->signButton()->click();
-        QTRY_COMPARE(m_hud.calls().size(), 2);
-        QTRY_VERIFY(m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("type=sign")));
-        m_hud.clear();
-        QNRemindEngine::startClock();
+    if (mode == QLatin1String("elsewhere")) {
+        bool signedElsewhere = false;
+        QNScoreInfoModel::signInfoOnSuccess([&](const QNScoreItem &) { signedElsewhere = true; },
+                                            [](const Error &, const QString &) {});
+        QTRY_VERIFY(signedElsewhere);
+        // The balance and the sign flag the sign-in brought, as a profile reload shows them.
+        reload();
+        QTRY_VERIFY(controlCell());
     } else if (mode == QLatin1String("refused")) {
         m_env->server().setReply(QStringLiteral("points"), "/sign",
                                  ScriptedReply::json(R"({"code":-3,"msg":"积分服务维护中"})"));
@@ -465,6 +472,51 @@ void tst_QNPersonalCenterViewController::dailySignIn()
     QCOMPARE(controlCell()->scoreLabel()->text(), scoreCaption);
     if (!accepted)
         QVERIFY(!m_env->pushStats()->events().join(QLatin1Char('|')).contains(QStringLiteral("type=sign")));
+}
+
+// The second click of a double click on "签到", or a tap while the first sign-in is
+// out: the points server hears of one sign-in, and the screen goes on saying that it
+// succeeded (a second sign-in would be refused, and its refusal would say "already
+// signed" in the place of "签到成功").
+void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn_data()
+{
+    QTest::addColumn<bool>("answeredFirst");
+    QTest::newRow("after a server that answered at once") << true;
+    QTest::newRow("while the first is out") << false;
+}
+
+void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
+{
+    QFETCH(bool, answeredFirst);
+    m_env->signInDemo();
+    showPersonalCentre();
+    const int points = m_env->server().port(QStringLiteral("points"));
+    if (!answeredFirst)
+        m_env->server().holdReplies(QStringLiteral("points"), "/sign");
+
+    controlCell()->signButton()->click();
+    if (answeredFirst) {
+        QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+        QVERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
+    } else {
+        QTRY_COMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+    }
+    controlCell()->signButton()->click();
+    // Nothing more was sent: a sign-in leaves at the tap.
+    QCOMPARE(requestPathsUnderWay(points).count(QStringLiteral("/sign")), answeredFirst ? 0 : 1);
+    m_env->server().releaseHeldReplies();
+
+    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+    QTRY_VERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+    QCOMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+    QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
+    QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:125"));
+
+    // Later the same day the button still sends nothing.
+    controlCell()->signButton()->click();
+    QVERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
 }
 
 void tst_QNPersonalCenterViewController::logout_data()

@@ -235,9 +235,19 @@ void tst_QNSubscribeViewController::opening()
         logIn(names);
     if (!scriptedPath.isEmpty())
         m_subscriptions->setScriptedCode(scriptedPath, 0);
+    // The two reads are answered once the screen is up, and what it shows is looked at
+    // after their answers only: a screen still waiting shows "订阅" and no hot words,
+    // which some rows expect too.
+    m_f.server().holdReplies(kMain, "/subs/getMy");
+    m_f.server().holdReplies(kMain, "/subs/get");
     QVERIFY(showScreen());
     QTRY_VERIFY(m_f.requests(kMain).size() >= (loggedIn ? 3 : 1));
-    QTRY_COMPARE(m_screen->subLabel()->text(), subText);
+    QTRY_COMPARE(m_f.server().heldReplyCount(), loggedIn ? 2 : 0);
+    m_f.server().releaseHeldReplies();
+    const int port = m_f.server().port(kMain);
+    QTRY_VERIFY(!requestPathsUnderWay(port).contains(QStringLiteral("/subs/getMy"))
+                && !requestPathsUnderWay(port).contains(QStringLiteral("/subs/get")));
+    QCOMPARE(m_screen->subLabel()->text(), subText);
     QCOMPARE(m_screen->editButton()->isVisible(), editShown);
     if (loggedIn && scriptedPath != "/subs/getMy")
         QCOMPARE(titles(m_screen->subscriptionView()), names);
@@ -245,7 +255,7 @@ void tst_QNSubscribeViewController::opening()
         QVERIFY(m_screen->subscriptionView()->buttonArray().isEmpty());
     for (QNDynamicButton *tag : m_screen->subscriptionView()->buttonArray())
         QCOMPARE(tag->titleColor(), QColor(0x34, 0x34, 0x34));
-    QTRY_COMPARE(m_screen->hotwordView()->buttonArray().size(), hotwordCount);
+    QCOMPARE(m_screen->hotwordView()->buttonArray().size(), hotwordCount);
     if (hotwordCount) {
         QCOMPARE(titles(m_screen->hotwordView()), m_subscriptions->hotwords());
         QCOMPARE(m_screen->hotwordView()->buttonArray().first()->titleColor(), QColor(0x88, 0x9a, 0xb5));

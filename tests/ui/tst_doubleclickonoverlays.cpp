@@ -12,6 +12,7 @@
 #include "ui/QNShareAnimationView.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void doubleClickAnswersOnce();
     void screenTakesClicksAfterTheInterval();
     void keysAndCodeHoldNothing();
+    void doubleClickOnAnOpenerLeavesTheSheetUp_data();
+    void doubleClickOnAnOpenerLeavesTheSheetUp();
 
 private:
     // Shows `overlay` over the screen; the point to click for `target` ("" for beside the buttons).
@@ -218,6 +221,57 @@ void tst_DoubleClickOnOverlays::keysAndCodeHoldNothing()
     QVERIFY(!PointerShield::over(m_window));
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
     QCOMPARE(m_screen->presses, 2);
+}
+
+void tst_DoubleClickOnOverlays::doubleClickOnAnOpenerLeavesTheSheetUp_data()
+{
+    QTest::addColumn<QString>("under"); // the target of the sheet the opener lies under; "" for none
+    QTest::newRow("opener beside the targets (a share icon in the bar)") << "";
+    QTest::newRow("opener under a target (a link in a page)") << "新浪微博";
+}
+
+// A double click on what opens the share sheet (the feed's share icon, a page's
+// "分享给朋友"): the first click opens it, and the second, landing on the sheet, neither
+// closes it nor shares. The sheet then answers clicks as ever.
+void tst_DoubleClickOnOverlays::doubleClickOnAnOpenerLeavesTheSheetUp()
+{
+    QFETCH(QString, under);
+    QNBaseViewController owner;
+    const QStringList titles = owner.shareTypeTitles();
+    QPointer<QNShareAnimationView> sheet;
+    int opened = 0;
+    auto *opener = new Button(QStringLiteral("分享"), m_window);
+    opener->resize(60, 60);
+    {
+        // Where the target will be once the sheet is up.
+        QNShareAnimationView probe(titles, owner.shareTypeImages());
+        const int index = int(titles.indexOf(under));
+        opener->move(index >= 0 ? probe.buttonFrame(index).center().toPoint() - QPoint(30, 30) : QPoint(300, 10));
+    }
+    opener->show();
+    connect(opener, &Button::touchUpInside, this, [&] {
+        ++opened;
+        sheet = new QNShareAnimationView(titles, owner.shareTypeImages());
+        sheet->setDidSelectShareType([this](const QString &type, int) { m_answers << type; });
+        connect(sheet, &QNShareAnimationView::dismissed, this, [this] { ++m_dismissals; });
+        sheet->show(m_window);
+    });
+    const QPoint point = opener->geometry().center();
+
+    QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+    QCoreApplication::processEvents();
+    QCOMPARE(opened, 1);
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(m_dismissals, 0);
+    QCOMPARE(m_answers, QStringList());
+    QCOMPARE(m_screen->total(), 0);
+
+    // The user's next click is the sheet's again.
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+    QCOMPARE(m_dismissals, 1);
+    QCOMPARE(m_answers, under.isEmpty() ? QStringList() : QStringList{"sina"});
+    QCOMPARE(opened, 1);
 }
 
 VELKO_TEST_MAIN(tst_DoubleClickOnOverlays)

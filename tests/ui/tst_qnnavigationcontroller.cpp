@@ -21,6 +21,8 @@ private Q_SLOTS:
     void secondScreenGetsBackImageAndSlides_data();
     void secondScreenGetsBackImageAndSlides();
     void backButtonPops();
+    void refusedPushLeavesTheScreenAlone_data();
+    void refusedPushLeavesTheScreenAlone();
 
 private:
     Window *m_window = nullptr;
@@ -104,6 +106,68 @@ void tst_QNNavigationController::backButtonPops()
     QWidget *left = m_nav->navigationBar()->leftWidget();
     QTest::mouseClick(left, Qt::LeftButton);
     QCOMPARE(m_nav->viewControllers(), QList<ViewController *>{m_root});
+}
+
+void tst_QNNavigationController::refusedPushLeavesTheScreenAlone_data()
+{
+    QTest::addColumn<QString>("pushed");
+    QTest::addColumn<bool>("taken");
+    // The second click of a double click on a row: the same screen again while the
+    // first slides in.
+    QTest::newRow("the screen sliding in, again") << "repeat" << false;
+    QTest::newRow("the stack itself") << "stack" << false;
+    QTest::newRow("a screen already in the stack") << "root" << true;
+    QTest::newRow("another screen") << "other" << true;
+}
+
+// The back button goes to a screen the stack took in, and only then: a screen it
+// refused goes back to its caller as it came, and one already there keeps its bar.
+void tst_QNNavigationController::refusedPushLeavesTheScreenAlone()
+{
+    QFETCH(QString, pushed);
+    QFETCH(bool, taken);
+    auto *first = new QNBaseViewController;
+    first->setTitle(QStringLiteral("浦发银行"));
+    QVERIFY(m_nav->pushViewController(first, true));
+    QVERIFY(m_nav->isAnimating());
+
+    std::unique_ptr<QNBaseViewController> own;
+    ViewController *screen = nullptr;
+    if (pushed == QLatin1String("repeat") || pushed == QLatin1String("other")) {
+        own = std::make_unique<QNBaseViewController>();
+        own->setTitle(pushed == QLatin1String("repeat") ? first->title() : QStringLiteral("招商银行"));
+        screen = own.get();
+    } else if (pushed == QLatin1String("stack")) {
+        screen = m_nav;
+    } else {
+        screen = m_root;
+    }
+    // When the back button comes, the stack already holds the screen.
+    QList<bool> heldWhenDressed;
+    connect(screen->navigationItem(), &NavigationItem::changed, this, [&] {
+        heldWhenDressed << m_nav->viewControllers().contains(screen);
+    });
+    QCOMPARE(m_nav->pushViewController(screen, false), taken);
+    if (pushed == QLatin1String("other")) {
+        // A new screen on the stack: its back button, and it slides although asked not to.
+        own.release();
+        QCOMPARE(heldWhenDressed, QList<bool>{true});
+        QCOMPARE(qn::imageNameOfBarButton(screen->navigationItem()->leftBarButtonItem()->customView()),
+                 QStringLiteral("navigation_back"));
+        QVERIFY(m_nav->isAnimating());
+        QVERIFY(m_nav->lastTransitionWasAnimated());
+        QCOMPARE(m_nav->topViewController(), screen);
+        return;
+    }
+    QCOMPARE(screen->navigationItem()->leftBarButtonItem(), nullptr);
+    QCOMPARE(heldWhenDressed, QList<bool>());
+    if (own) {
+        QCOMPARE(own->parent(), nullptr);
+        QCOMPARE(own->parentViewController(), nullptr);
+        QVERIFY(!own->isViewLoaded());
+    }
+    QCOMPARE(m_nav->viewControllers(), (QList<ViewController *>{m_root, first}));
+    QVERIFY(m_nav->isAnimating());
 }
 
 VELKO_TEST_MAIN(tst_QNNavigationController)

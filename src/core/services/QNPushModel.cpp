@@ -109,26 +109,25 @@ void QNPushModel::refreshAuthorFilterWithCompletionHandler(CompletionHandler com
         return;
     if (completionHandler)
         m_tagsReadHandlers << std::move(completionHandler);
-    QPointer<QNPushModel> self(this);
     const LatestRequest::Ticket ticket = m_tagsRead.begin();
     // The server knows the user by the session cookie: no parameters of our own.
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("idevice/gettags"), QVariantMap(),
-        [self, ticket](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self || !self->m_tagsRead.finish(ticket))
-                return;
-            const QList<CompletionHandler> handlers = std::exchange(self->m_tagsReadHandlers, {});
+        m_tagsRead.answer(ticket, [this](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            const QList<CompletionHandler> handlers = std::exchange(m_tagsReadHandlers, {});
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
             if (error || !envelope.isSuccess())
                 return;
-            self->setAuthorFilter(QNAuthorFilterForPushAuthors(joinedServerTags(envelope.data)));
+            setAuthorFilter(QNAuthorFilterForPushAuthors(joinedServerTags(envelope.data)));
+            // A handler may let go of the model (a test's own model, say).
+            QPointer<QNPushModel> self(this);
             for (const CompletionHandler &handler : handlers) {
                 if (self)
                     handler(*self);
             }
             if (self)
                 Q_EMIT self->authorFilterRefreshed();
-        });
+        }));
     m_tagsRead.attach(ticket, task);
     task->resume();
 }
@@ -247,7 +246,9 @@ void QNPushModel::registerAuthorFilterTags(bool always)
     if (!sid.isEmpty())
         m_sessionId = sid;
     if (!always) {
-        if (bookedTags(tagsKeychainKey(sid, m_deviceToken)) == tags)
+        // Booked, unless a registration of other tags is on its way: it would leave those
+        // on the server (a sender switched off and on again before the server answered).
+        if (bookedTags(tagsKeychainKey(sid, m_deviceToken)) == tags && !m_tagsRegistration.isRunning())
             return;
         if (isRegistering(bookingText(sid, m_deviceToken, tags)))
             return;
@@ -274,16 +275,15 @@ void QNPushModel::sendTagsRegistration(const QString &sid, const QString &device
     m_registeringBooking = booking;
     DataTask *task = sendRegistration(
         parameters, handlesCookies,
-        [ticket, key, booking, reset, deviceToken](QNPushModel &model) {
-            if (!model.m_tagsRegistration.finish(ticket))
-                return;
+        m_tagsRegistration.answer(ticket, [key, booking, reset, deviceToken](QNPushModel &) {
             if (!Keychain::setString(booking, key))
                 qWarning("QNPushModel: the accepted push tags could not be kept in the keychain");
             // Tags "0" reset the device, whoever asked for them.
             const QString pendingKey = QString::fromLatin1(kPendingTagsResetKeychainKey);
             if (reset && Keychain::stringForKey(pendingKey) == deviceToken)
                 Keychain::removeItemForKey(pendingKey);
-        },
-        [ticket](QNPushModel &model, const Error &) { model.m_tagsRegistration.finish(ticket); });
+        }),
+        // A refusal ends the registration too; it books nothing.
+        m_tagsRegistration.answer(ticket, [](QNPushModel &, const Error &) {}));
     m_tagsRegistration.attach(ticket, task);
 }

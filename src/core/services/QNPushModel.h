@@ -16,8 +16,8 @@ struct Notification;
 //
 // Its filter (starting at 0, no sender) stands for the senders pushed to this
 // device. Whenever a transition gives tags that the server has not yet accepted
-// for the current session and device token, the model registers them ("method"
-// "replace"). What the server accepted (reply code 1) is booked in the keychain
+// for the current session and device token, or that a registration still on its way
+// would replace, the model registers them ("method" "replace"). What the server accepted (reply code 1) is booked in the keychain
 // under "<session id>-<device token>-tags" with the value
 // "<session id>-<device token>-<tags>" (an absent session id or token is written
 // "(null)"); a refused or failed registration books nothing, so the same tags are
@@ -109,8 +109,9 @@ private:
     // Reads the server's tags, then registers them for this session and token
     // unless they are already booked.
     void reapplyAuthorFilter();
-    // Registers the tags of the current filter unless they are booked (or the same
-    // registration is on its way); `always` registers them even then.
+    // Registers the tags of the current filter unless they are booked and no
+    // registration of other tags is on its way (or the same registration is on its
+    // way); `always` registers them even then.
     void registerAuthorFilterTags(bool always);
     // Sends a tags registration ("method" "replace") of `tags` for `deviceToken`,
     // superseding the one under way, and books it under `sid` once the server has

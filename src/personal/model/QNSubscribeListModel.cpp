@@ -28,23 +28,30 @@ void QNSubscribeListModel::send(const QString &path, QVariantMap parameters, Rep
         return;
     }
     parameters.insert(QStringLiteral("sid"), engine.sid());
-    QPointer<QNSubscribeListModel> self(this);
+    auto reply = [onSuccess = std::move(onSuccess), failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                              const Error &error) {
+        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+        if (!error && envelope.isSuccess()) {
+            onSuccess(envelope.data);
+            return;
+        }
+        if (failure)
+            failure(error);
+    };
     const LatestRequest::Ticket ticket = latest ? latest->begin() : 0;
-    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", path, parameters, true,
-        [self, latest, ticket, onSuccess, failure](const HTTPURLResponse &, const QJsonValue &object,
-                                                    const Error &error) {
-            // `latest` belongs to the model, so it is there while `self` is.
-            if (!self || (latest && !latest->finish(ticket)))
-                return;
-            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-            if (!error && envelope.isSuccess()) {
-                onSuccess(envelope.data);
-                return;
-            }
-            if (failure)
-                failure(error);
-        });
+    DataTaskCompletion completion;
+    if (latest) {
+        // The holder is one of this model's: while it answers, the model is there.
+        completion = latest->answer(ticket, std::move(reply));
+    } else {
+        completion = [self = QPointer<QNSubscribeListModel>(this), reply = std::move(reply)](
+                         const HTTPURLResponse &response, const QJsonValue &object, const Error &error) {
+            if (self)
+                reply(response, object, error);
+        };
+    }
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod("GET", path, parameters, true,
+                                                                                   std::move(completion));
     if (latest)
         latest->attach(ticket, task);
     task->resume();

@@ -59,8 +59,9 @@ public:
 private:
     using ReplyHandler = std::function<void(const QJsonValue &data)>;
     // Sends one request unless logged out; calls `onSuccess` with the reply's
-    // "data" when the server accepted, `failure` otherwise. With `latest`, the
-    // request supersedes the one that holder holds, and is superseded in turn.
+    // "data" when the server accepted, `failure` otherwise. With `latest` (a holder of
+    // this model's), the request supersedes the one that holder holds, and is
+    // superseded in turn.
     void send(const QString &path, QVariantMap parameters, ReplyHandler onSuccess, Failure failure,
               LatestRequest *latest = nullptr);
     static QNSubscribeItemList subscribeStocksListFromResponse(const QJsonValue &data);

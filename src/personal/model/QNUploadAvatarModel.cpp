@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 #include <QJsonObject>
-#include <QPointer>
 
 QNUploadAvatarModel::QNUploadAvatarModel(QObject *parent)
     : QObject(parent)
@@ -44,12 +43,9 @@ void QNUploadAvatarModel::uploadAvatarInfo(const QImage &image, Success success,
         {"sid", {}, {}, QNAuthManagementEngine::sharedEngine().sid().toUtf8()},
         {"userfile", fileName(QDateTime::currentDateTime()).toLatin1(), "image/jpg", jpeg},
     };
-    QPointer<QNUploadAvatarModel> self(this);
     const LatestRequest::Ticket ticket = m_upload.begin();
-    auto completion = [self, ticket, success, failure](const HTTPURLResponse &, const QJsonValue &object,
-                                                       const Error &error) {
-        if (!self || !self->m_upload.finish(ticket))
-            return;
+    auto completion = m_upload.answer(ticket, [success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                                 const Error &error) {
         if (error) {
             if (failure)
                 failure(error);
@@ -65,7 +61,7 @@ void QNUploadAvatarModel::uploadAvatarInfo(const QImage &image, Success success,
         }
         if (success)
             success(url);
-    };
+    });
     DataTask *task = client.uploadTaskWithRequest(request, parts, std::move(completion));
     m_upload.attach(ticket, task);
     task->resume();

@@ -28,6 +28,13 @@ bool URLOpener::openURL(const QUrl &url)
 {
     if (!url.isValid())
         return false;
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+        // The scheme only: the rest of an address may name a user's file or carry a token.
+        qWarning("URLOpener: not opening an address of scheme \"%s\"%s: only web pages (http, https) are opened",
+                 qPrintable(url.scheme()), url.host().isEmpty() ? " without a host" : "");
+        return false;
+    }
     if (handler())
         return handler()(url);
     // The address goes to the opener as an argument: one without a scheme could read as an option.

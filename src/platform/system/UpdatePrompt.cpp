@@ -97,6 +97,8 @@ void UpdatePrompt::offer(const QString &version, const QUrl &storePage)
                                     if (index == 1)
                                         URLOpener::openURL(storePage);
                                 });
+    // The offer comes from a check in the background, over whatever the user is doing.
+    alert->setUnasked(true);
     alert->show(m_window);
 }
 

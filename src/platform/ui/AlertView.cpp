@@ -60,6 +60,8 @@ void AlertView::setDestructiveButtonIndex(int index)
 
 int AlertView::preferredButtonIndex() const
 {
+    if (m_unasked)
+        return m_cancelIndex;
     for (int i = 0; i < m_buttonTitles.size(); ++i) {
         if (i != m_cancelIndex && i != m_destructiveIndex)
             return i;

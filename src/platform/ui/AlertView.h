@@ -21,9 +21,15 @@ public:
     int destructiveButtonIndex() const { return m_destructiveIndex; }
     void setDestructiveButtonIndex(int index);
 
-    // Where the focus starts (what Enter alone answers): the first button that is
-    // neither the cancel nor the destructive one, else the cancel button (never the
-    // destructive one).
+    // An alert that comes up without the user asking (an offer from a check in the
+    // background) finds the keyboard busy with the screen under it: a key meant for that
+    // screen must not take the alert's action. Set before show().
+    bool isUnasked() const { return m_unasked; }
+    void setUnasked(bool unasked) { m_unasked = unasked; }
+
+    // Where the focus starts (what Enter alone answers): on an unasked alert the cancel
+    // button (none without one); else the first button that is neither the cancel nor
+    // the destructive one, else the cancel button (never the destructive one).
     int preferredButtonIndex() const override;
 
     // Shows the alert over `window` (default: the active window).
@@ -40,6 +46,7 @@ private:
     QString m_title;
     QString m_message;
     int m_destructiveIndex = -1;
+    bool m_unasked = false;
     QWidget *m_panel = nullptr;
     Label *m_titleLabel = nullptr;
     Label *m_messageLabel = nullptr;

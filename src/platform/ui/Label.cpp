@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -72,6 +73,23 @@ QPointF alignedOrigin(const QRect &area, const QSizeF &size, Qt::Alignment align
     return QPointF(x, y);
 }
 
+// The largest size in [low, high] for which `fits` holds, or `low` when none does.
+// Widths grow with the size, so halving finds it in a few layouts.
+int largestFitting(int low, int high, const std::function<bool(int)> &fits)
+{
+    int best = low;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        if (fits(middle)) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 Label::Label(QWidget *parent) : QLabel(parent)
@@ -89,6 +107,8 @@ Label::Label(const QString &text, QWidget *parent) : Label(parent)
 {
     setText(text);
 }
+
+Label::~Label() = default;
 
 void Label::setTextColor(const QColor &color)
 {
@@ -224,70 +244,137 @@ void Label::paintEvent(QPaintEvent *event)
                           isEnabled(), shown, foregroundRole());
 }
 
+struct Label::ShrunkFit {
+    // What it was worked out for.
+    QString text;
+    Qt::TextFormat format = Qt::PlainText;
+    int width = -1;
+    QFont font;
+    double minimumScale = -1;
+    // False: the text is drawn the ordinary way (it fits as it is, or cannot shrink).
+    bool shrinks = false;
+    // Plain text: the font it is drawn in and what is drawn.
+    QFont plainFont;
+    QString plainShown;
+    // Styled runs: laid out as they are drawn.
+    std::unique_ptr<QTextDocument> document;
+};
+
+const Label::ShrunkFit &Label::shrunkFit(int width)
+{
+    const QString t = text();
+    ShrunkFit *fit = m_shrunkFit.get();
+    if (fit && fit->width == width && fit->format == textFormat() && fit->minimumScale == m_minimumScaleFactor
+        && fit->font == font() && fit->text == t)
+        return *fit;
+    if (!fit) {
+        m_shrunkFit = std::make_unique<ShrunkFit>();
+        fit = m_shrunkFit.get();
+    }
+    fit->text = t;
+    fit->format = textFormat();
+    fit->width = width;
+    fit->font = font();
+    fit->minimumScale = m_minimumScaleFactor;
+    fit->shrinks = false;
+    fit->plainFont = QFont();
+    fit->plainShown.clear();
+    fit->document.reset();
+    ++m_shrinkFitsComputed;
+    if (textFormat() == Qt::PlainText)
+        fitPlainText(*fit, width);
+    else
+        fitStyledText(*fit, width);
+    return *fit;
+}
+
+void Label::fitPlainText(ShrunkFit &fit, int width) const
+{
+    const QString t = text();
+    if (t.contains(QLatin1Char('\n')) || QFontMetrics(font()).horizontalAdvance(t) <= width)
+        return;
+    const int full = QFontInfo(font()).pixelSize();
+    const int floor = qMax(1, int(std::ceil(full * m_minimumScaleFactor - 1e-9)));
+    if (full - 1 < floor)
+        return;
+    QFont shrunk = font();
+    const int pixels = largestFitting(floor, full - 1, [&](int size) {
+        shrunk.setPixelSize(size);
+        return QFontMetrics(shrunk).horizontalAdvance(t) <= width;
+    });
+    shrunk.setPixelSize(pixels);
+    const QFontMetrics metrics(shrunk);
+    fit.shrinks = true;
+    fit.plainFont = shrunk;
+    fit.plainShown = metrics.horizontalAdvance(t) <= width ? t : metrics.elidedText(t, Qt::ElideRight, width);
+}
+
+void Label::fitStyledText(ShrunkFit &fit, int width) const
+{
+    // Every run shrinks by the same factor, stepping the largest by pixels.
+    if (m_attributedText.isEmpty() || text().contains(QStringLiteral("<br>")))
+        return;
+    const double largest = largestRunSize(m_attributedText);
+    if (largest <= 1)
+        return;
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(font());
+    document->setDocumentMargin(0);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    document->setDefaultTextOption(option);
+    const auto fits = [&](const AttributedString &runs, double scale) {
+        document->setHtml(htmlOf(runs, scale));
+        return document->idealWidth() <= width;
+    };
+    if (fits(m_attributedText, 1.0))
+        return;
+    const int full = int(std::round(largest));
+    const int floor = qMax(1, int(std::ceil(largest * m_minimumScaleFactor - 1e-9)));
+    double scale = 1.0;
+    if (full - 1 >= floor)
+        scale = largestFitting(floor, full - 1, [&](int pixels) { return fits(m_attributedText, pixels / largest); })
+            / largest;
+    AttributedString shown = m_attributedText;
+    if (!fits(shown, scale)) {
+        // Too wide even at the floor: cut where the rest fits with "…" after it, as
+        // plain text is, the "…" in the style of the last character kept.
+        const auto cutAt = [&](int keep) {
+            AttributedString cut = m_attributedText;
+            cut.chop(cut.length() - keep);
+            const TextRun *last = m_attributedText.runAt(qMax(0, keep - 1));
+            cut.append(QString(QChar(0x2026)), last ? last->style : m_attributedText.runs().first().style);
+            return cut;
+        };
+        int keep = largestFitting(0, m_attributedText.length() - 1, [&](int n) { return fits(cutAt(n), scale); });
+        if (keep > 0 && m_attributedText.text().at(keep - 1).isHighSurrogate())
+            --keep;
+        shown = cutAt(keep);
+    }
+    document->setHtml(htmlOf(shown, scale));
+    fit.shrinks = true;
+    fit.document = std::move(document);
+}
+
 bool Label::paintShrunkToFit(const QRect &area)
 {
     if (area.width() <= 0)
         return false;
-    const QString t = text();
-    if (textFormat() == Qt::PlainText) {
-        if (t.contains(QLatin1Char('\n')) || QFontMetrics(font()).horizontalAdvance(t) <= area.width())
-            return false;
-        const int full = QFontInfo(font()).pixelSize();
-        const int floor = qMax(1, int(std::ceil(full * m_minimumScaleFactor - 1e-9)));
-        if (full - 1 < floor)
-            return false;
-        QFont shrunk = font();
-        for (int pixels = full - 1; pixels >= floor; --pixels) {
-            shrunk.setPixelSize(pixels);
-            if (QFontMetrics(shrunk).horizontalAdvance(t) <= area.width())
-                break;
-        }
-        const QFontMetrics metrics(shrunk);
-        const QString shown = metrics.horizontalAdvance(t) <= area.width()
-                                  ? t
-                                  : metrics.elidedText(t, Qt::ElideRight, area.width());
-        QPainter painter(this);
-        drawFrame(&painter);
-        painter.setFont(shrunk);
-        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                              isEnabled(), shown, foregroundRole());
-        return true;
-    }
-
-    // Styled runs: every run shrinks by the same factor, stepping the largest by pixels.
-    if (m_attributedText.isEmpty() || t.contains(QStringLiteral("<br>")))
+    const ShrunkFit &fit = shrunkFit(area.width());
+    if (!fit.shrinks)
         return false;
-    const double largest = largestRunSize(m_attributedText);
-    if (largest <= 1)
-        return false;
-    QTextDocument document;
-    document.setDefaultFont(font());
-    document.setDocumentMargin(0);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    document.setDefaultTextOption(option);
-    const auto widthAt = [&](double scale) {
-        document.setHtml(htmlOf(m_attributedText, scale));
-        return document.idealWidth();
-    };
-    if (widthAt(1.0) <= area.width())
-        return false;
-    const int full = int(std::round(largest));
-    const int floor = qMax(1, int(std::ceil(largest * m_minimumScaleFactor - 1e-9)));
-    double scale = 1.0;
-    for (int pixels = full - 1; pixels >= floor; --pixels) {
-        scale = pixels / largest;
-        if (widthAt(scale) <= area.width())
-            break;
-    }
-    if (scale == 1.0)
-        return false;
-    const QSizeF size(document.idealWidth(), document.size().height());
     QPainter painter(this);
     drawFrame(&painter);
-    painter.setClipRect(area);
-    painter.translate(alignedOrigin(area, size, QStyle::visualAlignment(layoutDirection(), alignment())));
-    document.drawContents(&painter);
+    const Qt::Alignment aligned = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (fit.document) {
+        const QSizeF size(fit.document->idealWidth(), fit.document->size().height());
+        painter.setClipRect(area);
+        painter.translate(alignedOrigin(area, size, aligned));
+        fit.document->drawContents(&painter);
+    } else {
+        painter.setFont(fit.plainFont);
+        style()->drawItemText(&painter, area, aligned, palette(), isEnabled(), fit.plainShown, foregroundRole());
+    }
     return true;
 }
 

@@ -211,6 +211,7 @@ bool NavigationController::pushViewController(ViewController *controller, bool a
     ViewController *from = topViewController();
     addChildViewController(controller);
     m_stack << controller;
+    didAcceptPush(controller);
     Q_EMIT stackChanged();
     transition(from, controller, true, animated, {});
     return true;

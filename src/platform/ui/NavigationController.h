@@ -70,10 +70,14 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     QList<ViewController *> appearanceChildren() const override;
-    // Whether a push of `controller` now is refused as showing what a running push slides in.
-    bool repeatsRunningPush(const ViewController *controller) const;
+    // A push has taken `controller` in: it is on the stack (on top), and neither its view
+    // nor its appearance calls have come yet. Subclasses dress the screen for the stack
+    // here, knowing the push stands (a refused screen goes back to its caller as it came).
+    virtual void didAcceptPush(ViewController *controller) { Q_UNUSED(controller) }
 
 private:
+    // Whether a push of `controller` now is refused as showing what a running push slides in.
+    bool repeatsRunningPush(const ViewController *controller) const;
     void transition(ViewController *from, ViewController *to, bool push, bool animated,
                     const QList<ViewController *> &removed);
     void finishTransition();

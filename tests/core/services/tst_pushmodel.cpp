@@ -83,6 +83,8 @@ private Q_SLOTS:
     void loginAfterLogoutRegistersAgain();
     void tagsReadAnsweredAfterAChangeIsDropped_data();
     void tagsReadAnsweredAfterAChangeIsDropped();
+    void registrationAnsweredAfterTheNextIsDropped_data();
+    void registrationAnsweredAfterTheNextIsDropped();
     void deviceTokenStaysSecret();
 
 private:
@@ -440,6 +442,37 @@ void tst_QNPushModel::tagsReadAnsweredAfterAChangeIsDropped()
     const QList<QVariantMap> sent = registrationsBeforeFlush();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().value(QStringLiteral("tags")).toString(), QNPushAuthorsForAuthorFilter(filter));
+}
+
+void tst_QNPushModel::registrationAnsweredAfterTheNextIsDropped_data()
+{
+    QTest::addColumn<QList<int>>("switchedOff"); // the senders switched off one after the other
+    QTest::addColumn<QString>("tags");           // what the server and the booking end with
+    QTest::newRow("both off, one after the other")
+        << QList<int>{int(QNAuthorFilterKindBreakingNews), int(QNAuthorFilterKindUnusualMoves)} << "0";
+    QTest::newRow("off and on again") << QList<int>{int(QNAuthorFilterKindBreakingNews), -int(QNAuthorFilterKindBreakingNews)}
+                                      << "1,2";
+}
+
+// Two switches in a row: the registration of the first, answered late, neither books its
+// tags nor leaves them on the server.
+void tst_QNPushModel::registrationAnsweredAfterTheNextIsDropped()
+{
+    QFETCH(QList<int>, switchedOff);
+    QFETCH(QString, tags);
+    setUpLoggedInWithBothSenders(QStringLiteral("S1"), kTokenA);
+    m_server->holdReplies(QStringLiteral("main"), "/idevice/register");
+    for (const int kind : switchedOff)
+        m_model->updateAuthorFilter(unsigned(qAbs(kind)), kind < 0);
+    QCOMPARE(QNPushAuthorsForAuthorFilter(m_model->authorFilter()), tags);
+    QTRY_VERIFY(m_server->heldReplyCount() >= 1);
+    m_server->releaseHeldReplies();
+    const int mainPort = m_server->port(QStringLiteral("main"));
+    QTRY_VERIFY(!requestPathsUnderWay(mainPort).contains(QStringLiteral("/idevice/register")));
+    const QList<QVariantMap> sent = registrationsBeforeFlush();
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.last().value(QStringLiteral("tags")).toString(), tags);
+    QCOMPARE(booking(QStringLiteral("S1"), kTokenA), QStringLiteral("S1-") + kTokenA + QLatin1Char('-') + tags);
 }
 
 void tst_QNPushModel::deviceTokenStaysSecret()

@@ -54,7 +54,9 @@ private Q_SLOTS:
     void failedReadKeepsTheList();
     void subscribeAndDeleteOnTheServer();
     void subscriptionsBelongToTheirAccount();
+    void replyAfterTheModelIsGone_data();
     void replyAfterTheModelIsGone();
+    void laterReadSupersedesTheOneOnItsWay();
 
 private:
     std::shared_ptr<Outcome> call(QNSubscribeListModel &model, Operation operation, const QString &argument = QString());
@@ -346,14 +348,25 @@ void tst_QNSubscribeListModel::subscriptionsBelongToTheirAccount()
     QVERIFY(refused->error.isNull());
 }
 
+void tst_QNSubscribeListModel::replyAfterTheModelIsGone_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("read") << int(Load);
+    QTest::newRow("subscribe") << int(Add);
+    QTest::newRow("delete") << int(Delete);
+    QTest::newRow("hot words") << int(Hotwords);
+}
+
 void tst_QNSubscribeListModel::replyAfterTheModelIsGone()
 {
+    QFETCH(int, operation);
+    const Operation op = Operation(operation);
     std::shared_ptr<Outcome> outcome;
     QPointer<DataTask> task;
-    m_env->server().holdReplies(QStringLiteral("main"), "/subs/getMy");
+    m_env->server().holdReplies(QStringLiteral("main"), pathOf(op));
     {
         QNSubscribeListModel model;
-        outcome = call(model, Load);
+        outcome = call(model, op, op == Delete ? QStringLiteral("1") : QStringLiteral("5G"));
         const auto tasks = SessionManager::sharedNetworkAccessManager().findChildren<DataTask *>();
         QCOMPARE(tasks.size(), 1);
         task = tasks.first();
@@ -365,6 +378,27 @@ void tst_QNSubscribeListModel::replyAfterTheModelIsGone()
     QTRY_VERIFY(!task);
     QCOMPARE(m_env->server().requests().size(), 1);
     QCOMPARE(outcome->calls(), 0);
+}
+
+// A read asked while another is on its way answers for both: the earlier one's answer,
+// whenever it comes, reaches nobody.
+void tst_QNSubscribeListModel::laterReadSupersedesTheOneOnItsWay()
+{
+    m_subscriptions->setSubscriptions(kPhone, {{QStringLiteral("1"), QStringLiteral("芯片"), QStringLiteral("2016-08-01 10:00:00")}});
+    m_env->server().holdReplies(QStringLiteral("main"), "/subs/getMy");
+    QNSubscribeListModel model;
+    auto first = call(model, Load);
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
+    m_subscriptions->setSubscriptions(kPhone, {{QStringLiteral("1"), QStringLiteral("芯片"), QStringLiteral("2016-08-01 10:00:00")},
+                                               {QStringLiteral("2"), QStringLiteral("5G"), QStringLiteral("2016-08-01 10:05:00")}});
+    auto second = call(model, Load);
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 2);
+    m_env->server().releaseHeldReplies();
+    QTRY_COMPARE(second->successes, 1);
+    QCOMPARE(model.subscribeItem().size(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(first->calls(), 0);
+    QCOMPARE(second->calls(), 1);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_QNSubscribeListModel)

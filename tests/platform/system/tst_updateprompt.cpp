@@ -7,6 +7,7 @@
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 class tst_UpdatePrompt : public QObject
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void lookupAnswers();
     void updateNowOpensStorePage_data();
     void updateNowOpensStorePage();
+    void keysMeantForTheScreenOpenNothing_data();
+    void keysMeantForTheScreenOpenNothing();
     void dailyCheckAsksAtMostOncePerDay();
     void noLookupAddressAsksNothing();
 
@@ -136,23 +139,74 @@ void tst_UpdatePrompt::lookupAnswers()
 
 void tst_UpdatePrompt::updateNowOpensStorePage_data()
 {
+    QTest::addColumn<QString>("page");
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("update now") << 1 << true;
-    QTest::newRow("next time") << 0 << false;
+    const QString store = QStringLiteral("https://store.example/velko");
+    QTest::newRow("update now") << store << 1 << true;
+    QTest::newRow("next time") << store << 0 << false;
+    // What the look-up names is opened only when it is a web page.
+    QTest::newRow("update now, a file named as the page") << "file:///usr/bin/xterm" << 1 << false;
+    QTest::newRow("update now, a page of another scheme") << "smb://store.example/velko" << 1 << false;
 }
 
 void tst_UpdatePrompt::updateNowOpensStorePage()
 {
+    QFETCH(QString, page);
     QFETCH(int, button);
     QFETCH(bool, opens);
-    answer(R"({"resultCount":1,"results":[{"version":"2.4.0","trackViewUrl":"https://store.example/velko"}]})");
+    answer(QStringLiteral(R"({"resultCount":1,"results":[{"version":"2.4.0","trackViewUrl":"%1"}]})")
+               .arg(page)
+               .toUtf8());
     QSignalSpy checked(&UpdatePrompt::sharedPrompt(), &UpdatePrompt::versionChecked);
     UpdatePrompt::sharedPrompt().checkVersion();
     QVERIFY(checked.wait());
     QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    if (button == 1 && !opens)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("URLOpener: not opening")));
     QVERIFY(AlertView::visibleAlerts().first()->tapButton(button));
+    QCOMPARE(m_opened, opens ? QList<QUrl>{QUrl(page)} : QList<QUrl>{});
+}
+
+void tst_UpdatePrompt::keysMeantForTheScreenOpenNothing_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << false;
+    QTest::newRow("keypad Enter") << QList<int>{Qt::Key_Enter} << false;
+    QTest::newRow("Space") << QList<int>{Qt::Key_Space} << false;
+    // The keyboard still reaches "现在更新" when the user goes there.
+    QTest::newRow("Tab, then Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << true;
+}
+
+// The offer comes up while the user types on the screen under it: a key meant for that
+// screen takes the harmless answer, never the store page.
+void tst_UpdatePrompt::keysMeantForTheScreenOpenNothing()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, opens);
+    QWidget window;
+    window.resize(375, 667);
+    auto *field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    UpdatePrompt &prompt = UpdatePrompt::sharedPrompt();
+    prompt.setPresentingWindow(&window);
+    const auto noWindow = qScopeGuard([&prompt] { prompt.setPresentingWindow(nullptr); });
+    answer(R"({"resultCount":1,"results":[{"version":"2.4.0","trackViewUrl":"https://store.example/velko"}]})");
+    QSignalSpy checked(&prompt, &UpdatePrompt::versionChecked);
+    prompt.checkVersion();
+    QVERIFY(checked.wait());
+    QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    QCOMPARE(AlertView::visibleAlerts().first()->parentWidget(), &window);
+
+    for (const int key : keys)
+        QTest::keyClick(window.windowHandle(), Qt::Key(key));
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
     QCOMPARE(m_opened, opens ? QList<QUrl>{QUrl(QStringLiteral("https://store.example/velko"))} : QList<QUrl>{});
+    QVERIFY(field->text().isEmpty());
 }
 
 void tst_UpdatePrompt::dailyCheckAsksAtMostOncePerDay()

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void textLongerThanItsRoomEndsInAnEllipsis();
     void oneLineTextShrinksToFitItsWidth_data();
     void oneLineTextShrinksToFitItsWidth();
+    void shrunkSizeIsKeptUntilTextRoomOrFontChange_data();
+    void shrunkSizeIsKeptUntilTextRoomOrFontChange();
 };
 
 void tst_Label::textLongerThanItsRoomEndsInAnEllipsis_data()
@@ -77,21 +79,30 @@ void tst_Label::textLongerThanItsRoomEndsInAnEllipsis()
 
 void tst_Label::oneLineTextShrinksToFitItsWidth_data()
 {
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("styled");      // runs of their own font, or plain text
     QTest::addColumn<bool>("adjusts");
-    QTest::addColumn<int>("widthInChars"); // the label's width, in characters of the full size
+    QTest::addColumn<int>("widthInChars"); // the label's width, in digits of the full size
     QTest::addColumn<double>("minimumScale");
     QTest::addColumn<bool>("shrunk");
     QTest::addColumn<bool>("elided");
 
+    const QString figure = QStringLiteral("+305.88  +2.99%");
+    // A stock's name beside its code, as the concept and index rows show them.
+    const QString mixed = QStringLiteral("浦发银行 SPDB 600000");
     for (const bool styled : {false, true}) {
         const QByteArray kind = styled ? "styled runs: " : "plain text: ";
-        QTest::newRow(kind + "fits as it is") << styled << true << 20 << 0.5 << false << false;
-        QTest::newRow(kind + "a little too wide") << styled << true << 10 << 0.5 << true << false;
-        QTest::newRow(kind + "too wide, no floor") << styled << true << 5 << 0.0 << true << false;
+        QTest::newRow(kind + "fits as it is") << figure << styled << true << 20 << 0.5 << false << false;
+        QTest::newRow(kind + "a little too wide") << figure << styled << true << 10 << 0.5 << true << false;
+        QTest::newRow(kind + "too wide, no floor") << figure << styled << true << 5 << 0.0 << true << false;
+        QTest::newRow(kind + "too wide even at the floor") << figure << styled << true << 5 << 0.8 << true << true;
+        QTest::newRow(kind + "Chinese and Latin, fits as it is") << mixed << styled << true << 30 << 0.5 << false << false;
+        QTest::newRow(kind + "Chinese and Latin, a little too wide") << mixed << styled << true << 15 << 0.5 << true
+                                                                     << false;
+        QTest::newRow(kind + "Chinese and Latin, too wide even at the floor") << mixed << styled << true << 8 << 0.8
+                                                                              << true << true;
     }
-    QTest::newRow("plain text: too wide even at the floor") << false << true << 5 << 0.8 << true << true;
-    QTest::newRow("plain text: option off") << false << false << 10 << 0.5 << false << true;
+    QTest::newRow("plain text: option off") << figure << false << false << 10 << 0.5 << false << true;
 }
 
 // A phone's label that adjusts its font size keeps every character of a one-line
@@ -99,6 +110,7 @@ void tst_Label::oneLineTextShrinksToFitItsWidth_data()
 // is shortened as any label.
 void tst_Label::oneLineTextShrinksToFitItsWidth()
 {
+    QFETCH(QString, text);
     QFETCH(bool, styled);
     QFETCH(bool, adjusts);
     QFETCH(int, widthInChars);
@@ -106,7 +118,6 @@ void tst_Label::oneLineTextShrinksToFitItsWidth()
     QFETCH(bool, shrunk);
     QFETCH(bool, elided);
 
-    const QString text = QStringLiteral("+305.88  +2.99%");
     QFont font;
     font.setPixelSize(20);
     font.setWeight(QFont::Bold);
@@ -145,6 +156,80 @@ void tst_Label::oneLineTextShrinksToFitItsWidth()
     QCOMPARE(reading.lineHeight < full.lineHeight, shrunk);
     if (shrunk)
         QVERIFY(reading.lineHeight >= qFloor(full.lineHeight * minimumScale) - 1);
+}
+
+void tst_Label::shrunkSizeIsKeptUntilTextRoomOrFontChange_data()
+{
+    QTest::addColumn<bool>("styled");
+    QTest::newRow("plain text") << false;
+    QTest::newRow("styled runs") << true;
+}
+
+// The size a too-wide text shrinks to is worked out once: painting again (a row that
+// scrolls, a figure's neighbour that changes) finds it kept, and only a new text, room
+// or font looks for it again.
+void tst_Label::shrunkSizeIsKeptUntilTextRoomOrFontChange()
+{
+    QFETCH(bool, styled);
+    const QString shortText = QStringLiteral("浦发银行 SPDB");
+    const QString longText = shortText + QStringLiteral(" 600000");
+    QFont font;
+    font.setPixelSize(20);
+    Label label;
+    const auto show = [&](const QString &text) {
+        if (styled)
+            label.setAttributedText(AttributedString(text, TextStyle::withFont(label.font(), Qt::black)));
+        else
+            label.setText(text);
+    };
+    label.setFont(font);
+    label.setTextColor(Qt::black);
+    label.setBackgroundColor(Qt::white);
+    label.setAdjustsFontSizeToFitWidth(true);
+    label.setMinimumScaleFactor(0.5);
+    show(longText);
+    const int fullWidth = QFontMetrics(font).horizontalAdvance(longText);
+    label.resize(fullWidth * 3 / 4, QFontMetrics(font).height() + 4);
+    const auto lineHeight = [&] { return PaintedText::read(label.grab().toImage(), Qt::black, Qt::white).lineHeight; };
+
+    const QImage shrunk = label.grab().toImage();
+    const int shrunkHeight = PaintedText::read(shrunk, Qt::black, Qt::white).lineHeight;
+    QCOMPARE(label.shrinkFitsComputed(), 1);
+    QCOMPARE(label.grab().toImage(), shrunk);
+    QCOMPARE(label.shrinkFitsComputed(), 1);
+    // What leaves the fit alone keeps it.
+    label.setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label.grab();
+    label.setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QCOMPARE(label.grab().toImage(), shrunk);
+    QCOMPARE(label.shrinkFitsComputed(), 1);
+
+    // A shorter text fits at the full size.
+    show(shortText);
+    const int fullHeight = lineHeight();
+    QVERIFY2(fullHeight > shrunkHeight, qPrintable(QStringLiteral("%1 %2").arg(fullHeight).arg(shrunkHeight)));
+    QCOMPARE(label.shrinkFitsComputed(), 2);
+    show(longText);
+    QCOMPARE(label.grab().toImage(), shrunk);
+    QCOMPARE(label.shrinkFitsComputed(), 3);
+
+    // Room for the whole text.
+    label.resize(fullWidth + 8, label.height());
+    QCOMPARE(lineHeight(), fullHeight);
+    QCOMPARE(label.shrinkFitsComputed(), 4);
+    label.resize(fullWidth * 3 / 4, label.height());
+    QCOMPARE(label.grab().toImage(), shrunk);
+    QCOMPARE(label.shrinkFitsComputed(), 5);
+
+    // A larger font needs a smaller share of itself (styled runs keep the sizes they
+    // were given: the label's font is their default only).
+    if (!styled) {
+        QFont larger = font;
+        larger.setPixelSize(24);
+        label.setFont(larger);
+        QCOMPARE(lineHeight(), shrunkHeight);
+        QCOMPARE(label.shrinkFitsComputed(), 6);
+    }
 }
 
 void tst_Label::attributedTextShowsEachRunInItsStyle()
