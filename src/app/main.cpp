@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -24,6 +25,10 @@
 #include <utility>
 
 namespace {
+// What later starts hand over, by scheme and host only (an address may carry a
+// sign-in's code): QT_LOGGING_RULES="velko.instance.info=true".
+Q_LOGGING_CATEGORY(lcInstance, "velko.instance", QtWarningMsg)
+
 // The first argument that reads as an absolute URL ("velko://replay").
 QString urlArgument(const QStringList &arguments)
 {
@@ -77,6 +82,9 @@ int main(int argc, char *argv[])
     bool launched = false;
     QStringList handedOver;
     const auto takeMessage = [&application](const QString &message) {
+        const QUrl handed(message);
+        qCInfo(lcInstance, "taking what a later start handed over: %s",
+               qPrintable(message == QLatin1String("activate") ? message : handed.scheme() + QStringLiteral("://") + handed.host()));
         if (QWidget *window = application.keyWindow()) {
             if (window->isMinimized())
                 window->showNormal();
