@@ -12,17 +12,15 @@
 #include "live/QNLiveMessagesViewController.h"
 #include "live/QNLiveViewController.h"
 #include "platform/system/Application.h"
-#include "platform/foundation/Keychain.h"
-#include "platform/system/SecretServiceKeychain.h"
 #include "platform/ui/TableView.h"
 #include "platform/web/WebView.h"
 #include "support/DisplayPixels.h"
+#include "support/KeychainStart.h"
 #include "ui/QNContentView.h"
 #include "ui/QNScrollPageView.h"
 #include "ui/QNWebViewController.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTextStream>
@@ -51,17 +49,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
-    {
-        // The launch waits for the keychain's store, as the application's does.
-        QEventLoop wait;
-        bool installed = false;
-        SecretServiceKeychain::install(Keychain::kStartDeadlineMs, [&](bool) {
-            installed = true;
-            wait.quit();
-        });
-        if (!installed)
-            wait.exec();
-    }
+    // The launch waits for the keychain's store, as the application's does.
+    startKeychain();
     QNKeyboardStateListener::sharedListener();
 
     QNAppDelegate delegate;

@@ -19,17 +19,15 @@
 #include "market/QNStockDetailViewController.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/system/Application.h"
-#include "platform/foundation/Keychain.h"
-#include "platform/system/SecretServiceKeychain.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
+#include "support/KeychainStart.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTextStream>
@@ -66,17 +64,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko"));
-    {
-        // The launch waits for the keychain's store, as the application's does.
-        QEventLoop wait;
-        bool installed = false;
-        SecretServiceKeychain::install(Keychain::kStartDeadlineMs, [&](bool) {
-            installed = true;
-            wait.quit();
-        });
-        if (!installed)
-            wait.exec();
-    }
+    // The launch waits for the keychain's store, as the application's does.
+    startKeychain();
     QNKeyboardStateListener::sharedListener();
 
     const int visits = argument(1, 100, 100000);

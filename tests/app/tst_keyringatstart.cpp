@@ -20,6 +20,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "support/AccountStandIn.h"
+#include "support/AppSignIn.h"
 #include "support/PersonalStandIn.h"
 #include "support/PushStatsStandIn.h"
 #include "support/SecretServiceHold.h"
@@ -110,14 +111,11 @@ void tst_KeyringAtStart::cleanup()
 
 bool tst_KeyringAtStart::start(int deadlineMs, SecretServiceKeychain::UnlockedLate late)
 {
-    auto used = std::make_shared<std::optional<bool>>();
-    SecretServiceKeychain::install(deadlineMs, [used](bool service) { *used = service; }, std::move(late));
-    if (!QTest::qWaitFor([used] { return used->has_value(); }, deadlineMs + 10000))
-        return false;
+    const bool service = startKeychain(deadlineMs, std::move(late));
     Application::sharedApplication().setDesktopNotificationsEnabled(false);
     m_delegate = new QNAppDelegate;
     Application::sharedApplication().launch(m_delegate);
-    return used->value();
+    return service;
 }
 
 void tst_KeyringAtStart::quit()
@@ -145,25 +143,7 @@ void tst_KeyringAtStart::quit()
 
 QString tst_KeyringAtStart::signIn(const AccountStandIn::Account &account)
 {
-    struct Outcome {
-        QString sid;
-        std::optional<QNUserInfo> info;
-        bool failed = false;
-    };
-    auto out = std::make_shared<Outcome>();
-    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-    engine.loginWithType(QNUserSourceTypeOwnApp);
-    QNUserIDLoader::login(account.phone, account.password, [out](const QString &sid) { out->sid = sid; },
-                          [out](const Error &) { out->failed = true; });
-    if (!QTest::qWaitFor([out] { return !out->sid.isEmpty() || out->failed; }, 10000) || out->failed)
-        return QString();
-    QNUserIDLoader::achieveUserInformation([out](const QNUserInfo &info) { out->info = info; },
-                                           [out](const Error &) { out->failed = true; });
-    if (!QTest::qWaitFor([out] { return out->info || out->failed; }, 10000) || out->failed)
-        return QString();
-    engine.setLoginState(QNLoginStateLoggedIn);
-    qn::postLoginResult(qn::loginResult(*out->info, out->sid, QNUserSourceTypeOwnApp, false));
-    return engine.sid() == out->sid ? out->sid : QString();
+    return signInAsTheScreenDoes(account);
 }
 
 QString tst_KeyringAtStart::shownName()

@@ -28,6 +28,7 @@
 #include "personal/model/QNScoreInfoModel.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "support/AccountStandIn.h"
+#include "support/AppSignIn.h"
 #include "support/PersonalStandIn.h"
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
@@ -554,25 +555,7 @@ void tst_QNAppDelegate::tokenText()
 
 QString tst_QNAppDelegate::signInAsScreen(const AccountStandIn::Account &account)
 {
-    struct Outcome {
-        QString sid;
-        std::optional<QNUserInfo> info;
-        bool failed = false;
-    };
-    auto out = std::make_shared<Outcome>();
-    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-    engine.loginWithType(QNUserSourceTypeOwnApp);
-    QNUserIDLoader::login(account.phone, account.password, [out](const QString &sid) { out->sid = sid; },
-                          [out](const Error &) { out->failed = true; });
-    if (!QTest::qWaitFor([out] { return !out->sid.isEmpty() || out->failed; }, 10000) || out->failed)
-        return QString();
-    QNUserIDLoader::achieveUserInformation([out](const QNUserInfo &info) { out->info = info; },
-                                           [out](const Error &) { out->failed = true; });
-    if (!QTest::qWaitFor([out] { return out->info || out->failed; }, 10000) || out->failed)
-        return QString();
-    engine.setLoginState(QNLoginStateLoggedIn);
-    qn::postLoginResult(qn::loginResult(*out->info, out->sid, QNUserSourceTypeOwnApp, false));
-    return engine.sid() == out->sid ? out->sid : QString();
+    return signInAsTheScreenDoes(account);
 }
 
 void tst_QNAppDelegate::restartProcess()

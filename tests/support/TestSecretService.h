@@ -6,6 +6,7 @@
 // stage; the code under test speaks through libsecret.
 #include "platform/foundation/Keychain.h"
 #include "platform/system/SecretServiceKeychain.h"
+#include "support/KeychainStart.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -273,11 +274,8 @@ inline bool unlockCollection(const QString &path)
 // whether the service is the store.
 inline bool installService(int deadlineMs = Keychain::kStartDeadlineMs)
 {
-    auto used = std::make_shared<std::optional<bool>>();
-    SecretServiceKeychain::install(deadlineMs, [used](bool service) { *used = service; });
-    return QTest::qWaitFor([used] { return used->has_value(); }, deadlineMs + 10000) && used->value();
+    return startKeychain(deadlineMs);
 }
-
 
 // While it lives, the prompter's name is this test's and every prompt is refused.
 class PromptRefusal
