@@ -591,10 +591,9 @@ void QNOptionalStocksViewController::processLogoutNotification()
     for (int row = 0; row < stocksTableView()->numberOfRows(0); ++row)
         removed << IndexPath(0, row);
     stocks.clear();
-    supersedeWatchlistRefresh();
-    if (m_editButton)
-        m_editButton->hide();
+    // The refresh on its way ended with the session (QNAuthManagementEngine::sessionRequests()).
     stocksTableView()->deleteRows(removed);
+    showNoLoginView();
 }
 
 // MARK: - Opening other screens

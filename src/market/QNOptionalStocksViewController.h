@@ -30,10 +30,11 @@ class TableView;
 // one is on its way, unless that one has been waited on for a few ticks already:
 // then the tick asks again, superseding it (its requests are cancelled, so a hung
 // server holds one request of each kind, and its answer reaches nobody). A change of
-// the rows made here (a deletion, an addition, a logout) supersedes the watchlist
-// refresh on its way in the same way, since its list would bring back what changed.
-// The rows are brought in step with the list the answer brings, counted against the
-// rows the table shows when it arrives.
+// the rows made here (a deletion, an addition) supersedes the watchlist refresh on
+// its way in the same way, since its list would bring back what changed; the end of
+// the session (a logout) ends it with every read of that session. The rows are
+// brought in step with the list the answer brings, counted against the rows the
+// table shows when it arrives.
 //
 // The timer runs only while the screen is shown, not in edit mode and not while a
 // row is swiped open. In edit mode the rows stay as they are: ticks belong to

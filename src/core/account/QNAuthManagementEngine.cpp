@@ -187,6 +187,7 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
         return;
 
     stopWaitingForLoginResult();
+    m_sessionRequests.end();
     m_username = infoString(info, kUserNameInfoKey);
     m_score = infoString(info, kUserScoreInfoKey);
     m_level = infoString(info, kUserLevelInfoKey);
@@ -206,6 +207,7 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
 
 void QNAuthManagementEngine::logout()
 {
+    m_sessionRequests.end();
     m_loginState = QNLoginStateLoggedOut;
     cleanStoredData();
     NotificationCenter::defaultCenter().post(key(kUserDidLogoutNotification));
