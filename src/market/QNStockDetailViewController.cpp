@@ -198,13 +198,13 @@ void QNStockDetailViewController::viewDidLoad()
     scroll->installEventFilter(this);
     layoutViews();
 
-    loadUpdates();
+    loadUpdates(RefreshPace::Cause::Screen);
 }
 
 void QNStockDetailViewController::viewWillAppear(bool animated)
 {
     QNBaseViewController::viewWillAppear(animated);
-    loadUpdates();
+    loadUpdates(RefreshPace::Cause::Screen);
     startUpdateTimer();
 }
 
@@ -259,7 +259,7 @@ RepeatingTimer *QNStockDetailViewController::startUpdateTimer()
     stopUpdateTimer();
     if (!m_validCode)
         return nullptr;
-    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadUpdates(); }, this);
+    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadUpdates(RefreshPace::Cause::Tick); }, this);
     return m_updateTimer;
 }
 
@@ -272,12 +272,14 @@ void QNStockDetailViewController::stopUpdateTimer()
     m_updateTimer = nullptr;
 }
 
-void QNStockDetailViewController::loadUpdates()
+void QNStockDetailViewController::loadUpdates(RefreshPace::Cause cause)
 {
     if (!m_validCode || !m_compoundImageView)
         return;
     qn::refresh(m_compoundImageView);
 
+    if (!m_quotePace.shouldAsk(quotationModel()->isLoading(), cause))
+        return;
     QPointer<QNStockDetailViewController> self(this);
     quotationModel()->loadDetailQuotations(QStringList{m_stockCode}, [self](QNStockQuotationsListModel &model) {
         if (!self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "market/model/QNStockItem.h"
+#include "market/model/RefreshPace.h"
 #include "ui/QNBaseViewController.h"
 
 #include <QPointer>
@@ -36,6 +37,9 @@ class ScrollView;
 // The code comes from outside (feed links, server replies): only a code of six
 // digits, with or without "sh"/"sz" in front, is ever put into a chart address or
 // a request. Any other code shows the screen with zero figures and sends nothing.
+//
+// The quote asked for while another is on its way: see RefreshPace. Only the
+// latest quote request is answered, so an older price never replaces a newer one.
 //
 // The watchlist button is decided once, when the view loads. Adding and removing
 // report success only once the server has accepted; a refusal or a failed transfer
@@ -99,7 +103,7 @@ protected:
 private:
     RepeatingTimer *startUpdateTimer();
     void stopUpdateTimer();
-    void loadUpdates();
+    void loadUpdates(RefreshPace::Cause cause);
     void configureNavigationBar();
     void addButtonTouched();
     void deleteButtonTouched();
@@ -126,4 +130,5 @@ private:
     QPointer<BarButtonItem> m_deleteBarButtonItem;
     QPointer<RepeatingTimer> m_updateTimer;
     bool m_watchlistChangePending = false;
+    RefreshPace m_quotePace;
 };

@@ -5,6 +5,7 @@
 #include "market/QNStampInfoView.h"
 #include "market/QNStockSummaryView.h"
 #include "market/model/QNOptionalStocksListModel.h"
+#include "market/model/QNStockQuotationsListModel.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
@@ -226,8 +227,9 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
 {
     // Not logged in: no watchlist, but quote and chart refresh all the same.
     QVERIFY(showDetail(QStringLiteral("sh600000")));
-    // The first showing asks twice: once as the view loads, once as it appears.
-    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    // The first showing asks once: as the view loads; as it appears, that question is
+    // still on its way and is not asked again.
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
     for (const RecordedRequest &request : m_f.requests(kQuotation, "/q.php")) {
         QCOMPARE(request.queryValue(QStringLiteral("l")), QStringLiteral("sh600000"));
         QCOMPARE(request.queryValue(QStringLiteral("f")), QStringLiteral("json"));
@@ -237,7 +239,9 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
     QVERIFY(m_detail->updateTimer());
     QCOMPARE(m_detail->updateTimer()->interval(), 5000ms);
 
-    // Every 5 seconds while shown: one quote and the selected chart.
+    // Every 5 seconds while shown: one quote and the selected chart. (A tick that
+    // finds the quote before still on its way leaves it to answer.)
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
     m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(4999ms);
     QVERIFY(m_f.flush());
@@ -269,6 +273,7 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
     m_detail->tabControl()->performSelection(2);
     QTRY_COMPARE(qn::imageIndex(m_detail->compoundImageView()), 2);
     waitForChart(2);
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
     m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
@@ -317,7 +322,7 @@ void tst_QNStockDetailViewController::quoteFillsThePreviewStock()
     QCOMPARE(row->quotation()->openingPrice(), QStringLiteral("301.50"));
 
     // A failed quote keeps the figures shown.
-    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
     m_f.server().setReply(kQuotation, "/q.php", ScriptedReply::json(R"({"code":0})", 500));
     m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
@@ -421,7 +426,7 @@ void tst_QNStockDetailViewController::watchlistButton()
     if (button.isEmpty()) {
         // Let the read's answer arrive before looking.
         QVERIFY(m_f.flush());
-        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
         QVERIFY(m_f.flush());
         QCOMPARE(imageNameOfRightItem(m_detail), QString());
     } else {
@@ -555,7 +560,7 @@ void tst_QNStockDetailViewController::replyAfterTheScreenIsGone()
     slow.delayMs = 100;
     m_f.server().setReply(kQuotation, "/q.php", slow);
     QVERIFY(showDetail(QStringLiteral("sh600519")));
-    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
     QTRY_COMPARE(m_f.requests(kWatchlist).size(), 1);
     m_f.nav()->popViewControllerAnimated(true);
     QTRY_VERIFY(m_detail.isNull());
