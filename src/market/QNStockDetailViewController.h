@@ -43,8 +43,8 @@ class ScrollView;
 //
 // The watchlist button is decided once, when the view loads. Adding and removing
 // report success only once the server has accepted; a refusal or a failed transfer
-// shows an error and keeps the button; a tap while a change is on its way is
-// ignored.
+// shows an error and keeps the button. While a change is on its way the button
+// shows faded and a tap on it is ignored.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNStockDetailViewController : public QNBaseViewController
@@ -108,6 +108,7 @@ private:
     void addButtonTouched();
     void deleteButtonTouched();
     void changeWatchlist(bool add);
+    void showWatchlistChangePending(bool pending);
     // Shows `item` as the right bar button; the other of the two, which the bar
     // disposes of, is made afresh on its next access.
     void showRightBarButtonItem(BarButtonItem *item);

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void addAndRemove_data();
     void addAndRemove();
     void secondTapWhileChangingSendsNothing();
+    void changeShowsItIsUnderWay_data();
+    void changeShowsItIsUnderWay();
     void malformedCodeSendsNothing_data();
     void malformedCodeSendsNothing();
     void replyAfterTheScreenIsGone();
@@ -512,6 +514,51 @@ void tst_QNStockDetailViewController::secondTapWhileChangingSendsNothing()
     QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_add"));
     QCOMPARE(m_f.requests(kWatchlist, "/mystock/dels").size(), 1);
     QCOMPARE(m_market->watchlist(m_f.demoPhone()), QStringList{"sh600519"});
+}
+
+void tst_QNStockDetailViewController::changeShowsItIsUnderWay_data()
+{
+    QTest::addColumn<bool>("onList");
+    QTest::newRow("⊕ while the addition is out") << false;
+    QTest::newRow("⊖ while the removal is out") << true;
+}
+
+// While a slow server has not answered, the bar's ⊕ or ⊖ shows faded and a tap on it
+// sends nothing; the answer brings the other button, shown in full.
+void tst_QNStockDetailViewController::changeShowsItIsUnderWay()
+{
+    QFETCH(bool, onList);
+    const QString code = QStringLiteral("sh600000");
+    const QByteArray path = onList ? "/mystock/dels" : "/mystock/add";
+    logIn(onList ? QStringList{"sh600519", code} : QStringList{"sh600519"});
+    QVERIFY(showDetail(code));
+    const QString add = QStringLiteral("optional_circle_add");
+    const QString remove = QStringLiteral("optional_circle_reduce");
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), onList ? remove : add);
+    QCoreApplication::processEvents();
+    // The button draws in white on the red bar.
+    const auto shownButton = [this] { return m_detail->navigationItem()->rightBarButtonItem()->customView(); };
+    const int idle = Screenshot::pixelsLike(shownButton(), Qt::white);
+    QVERIFY2(idle > 20, qPrintable(QString::number(idle)));
+
+    m_f.server().holdReplies(kWatchlist, path);
+    auto *button = qobject_cast<QAbstractButton *>(shownButton());
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE(m_f.requests(kWatchlist, path).size(), 1);
+    QCoreApplication::processEvents();
+    const int underWay = Screenshot::pixelsLike(shownButton(), Qt::white);
+    QVERIFY2(underWay < idle / 4, qPrintable(QStringLiteral("%1 of %2").arg(underWay).arg(idle)));
+    Screenshot::save(m_f.window(), onList ? QStringLiteral("stock_detail_removing") : QStringLiteral("stock_detail_adding"));
+    QTest::mouseClick(shownButton(), Qt::LeftButton, {}, shownButton()->rect().center());
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kWatchlist, path).size(), 1);
+    QCOMPARE(m_f.requests(kWatchlist, onList ? "/mystock/add" : "/mystock/dels").size(), 0);
+
+    m_f.server().releaseHeldReplies();
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), onList ? add : remove);
+    QCoreApplication::processEvents();
+    QVERIFY(Screenshot::pixelsLike(shownButton(), Qt::white) > idle * 3 / 4);
 }
 
 void tst_QNStockDetailViewController::malformedCodeSendsNothing_data()
