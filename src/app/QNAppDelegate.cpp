@@ -25,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
-#include <QPointer>
 #include <QThread>
 #include <QTextStream>
 
@@ -55,6 +54,7 @@ void clearBadge(Application &application)
 
 QNAppDelegate::QNAppDelegate(QObject *parent)
     : QObject(parent)
+    , m_profileRefresh(&QNAuthManagementEngine::sharedEngine().sessionRequests())
 {
 }
 
@@ -168,19 +168,23 @@ void QNAppDelegate::applicationDidBecomeActive(Application &application)
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     if (engine.loginState() == QNLoginStateLoggedIn) {
         QNStatisticsModel::sharedStatisticsModel().reportLoginAction();
-        QPointer<QNAppDelegate> self(this);
-        QNUserIDLoader::achieveUserInformation(
-            [self](const QNUserInfo &userInfo) {
-                if (!self)
-                    return;
-                QNAuthManagementEngine::sharedEngine().setUserInfo(userInfo);
-                // Marked as no login result, so a login waiting for its result is not completed by it.
-                NotificationCenter::defaultCenter().post(
-                    QString::fromLatin1(kAchieveUserInfoNotification), nullptr,
-                    {{QString::fromLatin1(kUserSourceTypeKey), int(QNUserSourceTypeNotLogin)}});
-                self->configureSignInRemind();
-            },
-            {});
+        // The profile of this session only: its end (a logout, another sign-in) leaves
+        // the answer to nobody, so an old account's name never lands on a new one's.
+        const LatestRequest::Ticket ticket = m_profileRefresh.begin();
+        m_profileRefresh.attach(
+            ticket, QNUserIDLoader::achieveUserInformation(
+                        m_profileRefresh.answer(ticket,
+                                                [this](const QNUserInfo &userInfo) {
+                                                    QNAuthManagementEngine::sharedEngine().setUserInfo(userInfo);
+                                                    // Marked as no login result, so a login waiting for its
+                                                    // result is not completed by it.
+                                                    NotificationCenter::defaultCenter().post(
+                                                        QString::fromLatin1(kAchieveUserInfoNotification), nullptr,
+                                                        {{QString::fromLatin1(kUserSourceTypeKey),
+                                                          int(QNUserSourceTypeNotLogin)}});
+                                                    configureSignInRemind();
+                                                }),
+                        m_profileRefresh.answer(ticket, [](const Error &) {})));
     } else {
         configureSignInRemind();
     }

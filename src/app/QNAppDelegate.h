@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/LatestRequest.h"
 #include "platform/system/ApplicationDelegate.h"
 
 #include <QObject>
@@ -63,4 +64,6 @@ private:
     QPointer<Window> m_window;
     QPointer<QNTabBarController> m_tabBarController;
     std::unique_ptr<QNProgressStatusHUD> m_hud;
+    // The profile refresh at activation, in the session's scope.
+    LatestRequest m_profileRefresh;
 };

@@ -100,7 +100,7 @@ void QNConceptLeadingStocksViewController::viewWillAppear(bool animated)
             m_tableView->deselectRow(selected, animated);
     }
     startUpdateTimer();
-    loadUpdates();
+    loadUpdates(RefreshPace::Cause::Screen);
 }
 
 void QNConceptLeadingStocksViewController::viewWillDisappear(bool animated)
@@ -114,7 +114,7 @@ void QNConceptLeadingStocksViewController::viewWillDisappear(bool animated)
 void QNConceptLeadingStocksViewController::startUpdateTimer()
 {
     stopUpdateTimer();
-    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadUpdates(); }, this);
+    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadUpdates(RefreshPace::Cause::Tick); }, this);
 }
 
 void QNConceptLeadingStocksViewController::stopUpdateTimer()
@@ -126,7 +126,7 @@ void QNConceptLeadingStocksViewController::stopUpdateTimer()
     m_updateTimer = nullptr;
 }
 
-void QNConceptLeadingStocksViewController::loadUpdates()
+void QNConceptLeadingStocksViewController::loadUpdates(RefreshPace::Cause cause)
 {
     if (!m_quotationsModel || !m_optionalListModel)
         return;
@@ -135,15 +135,17 @@ void QNConceptLeadingStocksViewController::loadUpdates()
     if (codes.isEmpty())
         return;
     QPointer<QNConceptLeadingStocksViewController> self(this);
-    m_quotationsModel->loadSimpleQuotations(codes, [self](QNStockQuotationsListModel &model) {
-        if (!self)
-            return;
-        for (const QNConceptLeadingStockItemPtr &stock : self->m_concept.leadingStocks()) {
-            if (stock)
-                stock->setQuotation(model.quotationForStock(stock->code()));
-        }
-        self->reloadVisibleRows();
-    });
+    if (m_quotePace.shouldAsk(m_quotationsModel->isLoading(), cause)) {
+        m_quotationsModel->loadSimpleQuotations(codes, [self](QNStockQuotationsListModel &model) {
+            if (!self)
+                return;
+            for (const QNConceptLeadingStockItemPtr &stock : self->m_concept.leadingStocks()) {
+                if (stock)
+                    stock->setQuotation(model.quotationForStock(stock->code()));
+            }
+            self->reloadVisibleRows();
+        });
+    }
 
     // A read still on its way is left to answer (a new one would cancel it): a slow
     // server then still marks the rows, and a hung one holds one read, not one a tick.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "market/model/QNConceptItem.h"
+#include "market/model/RefreshPace.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/QNBaseViewController.h"
@@ -22,10 +23,12 @@ class TableView;
 //
 // While shown it refreshes at once and then every 5 seconds: the simple quotes of
 // the concept's stocks (each stock asked for once, however often the concept lists
-// it) and the watchlist, which marks the stocks in it and unmarks the others, also
-// when the watchlist is empty; a watchlist read still on its way is not asked
-// again. A concept without stocks asks nothing. Covered (stock detail, sign-in) or
-// left, it stops. Failed refreshes leave the rows as they are.
+// it; quotes asked for while others are on their way: see RefreshPace, and only the
+// latest answer counts) and the watchlist, which marks the stocks in it and unmarks
+// the others, also when the watchlist is empty; a watchlist read still on its way is
+// not asked again, and one asked under a session that has ended since marks nothing.
+// A concept without stocks asks nothing. Covered (stock detail, sign-in) or left, it
+// stops. Failed refreshes leave the rows as they are.
 //
 // The add button asks a logged-out user to sign in first (the sign-in screen with
 // the tab bar hidden). For a logged-in user it sends the addition with the
@@ -79,7 +82,7 @@ protected:
 private:
     void startUpdateTimer();
     void stopUpdateTimer();
-    void loadUpdates();
+    void loadUpdates(RefreshPace::Cause cause);
     void configureCell(QNConceptLeadingStockTableViewCell *cell, const QNConceptLeadingStockItemPtr &stock);
     void reloadVisibleRows();
     void reloadRowOfStock(const QNConceptLeadingStockItemPtr &stock);
@@ -92,4 +95,5 @@ private:
     QPointer<QNOptionalStocksActionModel> m_optionalActionModel;
     QPointer<RepeatingTimer> m_updateTimer;
     QSet<const QNConceptLeadingStockItem *> m_pendingAdditions;
+    RefreshPace m_quotePace;
 };

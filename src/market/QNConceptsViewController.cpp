@@ -71,7 +71,7 @@ void QNConceptsViewController::viewWillAppear(bool animated)
 {
     QNBaseViewController::viewWillAppear(animated);
     startUpdateTimer();
-    loadModelUpdates();
+    loadModelUpdates(RefreshPace::Cause::Screen);
 }
 
 void QNConceptsViewController::viewDidAppear(bool animated)
@@ -92,7 +92,7 @@ void QNConceptsViewController::viewWillDisappear(bool animated)
 void QNConceptsViewController::startUpdateTimer()
 {
     stopUpdateTimer();
-    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadModelUpdates(); }, this);
+    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadModelUpdates(RefreshPace::Cause::Tick); }, this);
 }
 
 void QNConceptsViewController::stopUpdateTimer()
@@ -104,8 +104,10 @@ void QNConceptsViewController::stopUpdateTimer()
     m_updateTimer = nullptr;
 }
 
-void QNConceptsViewController::loadModelUpdates()
+void QNConceptsViewController::loadModelUpdates(RefreshPace::Cause cause)
 {
+    if (!m_pace.shouldAsk(listModel()->isLoading(), cause))
+        return;
     QPointer<QNConceptsViewController> self(this);
     // A failed load keeps what is shown; the next tick tries again.
     listModel()->loadOnSuccess(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "market/QNConceptsCollectionViewControllerContainerDelegate.h"
+#include "market/model/RefreshPace.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNScrollPageViewDelegate.h"
 
@@ -17,7 +18,8 @@ class RepeatingTimer;
 // "今日热门" and the earlier ones on "昨日热门", each a stamp wall, under the segment
 // title bar. The concept list ("bk/get") is loaded whenever the screen comes into
 // view and every 5 seconds while it stays there; leaving it (another tab, a pushed
-// screen) stops the refresh.
+// screen) stops the refresh. A load asked for while another is on its way: see
+// RefreshPace; only the latest load's list is shown.
 //
 // After every successful load both walls are rebuilt with the new lists. The page
 // titles follow the lists: both while today's list holds a concept, "昨日热门" alone
@@ -66,7 +68,7 @@ private:
     void refreshView();
     void startUpdateTimer();
     void stopUpdateTimer();
-    void loadModelUpdates();
+    void loadModelUpdates(RefreshPace::Cause cause);
     void reportStatisticsWithPageScrollViewIndex(int index);
 
     QPointer<QNConceptListModel> m_listModel;
@@ -76,4 +78,5 @@ private:
     QStringList m_titles;
     QPointer<QNScrollPageView> m_scrollPageView;
     QPointer<QNConceptsCollectionViewController> m_currentViewController;
+    RefreshPace m_pace;
 };

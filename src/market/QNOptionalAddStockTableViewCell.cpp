@@ -7,6 +7,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
+#include <QPainter>
+
 namespace {
 constexpr int kMaximumNameWidth = 200;
 }
@@ -19,9 +21,18 @@ QNOptionalAddStockTableViewCell::QNOptionalAddStockTableViewCell(const QString &
     m_nameLabel->setTextColor(qn::colorWithHexString(QStringLiteral("353535")));
     m_nameLabel->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
+    m_addImage = Images::named(QStringLiteral("concept_add"));
+    m_fadedAddImage = QPixmap(m_addImage.size());
+    m_fadedAddImage.setDevicePixelRatio(m_addImage.devicePixelRatio());
+    m_fadedAddImage.fill(Qt::transparent);
+    {
+        QPainter painter(&m_fadedAddImage);
+        painter.setOpacity(0.3);
+        painter.drawPixmap(0, 0, m_addImage);
+    }
     m_addButton = new Button(contentView());
     m_addButton->setObjectName(QStringLiteral("addButton"));
-    m_addButton->setImage(Images::named(QStringLiteral("concept_add")), Button::Normal);
+    m_addButton->setImage(m_addImage, Button::Normal);
     const QColor titleColor = qn::colorWithHexString(QStringLiteral("7a7a7a"));
     m_addButton->setTitleColor(titleColor, Button::Normal);
     m_addButton->setTitleColor(titleColor, Button::Selected);
@@ -55,8 +66,20 @@ void QNOptionalAddStockTableViewCell::setObject(const QNOptionalAddStocksItem &o
     m_added = isCodeInStocks(object.code(), m_optionalStocks);
     m_addButton->setEnabled(!m_added);
     m_addButton->setTitle(m_added ? QStringLiteral("已添加") : QString(), Button::Normal);
-    m_addButton->setImage(m_added ? QPixmap() : Images::named(QStringLiteral("concept_add")), Button::Normal);
+    m_addButton->setImage(m_added ? QPixmap() : addImage(), Button::Normal);
     layoutSubviews();
+}
+
+QPixmap QNOptionalAddStockTableViewCell::addImage() const
+{
+    return m_additionUnderWay ? m_fadedAddImage : m_addImage;
+}
+
+void QNOptionalAddStockTableViewCell::setAdditionUnderWay(bool underWay)
+{
+    m_additionUnderWay = underWay;
+    if (!m_added)
+        m_addButton->setImage(addImage(), Button::Normal);
 }
 
 void QNOptionalAddStockTableViewCell::addButtonTouched()
@@ -68,8 +91,9 @@ void QNOptionalAddStockTableViewCell::addButtonTouched()
 void QNOptionalAddStockTableViewCell::prepareForReuse()
 {
     TableViewCell::prepareForReuse();
+    m_additionUnderWay = false;
     m_addButton->setTitle(QString(), Button::Normal);
-    m_addButton->setImage(Images::named(QStringLiteral("concept_add")), Button::Normal);
+    m_addButton->setImage(m_addImage, Button::Normal);
 }
 
 void QNOptionalAddStockTableViewCell::resizeEvent(QResizeEvent *event)

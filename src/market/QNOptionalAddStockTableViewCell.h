@@ -4,6 +4,7 @@
 #include "market/model/QNStockItem.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <QPixmap>
 #include <QVariantList>
 #include <functional>
 
@@ -38,6 +39,11 @@ public:
     void setSubscribeList(const QVariantList &list) { m_subscribeList = list; }
     void setAddCellIndexPathBlock(AddBlock block) { m_addCellIndexPathBlock = std::move(block); }
 
+    // While the stock's addition is on its way, ⊕ shows faded. It still takes the
+    // taps (the owner ignores them meanwhile).
+    bool isAdditionUnderWay() const { return m_additionUnderWay; }
+    void setAdditionUnderWay(bool underWay);
+
     Label *nameLabel() const { return m_nameLabel; }
     Button *addButton() const { return m_addButton; }
     bool isStockAdded() const { return m_added; }
@@ -52,6 +58,7 @@ protected:
 
 private:
     void addButtonTouched();
+    QPixmap addImage() const;
     void layoutSubviews();
 
     QNOptionalAddStocksItem m_object;
@@ -60,5 +67,8 @@ private:
     AddBlock m_addCellIndexPathBlock;
     Label *m_nameLabel = nullptr;
     Button *m_addButton = nullptr;
+    QPixmap m_addImage;
+    QPixmap m_fadedAddImage;
     bool m_added = false;
+    bool m_additionUnderWay = false;
 };

@@ -3,6 +3,7 @@
 #include "core/foundation/ColorHelpers.h"
 #include "market/QNOptionalAddStockTableViewCell.h"
 #include "market/model/QNOptionalAddStocksListModel.h"
+#include "market/model/StockCodeHelpers.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/text/Fonts.h"
 #include "platform/text/Images.h"
@@ -265,13 +266,28 @@ TableViewCell *QNOptionalAddView::cellForRow(TableView *tableView, const IndexPa
         cell = new QNOptionalAddStockTableViewCell(identifier);
     cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
     cell->setOptionalStocks(m_optionalStocks);
-    cell->setObject(m_dataMArray.value(indexPath.row));
+    const QNOptionalAddStocksItem item = m_dataMArray.value(indexPath.row);
+    cell->setAdditionUnderWay(m_stocksBeingAdded.contains(qn::stockCodeByPrefixedWithExchangeName(item.code())));
+    cell->setObject(item);
     QPointer<QNOptionalAddView> self(this);
     cell->setAddCellIndexPathBlock([self](const QNOptionalAddStocksItem &item) {
         if (self && self->m_didSelectCellAddStockBlock)
             self->m_didSelectCellAddStockBlock(item.code());
     });
     return cell;
+}
+
+void QNOptionalAddView::setStocksBeingAdded(const QSet<QString> &prefixedCodes)
+{
+    m_stocksBeingAdded = prefixedCodes;
+    if (!m_contentTableView)
+        return;
+    for (TableViewCell *cell : m_contentTableView->visibleCells()) {
+        if (auto *row = qobject_cast<QNOptionalAddStockTableViewCell *>(cell)) {
+            row->setAdditionUnderWay(
+                prefixedCodes.contains(qn::stockCodeByPrefixedWithExchangeName(row->object().code())));
+        }
+    }
 }
 
 qreal QNOptionalAddView::heightForRow(TableView *, const IndexPath &)

@@ -7,6 +7,7 @@
 #include "platform/ui/TableViewDelegate.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -45,6 +46,10 @@ public:
     // The watchlist rows are marked against ("已添加"); rows already shown change
     // with the next reload of the table.
     void setOptionalStocks(const QNStockItemList &stocks) { m_optionalStocks = stocks; }
+    // The stocks (prefixed codes) whose addition is on its way: their rows show ⊕
+    // faded, the rows shown at once.
+    QSet<QString> stocksBeingAdded() const { return m_stocksBeingAdded; }
+    void setStocksBeingAdded(const QSet<QString> &prefixedCodes);
     void setDidSelectCellBlock(SelectBlock block) { m_didSelectCellBlock = std::move(block); }
     void setDidSelectCellAddStockBlock(AddStockBlock block) { m_didSelectCellAddStockBlock = std::move(block); }
 
@@ -86,6 +91,7 @@ private:
     QMetaObject::Connection m_listConnection;
     QNStockSearchIndex m_searchIndex;
     QNStockItemList m_optionalStocks;
+    QSet<QString> m_stocksBeingAdded;
     QNOptionalAddStocksItemList m_dataMArray;
     SelectBlock m_didSelectCellBlock;
     AddStockBlock m_didSelectCellAddStockBlock;

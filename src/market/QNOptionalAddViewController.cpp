@@ -2,6 +2,7 @@
 
 #include "core/net/InvalidLoginState.h"
 #include "core/services/QNStatusHUD.h"
+#include "market/QNOptionalAddStockTableViewCell.h"
 #include "market/QNOptionalAddView.h"
 #include "market/QNStockDetailViewController.h"
 #include "market/model/QNOptionalAddStocksListModel.h"
@@ -96,6 +97,11 @@ void QNOptionalAddViewController::openStock(const QNOptionalAddStocksItem &item)
 
 void QNOptionalAddViewController::addStock(const QString &prefixedCode)
 {
+    // One addition of a stock at a time: a second tap would send it again.
+    if (m_addsUnderWay.contains(prefixedCode))
+        return;
+    m_addsUnderWay.insert(prefixedCode);
+    showAddsUnderWay();
     // The request belongs to a model of its own, kept until it has answered: the
     // user hears how the add went even after leaving this screen.
     auto *adder = new QNOptionalStocksListModel;
@@ -106,17 +112,48 @@ void QNOptionalAddViewController::addStock(const QString &prefixedCode)
             model.deleteLater();
             QNStatusHUD::shared().showSuccessWithStatus(QStringLiteral("添加成功"));
             QNStatusHUD::shared().dismissWithDelay(1.0);
-            if (self)
-                self->reloadWatchlistAfterAdding(prefixedCode);
+            if (!self)
+                return;
+            self->m_addsUnderWay.remove(prefixedCode);
+            self->showAddsUnderWay();
+            self->markAdded(prefixedCode);
+            self->reloadWatchlistAfterAdding(prefixedCode);
         },
-        [](QNOptionalStocksListModel &model, const Error &error) {
+        [self, prefixedCode](QNOptionalStocksListModel &model, const Error &error) {
             model.deleteLater();
             const bool notLoggedIn =
                 error.domain == QLatin1String(kQNErrorDomain) && error.code == kQNInvalidLoginStateErrorCode;
             QNStatusHUD::shared().showErrorWithStatus(notLoggedIn ? QStringLiteral("请您先登录，再进行添加哦")
                                                                   : QStringLiteral("添加失败"));
             QNStatusHUD::shared().dismissWithDelay(2.0);
+            if (!self)
+                return;
+            self->m_addsUnderWay.remove(prefixedCode);
+            self->showAddsUnderWay();
         });
+}
+
+void QNOptionalAddViewController::showAddsUnderWay()
+{
+    if (m_addView)
+        m_addView->setStocksBeingAdded(m_addsUnderWay);
+}
+
+void QNOptionalAddViewController::markAdded(const QString &prefixedCode)
+{
+    // The server has taken the stock: its row says so at once, before the fresh
+    // watchlist (which may not come) confirms it.
+    if (!m_addView)
+        return;
+    QNStockItemList stocks = m_addView->optionalStocks();
+    if (QNOptionalAddStockTableViewCell::isCodeInStocks(prefixedCode, stocks))
+        return;
+    auto stock = std::make_shared<QNStockItem>();
+    stock->setCode(prefixedCode);
+    stock->setHasAdded(true);
+    stocks << stock;
+    m_addView->setOptionalStocks(stocks);
+    m_addView->contentTableView()->reloadData();
 }
 
 void QNOptionalAddViewController::reloadWatchlistAfterAdding(const QString &prefixedCode)
@@ -141,21 +178,9 @@ void QNOptionalAddViewController::reloadWatchlistAfterAdding(const QString &pref
             }
         },
         [self](QNOptionalStocksListModel &, const Error &) {
-            if (!self)
-                return;
-            const QStringList added = std::exchange(self->m_addsAwaitingTheList, {});
-            // The server took the stocks; only the fresh list is missing. Mark the rows
-            // from what is known rather than telling the user the add failed.
-            if (!self->m_addView)
-                return;
-            QNStockItemList stocks = self->m_addView->optionalStocks();
-            for (const QString &code : added) {
-                auto stock = std::make_shared<QNStockItem>();
-                stock->setCode(code);
-                stock->setHasAdded(true);
-                stocks << stock;
-            }
-            self->m_addView->setOptionalStocks(stocks);
-            self->m_addView->contentTableView()->reloadData();
+            // The server took the stocks and their rows say so; only the fresh list
+            // is missing, and the watchlist catches up on its next refresh.
+            if (self)
+                self->m_addsAwaitingTheList.clear();
         });
 }

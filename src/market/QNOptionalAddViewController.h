@@ -5,6 +5,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 class QNOptionalAddStocksListModel;
@@ -22,13 +23,15 @@ class QNOptionalStocksListModel;
 //   pushOnNavigationStack(add);                      // deleted when not shown
 // Both must be set before the view loads.
 //
-// After an add the HUD says "添加成功" once the server has accepted it,
-// "请您先登录，再进行添加哦" when nobody is signed in, and "添加失败" for a refusal or
-// a failed transfer. After an accepted add the watchlist is read again: the rows
-// are marked from it and the callback gets the added stock's record (found by its
-// exact prefixed code); should that read fail, the row is marked all the same and
-// the callback is skipped (the watchlist catches up on its next refresh). Adds in
-// quick succession share the read that goes out last: it reports each of them.
+// While a stock's add is on its way its ⊕ shows faded and further taps on it send
+// nothing. The HUD then says "添加成功" once the server has accepted it, and the
+// row says "已添加"; "请您先登录，再进行添加哦" when nobody is signed in, and
+// "添加失败" for a refusal or a failed transfer, after which ⊕ takes taps again.
+// After an accepted add the watchlist is read again: the rows are marked from it and
+// the callback gets the added stock's record (found by its exact prefixed code);
+// should that read fail, the callback is skipped (the watchlist catches up on its
+// next refresh). Adds in quick succession share the read that goes out last: it
+// reports each of them.
 //
 // An add goes on when the screen is popped: its message still shows, but nothing
 // more happens.
@@ -58,6 +61,8 @@ private:
     void setupUI();
     void openStock(const QNOptionalAddStocksItem &item);
     void addStock(const QString &prefixedCode);
+    void showAddsUnderWay();
+    void markAdded(const QString &prefixedCode);
     void reloadWatchlistAfterAdding(const QString &prefixedCode);
 
     QNStockItemList m_optionalStocks;
@@ -65,6 +70,8 @@ private:
     QPointer<QNOptionalAddView> m_addView;
     QPointer<QNOptionalAddStocksListModel> m_optionalAddStocksListModel;
     QPointer<QNOptionalStocksListModel> m_optionalStocksListModel;
+    // Adds on their way (prefixed codes).
+    QSet<QString> m_addsUnderWay;
     // Accepted adds whose fresh watchlist has not come yet (prefixed codes).
     QStringList m_addsAwaitingTheList;
 };

@@ -244,7 +244,7 @@ void QNOptionalStocksViewController::viewWillAppear(bool animated)
     QNBaseViewController::viewWillAppear(animated);
     if (!isEditing()) {
         startUpdateTimer();
-        loadModelUpdates();
+        loadModelUpdates(RefreshPace::Cause::Screen);
     }
     const IndexPath selected = stocksTableView()->indexPathForSelectedRow();
     if (selected.isValid())
@@ -321,7 +321,7 @@ void QNOptionalStocksViewController::startUpdateTimer()
     // Only while shown, and never in edit mode, where the rows must hold still.
     if (isEditing() || (appearance() != Appearance::Appearing && appearance() != Appearance::Appeared))
         return;
-    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadModelUpdates(true); }, this);
+    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadModelUpdates(RefreshPace::Cause::Tick); }, this);
 }
 
 void QNOptionalStocksViewController::stopUpdateTimer()
@@ -333,36 +333,22 @@ void QNOptionalStocksViewController::stopUpdateTimer()
     m_updateTimer = nullptr;
 }
 
-bool QNOptionalStocksViewController::countTickAndDecideRefresh(bool running, int &ticksWaited, bool tick)
-{
-    if (!running) {
-        ticksWaited = 0;
-        return true;
-    }
-    // A slow answer holds the rows only for a few ticks, not for the whole time-out
-    // of its request: then a tick asks again, cancelling the request it supersedes.
-    if (!tick || ++ticksWaited < kTicksBeforeSupersedingARefresh)
-        return false;
-    ticksWaited = 0;
-    return true;
-}
-
 bool QNOptionalStocksViewController::isRefreshingWatchlist() const
 {
     return m_optionalStocksListModel && m_optionalStocksListModel->isLoadingOptionalStocks();
 }
 
-void QNOptionalStocksViewController::loadModelUpdates(bool tick)
+void QNOptionalStocksViewController::loadModelUpdates(RefreshPace::Cause cause)
 {
     QNOptionalStocksIndexModel *indexModel = optionalStocksIndexModel();
-    if (countTickAndDecideRefresh(indexModel->isLoading(), m_indexTicksWaited, tick)) {
+    if (m_indexPace.shouldAsk(indexModel->isLoading(), cause)) {
         QPointer<QNOptionalStocksViewController> self(this);
         indexModel->loadOnSuccess([self](QNBaseListModel &) {
             if (self)
                 self->marketIndexesView()->setObject(self->optionalStocksIndexModel()->optionalStocksIndexItem());
         });
     }
-    if (countTickAndDecideRefresh(isRefreshingWatchlist(), m_watchlistTicksWaited, tick))
+    if (m_watchlistPace.shouldAsk(isRefreshingWatchlist(), cause))
         refreshWatchlist();
 }
 
@@ -391,7 +377,7 @@ void QNOptionalStocksViewController::supersedeWatchlistRefresh()
     optionalStocksListModel()->cancelLoadingOptionalStocks();
     // Asked again at once while the screen refreshes, so the rows do not wait a tick.
     if (m_updateTimer) {
-        m_watchlistTicksWaited = 0;
+        m_watchlistPace.asked();
         refreshWatchlist();
     }
 }
@@ -449,7 +435,8 @@ void QNOptionalStocksViewController::showNoLoginView()
 
 void QNOptionalStocksViewController::refreshBarButtonItemTouched()
 {
-    loadModelUpdates();
+    // The user wants fresh figures now, not those of a refresh that may hang.
+    loadModelUpdates(RefreshPace::Cause::User);
 }
 
 void QNOptionalStocksViewController::searchBarButtonItemTouched()
@@ -524,7 +511,7 @@ void QNOptionalStocksViewController::deleteSelectedStocks()
             if (self->isEditing())
                 self->leaveEditMode();
             if (self->watchlist().isEmpty())
-                self->loadModelUpdates();
+                self->loadModelUpdates(RefreshPace::Cause::Screen);
         },
         [self](QNOptionalStocksListModel &, const Error &) {
             if (!self)
@@ -550,7 +537,7 @@ void QNOptionalStocksViewController::deleteStock(const QNStockItemPtr &stock)
             self->removeStocks({code});
             self->startUpdateTimer();
             if (self->watchlist().isEmpty())
-                self->loadModelUpdates();
+                self->loadModelUpdates(RefreshPace::Cause::Screen);
         },
         [self](QNOptionalStocksListModel &, const Error &) {
             if (!self)
@@ -558,7 +545,7 @@ void QNOptionalStocksViewController::deleteStock(const QNStockItemPtr &stock)
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
             QNStatusHUD::shared().dismissWithDelay(2.0);
             self->startUpdateTimer();
-            self->loadModelUpdates();
+            self->loadModelUpdates(RefreshPace::Cause::Screen);
         });
 }
 
@@ -591,10 +578,9 @@ void QNOptionalStocksViewController::processLogoutNotification()
     for (int row = 0; row < stocksTableView()->numberOfRows(0); ++row)
         removed << IndexPath(0, row);
     stocks.clear();
-    supersedeWatchlistRefresh();
-    if (m_editButton)
-        m_editButton->hide();
+    // The refresh on its way ended with the session (QNAuthManagementEngine::sessionRequests()).
     stocksTableView()->deleteRows(removed);
+    showNoLoginView();
 }
 
 // MARK: - Opening other screens

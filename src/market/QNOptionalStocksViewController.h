@@ -1,6 +1,7 @@
 #pragma once
 
 #include "market/model/QNStockItem.h"
+#include "market/model/RefreshPace.h"
 #include "ui/QNBaseViewController.h"
 
 #include <QPointer>
@@ -27,13 +28,15 @@ class TableView;
 //
 // One refresh asks for the index quotes and for the watchlist with its quotes and
 // suspensions, side by side. A new refresh of either is not started while the last
-// one is on its way, unless that one has been waited on for a few ticks already:
-// then the tick asks again, superseding it (its requests are cancelled, so a hung
-// server holds one request of each kind, and its answer reaches nobody). A change of
-// the rows made here (a deletion, an addition, a logout) supersedes the watchlist
-// refresh on its way in the same way, since its list would bring back what changed.
-// The rows are brought in step with the list the answer brings, counted against the
-// rows the table shows when it arrives.
+// one is on its way, unless that one has been waited on for a few ticks already or
+// the user asked with the refresh button: then it asks again, superseding it (its
+// requests are cancelled, so a hung server holds one request of each kind, and its
+// answer reaches nobody; see RefreshPace). A change of the rows made here (a
+// deletion, an addition) supersedes the watchlist refresh on its way in the same
+// way, since its list would bring back what changed; the end of the session (a
+// logout) ends it with every read of that session. The rows are brought in step with
+// the list the answer brings, counted against the rows the table shows when it
+// arrives.
 //
 // The timer runs only while the screen is shown, not in edit mode and not while a
 // row is swiped open. In edit mode the rows stay as they are: ticks belong to
@@ -46,7 +49,7 @@ class QNOptionalStocksViewController : public QNBaseViewController
 public:
     static constexpr std::chrono::milliseconds kUpdateInterval{5000};
     // Ticks that find a refresh still on its way before one of them asks again.
-    static constexpr int kTicksBeforeSupersedingARefresh = 3;
+    static constexpr int kTicksBeforeSupersedingARefresh = RefreshPace::kTicksBeforeSuperseding;
 
     explicit QNOptionalStocksViewController(QObject *parent = nullptr);
     ~QNOptionalStocksViewController() override;
@@ -83,13 +86,9 @@ private:
     void configureEditingNavigationBar();
     void startUpdateTimer();
     void stopUpdateTimer();
-    // One refresh; `tick` when the timer asks for it.
-    void loadModelUpdates(bool tick = false);
+    // One refresh, for the timer, the user or the screen's coming into view.
+    void loadModelUpdates(RefreshPace::Cause cause);
     void refreshWatchlist();
-    // Whether a refresh of a kind goes out now. With none of its kind on its way
-    // (`running` false) it does. With one on its way, a tick counts one more tick
-    // waited on it and asks again once enough have been waited; any other call waits.
-    static bool countTickAndDecideRefresh(bool running, int &ticksWaited, bool tick);
     // The rows changed here: a refresh asked for before would bring back the old list.
     void supersedeWatchlistRefresh();
     void applyWatchlist(const QNStockItemList &stocks);
@@ -125,8 +124,7 @@ private:
     QPointer<RepeatingTimer> m_updateTimer;
     QPointer<QWidget> m_editButtonContainer;
     QPointer<Button> m_editButton;
-    // Ticks that found the refresh of each kind on its way.
-    int m_indexTicksWaited = 0;
-    int m_watchlistTicksWaited = 0;
+    RefreshPace m_indexPace;
+    RefreshPace m_watchlistPace;
     bool m_batchDeletePending = false;
 };

@@ -22,6 +22,7 @@
 #include "ui/QNTabControl.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QRegularExpression>
 
 namespace {
@@ -198,13 +199,13 @@ void QNStockDetailViewController::viewDidLoad()
     scroll->installEventFilter(this);
     layoutViews();
 
-    loadUpdates();
+    loadUpdates(RefreshPace::Cause::Screen);
 }
 
 void QNStockDetailViewController::viewWillAppear(bool animated)
 {
     QNBaseViewController::viewWillAppear(animated);
-    loadUpdates();
+    loadUpdates(RefreshPace::Cause::Screen);
     startUpdateTimer();
 }
 
@@ -259,7 +260,7 @@ RepeatingTimer *QNStockDetailViewController::startUpdateTimer()
     stopUpdateTimer();
     if (!m_validCode)
         return nullptr;
-    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadUpdates(); }, this);
+    m_updateTimer = new RepeatingTimer(kUpdateInterval, [this] { loadUpdates(RefreshPace::Cause::Tick); }, this);
     return m_updateTimer;
 }
 
@@ -272,12 +273,14 @@ void QNStockDetailViewController::stopUpdateTimer()
     m_updateTimer = nullptr;
 }
 
-void QNStockDetailViewController::loadUpdates()
+void QNStockDetailViewController::loadUpdates(RefreshPace::Cause cause)
 {
     if (!m_validCode || !m_compoundImageView)
         return;
     qn::refresh(m_compoundImageView);
 
+    if (!m_quotePace.shouldAsk(quotationModel()->isLoading(), cause))
+        return;
     QPointer<QNStockDetailViewController> self(this);
     quotationModel()->loadDetailQuotations(QStringList{m_stockCode}, [self](QNStockQuotationsListModel &model) {
         if (!self)
@@ -325,6 +328,24 @@ void QNStockDetailViewController::showRightBarButtonItem(BarButtonItem *item)
     }
 }
 
+void QNStockDetailViewController::showWatchlistChangePending(bool pending)
+{
+    m_watchlistChangePending = pending;
+    BarButtonItem *item = navigationItem()->rightBarButtonItem();
+    QWidget *button = item ? item->customView() : nullptr;
+    if (!button)
+        return;
+    // Faded as the leading stocks' ⊕ while its addition is out; it still takes the
+    // taps, which then send nothing.
+    if (pending) {
+        auto *fade = new QGraphicsOpacityEffect(button);
+        fade->setOpacity(0.3);
+        button->setGraphicsEffect(fade);
+    } else {
+        button->setGraphicsEffect(nullptr);
+    }
+}
+
 void QNStockDetailViewController::addButtonTouched()
 {
     changeWatchlist(true);
@@ -340,12 +361,12 @@ void QNStockDetailViewController::changeWatchlist(bool add)
     // One change at a time: a second tap would send the same change again.
     if (m_watchlistChangePending)
         return;
-    m_watchlistChangePending = true;
+    showWatchlistChangePending(true);
     QPointer<QNStockDetailViewController> self(this);
     const auto success = [self, add](QNOptionalStocksListModel &) {
         if (!self)
             return;
-        self->m_watchlistChangePending = false;
+        self->showWatchlistChangePending(false);
         QNStatusHUD::shared().showSuccessWithStatus(add ? QStringLiteral("添加成功") : QStringLiteral("删除成功"));
         QNStatusHUD::shared().dismissWithDelay(1.0);
         self->showRightBarButtonItem(add ? self->deleteBarButtonItem() : self->addBarButtonItem());
@@ -353,7 +374,7 @@ void QNStockDetailViewController::changeWatchlist(bool add)
     const auto failure = [self, add](QNOptionalStocksListModel &, const Error &) {
         if (!self)
             return;
-        self->m_watchlistChangePending = false;
+        self->showWatchlistChangePending(false);
         QNStatusHUD::shared().showErrorWithStatus(add ? QStringLiteral("添加失败") : QStringLiteral("删除失败"));
         QNStatusHUD::shared().dismissWithDelay(2.0);
     };

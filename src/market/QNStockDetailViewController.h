@@ -1,6 +1,7 @@
 #pragma once
 
 #include "market/model/QNStockItem.h"
+#include "market/model/RefreshPace.h"
 #include "ui/QNBaseViewController.h"
 
 #include <QPointer>
@@ -37,10 +38,13 @@ class ScrollView;
 // digits, with or without "sh"/"sz" in front, is ever put into a chart address or
 // a request. Any other code shows the screen with zero figures and sends nothing.
 //
+// The quote asked for while another is on its way: see RefreshPace. Only the
+// latest quote request is answered, so an older price never replaces a newer one.
+//
 // The watchlist button is decided once, when the view loads. Adding and removing
 // report success only once the server has accepted; a refusal or a failed transfer
-// shows an error and keeps the button; a tap while a change is on its way is
-// ignored.
+// shows an error and keeps the button. While a change is on its way the button
+// shows faded and a tap on it is ignored.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNStockDetailViewController : public QNBaseViewController
@@ -99,11 +103,12 @@ protected:
 private:
     RepeatingTimer *startUpdateTimer();
     void stopUpdateTimer();
-    void loadUpdates();
+    void loadUpdates(RefreshPace::Cause cause);
     void configureNavigationBar();
     void addButtonTouched();
     void deleteButtonTouched();
     void changeWatchlist(bool add);
+    void showWatchlistChangePending(bool pending);
     // Shows `item` as the right bar button; the other of the two, which the bar
     // disposes of, is made afresh on its next access.
     void showRightBarButtonItem(BarButtonItem *item);
@@ -126,4 +131,5 @@ private:
     QPointer<BarButtonItem> m_deleteBarButtonItem;
     QPointer<RepeatingTimer> m_updateTimer;
     bool m_watchlistChangePending = false;
+    RefreshPace m_quotePace;
 };

@@ -25,12 +25,16 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
+#include "personal/QNPersonalCenterHeaderView.h"
+#include "personal/QNPersonalCenterViewController.h"
 #include "personal/model/QNScoreInfoModel.h"
+#include "platform/ui/Label.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "support/AccountStandIn.h"
 #include "support/AppSignIn.h"
 #include "support/PersonalStandIn.h"
 #include "support/PushStatsStandIn.h"
+#include "support/RequestsUnderWay.h"
 #include "support/Screenshot.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
@@ -96,6 +100,8 @@ private Q_SLOTS:
     void activationLoggedInWaitsForProfile_data();
     void activationLoggedInWaitsForProfile();
     void activationLoggedInProfileFails();
+    void profileOfAnEndedSessionChangesNothing_data();
+    void profileOfAnEndedSessionChangesNothing();
     void returnToForegroundClearsBadge();
     void urlTable_data();
     void urlTable();
@@ -354,6 +360,90 @@ void tst_QNAppDelegate::activationLoggedInProfileFails()
     QVERIFY(!hasReminder(app.scheduledLocalNotifications()));
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
     QCOMPARE(app.applicationIconBadgeNumber(), 0);
+}
+
+void tst_QNAppDelegate::profileOfAnEndedSessionChangesNothing_data()
+{
+    QTest::addColumn<bool>("anotherSignIn");
+    QTest::newRow("signed out since") << false;
+    QTest::newRow("another account signed in since") << true;
+}
+
+// The profile asked for at activation answers after its session has ended: the
+// answer is the old account's, and nobody takes it.
+void tst_QNAppDelegate::profileOfAnEndedSessionChangesNothing()
+{
+    QFETCH(bool, anotherSignIn);
+    const QString image = m_server->baseAddress(QStringLiteral("image"));
+    AccountStandIn::Account first = AccountStandIn::demoAccount();
+    first.phone = QStringLiteral("13900139011");
+    first.username = QStringLiteral("甲用户");
+    first.score = QStringLiteral("880");
+    first.photo = image + QStringLiteral("/velko/user/2026/0101/first_2.jpg");
+    AccountStandIn::Account second = AccountStandIn::demoAccount();
+    second.phone = QStringLiteral("13900139012");
+    second.username = QStringLiteral("乙用户");
+    second.score = QStringLiteral("15");
+    m_account->addAccount(first);
+    m_account->addAccount(second);
+    QVERIFY(!signInAsScreen(first).isEmpty());
+
+    m_server->holdReplies(QStringLiteral("main"), "/profile");
+    Application &app = Application::sharedApplication();
+    QVERIFY(app.launch(m_delegate));
+    QTRY_COMPARE(m_server->heldReplyCount(), 1);
+    m_delegate->tabBarController()->setSelectedIndex(QNTabBarController::TabPersonalCenter);
+    auto *nav = qobject_cast<NavigationController *>(
+        m_delegate->tabBarController()->viewControllers().at(QNTabBarController::TabPersonalCenter));
+    QVERIFY(nav);
+    auto *personal = qobject_cast<QNPersonalCenterViewController *>(nav->rootViewController());
+    QVERIFY(personal && personal->personalCenterHeaderView());
+    QNPersonalCenterHeaderView *header = personal->personalCenterHeaderView();
+
+    bool signedOut = false;
+    QNUserIDLoader::logoutOnSuccess([&signedOut] { signedOut = true; });
+    QTRY_VERIFY(signedOut);
+    if (anotherSignIn) {
+        // The new account's own profile read answers; the old one's stays held.
+        const QMetaObject::Connection own =
+            connect(m_server.get(), &StandInServer::requestReceived, this, [this](const RecordedRequest &request) {
+                if (request.path == "/profile") {
+                    QTimer::singleShot(0, m_server.get(),
+                                       [this] { m_server->releaseHeldReply(m_server->heldReplyCount() - 1); });
+                }
+            });
+        const QString sid = signInAsScreen(second);
+        disconnect(own);
+        QVERIFY(!sid.isEmpty());
+    }
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const QString name = anotherSignIn ? second.username : QString();
+    QCOMPARE(engine.username(), name);
+    QCoreApplication::processEvents();
+    const QString nameShown = header->userNameLabel()->text();
+    QCOMPARE(nameShown, anotherSignIn ? second.username : QStringLiteral("登录／注册"));
+    const QString avatarShown = header->avatarURLString();
+    const QString photo = engine.photo();
+    PostedNames posted;
+
+    m_server->releaseHeldReplies();
+    const int port = m_server->port(QStringLiteral("main"));
+    QTRY_VERIFY(!requestPathsUnderWay(port).contains(QStringLiteral("/profile")));
+    QVERIFY(settle(QNSessionManager::sharedWWWSessionManager()));
+    QCoreApplication::processEvents();
+
+    QVERIFY(posted.names.isEmpty());
+    QCOMPARE(engine.username(), name);
+    QCOMPARE(engine.photo(), photo);
+    QCOMPARE(engine.score(), anotherSignIn ? second.score : QString());
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    QCOMPARE(defaults.hasKey(QString::fromLatin1(kUserNameInfoKey)), anotherSignIn);
+    QCOMPARE(defaults.stringForKey(QString::fromLatin1(kUserNameInfoKey)), name);
+    QCOMPARE(defaults.hasKey(QString::fromLatin1(kUserScoreInfoKey)), anotherSignIn);
+    QVERIFY(!defaults.stringForKey(QString::fromLatin1(kUserAvatarURLStringInfoKey)).contains(QStringLiteral("first_")));
+    QCOMPARE(engine.loginState(), anotherSignIn ? QNLoginStateLoggedIn : QNLoginStateLoggedOut);
+    QCOMPARE(header->userNameLabel()->text(), nameShown);
+    QCOMPARE(header->avatarURLString(), avatarShown);
 }
 
 void tst_QNAppDelegate::returnToForegroundClearsBadge()

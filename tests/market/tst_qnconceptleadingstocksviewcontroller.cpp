@@ -6,6 +6,7 @@
 #include "market/QNConceptLeadingStocksTableViewHeaderFooterView.h"
 #include "market/QNConceptLeadingStocksViewController.h"
 #include "market/QNStockDetailViewController.h"
+#include "market/model/QNOptionalStocksListModel.h"
 #include "market/model/QNStockQuotationsListModel.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/Button.h"
@@ -198,6 +199,9 @@ void tst_QNConceptLeadingStocksViewController::refreshOnTheWire()
     QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").first().queryValue(QStringLiteral("sid")), m_f.sid());
     QVERIFY(m_screen->updateTimer());
     QCOMPARE(m_screen->updateTimer()->interval(), 5000ms);
+    // (A tick that finds a request of its kind on its way leaves it to answer.)
+    QTRY_VERIFY(!m_screen->quotationsModel()->isLoading());
+    QTRY_VERIFY(!m_screen->optionalListModel()->isLoadingOptionalStocks());
 
     m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(4999ms);
@@ -431,6 +435,7 @@ void tst_QNConceptLeadingStocksViewController::aHungWatchlistServerHoldsOneRead(
     QVERIFY(showScreen(item));
     QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     for (int tick = 0; tick < 6; ++tick) {
+        QTRY_VERIFY(!m_screen->quotationsModel()->isLoading());
         RepeatingTimer::advanceManualClock(5s);
         QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), tick + 2);
         QVERIFY(m_f.flush());
@@ -514,6 +519,7 @@ void tst_QNConceptLeadingStocksViewController::screenshot()
     logIn({QStringLiteral("sz300059")});
     QVERIFY(showScreen(item));
     for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY(!m_screen->quotationsModel()->isLoading());
         m_f.server().clearRequests();
         RepeatingTimer::advanceManualClock(5s);
         QTRY_VERIFY(!m_f.requests(kQuotation, "/q.php").isEmpty());

@@ -413,6 +413,8 @@ void tst_QNConceptsViewController::refreshOnTheWire()
     QVERIFY(conceptRequests().isEmpty());
     RepeatingTimer::advanceManualClock(1ms);
     QTRY_COMPARE(conceptRequests().size(), 1);
+    // (A tick that finds the load before still on its way leaves it to answer.)
+    QTRY_VERIFY(!m_board->listModel()->isLoading());
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(conceptRequests().size(), 2);
 
@@ -428,6 +430,7 @@ void tst_QNConceptsViewController::refreshOnTheWire()
     m_f.tabs()->setSelectedIndex(1);
     QTRY_COMPARE(conceptRequests().size(), 1);
     QVERIFY(m_board->updateTimer());
+    QTRY_VERIFY(!m_board->listModel()->isLoading());
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(conceptRequests().size(), 2);
 

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void marksCompareExactPrefixedCodes();
     void rowTapOpensTheDetail();
     void addGoesOnAfterTheScreenIsPopped();
+    void addShowsItIsUnderWay();
 
 private:
     QNOptionalAddViewController *show(const QStringList &watchlist, bool withCallback = true);
@@ -273,6 +274,54 @@ void tst_QNOptionalAddViewController::addGoesOnAfterTheScreenIsPopped()
     QTRY_VERIFY(QNRecordingStatusHUD::processRecorder().calls().contains(added));
     QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QVERIFY(m_reported.isEmpty());
+}
+
+// From the tap on ⊕ until the server has answered, ⊕ shows faded and further taps
+// send nothing; the acceptance brings "已添加" at once, before the watchlist read
+// that follows it.
+void tst_QNOptionalAddViewController::addShowsItIsUnderWay()
+{
+    logIn({});
+    QVERIFY(show({}));
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    search(QStringLiteral("600519"));
+    QVERIFY(row(0));
+    QCoreApplication::processEvents();
+    const QColor red(0xed, 0x32, 0x32);
+    const int idle = Screenshot::pixelsLike(row(0)->addButton(), red);
+    QVERIFY2(idle > 20, qPrintable(QString::number(idle)));
+
+    m_f.server().holdReplies(kWatchlist, "/mystock/add");
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
+    Button *add = row(0)->addButton();
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+    QCoreApplication::processEvents();
+    const auto faded = [&] {
+        const int underWay = Screenshot::pixelsLike(row(0)->addButton(), red);
+        return underWay < idle / 4;
+    };
+    QVERIFY(faded());
+    Screenshot::save(m_f.window(), QStringLiteral("add-stock-adding"));
+    add = row(0)->addButton();
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+
+    // Accepted, while the watchlist read after it is still on its way.
+    QVERIFY(m_f.server().releaseHeldReply(0));
+    QTRY_VERIFY(row(0)->isStockAdded());
+    QCOMPARE(row(0)->addButton()->title(), QStringLiteral("已添加"));
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 2);
+    add = row(0)->addButton();
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+
+    m_f.server().releaseHeldReplies();
+    QTRY_COMPARE(m_reported.size(), 1);
+    QVERIFY(row(0)->isStockAdded());
+    QCOMPARE(m_market->watchlist(m_f.demoPhone()), QStringList{QStringLiteral("sh600519")});
 }
 
 VELKO_TEST_MAIN(tst_QNOptionalAddViewController)

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void timerRunsOnlyWhileShown();
     void noSecondRefreshWhileOneIsOnItsWay();
     void aNewerTickSupersedesAHangingRefresh();
+    void theRefreshButtonSupersedesAHangingRefresh();
     void aHungServerHoldsOneRequestOfAKind_data();
     void aHungServerHoldsOneRequestOfAKind();
     void rowsFollowTheList_data();
@@ -381,9 +382,8 @@ void tst_QNOptionalStocksViewController::noSecondRefreshWhileOneIsOnItsWay()
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QVERIFY(m_screen->isRefreshingWatchlist());
-    // Further ticks and the refresh button start no second watchlist refresh.
+    // The next tick starts no second watchlist refresh.
     RepeatingTimer::advanceManualClock(5s);
-    barButton(m_screen->navigationItem()->rightBarButtonItem(), "optional_navigationbar_refresh")->sendTouchUpInside();
     QVERIFY(m_f.flush());
     QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
 
@@ -445,6 +445,39 @@ void tst_QNOptionalStocksViewController::aNewerTickSupersedesAHangingRefresh()
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     waitForRows(4);
+}
+
+// The user asks for a refresh while one hangs: it goes out at once in place of the
+// hanging one, whose answer, when it finally comes, changes nothing.
+void tst_QNOptionalStocksViewController::theRefreshButtonSupersedesAHangingRefresh()
+{
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    m_f.server().clearRequests();
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_f.flush());
+    const qsizetype indexAsked = indexRequests().size();
+    m_market->setWatchlist(m_f.demoPhone(), kThree + QStringList{"sz300059"});
+
+    barButton(m_screen->navigationItem()->rightBarButtonItem(), "optional_navigationbar_refresh")->sendTouchUpInside();
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 2);
+    QTRY_COMPARE(indexRequests().size(), indexAsked + 1);
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 2);
+    QVERIFY(m_f.server().releaseHeldReply(1));
+    waitForRows(4);
+    QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
+
+    // The hanging answer (three stocks) arrives at last and is dropped.
+    m_f.server().releaseHeldReplies();
+    const int port = m_f.server().port(kWatchlist);
+    QTRY_VERIFY(!requestPathsUnderWay(port).contains(QStringLiteral("/mystock/get")));
+    QVERIFY(m_f.flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_screen->stocksTableView()->numberOfRows(0), 4);
+    QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
 }
 
 void tst_QNOptionalStocksViewController::aHungServerHoldsOneRequestOfAKind_data()

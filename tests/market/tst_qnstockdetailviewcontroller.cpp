@@ -5,6 +5,7 @@
 #include "market/QNStampInfoView.h"
 #include "market/QNStockSummaryView.h"
 #include "market/model/QNOptionalStocksListModel.h"
+#include "market/model/QNStockQuotationsListModel.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void addAndRemove_data();
     void addAndRemove();
     void secondTapWhileChangingSendsNothing();
+    void changeShowsItIsUnderWay_data();
+    void changeShowsItIsUnderWay();
     void malformedCodeSendsNothing_data();
     void malformedCodeSendsNothing();
     void replyAfterTheScreenIsGone();
@@ -226,8 +229,9 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
 {
     // Not logged in: no watchlist, but quote and chart refresh all the same.
     QVERIFY(showDetail(QStringLiteral("sh600000")));
-    // The first showing asks twice: once as the view loads, once as it appears.
-    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    // The first showing asks once: as the view loads; as it appears, that question is
+    // still on its way and is not asked again.
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
     for (const RecordedRequest &request : m_f.requests(kQuotation, "/q.php")) {
         QCOMPARE(request.queryValue(QStringLiteral("l")), QStringLiteral("sh600000"));
         QCOMPARE(request.queryValue(QStringLiteral("f")), QStringLiteral("json"));
@@ -237,7 +241,9 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
     QVERIFY(m_detail->updateTimer());
     QCOMPARE(m_detail->updateTimer()->interval(), 5000ms);
 
-    // Every 5 seconds while shown: one quote and the selected chart.
+    // Every 5 seconds while shown: one quote and the selected chart. (A tick that
+    // finds the quote before still on its way leaves it to answer.)
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
     m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(4999ms);
     QVERIFY(m_f.flush());
@@ -269,6 +275,7 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
     m_detail->tabControl()->performSelection(2);
     QTRY_COMPARE(qn::imageIndex(m_detail->compoundImageView()), 2);
     waitForChart(2);
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
     m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
@@ -317,7 +324,7 @@ void tst_QNStockDetailViewController::quoteFillsThePreviewStock()
     QCOMPARE(row->quotation()->openingPrice(), QStringLiteral("301.50"));
 
     // A failed quote keeps the figures shown.
-    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
     m_f.server().setReply(kQuotation, "/q.php", ScriptedReply::json(R"({"code":0})", 500));
     m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
@@ -421,7 +428,7 @@ void tst_QNStockDetailViewController::watchlistButton()
     if (button.isEmpty()) {
         // Let the read's answer arrive before looking.
         QVERIFY(m_f.flush());
-        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
         QVERIFY(m_f.flush());
         QCOMPARE(imageNameOfRightItem(m_detail), QString());
     } else {
@@ -509,6 +516,51 @@ void tst_QNStockDetailViewController::secondTapWhileChangingSendsNothing()
     QCOMPARE(m_market->watchlist(m_f.demoPhone()), QStringList{"sh600519"});
 }
 
+void tst_QNStockDetailViewController::changeShowsItIsUnderWay_data()
+{
+    QTest::addColumn<bool>("onList");
+    QTest::newRow("⊕ while the addition is out") << false;
+    QTest::newRow("⊖ while the removal is out") << true;
+}
+
+// While a slow server has not answered, the bar's ⊕ or ⊖ shows faded and a tap on it
+// sends nothing; the answer brings the other button, shown in full.
+void tst_QNStockDetailViewController::changeShowsItIsUnderWay()
+{
+    QFETCH(bool, onList);
+    const QString code = QStringLiteral("sh600000");
+    const QByteArray path = onList ? "/mystock/dels" : "/mystock/add";
+    logIn(onList ? QStringList{"sh600519", code} : QStringList{"sh600519"});
+    QVERIFY(showDetail(code));
+    const QString add = QStringLiteral("optional_circle_add");
+    const QString remove = QStringLiteral("optional_circle_reduce");
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), onList ? remove : add);
+    QCoreApplication::processEvents();
+    // The button draws in white on the red bar.
+    const auto shownButton = [this] { return m_detail->navigationItem()->rightBarButtonItem()->customView(); };
+    const int idle = Screenshot::pixelsLike(shownButton(), Qt::white);
+    QVERIFY2(idle > 20, qPrintable(QString::number(idle)));
+
+    m_f.server().holdReplies(kWatchlist, path);
+    auto *button = qobject_cast<QAbstractButton *>(shownButton());
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE(m_f.requests(kWatchlist, path).size(), 1);
+    QCoreApplication::processEvents();
+    const int underWay = Screenshot::pixelsLike(shownButton(), Qt::white);
+    QVERIFY2(underWay < idle / 4, qPrintable(QStringLiteral("%1 of %2").arg(underWay).arg(idle)));
+    Screenshot::save(m_f.window(), onList ? QStringLiteral("stock_detail_removing") : QStringLiteral("stock_detail_adding"));
+    QTest::mouseClick(shownButton(), Qt::LeftButton, {}, shownButton()->rect().center());
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kWatchlist, path).size(), 1);
+    QCOMPARE(m_f.requests(kWatchlist, onList ? "/mystock/add" : "/mystock/dels").size(), 0);
+
+    m_f.server().releaseHeldReplies();
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), onList ? add : remove);
+    QCoreApplication::processEvents();
+    QVERIFY(Screenshot::pixelsLike(shownButton(), Qt::white) > idle * 3 / 4);
+}
+
 void tst_QNStockDetailViewController::malformedCodeSendsNothing_data()
 {
     QTest::addColumn<QString>("code");
@@ -555,7 +607,7 @@ void tst_QNStockDetailViewController::replyAfterTheScreenIsGone()
     slow.delayMs = 100;
     m_f.server().setReply(kQuotation, "/q.php", slow);
     QVERIFY(showDetail(QStringLiteral("sh600519")));
-    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 2);
+    QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1);
     QTRY_COMPARE(m_f.requests(kWatchlist).size(), 1);
     m_f.nav()->popViewControllerAnimated(true);
     QTRY_VERIFY(m_detail.isNull());

@@ -69,6 +69,29 @@ QString ScreenFixture::signIn()
     return m_sid;
 }
 
+QString ScreenFixture::completeSignIn(const AccountStandIn::Account &account)
+{
+    const QString name = !account.phone.isEmpty() ? account.phone : account.username;
+    if (!m_account->account(name))
+        m_account->addAccount(account);
+    const AccountStandIn::Account known = *m_account->account(name);
+    // The session, its cookie and the source the result names.
+    m_sid = m_env->signIn(*m_account, known);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const int source = engine.userSourceType();
+    engine.loginWithType(source);
+    const auto key = [](const char *name) { return QString::fromLatin1(name); };
+    NotificationCenter::defaultCenter().post(key(kAchieveUserInfoNotification), nullptr,
+                                             {{key(kUserNameInfoKey), known.username},
+                                              {key(kUserScoreInfoKey), known.score},
+                                              {key(kUserLevelInfoKey), known.level},
+                                              {key(kUserAvatarURLStringInfoKey), engine.photo()},
+                                              {key(kUserSignInfoKey), known.sign},
+                                              {key(kUserSidInfoKey), m_sid},
+                                              {key(kUserSourceTypeKey), source}});
+    return m_sid;
+}
+
 bool ScreenFixture::showStack(const QString &rootTitle)
 {
     auto *root = new QNBaseViewController;

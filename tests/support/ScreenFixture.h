@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/services/QNRecordingStatusHUD.h"
+#include "support/AccountStandIn.h"
 #include "support/StandInEnvironment.h"
 
 #include <QString>
 #include <memory>
 
-class AccountStandIn;
 class MarketStandIn;
 class QNNavigationController;
 class TabBarController;
@@ -44,7 +44,12 @@ public:
 
     // Signs the demo account in, as a completed login leaves it; its session id.
     QString signIn();
-    // The session id of the last signIn().
+    // Signs `account` in as the sign-in screens leave it: the engine waits for a
+    // login result and the result (the account's profile, a new session) completes
+    // the login, ending what a completed login ends. Adds the account to the account
+    // stand-in when it does not know it. Its session id.
+    QString completeSignIn(const AccountStandIn::Account &account);
+    // The session id of the last signIn() or completeSignIn().
     QString sid() const { return m_sid; }
     // The phone of the account signIn() signs in, which its data on the servers belongs to.
     QString demoPhone() const;

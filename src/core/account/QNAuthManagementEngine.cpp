@@ -176,6 +176,7 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
     stopWaitingForLoginResult();
     if (keepsForTheRunOnly())
         m_runChangedAccount = true;
+    m_sessionRequests.end();
     m_username = infoString(info, kUserNameInfoKey);
     m_score = infoString(info, kUserScoreInfoKey);
     m_level = infoString(info, kUserLevelInfoKey);
@@ -197,6 +198,7 @@ void QNAuthManagementEngine::logout()
 {
     if (keepsForTheRunOnly())
         m_runChangedAccount = true;
+    m_sessionRequests.end();
     m_loginState = QNLoginStateLoggedOut;
     cleanStoredData();
     NotificationCenter::defaultCenter().post(key(kUserDidLogoutNotification));
@@ -210,6 +212,8 @@ bool QNAuthManagementEngine::takeUpStoredSession(const std::function<void()> &mo
     if (keepsForTheRunOnly())
         return false;
     m_runStore.clear();
+    // What the run asked while signed out answers nobody in the session it takes up.
+    m_sessionRequests.end();
     SessionManager::reopenCookieFile();
     initCheck();
     if (m_loginState == QNLoginStateLoggedIn)

@@ -3,6 +3,7 @@
 #include "core/account/QNAccountConstants.h"
 #include "core/account/QNUserInfo.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/LatestRequest.h"
 
 #include <QObject>
 #include <QString>
@@ -85,6 +86,13 @@ public:
     bool hasSignedToday() const;
     bool isDefaultfAvatar() const;
 
+    // The reads asked under the session (the watchlist, the profile): ended whenever a
+    // session ends or begins, at logout and at every completed login (with a session id
+    // or without), before anyone hears of it. An answer asked for under another session
+    // (or under none: a read sent while signed out answering -1 after a sign-in) then
+    // reaches nobody. A holder of such a read is made in this scope.
+    RequestScope &sessionRequests() { return m_sessionRequests; }
+
     // Set directly by the login screens and the watchlist model too: no notification,
     // nothing stored.
     QNLoginState loginState() const { return m_loginState; }
@@ -128,4 +136,5 @@ private:
     QVariantMap m_runStore;
     // The run signed in or out by itself while its stored fields lived in memory.
     bool m_runChangedAccount = false;
+    RequestScope m_sessionRequests;
 };

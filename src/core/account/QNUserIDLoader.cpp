@@ -168,20 +168,21 @@ void QNUserIDLoader::login(const QString &loginName, const QString &password, Se
         failure);
 }
 
-void QNUserIDLoader::achieveUserInformation(UserInfoSuccess success, Failure failure)
+DataTask *QNUserIDLoader::achieveUserInformation(UserInfoSuccess success, Failure failure)
 {
-    QNSessionManager::sharedWWWSessionManager()
-        .dataTaskWithMethod(kGet, QStringLiteral("profile"), {},
-                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                                const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-                                if (!envelope.isSuccess() || error) {
-                                    fail(failure, error);
-                                    return;
-                                }
-                                if (success)
-                                    success(QNUserInfo(QNValidator::validDictionary(envelope.data)));
-                            })
-        ->resume();
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        kGet, QStringLiteral("profile"), {},
+        [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+            if (!envelope.isSuccess() || error) {
+                fail(failure, error);
+                return;
+            }
+            if (success)
+                success(QNUserInfo(QNValidator::validDictionary(envelope.data)));
+        });
+    task->resume();
+    return task;
 }
 
 double QNUserIDLoader::registrationTimeout()

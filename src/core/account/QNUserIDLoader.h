@@ -8,6 +8,8 @@
 #include <QVariantMap>
 #include <functional>
 
+class DataTask;
+
 struct HTTPURLResponse;
 
 // An encrypted parameter could not be made (the server's key is unusable, or the
@@ -46,8 +48,9 @@ public:
     // Prepare, then "user/dologin" with the encrypted login name and password:
     // success(session id from "Set-Cookie").
     static void login(const QString &loginName, const QString &password, SessionSuccess success, Failure failure);
-    // "profile" on the main server (the session cookie names the user).
-    static void achieveUserInformation(UserInfoSuccess success, Failure failure);
+    // "profile" on the main server (the session cookie names the user). Returns the
+    // task that carries it, for a caller that may have to cancel it.
+    static DataTask *achieveUserInformation(UserInfoSuccess success, Failure failure);
     // "user/doregisterphone" with the four secrets encrypted with `pubkey`. Shows its
     // own HUD texts; a refusal reaches `faliure` with a null Error. When the answer
     // did not come in time the account may exist: the HUD says so and suggests

@@ -5,7 +5,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPointer>
 
 QNConceptListModel::QNConceptListModel(QObject *parent)
     : QNBaseListModel(parent)
@@ -28,26 +27,26 @@ QNConceptItemList QNConceptListModel::conceptItemsFromResponse(const QJsonValue 
 
 void QNConceptListModel::loadOnSuccess(Success success, Failure failure)
 {
-    QPointer<QNConceptListModel> self(this);
+    const LatestRequest::Ticket ticket = m_load.begin();
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("bk/get"), QVariantMap(),
-        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self)
-                return;
+        m_load.answer(ticket, [this, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                       const Error &error) {
             if (error) {
                 if (failure)
-                    failure(*self, error);
+                    failure(*this, error);
                 return;
             }
             if (!success)
                 return;
             const QJsonObject data =
                 QNValidator::validDictionary(QNValidator::validDictionary(object).value(QStringLiteral("data")));
-            self->m_historyConcepts = conceptItemsFromResponse(data.value(QStringLiteral("his")));
-            self->m_todayConcepts = conceptItemsFromResponse(data.value(QStringLiteral("now")));
-            self->m_hasLoaded = true;
-            self->m_items = {QVariant::fromValue(self->m_todayConcepts), QVariant::fromValue(self->m_historyConcepts)};
-            success(*self);
-        });
+            m_historyConcepts = conceptItemsFromResponse(data.value(QStringLiteral("his")));
+            m_todayConcepts = conceptItemsFromResponse(data.value(QStringLiteral("now")));
+            m_hasLoaded = true;
+            m_items = {QVariant::fromValue(m_todayConcepts), QVariant::fromValue(m_historyConcepts)};
+            success(*this);
+        }));
+    m_load.attach(ticket, task);
     task->resume();
 }

@@ -2,8 +2,6 @@
 
 #include "core/net/QNSessionManager.h"
 
-#include <QPointer>
-
 QString QNOptionalStocksIndexModel::indexCodesParameter()
 {
     return QStringLiteral("s_sh000001,s_sz399001,s_sz399006");
@@ -18,18 +16,16 @@ QNOptionalStocksIndexModel::~QNOptionalStocksIndexModel() = default;
 
 void QNOptionalStocksIndexModel::loadOnSuccess(Success success, Failure failure)
 {
-    QPointer<QNOptionalStocksIndexModel> self(this);
     const LatestRequest::Ticket ticket = m_load.begin();
     // Unlike the stock quotes, no "f": the server's default answer is the object form.
     const QVariantMap parameters{{QStringLiteral("l"), indexCodesParameter()}};
     DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("q.php"), parameters, true,
-        [self, ticket, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self || !self->m_load.finish(ticket))
-                return;
+        m_load.answer(ticket, [this, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                       const Error &error) {
             if (error || !object.isObject()) {
                 if (failure) {
-                    failure(*self, error ? error
+                    failure(*this, error ? error
                                          : Error(QString::fromLatin1(kURLErrorDomain), URLErrorBadServerResponse,
                                                  {{QString::fromLatin1(kLocalizedDescriptionKey),
                                                    QStringLiteral("The index quotes could not be read.")}}));
@@ -38,11 +34,11 @@ void QNOptionalStocksIndexModel::loadOnSuccess(Success success, Failure failure)
             }
             if (!success)
                 return;
-            self->m_optionalStocksIndexItem = QNOptionalStocksIndexItem::optionalStocksIndexItemWithDictionary(object);
-            self->m_hasLoaded = true;
-            self->m_items = {QVariant::fromValue(self->m_optionalStocksIndexItem)};
-            success(*self);
-        });
+            m_optionalStocksIndexItem = QNOptionalStocksIndexItem::optionalStocksIndexItemWithDictionary(object);
+            m_hasLoaded = true;
+            m_items = {QVariant::fromValue(m_optionalStocksIndexItem)};
+            success(*this);
+        }));
     m_load.attach(ticket, task);
     task->resume();
 }

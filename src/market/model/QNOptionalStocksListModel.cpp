@@ -47,6 +47,7 @@ std::optional<int> suspensionAnswer(const QJsonValue &reply)
 
 QNOptionalStocksListModel::QNOptionalStocksListModel(QObject *parent)
     : QObject(parent)
+    , m_read(&QNAuthManagementEngine::sharedEngine().sessionRequests())
 {
 }
 
@@ -85,69 +86,54 @@ bool QNOptionalStocksListModel::checkReadLoginState(const Failure &failure)
     return false;
 }
 
-DataTask *QNOptionalStocksListModel::sendWatchlistRequest(Operation operation, const QString &path,
-                                                          const QVariantMap &parameters, Success success,
-                                                          Failure failure, LatestRequest::Ticket ticket)
+std::optional<Error> QNOptionalStocksListModel::refusalOf(Operation operation, const QJsonValue &object,
+                                                          const Error &error, bool failureGiven)
+{
+    const int failedCode = operation == Operation::Delete ? kQNOptionalStocksDeleteFailedErrorCode
+                                                          : kQNOptionalStocksRequestFailedErrorCode;
+    // No answer from the server says nothing about the session.
+    if (error)
+        return watchlistError(failedCode, nullptr, error);
+    const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+    const bool alreadyAdded =
+        operation == Operation::Add && envelope.isEnvelope && envelope.code == kQNAlreadyInWatchlistReplyCode;
+    if ((envelope.code == 1 && envelope.isEnvelope) || alreadyAdded)
+        return std::nullopt;
+    if (operation == Operation::Read) {
+        // What a refused read says of the session, it says only to a caller who listens.
+        if (failureGiven) {
+            QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+            if (envelope.code == -1)
+                engine.setLoginState(QNLoginStateNotLoggedIn);
+            else if (envelope.code == 0)
+                engine.setLoginState(QNLoginStateLoggedIn);
+        }
+        return watchlistError(failedCode, &envelope, Error());
+    }
+    if (envelope.code == -1)
+        return qn::invalidLoginStateErrorWithUserInfo();
+    return watchlistError(failedCode, &envelope, Error());
+}
+
+void QNOptionalStocksListModel::sendChange(Operation operation, const QString &path, const QVariantMap &parameters,
+                                           Success success, Failure failure)
 {
     QPointer<QNOptionalStocksListModel> self(this);
-    DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
-        "GET", path, parameters, true,
-        [self, operation, ticket, success, failure](const HTTPURLResponse &, const QJsonValue &object,
-                                                    const Error &error) {
-            if (!self)
-                return;
-            const bool read = operation == Operation::Read;
-            // A superseded read's answer (or its cancellation) must not replace the
-            // list or touch the login state.
-            if (read && !self->m_read.isCurrent(ticket))
-                return;
-            const int failedCode = operation == Operation::Delete ? kQNOptionalStocksDeleteFailedErrorCode
-                                                                  : kQNOptionalStocksRequestFailedErrorCode;
-            // A failed read ends here, before its caller hears of it.
-            const auto fail = [&self, read, ticket, &failure](const Error &reported) {
-                if (read)
-                    self->m_read.finish(ticket);
-                if (failure)
-                    failure(*self, reported);
-            };
-            if (error) {
-                // No answer from the server says nothing about the session.
-                fail(watchlistError(failedCode, nullptr, error));
-                return;
-            }
-            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-            const bool alreadyAdded =
-                operation == Operation::Add && envelope.isEnvelope && envelope.code == kQNAlreadyInWatchlistReplyCode;
-            if ((envelope.code == 1 && envelope.isEnvelope) || alreadyAdded) {
-                if (read) {
-                    self->m_optionalStocks = self->optionalStocksItemsFromResponse(envelope.data);
-                    self->m_hasLoaded = true;
-                }
-                if (success)
-                    success(*self);
-                return;
-            }
-            if (!failure) {
-                fail(Error());
-                return;
-            }
-            if (read) {
-                QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-                if (envelope.code == -1)
-                    engine.setLoginState(QNLoginStateNotLoggedIn);
-                else if (envelope.code == 0)
-                    engine.setLoginState(QNLoginStateLoggedIn);
-                fail(watchlistError(failedCode, &envelope, Error()));
-                return;
-            }
-            if (envelope.code == -1) {
-                fail(qn::invalidLoginStateErrorWithUserInfo());
-                return;
-            }
-            fail(watchlistError(failedCode, &envelope, Error()));
-        });
-    task->resume();
-    return task;
+    QNSessionManager::sharedMYSTOCKSessionManager()
+        .dataTaskWithMethod("GET", path, parameters, true,
+                            [self, operation, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                                const Error &error) {
+                                if (!self)
+                                    return;
+                                const std::optional<Error> refusal = refusalOf(operation, object, error, bool(failure));
+                                if (!refusal) {
+                                    if (success)
+                                        success(*self);
+                                } else if (failure) {
+                                    failure(*self, *refusal);
+                                }
+                            })
+        ->resume();
 }
 
 QNStockItemList QNOptionalStocksListModel::optionalStocksItemsFromResponse(const QJsonValue &data)
@@ -165,22 +151,36 @@ QNStockItemList QNOptionalStocksListModel::optionalStocksItemsFromResponse(const
     return stocks;
 }
 
-QNOptionalStocksListModel::Success QNOptionalStocksListModel::finishingRead(LatestRequest::Ticket ticket,
-                                                                              Success success)
-{
-    return [ticket, success = std::move(success)](QNOptionalStocksListModel &model) {
-        if (model.m_read.finish(ticket) && success)
-            success(model);
-    };
-}
-
-void QNOptionalStocksListModel::readOptionalStocks(LatestRequest::Ticket ticket, Success stored, Failure failure)
+void QNOptionalStocksListModel::readOptionalStocks(LatestRequest::Ticket ticket, std::function<void()> stored,
+                                                   Failure failure)
 {
     const QVariantMap parameters{{QStringLiteral("bus"), 1},
                                  {QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()},
                                  {QStringLiteral("busid"), 1}};
-    m_read.attach(ticket, sendWatchlistRequest(Operation::Read, QStringLiteral("mystock/get"), parameters,
-                                               std::move(stored), std::move(failure), ticket));
+    // A refused or failed read ends there, before its caller hears of it; an accepted
+    // one stores the list and goes on to `stored`, which ends it or takes it further.
+    auto refused = m_read.answer(ticket, [this, failure](const Error &refusal) {
+        if (failure)
+            failure(*this, refusal);
+    });
+    auto accepted = m_read.answerStep(ticket, [this, stored](const QJsonValue &data) {
+        m_optionalStocks = optionalStocksItemsFromResponse(data);
+        m_hasLoaded = true;
+        stored();
+    });
+    // Only the answer to the read still current may touch the login state.
+    auto answered = m_read.answerStep(ticket, [refused, accepted, failureGiven = bool(failure)](
+                                                  const HTTPURLResponse &, const QJsonValue &object,
+                                                  const Error &error) mutable {
+        if (const std::optional<Error> refusal = refusalOf(Operation::Read, object, error, failureGiven))
+            refused(*refusal);
+        else
+            accepted(QNReplyEnvelope::fromObject(object).data);
+    });
+    DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("mystock/get"), parameters, true, std::move(answered));
+    m_read.attach(ticket, task);
+    task->resume();
 }
 
 void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Failure failure)
@@ -188,7 +188,11 @@ void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Fai
     if (!checkReadLoginState(failure))
         return;
     const LatestRequest::Ticket ticket = m_read.begin();
-    readOptionalStocks(ticket, finishingRead(ticket, std::move(success)), std::move(failure));
+    readOptionalStocks(ticket, m_read.answer(ticket, [this, success] {
+                           if (success)
+                               success(*this);
+                       }),
+                       std::move(failure));
 }
 
 void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotation, Success success, Failure failure)
@@ -202,10 +206,7 @@ void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotati
     if (!success)
         return;
     const LatestRequest::Ticket ticket = m_read.begin();
-    readOptionalStocks(
-        ticket,
-        [ticket, success, failure](QNOptionalStocksListModel &model) { model.joinQuotations(ticket, success, failure); },
-        failure);
+    readOptionalStocks(ticket, [this, ticket, success, failure] { joinQuotations(ticket, success, failure); }, failure);
 }
 
 void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure)
@@ -218,17 +219,15 @@ void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Suc
             codes << stock->code();
         }
     }
-    QPointer<QNOptionalStocksListModel> self(this);
-    const Success finish = finishingRead(ticket, std::move(success));
+    // The read ends once the last question of the cycle has been answered.
+    const std::function<void()> finish = m_read.answer(ticket, [this, success] { success(*this); });
     DataTask *quotes = quotationListModel().loadSimpleQuotations(
         codes,
-        [self, ticket, finish](QNStockQuotationsListModel &quotations) {
-            if (!self || !self->m_read.isCurrent(ticket))
-                return;
+        m_read.answerStep(ticket, [this, ticket, finish](QNStockQuotationsListModel &quotations) {
             // Applied to the list as it is now: a caller may have edited it while
             // the quotes were on their way.
             QNStockItemList toCheck;
-            for (const QNStockItemPtr &stock : std::as_const(self->m_optionalStocks)) {
+            for (const QNStockItemPtr &stock : std::as_const(m_optionalStocks)) {
                 stock->setQuotation(quotations.quotationForStock(stock->code()));
                 if (stock->quotation() && stock->quotation()->rulingPrice() == QLatin1String("0"))
                     toCheck << stock;
@@ -236,27 +235,25 @@ void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Suc
             // One count per question plus one for this loop, so that answers that
             // come back at once cannot finish the cycle before every question is out.
             auto pending = std::make_shared<int>(int(toCheck.size()) + 1);
-            const auto leave = [self, finish, pending] {
-                if (--*pending == 0 && self)
-                    finish(*self);
+            const auto leave = [finish, pending] {
+                if (--*pending == 0)
+                    finish();
             };
             for (const QNStockItemPtr &stock : std::as_const(toCheck)) {
-                DataTask *question = self->judgeStockWhetherSuspended(
-                    stock->code(),
-                    [self, ticket, stock, leave](bool suspended) {
-                        if (self && self->m_read.isCurrent(ticket))
-                            stock->setSuspend(suspended);
+                DataTask *question = judgeStockWhetherSuspended(
+                    stock->code(), m_read.answerStep(ticket, [stock, leave](bool suspended) {
+                        stock->setSuspend(suspended);
                         leave();
-                    },
-                    [leave](const Error &) { leave(); });
-                self->m_read.attach(ticket, question);
+                    }),
+                    m_read.answerStep(ticket, [leave](const Error &) { leave(); }));
+                m_read.attach(ticket, question);
             }
             leave();
-        },
-        [self, ticket, failure](QNStockQuotationsListModel &, const Error &error) {
-            if (self && self->m_read.finish(ticket) && failure)
-                failure(*self, error);
-        });
+        }),
+        m_read.answer(ticket, [this, failure](QNStockQuotationsListModel &, const Error &error) {
+            if (failure)
+                failure(*this, error);
+        }));
     m_read.attach(ticket, quotes);
 }
 
@@ -315,8 +312,7 @@ void QNOptionalStocksListModel::deleteOptionalStocks(const QStringList &codes, S
     const QVariantMap parameters{{QStringLiteral("bus"), 1},
                                  {QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()},
                                  {QStringLiteral("code"), prefixed.join(QLatin1Char(','))}};
-    sendWatchlistRequest(Operation::Delete, QStringLiteral("mystock/dels"), parameters, std::move(success),
-                         std::move(failure));
+    sendChange(Operation::Delete, QStringLiteral("mystock/dels"), parameters, std::move(success), std::move(failure));
 }
 
 void QNOptionalStocksListModel::addOptionalStock(const QString &code, Success success, Failure failure)
@@ -326,8 +322,7 @@ void QNOptionalStocksListModel::addOptionalStock(const QString &code, Success su
     const QVariantMap parameters{{QStringLiteral("bus"), 1},
                                  {QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()},
                                  {QStringLiteral("code"), qn::stockCodeByPrefixedWithExchangeName(code)}};
-    sendWatchlistRequest(Operation::Add, QStringLiteral("mystock/add"), parameters, std::move(success),
-                         std::move(failure));
+    sendChange(Operation::Add, QStringLiteral("mystock/add"), parameters, std::move(success), std::move(failure));
 }
 
 QNStockItemPtr QNOptionalStocksListModel::stockForCode(const QString &code) const

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QNStockQuotationsListModel;
 
@@ -60,7 +61,8 @@ public:
     // `hasAdded` set. Callers may remove or append records in place between reads.
     // A read (with or without quotations) supersedes the one still on its way: that
     // one's requests are cancelled, and neither its answer nor its callbacks reach
-    // anyone.
+    // anyone. So does the end of the session it was asked under (a logout, a
+    // completed login): its answer neither changes the list nor the login state.
     QNStockItemList &optionalStocks() { return m_optionalStocks; }
     const QNStockItemList &optionalStocks() const { return m_optionalStocks; }
     void setOptionalStocks(const QNStockItemList &stocks) { m_optionalStocks = stocks; }
@@ -109,18 +111,20 @@ private:
     bool checkLoginState(const Failure &failure);
     // As checkLoginState for a read; without a session the read on its way goes too.
     bool checkReadLoginState(const Failure &failure);
-    // A read belongs to `ticket` of m_read: an answer that comes when the ticket is no
-    // longer current is dropped unread. A failed read ends there; a successful one
-    // calls `success` with the ticket still current, and whoever ends the read
-    // finishes it.
-    DataTask *sendWatchlistRequest(Operation operation, const QString &path, const QVariantMap &parameters,
-                                   Success success, Failure failure, LatestRequest::Ticket ticket = 0);
-    void readOptionalStocks(LatestRequest::Ticket ticket, Success stored, Failure failure);
+    // What the caller hears of an answer: nothing for an accepted one, else the error.
+    // A read refused with -1 or 0 also tells the engine, when `failureGiven`.
+    static std::optional<Error> refusalOf(Operation operation, const QJsonValue &object, const Error &error,
+                                          bool failureGiven);
+    // An add or a delete.
+    void sendChange(Operation operation, const QString &path, const QVariantMap &parameters, Success success,
+                    Failure failure);
+    // The read of `ticket` of m_read: an answer that comes when the ticket is no
+    // longer current is dropped unread. A refusal or a failed transfer ends the read
+    // and reaches `failure`; an accepted answer stores the list and calls `stored`
+    // with the ticket still current, which ends the read or takes it a step further.
+    void readOptionalStocks(LatestRequest::Ticket ticket, std::function<void()> stored, Failure failure);
     QNStockItemList optionalStocksItemsFromResponse(const QJsonValue &data);
     void joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure);
-    // The callback that ends the read of `ticket` successfully: runs only while it is
-    // current.
-    static Success finishingRead(LatestRequest::Ticket ticket, Success success);
 
     QNStockItemList m_optionalStocks;
     bool m_hasLoaded = false;

@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPointer>
 
 namespace {
 
@@ -62,30 +61,30 @@ DataTask *QNStockQuotationsListModel::loadDetailQuotations(const QStringList &co
 
 DataTask *QNStockQuotationsListModel::requestQuotation(const QVariantMap &parameters, Success success, Failure failure)
 {
-    QPointer<QNStockQuotationsListModel> self(this);
+    const LatestRequest::Ticket ticket = m_load.begin();
     DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("q.php"), parameters,
-        [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            if (!self)
-                return;
+        m_load.answer(ticket, [this, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                       const Error &error) {
             if (error) {
                 if (failure)
-                    failure(*self, error);
+                    failure(*this, error);
                 return;
             }
-            if (!self->parseJSONResponse(object)) {
+            if (!parseJSONResponse(object)) {
                 // An error page or a truncated reply: keep the quotations we have
                 // rather than blanking every row until the next refresh.
                 if (failure) {
-                    failure(*self, Error(QString::fromLatin1(kURLErrorDomain), URLErrorBadServerResponse,
+                    failure(*this, Error(QString::fromLatin1(kURLErrorDomain), URLErrorBadServerResponse,
                                          {{QString::fromLatin1(kLocalizedDescriptionKey),
                                            QStringLiteral("The quotation reply could not be read.")}}));
                 }
                 return;
             }
             if (success)
-                success(*self);
-        });
+                success(*this);
+        }));
+    m_load.attach(ticket, task);
     task->resume();
     return task;
 }

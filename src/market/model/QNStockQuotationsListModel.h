@@ -2,6 +2,7 @@
 
 #include "market/model/QNStockQuotation.h"
 #include "platform/foundation/Error.h"
+#include "platform/net/LatestRequest.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -20,9 +21,10 @@ class DataTask;
 // sh000001 and the Shenzhen stock sz000001 share their digits but never a record.
 // A record's own `code` is the digits alone.
 //
-// Every reply that arrives replaces `quotations` whole (the last to arrive wins);
-// a failed request keeps the previous ones. Main thread only; callbacks run on the
-// main thread, and not at all once the model is gone.
+// A load supersedes the one still on its way: that request is cancelled and its
+// callbacks never run, so an older answer cannot land after a newer one. A reply
+// replaces `quotations` whole; a failed request keeps the previous ones. Main thread
+// only; callbacks run on the main thread, and not at all once the model is gone.
 class QNStockQuotationsListModel : public QObject
 {
     Q_OBJECT
@@ -35,7 +37,7 @@ public:
 
     // Codes with or without exchange prefix, in the order to ask for them; an
     // empty list still sends the request. Returns the task that carries it, for a
-    // caller whose later request supersedes this one (it frees itself once done).
+    // caller whose own request this is a step of (it frees itself once done).
     DataTask *loadSimpleQuotations(const QStringList &codes, Success success = Success(), Failure failure = Failure());
     DataTask *loadDetailQuotations(const QStringList &codes, Success success = Success(), Failure failure = Failure());
 
@@ -46,6 +48,8 @@ public:
     // In the order the reply yielded them; empty before the first reply.
     QList<QNStockQuotationPtr> quotations() const { return m_quotations; }
     bool hasReceivedQuotations() const { return m_hasReceived; }
+    // Whether a load is on its way.
+    bool isLoading() const { return m_load.isRunning(); }
 
 private:
     DataTask *requestQuotation(const QVariantMap &parameters, Success success, Failure failure);
@@ -55,4 +59,5 @@ private:
     QList<QNStockQuotationPtr> m_quotations;
     QStringList m_prefixedCodes; // parallel to m_quotations
     bool m_hasReceived = false;
+    LatestRequest m_load;
 };
