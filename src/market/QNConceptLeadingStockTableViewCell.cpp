@@ -151,14 +151,7 @@ Button *QNConceptLeadingStockTableViewCell::addButton()
     if (!m_addButton) {
         m_addButton = new Button(contentView());
         m_addImage = Images::named(QStringLiteral("concept_add"));
-        m_fadedAddImage = QPixmap(m_addImage.size());
-        m_fadedAddImage.setDevicePixelRatio(m_addImage.devicePixelRatio());
-        m_fadedAddImage.fill(Qt::transparent);
-        {
-            QPainter painter(&m_fadedAddImage);
-            painter.setOpacity(0.3);
-            painter.drawPixmap(0, 0, m_addImage);
-        }
+        m_fadedAddImage = Images::faded(m_addImage, 0.3);
         m_addButton->setBackgroundImage(m_additionUnderWay ? m_fadedAddImage : m_addImage);
         qn::setEnlargeEdge(m_addButton, 20, 20, 20, 20);
         connect(m_addButton, &Button::touchUpInside, this, &QNConceptLeadingStockTableViewCell::addButtonTouched);

@@ -7,7 +7,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
-#include <QPainter>
 
 namespace {
 constexpr int kMaximumNameWidth = 200;
@@ -22,14 +21,7 @@ QNOptionalAddStockTableViewCell::QNOptionalAddStockTableViewCell(const QString &
     m_nameLabel->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     m_addImage = Images::named(QStringLiteral("concept_add"));
-    m_fadedAddImage = QPixmap(m_addImage.size());
-    m_fadedAddImage.setDevicePixelRatio(m_addImage.devicePixelRatio());
-    m_fadedAddImage.fill(Qt::transparent);
-    {
-        QPainter painter(&m_fadedAddImage);
-        painter.setOpacity(0.3);
-        painter.drawPixmap(0, 0, m_addImage);
-    }
+    m_fadedAddImage = Images::faded(m_addImage, 0.3);
     m_addButton = new Button(contentView());
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setImage(m_addImage, Button::Normal);

@@ -140,6 +140,17 @@ QPixmap imageWithColor(const QColor &color, const QSize &size)
     return pixmap;
 }
 
+QPixmap faded(const QPixmap &image, qreal opacity)
+{
+    QPixmap out(image.size());
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setOpacity(opacity);
+    painter.drawPixmap(0, 0, image);
+    return out;
+}
+
 QString nameOf(const QPixmap &pixmap)
 {
     if (pixmap.isNull())

@@ -28,6 +28,9 @@ void prepare(const QStringList &names);
 // An empty size gives a 1 × 1 image, as the bars that stretch it expect.
 QPixmap imageWithColor(const QColor &color, const QSize &size = QSize(1, 1));
 
+// `image` drawn with `opacity` (a control shown faded while its action is on its way).
+QPixmap faded(const QPixmap &image, qreal opacity);
+
 // The name a pixmap was created with by named(), or an empty string; lets
 // tests and diagnostics say which image a widget shows.
 QString nameOf(const QPixmap &pixmap);
