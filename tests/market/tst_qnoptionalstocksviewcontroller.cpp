@@ -97,6 +97,8 @@ private:
     QList<RecordedRequest> indexRequests() const;
     QList<RecordedRequest> stockQuoteRequests() const;
     void waitForRows(int count);
+    // The next tick's watchlist refresh goes out and hangs (its answer held).
+    void hangTheNextRefresh();
     QStringList shownNames() const;
     Button *editButton() const;
     QNOptionalStocksTableViewCell *cellAt(int row) const;
@@ -156,6 +158,14 @@ void tst_QNOptionalStocksViewController::waitForRows(int count)
 {
     QTRY_COMPARE(m_screen->stocksTableView()->numberOfRows(0), count);
     QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+}
+
+void tst_QNOptionalStocksViewController::hangTheNextRefresh()
+{
+    m_f.server().clearRequests();
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
 }
 
 QStringList tst_QNOptionalStocksViewController::shownNames() const
@@ -377,10 +387,7 @@ void tst_QNOptionalStocksViewController::noSecondRefreshWhileOneIsOnItsWay()
     logIn(kThree);
     QVERIFY(show());
     waitForRows(3);
-    m_f.server().clearRequests();
-    m_f.server().holdReplies(kWatchlist, "/mystock/get");
-    RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    hangTheNextRefresh();
     QVERIFY(m_screen->isRefreshingWatchlist());
     // The next tick starts no second watchlist refresh.
     RepeatingTimer::advanceManualClock(5s);
@@ -405,10 +412,7 @@ void tst_QNOptionalStocksViewController::aNewerTickSupersedesAHangingRefresh()
     logIn(kThree);
     QVERIFY(show());
     waitForRows(3);
-    m_f.server().clearRequests();
-    m_f.server().holdReplies(kWatchlist, "/mystock/get");
-    RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    hangTheNextRefresh();
     // The server's list grows after it answered the hanging request.
     m_market->setWatchlist(m_f.demoPhone(), kThree + QStringList{"sz300059"});
 
@@ -454,10 +458,7 @@ void tst_QNOptionalStocksViewController::theRefreshButtonSupersedesAHangingRefre
     logIn(kThree);
     QVERIFY(show());
     waitForRows(3);
-    m_f.server().clearRequests();
-    m_f.server().holdReplies(kWatchlist, "/mystock/get");
-    RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    hangTheNextRefresh();
     QVERIFY(m_f.flush());
     const qsizetype indexAsked = indexRequests().size();
     m_market->setWatchlist(m_f.demoPhone(), kThree + QStringList{"sz300059"});

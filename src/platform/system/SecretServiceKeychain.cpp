@@ -9,7 +9,6 @@
 #include <QDBusReply>
 #include <QFile>
 #include <QJsonDocument>
-#include <QMap>
 #include <QObject>
 #include <QSaveFile>
 #include <QTextStream>
