@@ -11,6 +11,8 @@
 
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace {
 constexpr int kMargin = 15;
 constexpr int kFieldHeight = 34;
@@ -112,6 +114,7 @@ void QNBoundPasswordView::countDownButtonClick()
     qn::startWithTime(button, kCountDownSeconds, QStringLiteral("点击获取"), QStringLiteral("s"), hex("00a0e9"),
                       hex("8b8a8a"));
 
+    ++m_codeRequestsOut;
     QPointer<QNBoundPasswordView> self(this);
     QNUserIDLoader::achieveVerifyCode(
         m_phone, QStringLiteral("1"),
@@ -120,16 +123,41 @@ void QNBoundPasswordView::countDownButtonClick()
                 return;
             self->m_token = token;
             self->m_pubKey = publicKey;
+            self->codeRequestAnswered();
         },
-        [](const Error &error) {
+        [self](const Error &error) {
             // A null error is the server's refusal, whose message the loader showed.
             if (error)
                 qn::showAccountError(QStringLiteral("获取验证码失败"));
+            if (self)
+                self->codeRequestAnswered();
         });
+}
+
+void QNBoundPasswordView::codeRequestAnswered()
+{
+    m_codeRequestsOut = qMax(0, m_codeRequestsOut - 1);
+    if (m_codeRequestsOut > 0 || !m_waitingCode)
+        return;
+    const QString code = *std::exchange(m_waitingCode, std::nullopt);
+    // Without a pair the check could only fail, and its "手机验证码校验失败" would
+    // hide the request's own message, which says why.
+    if (m_token.isEmpty() || !m_nextButtonClick)
+        return;
+    m_nextButtonClick(m_token, m_pubKey, code);
 }
 
 void QNBoundPasswordView::nextButtonTouched()
 {
-    if (m_nextButtonClick)
-        m_nextButtonClick(m_token, m_pubKey, verifyTextField()->text());
+    if (!m_nextButtonClick)
+        return;
+    const QString code = verifyTextField()->text();
+    // Checked against the pair the form holds now, the code would be refused without
+    // the server being asked: its token is still on the way. The latest code typed is
+    // the one checked, once.
+    if (m_codeRequestsOut > 0 && !code.isEmpty()) {
+        m_waitingCode = code;
+        return;
+    }
+    m_nextButtonClick(m_token, m_pubKey, code);
 }

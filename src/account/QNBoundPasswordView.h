@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class Button;
 class Label;
@@ -12,6 +13,12 @@ class QNTextField;
 // its "点击获取" button and "下一步". The button asks the account server to send a
 // code for `phone` and counts 60 seconds down at once, whatever the request brings;
 // a successful request leaves its one-time token and key here for the check.
+//
+// On a slow link the SMS can arrive before the answer that carries its token: a code
+// sent with "下一步" (or the return key) while a code request is out waits for that
+// answer and then goes to nextButtonClick with the pair the form holds. When the
+// request failed and left no pair, the waiting code is dropped: the request's own
+// message says what went wrong.
 class QNBoundPasswordView : public QWidget
 {
     Q_OBJECT
@@ -48,6 +55,7 @@ protected:
 private:
     void countDownButtonClick();
     void nextButtonTouched();
+    void codeRequestAnswered();
 
     QString m_phone;
     QPointer<Label> m_boundLabel;
@@ -57,4 +65,6 @@ private:
     QString m_token;
     QString m_pubKey;
     NextButtonClick m_nextButtonClick;
+    int m_codeRequestsOut = 0;
+    std::optional<QString> m_waitingCode;
 };

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void codeCheck_data();
     void codeCheck();
     void rightCodeAfterMistypedOnes();
+    void codeTypedBeforeItsTokenArrived_data();
+    void codeTypedBeforeItsTokenArrived();
     void backFromTheNewPasswordStep();
 
 private:
@@ -316,6 +318,66 @@ void tst_QNBoundPasswordViewController::rightCodeAfterMistypedOnes()
         QCOMPARE(check.queryValue(QStringLiteral("token")), token);
     auto *next = qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController());
     QCOMPARE(next->token(), m_f.account()->lastResetToken());
+}
+
+void tst_QNBoundPasswordViewController::codeTypedBeforeItsTokenArrived_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<bool>("returnKey");
+    QTest::addColumn<QString>("message"); // empty: the code is checked and step 3 opens
+    QTest::newRow("下一步") << kDemoPhone << false << QString();
+    QTest::newRow("return key") << kDemoPhone << true << QString();
+    // Refused with no pair left: the refusal says why, and no check is sent.
+    QTest::newRow("the code request refused") << QStringLiteral("13912345678") << false
+                                              << QStringLiteral("该手机号未注册");
+}
+
+// A slow link: the SMS is there while the answer that carries its token is not. The
+// user types the code and goes on; the check waits for that answer, then goes out
+// with its token.
+void tst_QNBoundPasswordViewController::codeTypedBeforeItsTokenArrived()
+{
+    QFETCH(QString, phone);
+    QFETCH(bool, returnKey);
+    QFETCH(QString, message);
+    open(phone);
+    m_f.server().holdReplies(kAccountRole, "/user/getmobilecode");
+    Fixture::tap(form()->countDownButton());
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    const QString sms = message.isEmpty() ? m_f.account()->sentCode(phone) : QStringLiteral("123456");
+    QVERIFY(!sms.isEmpty());
+
+    form()->verifyTextField()->setText(sms);
+    m_f.hud().clear();
+    for (int i = 0; i < 2; ++i) {
+        if (returnKey)
+            QTest::keyClick(form()->verifyTextField(), Qt::Key_Return);
+        else
+            Fixture::tap(form()->nextButton());
+    }
+    settle();
+    // Nothing is said and nothing checked while the token is on its way.
+    QCOMPARE(m_f.hud().calls(), QList<Fixture::Call>());
+    QCOMPARE(count(kCheck), 0);
+    QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+
+    m_f.server().releaseHeldReplies();
+    if (message.isEmpty()) {
+        QTRY_VERIFY(qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController()));
+        settle();
+        QCOMPARE(count(kCheck), 1);
+        const QString token =
+            m_f.server().requests(kAccountRole, "/user/getmobilecode").last().queryValue(QStringLiteral("token"));
+        QCOMPARE(m_f.server().requests(kAccountRole, kCheck).last().queryValue(QStringLiteral("token")), token);
+        QCOMPARE(m_f.account()->decryptedValue(kCheck, QStringLiteral("code")), sms);
+        QCOMPARE(m_f.hud().calls(), QList<Fixture::Call>());
+    } else {
+        QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(message));
+        settle();
+        QCOMPARE(m_f.hud().calls(), Fixture::errorShown(message));
+        QCOMPARE(count(kCheck), 0);
+        QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+    }
 }
 
 // The check spent the token of the code: back from the new-password step (its back
