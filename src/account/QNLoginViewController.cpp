@@ -58,6 +58,19 @@ void QNLoginViewController::viewWillAppear(bool animated)
         if (NavigationController *navigation = navigationController())
             navigation->navigationBar()->setTranslucent(true);
     }
+    // Back from a screen opened over this one while the sign-in is still out.
+    if (m_answerPending)
+        QNStatusHUD::shared().showWithStatus(QStringLiteral("登录中..."));
+}
+
+void QNLoginViewController::viewWillDisappear(bool animated)
+{
+    QNBaseViewController::viewWillDisappear(animated);
+    // The spinner is this screen's: it must not stay over the screens the user goes
+    // to (it has no end of its own). The sign-in goes on, and its outcome is still
+    // shown when it comes.
+    if (m_answerPending)
+        QNStatusHUD::shared().dismiss();
 }
 
 void QNLoginViewController::configureNavigationBar()
@@ -121,14 +134,17 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
     QNStatusHUD::shared().showWithStatus(QStringLiteral("登录中..."));
     QNAuthManagementEngine::sharedEngine().loginWithType(QNUserSourceTypeOwnApp);
     m_signingIn = true;
+    m_answerPending = true;
 
     // The outcome is shown and the login state set even when the user has left the
-    // screen meanwhile: the spinner must not stay up, and a completed sign-in is
-    // still one. Only the return to the stack's root needs the screen.
+    // screen meanwhile: a completed sign-in is still one. Only the return to the
+    // stack's root needs the screen.
     QPointer<QNLoginViewController> self(this);
     const auto answered = [self] {
-        if (self)
+        if (self) {
             self->m_signingIn = false;
+            self->m_answerPending = false;
+        }
     };
     QNUserIDLoader::login(
         m_userTextField->text(), m_passwordTextField->text(),
@@ -144,6 +160,8 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
                 [self, sid](const QNUserInfo &userInfo) {
                     // Signed in: the screen is on its way out and starts no second
                     // session, also for a key pressed while it leaves.
+                    if (self)
+                        self->m_answerPending = false;
                     qn::completeLogin(qn::loginResult(userInfo, sid, QNUserSourceTypeOwnApp, false), self);
                 },
                 [answered](const Error &) {

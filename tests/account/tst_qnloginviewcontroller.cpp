@@ -3,6 +3,7 @@
 #include "account/QNLoginViewController.h"
 #include "account/QNRegisterViewController.h"
 #include "account/QNThirdPartyLoginViewController.h"
+#include "app/QNProgressStatusHUD.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void profileFailureRefuses();
     void successCompletesLoginAndReturnsToRoot();
     void profileWithoutSignLeavesItsEntryOut();
+    void screenLeftDuringSignInStillFinishes_data();
     void screenLeftDuringSignInStillFinishes();
     void passwordReturnKey();
     void tapOutsideFieldsTakesFocus();
@@ -370,20 +373,71 @@ void tst_QNLoginViewController::profileWithoutSignLeavesItsEntryOut()
     QVERIFY(!engine.hasSignedToday());
 }
 
+void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes_data()
+{
+    QTest::addColumn<bool>("comesBack"); // through "注册" and back, rather than back for good
+    QTest::newRow("back") << false;
+    QTest::newRow("注册 and back again") << true;
+}
+
+// The user leaves the sign-in screen while the server is slow: the spinner goes with
+// the screen (and comes back with it), and the sign-in still completes.
 void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
 {
+    QFETCH(bool, comesBack);
+    // What the window paints, through the application's own HUD.
+    QNProgressStatusHUD painted;
+    QNStatusHUD::setShared(&painted);
+    ProgressHUD::setContainerView(m_f.window());
+    const auto cleanup = qScopeGuard([] {
+        ProgressHUD::dismiss();
+        ProgressHUD::setContainerView(nullptr);
+        QNStatusHUD::setShared(nullptr);
+    });
+    // The dark HUD over a light screen.
+    const auto hudPixels = [this](const QRect &area) {
+        return Screenshot::pixelsLike(m_f.window()->grab().toImage(), area, QColor(0x30, 0x30, 0x30), 40);
+    };
+
+    m_f.server().holdReplies(kAccountRole, "/user/dologin");
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
     tapLogin();
-    QCOMPARE(m_f.hud().calls().value(0), (Call{HUD::Show, QStringLiteral("登录中..."), 0.0}));
-    // The user goes back before the server answers.
-    m_f.nav()->popViewControllerAnimated(false);
-    QTRY_VERIFY(m_login.isNull());
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录中..."));
+    QVERIFY(ProgressHUD::view());
+    const QRect area = ProgressHUD::view()->geometry();
+    QVERIFY(hudPixels(area) > 200);
 
-    QVERIFY(waitForOutcome());
-    // The spinner is replaced and the sign-in completes; the user stays where they went.
-    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
-    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
-    QCOMPARE(m_f.nav()->topViewController(), m_middle);
+    if (comesBack) {
+        auto *registerButton = qobject_cast<QAbstractButton *>(m_login->navigationItem()->rightBarButtonItem()->customView());
+        QVERIFY(registerButton);
+        AccountScreenFixture::tap(registerButton);
+        QTRY_VERIFY(qobject_cast<QNRegisterViewController *>(m_f.nav()->topViewController()));
+    } else {
+        auto *back = qobject_cast<QAbstractButton *>(m_login->navigationItem()->leftBarButtonItem()->customView());
+        QVERIFY(back);
+        AccountScreenFixture::tap(back);
+        QTRY_COMPARE(m_f.nav()->topViewController(), m_middle);
+    }
+    QVERIFY(!ProgressHUD::isVisible());
+    QCOMPARE(hudPixels(area), 0);
+    Screenshot::save(m_f.window(), comesBack ? QStringLiteral("login_left_for_sign_up_while_signing_in")
+                                             : QStringLiteral("login_left_while_signing_in"));
+    if (comesBack) {
+        m_f.nav()->popViewControllerAnimated(true);
+        QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+        QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录中..."));
+        QTRY_VERIFY(hudPixels(area) > 200);
+    }
+
+    m_f.server().releaseHeldReplies();
+    QTRY_COMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().username(), AccountStandIn::demoAccount().username);
+    // The outcome is said wherever the user is; back on the screen, the sign-in
+    // returns to the stack's root as it always does.
+    QTRY_COMPARE(ProgressHUD::currentKind(), ProgressHUD::Success);
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录成功"));
+    QTRY_COMPARE(m_f.nav()->topViewController(), comesBack ? m_f.root() : m_middle);
 }
 
 void tst_QNLoginViewController::passwordReturnKey()
