@@ -96,6 +96,7 @@ int sharingIndex(const QString &shareType)
 
 QNPersonalCenterViewController::QNPersonalCenterViewController(QObject *parent)
     : QNBaseViewController(parent)
+    , m_signRequest(&QNAuthManagementEngine::sharedEngine().sessionRequests())
 {
 }
 
@@ -412,14 +413,12 @@ void QNPersonalCenterViewController::controlButtonTouched(int tag)
 void QNPersonalCenterViewController::signIn()
 {
     const QString session = QNAuthManagementEngine::sharedEngine().sid();
-    if (m_signRequestOut || (m_signedDay == QDate::currentDate() && m_signedSession == session))
+    if (m_signRequest.isRunning() || (m_signedDay == QDate::currentDate() && m_signedSession == session))
         return;
-    m_signRequestOut = true;
     QPointer<QNPersonalCenterViewController> self(this);
     QNScoreInfoModel::signInfoOnSuccess(
         [self, session](const QNScoreItem &item) {
             if (self) {
-                self->m_signRequestOut = false;
                 self->m_signedSession = session;
                 self->m_signedDay = QDate::currentDate();
             }
@@ -431,13 +430,12 @@ void QNPersonalCenterViewController::signIn()
             QNRemindEngine::shutdownClock();
             QNStatisticsModel::sharedStatisticsModel().reportSignAction();
         },
-        [self](const Error &, const QString &message) {
-            if (self)
-                self->m_signRequestOut = false;
+        [](const Error &, const QString &message) {
             // A refusal carries the server's words (the "already signed today"
             // sentence among them); anything else only says that it failed.
             showHUD(false, message.isEmpty() ? QStringLiteral("签到失败，请稍后重试") : message, 2.0);
-        });
+        },
+        &m_signRequest);
 }
 
 void QNPersonalCenterViewController::refreshTableView()

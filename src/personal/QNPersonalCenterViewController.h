@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/LatestRequest.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "ui/QNBaseViewController.h"
@@ -96,9 +97,11 @@ private:
     double m_headerHeight = 0;
     double m_avatarHeight = 0;
     double m_scale = 1;
-    // The daily sign-in is on its way: "签到" waits for its answer instead of asking
-    // the points server again.
-    bool m_signRequestOut = false;
+    // The daily sign-in on its way (while it runs, "签到" waits for its answer instead
+    // of asking the points server again). It belongs to the session it was asked
+    // under: a logout or another sign-in ends it, and its answer, the last account's
+    // points, reaches nobody.
+    LatestRequest m_signRequest;
     // The session and the day of the last sign-in this screen saw accepted: a second one
     // that day would only be refused, and the refusal would take the place of "签到成功"
     // (the second click of a double click, against a server that answered the first

@@ -1,4 +1,5 @@
 // velko-test: xvfb
+#include "account/QNLoginView.h"
 #include "account/QNLoginViewController.h"
 #include "app/QNTabBarController.h"
 #include "core/account/QNAuthManagementEngine.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void dailySignIn();
     void secondTapSendsNoSecondSignIn_data();
     void secondTapSendsNoSecondSignIn();
+    void signInAnsweredAfterAnotherAccountSignedIn();
     void logout_data();
     void logout();
     void headerStretch();
@@ -517,6 +519,76 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
     controlCell()->signButton()->click();
     QVERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+}
+
+// "签到" on a slow link, then the user logs out and signs in as someone else before
+// the points server answers: the first account's points and "签到成功" must not land
+// on the second account, neither on the screen nor in what is stored for it.
+void tst_QNPersonalCenterViewController::signInAnsweredAfterAnotherAccountSignedIn()
+{
+    AccountStandIn::Account second;
+    second.phone = QStringLiteral("13700137000");
+    second.username = QStringLiteral("second");
+    second.password = QStringLiteral("second2016");
+    second.score = QStringLiteral("300");
+    m_env->account()->addAccount(second);
+    m_env->signInDemo();
+    showPersonalCentre();
+    const QString demoScore = AccountStandIn::demoAccount().score;
+    QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:%1").arg(demoScore));
+
+    m_env->server().holdReplies(QStringLiteral("points"), "/sign");
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
+
+    // Logged out with the footer's "退出".
+    m_screen->tableView()->scrollToRow(IndexPath(2, 2), TableView::ScrollPosition::Top, false);
+    QTRY_VERIFY(footer() && footer()->isVisibleTo(m_screen->tableView()));
+    footer()->logoutButton()->click();
+    AlertView::visibleAlerts().first()->tapButton(1);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QTRY_COMPARE(engine.loginState(), QNLoginStateLoggedOut);
+
+    // "签到" again opens the sign-in screen; the other account signs in there.
+    m_screen->tableView()->scrollToRow(IndexPath(0, 0), TableView::ScrollPosition::Top, false);
+    QTRY_VERIFY(controlCell());
+    controlCell()->signButton()->click();
+    QTRY_VERIFY(qobject_cast<QNLoginViewController *>(top()));
+    auto *login = qobject_cast<QNLoginViewController *>(top());
+    QTRY_VERIFY(login->view()->findChild<QNLoginView *>());
+    QNLoginView *form = login->view()->findChild<QNLoginView *>();
+    form->userTextField()->setText(second.phone);
+    form->passwordTextField()->setText(second.password);
+    QTest::keyClick(form->passwordTextField(), Qt::Key_Return);
+    QTRY_COMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QTRY_COMPARE(top(), m_screen);
+    QCOMPARE(engine.username(), second.username);
+    m_hud.clear();
+
+    // The first account's answer comes at last.
+    m_env->server().releaseHeldReplies();
+    const int points = m_env->server().port(QStringLiteral("points"));
+    QTRY_VERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
+    QVERIFY(m_env->environment().flush());
+    QCoreApplication::processEvents();
+    reload();
+    QTRY_VERIFY(controlCell());
+    QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:300"));
+    QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("签到"));
+    QCOMPARE(m_hud.calls(), QList<Call>());
+    Screenshot::save(m_window, QStringLiteral("personal_centre_sign_answered_for_an_ended_session"));
+    QCOMPARE(engine.score(), QStringLiteral("300"));
+    QVERIFY(!engine.hasSignedToday());
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    QCOMPARE(defaults.stringForKey(QString::fromLatin1(kUserScoreInfoKey)), QStringLiteral("300"));
+    QCOMPARE(defaults.integerForKey(QString::fromLatin1(kUserSignInfoKey)), 0);
+
+    // The second account's own sign-in goes out at its tap.
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+    QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:305"));
+    QCOMPARE(m_env->personal()->signDays(second.phone), 1);
+    QCOMPARE(defaults.stringForKey(QString::fromLatin1(kUserScoreInfoKey)), QStringLiteral("305"));
 }
 
 void tst_QNPersonalCenterViewController::logout_data()

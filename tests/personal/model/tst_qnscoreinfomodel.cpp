@@ -1,10 +1,14 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "personal/model/QNScoreInfoModel.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/LatestRequest.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "platform/net/SessionManager.h"
 #include "support/AccountStandIn.h"
 #include "support/PersonalStandIn.h"
 #include "support/PersonalStandInEnvironment.h"
+#include "support/RequestsUnderWay.h"
 #include "support/TestMain.h"
 
 #include <QtTest>
@@ -56,6 +60,8 @@ private Q_SLOTS:
     void secondSignInTheSameDay();
     void failures_data();
     void failures();
+    void answeredAfterAnotherAccountSignedIn_data();
+    void answeredAfterAnotherAccountSignedIn();
 
 private:
     std::unique_ptr<PersonalStandInEnvironment> m_env;
@@ -183,6 +189,58 @@ void tst_QNScoreInfoModel::failures()
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     QCOMPARE(engine.score(), AccountStandIn::demoAccount().score);
     QVERIFY(!engine.hasSignedToday());
+}
+
+void tst_QNScoreInfoModel::answeredAfterAnotherAccountSignedIn_data()
+{
+    QTest::addColumn<bool>("held"); // asked through a holder in the session scope
+    QTest::newRow("held under the session") << true;
+    QTest::newRow("asked without a holder") << false;
+}
+
+// The demo account's sign-in is answered after it logged out and another account
+// signed in: the answer, the demo account's points, reaches nobody.
+void tst_QNScoreInfoModel::answeredAfterAnotherAccountSignedIn()
+{
+    QFETCH(bool, held);
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    m_env->signInDemo();
+    m_env->server().holdReplies(kPoints, "/sign");
+    LatestRequest holder(&engine.sessionRequests());
+    Outcome out;
+    QNScoreInfoModel::signInfoOnSuccess([&out](const QNScoreItem &) { ++out.successes; },
+                                        [&out](const Error &, const QString &) { ++out.failures; },
+                                        held ? &holder : nullptr);
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
+
+    engine.logout();
+    AccountStandIn::Account second;
+    second.phone = QStringLiteral("13700137000");
+    second.username = QStringLiteral("second");
+    second.password = QStringLiteral("second2016");
+    second.score = QStringLiteral("300");
+    m_env->account()->addAccount(second);
+    const QString sid = m_env->account()->openSession(second.phone);
+    const auto key = [](const char *name) { return QString::fromLatin1(name); };
+    engine.loginWithType(QNUserSourceTypeOwnApp);
+    NotificationCenter::defaultCenter().post(key(kAchieveUserInfoNotification), nullptr,
+                                             {{key(kUserNameInfoKey), second.username},
+                                              {key(kUserScoreInfoKey), second.score},
+                                              {key(kUserLevelInfoKey), second.level},
+                                              {key(kUserSignInfoKey), 0},
+                                              {key(kUserSidInfoKey), sid},
+                                              {key(kUserSourceTypeKey), int(QNUserSourceTypeOwnApp)}});
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QVERIFY(!holder.isRunning());
+
+    m_env->server().releaseHeldReplies();
+    QTRY_VERIFY(!requestPathsUnderWay(m_env->server().port(kPoints)).contains(QStringLiteral("/sign")));
+    QCOMPARE(out.total(), 0);
+    QCOMPARE(engine.score(), QStringLiteral("300"));
+    QVERIFY(!engine.hasSignedToday());
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    QCOMPARE(defaults.stringForKey(key(kUserScoreInfoKey)), QStringLiteral("300"));
+    QCOMPARE(defaults.integerForKey(key(kUserSignInfoKey)), 0);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_QNScoreInfoModel)
