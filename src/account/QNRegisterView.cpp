@@ -119,6 +119,12 @@ QNTextField *QNRegisterView::userTextField()
         QNTextField *field = makeField("userTextField");
         field->setPlaceholders(QStringLiteral("长度为4-24个字符或2-12个汉字"));
         field->setPlaceholderColor(QString::fromLatin1(kPlaceholderColor));
+        // The return key of the form's last field sends, as "注册" does, and as
+        // little: not while the sign-up is out ("注册" takes no touches then).
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (registerButton()->isUserInteractionEnabled())
+                registerButtonClick();
+        });
         m_userTextField = field;
     }
     return m_userTextField;

@@ -255,6 +255,7 @@ void tst_FormKeys::returnSendsTheLastField_data()
     QTest::addColumn<QByteArray>("sends"); // the account request Return sends; empty: it opens the next step
 
     QTest::newRow("sign-in") << "sign-in" << QByteArray("/user/dologin");
+    QTest::newRow("sign-up") << "sign-up" << QByteArray("/user/doregisterphone");
     QTest::newRow("recovery, phone") << "recovery, phone" << QByteArray();
     QTest::newRow("recovery, code") << "recovery, code" << QByteArray("/user/resetpasswordbyios");
     QTest::newRow("recovery, new password") << "recovery, new password" << QByteArray("/user/resetpassword");
@@ -271,6 +272,14 @@ void tst_FormKeys::returnSendsTheLastField()
     QStringList texts;
     if (screen == QLatin1String("sign-in")) {
         texts = {m_f.demoPhone(), AccountStandIn::demoAccount().password};
+    } else if (screen == QLatin1String("sign-up")) {
+        const QString phone = QStringLiteral("13912345678");
+        QNRegisterView *form = static_cast<QNRegisterViewController *>(shown)->registerView();
+        form->phoneTextField()->setText(phone);
+        Fixture::tap(form->countDownButton());
+        QTRY_VERIFY(!form->verifyToken().isEmpty());
+        form->phoneTextField()->clear();
+        texts = {phone, m_f.account()->sentCode(phone), QStringLiteral("n3wpass"), QStringLiteral("newuser")};
     } else if (screen == QLatin1String("recovery, phone")) {
         texts = {m_f.demoPhone(), static_cast<QNForgetPasswordViewController *>(shown)->authCodeView()->authCodeStr()};
     } else if (screen == QLatin1String("recovery, code")) {

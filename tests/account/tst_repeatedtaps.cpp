@@ -111,6 +111,7 @@ bool tst_RepeatedTaps::open(const QString &screen, Button **control, QWidget **r
             form->passwordTextField()->setText(QStringLiteral("n3wpass"));
             form->userTextField()->setText(QStringLiteral("新用户"));
             *control = form->registerButton();
+            *returnKeyField = form->userTextField();
         }
     } else if (screen == QLatin1String("outside account")) {
         *control = push(new QNThirdPartyLoginViewController)->thirdPartyView()->qqButton();
@@ -181,6 +182,8 @@ void tst_RepeatedTaps::repeatWhileTheRequestIsOut_data()
                                    << QByteArray("/user/getmobilecode");
     QTest::newRow("sign-up, 注册") << "sign-up" << "tap" << account << QByteArray("/user/doregisterphone")
                                  << QByteArray("/user/doregisterphone");
+    QTest::newRow("sign-up, return key") << "sign-up" << "return" << account << QByteArray("/user/doregisterphone")
+                                         << QByteArray("/user/doregisterphone");
     QTest::newRow("outside account, QQ") << "outside account" << "tap" << account << QByteArray("/callback/login")
                                          << QByteArray("/callback/login");
     QTest::newRow("user name, 确定") << "user name" << "tap" << account << QByteArray("/callback/name")
