@@ -436,6 +436,10 @@ void QNLiveMessagesViewController::viewDidLoad()
 void QNLiveMessagesViewController::viewWillAppear(bool animated)
 {
     QNBaseViewController::viewWillAppear(animated);
+    // A bar left raised over an editor without the focus rides on no keyboard of this
+    // screen's: the screen comes back with it at rest.
+    if (m_keyboardShown && !richTextEditor()->hasFocus())
+        putQuestionBarAtRest();
     enableKeyboardObserving(true);
     startUpdateTimer();
 }
@@ -1234,12 +1238,28 @@ void QNLiveMessagesViewController::enableKeyboardObserving(bool enable)
 
 void QNLiveMessagesViewController::handleKeyboardWillShow(const Notification &notification)
 {
+    // The keyboard of another screen's field (the sign-in screen's, taking the focus
+    // while the screens slide) is none of the bar's business: nothing would bring the
+    // bar down again once this screen has stopped listening.
+    if (!richTextEditor()->hasFocus())
+        return;
     adjustViewForKeyboardNotification(notification, true);
 }
 
 void QNLiveMessagesViewController::handleKeyboardWillHide(const Notification &notification)
 {
     adjustViewForKeyboardNotification(notification, false);
+    bottomViewOverlay()->setVisible(richTextEditor()->attributedText().length() < 2);
+}
+
+void QNLiveMessagesViewController::putQuestionBarAtRest()
+{
+    if (m_keyboardAnimation)
+        m_keyboardAnimation->stop();
+    m_keyboardShown = false;
+    layoutViews();
+    if (Device::screenSizeClass() == 1 && m_timeAxisView)
+        m_timeAxisView->setVisible(!timeAxisModel()->coordinates().isEmpty());
     bottomViewOverlay()->setVisible(richTextEditor()->attributedText().length() < 2);
 }
 

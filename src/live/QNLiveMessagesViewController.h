@@ -184,6 +184,8 @@ private:
     void handleKeyboardWillShow(const Notification &notification);
     void handleKeyboardWillHide(const Notification &notification);
     void adjustViewForKeyboardNotification(const Notification &notification, bool show);
+    // The bar, the table and the time axis where they stand without a keyboard, at once.
+    void putQuestionBarAtRest();
     void shareAnimationViewDidSelectShareType(QNShareAnimationView *shareAnimationView, const QString &shareType);
 
     void setRefreshHeaderHidden(bool hidden);
