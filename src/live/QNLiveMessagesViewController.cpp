@@ -436,6 +436,10 @@ void QNLiveMessagesViewController::viewDidLoad()
 void QNLiveMessagesViewController::viewWillAppear(bool animated)
 {
     QNBaseViewController::viewWillAppear(animated);
+    // A bar left raised over an editor without the focus rides on no keyboard of this
+    // screen's: the screen comes back with it at rest.
+    if (m_keyboardShown && !richTextEditor()->hasFocus())
+        putQuestionBarAtRest();
     enableKeyboardObserving(true);
     startUpdateTimer();
 }
@@ -829,19 +833,24 @@ void QNLiveMessagesViewController::loadNext()
 {
     QPointer<QNLiveMessagesViewController> self(this);
     listModel()->loadNextOnSuccess(
-        [self](QNLiveMessageListModel &model, const QNLiveMessageListModel::ItemList &items, const QList<int> &) {
+        [self](QNLiveMessageListModel &model, const QNLiveMessageListModel::ItemList &items, const QList<int> &,
+               int received) {
             if (!self)
                 return;
-            if (items.isEmpty()) {
-                // The list reaches the newest messages again: polls may append.
+            if (received == 0) {
+                // Nothing newer on the server: the list reaches the newest messages
+                // again, and polls may append.
                 self->m_showingDetachedPage = false;
                 if (self->m_refreshFooter)
                     self->m_refreshFooter->endRefreshingWithNoMoreData();
                 self->setRefreshFooterHidden(true);
                 return;
             }
-            self->reloadTable();
+            if (!items.isEmpty())
+                self->reloadTable();
             self->endFooterRefreshing();
+            // A page of messages the list holds already says nothing of what follows
+            // them: the list itself tells whether it reaches the live end.
             self->pageMayReachTheLiveEnd(model.messageItems());
         },
         [self](QNLiveMessageListModel &, const Error &) {
@@ -1185,17 +1194,23 @@ void QNLiveMessagesViewController::postMessage()
     QNLiveMessageListModel *model = listModel();
     model->appendMessageItem(question);
     reloadTable();
+    const bool askedOnAnEarlierPage = m_showingDetachedPage;
 
     QPointer<QNLiveMessagesViewController> self(this);
     model->postMessage(
         question,
-        [self, question](QNLiveMessageListModel &model) {
+        [self, question, askedOnAnEarlierPage](QNLiveMessageListModel &model) {
             if (!self)
                 return;
             // A load may have replaced the list meanwhile; the bubble is found where it is now.
             const int row = int(model.messageItems().indexOf(question));
-            if (row >= 0)
-                self->tableView()->scrollToRow(IndexPath(0, row), TableView::ScrollPosition::Top, true);
+            if (row < 0)
+                return;
+            if (askedOnAnEarlierPage) {
+                self->showQuestionAtTheLiveEnd();
+                return;
+            }
+            self->tableView()->scrollToRow(IndexPath(0, row), TableView::ScrollPosition::Top, true);
         },
         [self, question, html](QNLiveMessageListModel &model, const Error &error) {
             if (!self)
@@ -1219,6 +1234,27 @@ void QNLiveMessagesViewController::postMessage()
     editor->resignFirstResponder();
 }
 
+void QNLiveMessagesViewController::showQuestionAtTheLiveEnd()
+{
+    // The question stands among the day's newest messages, not under a page of earlier
+    // ones: the feed goes to the newest page, where the server's own copy of it is.
+    QPointer<QNLiveMessagesViewController> self(this);
+    loadFirstPage([self] {
+        if (!self)
+            return;
+        const QNLiveMessageListModel::ItemList &items = self->listModel()->messageItems();
+        int row = int(items.size()) - 1;
+        for (int i = row; i >= 0; --i) {
+            if (items.at(i)->isMine()) {
+                row = i;
+                break;
+            }
+        }
+        if (row >= 0)
+            self->tableView()->scrollToRow(IndexPath(0, row), TableView::ScrollPosition::Top, true);
+    });
+}
+
 void QNLiveMessagesViewController::enableKeyboardObserving(bool enable)
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -1234,12 +1270,28 @@ void QNLiveMessagesViewController::enableKeyboardObserving(bool enable)
 
 void QNLiveMessagesViewController::handleKeyboardWillShow(const Notification &notification)
 {
+    // The keyboard of another screen's field (the sign-in screen's, taking the focus
+    // while the screens slide) is none of the bar's business: nothing would bring the
+    // bar down again once this screen has stopped listening.
+    if (!richTextEditor()->hasFocus())
+        return;
     adjustViewForKeyboardNotification(notification, true);
 }
 
 void QNLiveMessagesViewController::handleKeyboardWillHide(const Notification &notification)
 {
     adjustViewForKeyboardNotification(notification, false);
+    bottomViewOverlay()->setVisible(richTextEditor()->attributedText().length() < 2);
+}
+
+void QNLiveMessagesViewController::putQuestionBarAtRest()
+{
+    if (m_keyboardAnimation)
+        m_keyboardAnimation->stop();
+    m_keyboardShown = false;
+    layoutViews();
+    if (Device::screenSizeClass() == 1 && m_timeAxisView)
+        m_timeAxisView->setVisible(!timeAxisModel()->coordinates().isEmpty());
     bottomViewOverlay()->setVisible(richTextEditor()->attributedText().length() < 2);
 }
 

@@ -49,8 +49,10 @@ struct Notification;
 // axis, lands at the live end, and polls append behind it as before. A page from
 // earlier in the day is cut out of it: new messages are then announced and not
 // appended behind it, the footer loads the newer pages until they reach the live end,
-// and a tap on the banner goes back to the newest page. Whatever was asked about the
-// list a jump replaces is dropped when the jump's page lands.
+// and a tap on the banner goes back to the newest page. A question asked there shows at
+// once under the page, the newer pages going in above it; once the server has it, the
+// feed goes to the newest page, where it stands in its place in the day. Whatever was
+// asked about the list a jump replaces is dropped when the jump's page lands.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNLiveMessagesViewController : public QNBaseViewController,
@@ -180,10 +182,14 @@ private:
     void didReceiveApplicationWillEnterForegroundNotification();
     void senderFilterChanged(unsigned kind, bool on);
 
+    // After a question asked on a page cut out of the day has reached the server.
+    void showQuestionAtTheLiveEnd();
     void enableKeyboardObserving(bool enable);
     void handleKeyboardWillShow(const Notification &notification);
     void handleKeyboardWillHide(const Notification &notification);
     void adjustViewForKeyboardNotification(const Notification &notification, bool show);
+    // The bar, the table and the time axis where they stand without a keyboard, at once.
+    void putQuestionBarAtRest();
     void shareAnimationViewDidSelectShareType(QNShareAnimationView *shareAnimationView, const QString &shareType);
 
     void setRefreshHeaderHidden(bool hidden);

@@ -464,6 +464,8 @@ void tst_QNLiveMessagesComposer::barFollowsTheKeyboard()
     QWidget *root = m_feed->view();
     QWidget *bar = m_feed->bottomView();
     m_feed->richTextEditor()->setPlainText(text);
+    // The keyboard comes up for the bar's own editor.
+    QVERIFY(m_feed->richTextEditor()->becomeFirstResponder());
     const QRect keyboard(0, m_window->height() - 216, m_window->width(), 216);
     const QVariantMap userInfo{{QString::fromLatin1(kKeyboardFrameEndUserInfoKey), keyboard},
                                {QString::fromLatin1(kKeyboardAnimationDurationUserInfoKey), 0.25}};

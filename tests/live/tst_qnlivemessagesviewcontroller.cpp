@@ -157,6 +157,8 @@ private Q_SLOTS:
     void jumpToTheLiveEndLetsPollsAppend_data();
     void jumpToTheLiveEndLetsPollsAppend();
     void cutOffPageKeepsAWayToNewerPages();
+    void questionOnAnEarlierPageKeepsTheDayInOrder();
+    void newerPageOfKnownMessagesKeepsTheFooter();
     void jumpCancelsThePollUnderWay();
     void loadsAskedDuringAJumpLeaveItsPageAlone_data();
     void loadsAskedDuringAJumpLeaveItsPageAlone();
@@ -938,6 +940,110 @@ void tst_QNLiveMessagesViewController::cutOffPageKeepsAWayToNewerPages()
     tick();
     waitForRows(7);
     QVERIFY(paintedTextInk(6) >= 40);
+}
+
+// Signed in, the reader jumps to 11:03 and asks a question there, then loads the newer
+// pages. They follow on from the last message of the page that the server gave, not from
+// the question, which has no id yet (asked after it, the server starts again from the
+// day's first message), and they go in above the question, asked after all of them: the
+// times run forward. Once the server has the question, the feed goes to the newest page,
+// where the question stands in its place among the day's messages, and polls append.
+void tst_QNLiveMessagesViewController::questionOnAnEarlierPageKeepsTheDayInOrder()
+{
+    QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("S3ss10nFeed"));
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    m_server->setHandler(kMain, "/index/ask", [](const RecordedRequest &) {
+        return ScriptedReply::json(envelope(QJsonObject{{QStringLiteral("nid"), QStringLiteral("17")}}));
+    });
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_jumpPage = page(1003, 5);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    waitForRows(5);
+    QVERIFY(m_feed->isShowingDetachedPage());
+
+    m_server->holdReplies(kMain, "/index/ask");
+    const QString text = QStringLiteral("请问半导体板块今天还能追吗？");
+    m_feed->richTextEditor()->insertPlainText(text);
+    QVERIFY(QMetaObject::invokeMethod(m_feed, "postMessage"));
+    waitForRows(6);
+    QTRY_COMPARE(requests("/index/ask").size(), 1);
+    const QString askedAt = paintedTimes().value(5);
+    QVERIFY(QTime::fromString(askedAt, QStringLiteral("HH:mm")).isValid());
+
+    m_newerPage = page(1008, 5);
+    QVERIFY(m_feed->refreshFooter());
+    m_feed->refreshFooter()->beginRefreshing();
+    waitForRows(11);
+    const RecordedRequest later = requests("/index/getLaterList2/").value(0);
+    QCOMPARE(later.queryValue(QStringLiteral("lastid")), QStringLiteral("1007"));
+    QCOMPARE(later.queryValue(QStringLiteral("ctype")), QStringLiteral("1"));
+    QCOMPARE(paintedTimes().join(u' '), (shownTimes(page(1003, 10)) << askedAt).join(u' '));
+    QVERIFY(m_feed->isShowingDetachedPage());
+    QVERIFY(m_feed->refreshFooter());
+    QCOMPARE(m_feed->refreshFooter()->state(), RefreshFooter::State::Idle);
+
+    // The server takes the question; its newest page holds it.
+    QJsonArray newest = page(1003, 20);
+    newest.append(message(17, 0, QStringLiteral("<p>%1</p>").arg(text), m_now - 30));
+    m_firstPage = newest;
+    m_server->clearRequests();
+    m_server->releaseHeldReplies();
+    waitForRows(21);
+    QTRY_COMPARE(ids(*m_feed->listModel()).section(QLatin1Char(','), -2), QStringLiteral("n1022,q17"));
+    QVERIFY(!m_feed->isShowingDetachedPage());
+    QVERIFY(!m_feed->refreshFooter());
+    QCOMPARE(m_feed->latestId(), QStringLiteral("1022"));
+    TableView *table = m_feed->tableView();
+    QTRY_COMPARE(table->contentOffset().y(),
+                 qMin(table->rectForRow(IndexPath(0, 20)).top(), table->maximumContentOffset().y()));
+    QCOMPARE(paintedTimes().join(u' '), shownTimes(newest).join(u' '));
+
+    m_newMessages = page(1023, 1);
+    tick();
+    waitForRows(22);
+    QCOMPARE(requests("/live/getnew2/").value(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1022"));
+    QCOMPARE(paintedTimes().join(u' '), (shownTimes(newest) + shownTimes(page(1023, 1))).join(u' '));
+}
+
+// A newer page that brings only messages the list holds already (a server that starts
+// its page at or before the message asked after) says nothing of what follows them: the
+// footer stays, polls go on announcing, and the next newer page leads on to the live end.
+void tst_QNLiveMessagesViewController::newerPageOfKnownMessagesKeepsTheFooter()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_jumpPage = page(1003, 5);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    waitForRows(5);
+    QVERIFY(m_feed->isShowingDetachedPage());
+
+    m_newerPage = page(1005, 3);
+    QPointer<RefreshFooter> footer = m_feed->refreshFooter();
+    QVERIFY(footer);
+    footer->beginRefreshing();
+    QTRY_COMPARE(requests("/index/getLaterList2/").size(), 1);
+    QTRY_VERIFY(!footer || footer->state() != RefreshFooter::State::Refreshing);
+    QVERIFY(footer);
+    QCOMPARE(footer->state(), RefreshFooter::State::Idle);
+    QVERIFY(m_feed->isShowingDetachedPage());
+    QCOMPARE(paintedTimes().join(u' '), shownTimes(page(1003, 5)).join(u' '));
+
+    m_newMessages = page(1021, 1);
+    tick();
+    QTRY_COMPARE(m_feed->latestId(), QStringLiteral("1021"));
+    QVERIFY(m_feed->messageBannarBar()->isVisible());
+    QCOMPARE(m_feed->tableView()->numberOfRows(0), 5);
+
+    m_newerPage = page(1008, 14);
+    footer->beginRefreshing();
+    waitForRows(19);
+    QCOMPARE(requests("/index/getLaterList2/").value(1).queryValue(QStringLiteral("lastid")), QStringLiteral("1007"));
+    QTRY_VERIFY(!m_feed->refreshFooter());
+    QVERIFY(!m_feed->isShowingDetachedPage());
+    QCOMPARE(paintedTimes().join(u' '), shownTimes(page(1003, 19)).join(u' '));
 }
 
 // The poll under way when a jump replaces the list asked about the list that went:

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <type_traits>
+
 namespace {
 
 // Questions and editors' messages are numbered in separate series (the time axis
@@ -19,6 +21,12 @@ namespace {
 QString mergeKey(const QNLiveMessageItem &item)
 {
     return item.messageKind() + QLatin1Char(':') + item.messageId();
+}
+
+// A question the user has just asked, which the server has not numbered for us.
+bool isLocalQuestion(const QNLiveMessageItem &item)
+{
+    return item.isMine() && item.messageId().isEmpty();
 }
 
 Error invalidCoordinateError(const QString &messageId)
@@ -36,7 +44,7 @@ auto listCompletion(Success success, Failure failure)
 {
     return [success = std::move(success), failure = std::move(failure)](
                QNLiveMessageListModel &model, const Error &error, const QNLiveMessageListModel::ItemList &,
-               const QList<int> &) {
+               const QList<int> &, int) {
         if (error) {
             if (failure)
                 failure(model, error);
@@ -51,13 +59,17 @@ auto pageCompletion(PageSuccess success, Failure failure)
 {
     return [success = std::move(success), failure = std::move(failure)](
                QNLiveMessageListModel &model, const Error &error, const QNLiveMessageListModel::ItemList &added,
-               const QList<int> &positions) {
+               const QList<int> &positions, [[maybe_unused]] int received) {
         if (error) {
             if (failure)
                 failure(model, error);
             return;
         }
-        success(model, added, positions);
+        if constexpr (std::is_invocable_v<PageSuccess &, QNLiveMessageListModel &,
+                                          const QNLiveMessageListModel::ItemList &, const QList<int> &, int>)
+            success(model, added, positions, received);
+        else
+            success(model, added, positions);
     };
 }
 
@@ -158,6 +170,13 @@ QNLiveMessageListModel::ItemList QNLiveMessageListModel::merge(const ItemList &i
         first = int(m_messages.size());
         m_messages += added;
         break;
+    case Merge::Newer:
+        first = int(m_messages.size());
+        while (first > 0 && isLocalQuestion(*m_messages.at(first - 1)))
+            --first;
+        for (int i = 0; i < added.size(); ++i)
+            m_messages.insert(first + i, added.at(i));
+        break;
     case Merge::None:
         break;
     }
@@ -198,11 +217,11 @@ void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &p
         holder.answer(ticket, [this, testCode, mergeRule, completion = std::move(completion),
                                filterAsked](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (error) {
-                completion(*this, error, {}, {});
+                completion(*this, error, {}, {}, 0);
                 return;
             }
             if (testCode && !QNReplyEnvelope::fromObject(object).isSuccess()) {
-                completion(*this, qn::invalidLoginStateErrorWithUserInfo(), {}, {});
+                completion(*this, qn::invalidLoginStateErrorWithUserInfo(), {}, {}, 0);
                 return;
             }
             if (mergeRule == Merge::Replace) {
@@ -213,8 +232,9 @@ void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &p
                 m_recordsAuthorFilter = filterAsked;
             }
             QList<int> positions;
-            const ItemList added = merge(messageItemsFromResponse(object), mergeRule, &positions);
-            completion(*this, Error(), added, positions);
+            const ItemList received = messageItemsFromResponse(object);
+            const ItemList added = merge(received, mergeRule, &positions);
+            completion(*this, Error(), added, positions, int(received.size()));
         }));
     holder.attach(ticket, task);
     task->resume();
@@ -243,21 +263,26 @@ void QNLiveMessageListModel::loadPreviousOnSuccess(PageSuccess success, Failure 
                 pageCompletion(std::move(success), std::move(failure)));
 }
 
-void QNLiveMessageListModel::loadNextOnSuccess(PageSuccess success, Failure failure)
+void QNLiveMessageListModel::loadNextOnSuccess(NewerPageSuccess success, Failure failure)
 {
     if (!success)
         return;
-    const std::shared_ptr<QNLiveMessageItem> last = m_messages.value(m_messages.size() - 1);
+    // Asked after a question without an id, the server would start again from the
+    // day's first page.
+    std::shared_ptr<QNLiveMessageItem> last;
+    for (auto it = m_messages.crbegin(); it != m_messages.crend() && !last; ++it) {
+        if (!(*it)->messageId().isEmpty())
+            last = *it;
+    }
     if (!last) {
-        answerLater(m_newerPage, [success](QNLiveMessageListModel &model) { success(model, {}, {}); });
+        answerLater(m_newerPage, [success](QNLiveMessageListModel &model) { success(model, {}, {}, 0); });
         return;
     }
-    QVariantMap parameters{{QStringLiteral("type"), requestType()},
-                           {QStringLiteral("from"), QStringLiteral("1")},
-                           {QStringLiteral("ctype"), last->messageKind()}};
-    if (!last->messageId().isEmpty())
-        parameters.insert(QStringLiteral("lastid"), last->messageId());
-    sendRequest(m_newerPage, QStringLiteral("index/getLaterList2/"), parameters, true, true, Merge::Back,
+    const QVariantMap parameters{{QStringLiteral("type"), requestType()},
+                                 {QStringLiteral("from"), QStringLiteral("1")},
+                                 {QStringLiteral("ctype"), last->messageKind()},
+                                 {QStringLiteral("lastid"), last->messageId()}};
+    sendRequest(m_newerPage, QStringLiteral("index/getLaterList2/"), parameters, true, true, Merge::Newer,
                 pageCompletion(std::move(success), std::move(failure)));
 }
 

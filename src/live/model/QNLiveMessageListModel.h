@@ -53,6 +53,10 @@ public:
     using PageSuccess = std::function<void(QNLiveMessageListModel &model, const ItemList &items,
                                            const QList<int> &positions)>;
     using Failure = std::function<void(QNLiveMessageListModel &model, const Error &error)>;
+    // A newer page: as PageSuccess, and how many records the server's page held, those
+    // the list had already included (none: the server has nothing newer).
+    using NewerPageSuccess = std::function<void(QNLiveMessageListModel &model, const ItemList &items,
+                                                const QList<int> &positions, int received)>;
 
     explicit QNLiveMessageListModel(QObject *parent = nullptr);
     ~QNLiveMessageListModel() override;
@@ -72,10 +76,12 @@ public:
     void loadOnSuccess(QNBaseListModel::Success success, QNBaseListModel::Failure failure = {}) override;
     // The page before the first record, put in front. Needs a success callback.
     void loadPreviousOnSuccess(PageSuccess success, Failure failure = Failure());
-    // The page after the last record, appended. Needs a success callback. With an
-    // empty list there is nothing to be newer than: nothing is sent and the
-    // success callback reports no records.
-    void loadNextOnSuccess(PageSuccess success, Failure failure = Failure());
+    // The page after the last message the server gave, appended; the user's questions
+    // not yet on the server were asked after whatever a newer page brings and stay
+    // behind it. Needs a success callback. Without a message of the server in the list
+    // there is nothing to be newer than: nothing is sent and the success callback
+    // reports no records.
+    void loadNextOnSuccess(NewerPageSuccess success, Failure failure = Failure());
     // What the poll does with the messages it brings.
     enum class Updates {
         Append, // behind the last record
@@ -107,9 +113,11 @@ public:
     static ItemList messageItemsFromResponse(const QJsonValue &response);
 
 private:
-    enum class Merge { Replace, Front, Back, None };
+    // Newer: at the end, but before the user's questions not yet on the server.
+    enum class Merge { Replace, Front, Back, Newer, None };
+    // `received`: the records of the reply, before merging.
     using Completion = std::function<void(QNLiveMessageListModel &model, const Error &error, const ItemList &added,
-                                          const QList<int> &positions)>;
+                                          const QList<int> &positions, int received)>;
 
     void authorFilterChanged() override;
 

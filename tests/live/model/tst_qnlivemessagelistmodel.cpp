@@ -97,6 +97,8 @@ struct Outcome {
     Error error;
     QString added;
     QList<int> positions;
+    // Of a newer page: the records of the server's page, those already listed included.
+    int received = -1;
     int calls() const { return successes + failures; }
 };
 
@@ -202,7 +204,13 @@ std::shared_ptr<Outcome> tst_QNLiveMessageListModel::start(const QString &operat
     } else if (operation == u"previous") {
         m_model->loadPreviousOnSuccess(page, failure);
     } else if (operation == u"next") {
-        m_model->loadNextOnSuccess(page, failure);
+        m_model->loadNextOnSuccess(
+            [outcome, page](QNLiveMessageListModel &model, const QNLiveMessageListModel::ItemList &items,
+                            const QList<int> &positions, int received) {
+                outcome->received = received;
+                page(model, items, positions);
+            },
+            failure);
     } else if (operation == u"updates") {
         m_model->loadUpdatesBasedOnLastId(argument, page, failure);
     } else if (operation == u"timeaxis") {
@@ -336,6 +344,10 @@ void tst_QNLiveMessageListModel::requests_data()
         << "next" << QString() << true << 1u << "n1,q2" << ok3 << QByteArray("/index/getLaterList2/")
         << QStringList{"User-Agent", "ctype=2", "from=1", "lastid=2", "timestamp", "type=1"} << true << "success"
         << "n1,q2,n3" << "n3" << QList<int>{2};
+    QTest::newRow("newer page after a question not yet on the server: after the last message the server gave")
+        << "next" << QString() << true << 1u << "n1,n2,q" << ok3 << QByteArray("/index/getLaterList2/")
+        << QStringList{"User-Agent", "ctype=1", "from=1", "lastid=2", "timestamp", "type=1"} << true << "success"
+        << "n1,n2,n3,q" << "n3" << QList<int>{2};
     QTest::newRow("newer page with code 0 keeps the records")
         << "next" << QString() << false << 1u << "n1,n2" << refused << QByteArray("/index/getLaterList2/")
         << QStringList{"User-Agent", "ctype=1", "from=1", "lastid=2", "timestamp", "type=1"} << true << "refused"
@@ -508,6 +520,8 @@ void tst_QNLiveMessageListModel::unsendableRequests_data()
     QTest::addColumn<bool>("fails");
 
     QTest::newRow("newer page of an empty list: no records") << "next" << QString() << "" << false;
+    QTest::newRow("newer page under questions not yet on the server alone: no records")
+        << "next" << QString() << "q,q" << false;
     QTest::newRow("time axis id with another letter") << "timeaxis" << "x12" << "n1" << true;
     QTest::newRow("time axis id without a prefix") << "timeaxis" << "12" << "n1" << true;
     QTest::newRow("time axis id of the prefix alone") << "timeaxis" << "n" << "n1" << true;
@@ -530,6 +544,8 @@ void tst_QNLiveMessageListModel::unsendableRequests()
     if (!fails) {
         QCOMPARE(outcome.added, QString());
         QVERIFY(outcome.positions.isEmpty());
+        if (operation == u"next")
+            QCOMPARE(outcome.received, 0);
     }
     QVERIFY(requestsBeforeFlush().isEmpty());
     QCOMPARE(tokens(m_model->messageItems()), before);
@@ -552,6 +568,10 @@ void tst_QNLiveMessageListModel::mergesById_data()
         << "previous" << "n3,n4" << "n1,n2,n3" << "n1,n2,n3,n4" << "n1,n2" << QList<int>{0, 1};
     QTest::newRow("newer page overlapping the last records")
         << "next" << "n1,n2" << "n2,n3" << "n1,n2,n3" << "n3" << QList<int>{2};
+    QTest::newRow("newer page bringing only known messages")
+        << "next" << "n1,n2" << "n1,n2" << "n1,n2" << "" << QList<int>();
+    QTest::newRow("newer page in before the questions just asked")
+        << "next" << "n1,n2,q,q" << "n3,n4" << "n1,n2,n3,n4,q,q" << "n3,n4" << QList<int>{2, 3};
     QTest::newRow("a question and a message with the same id are two")
         << "updates" << "n5" << "q5" << "n5,q5" << "q5" << QList<int>{1};
     QTest::newRow("a reply repeating a message inside itself")
@@ -576,6 +596,8 @@ void tst_QNLiveMessageListModel::mergesById()
     const Outcome outcome = run(operation, lastId);
     QCOMPARE(outcome.successes, 1);
     QCOMPARE(tokens(m_model->messageItems()), after);
+    if (operation == u"next")
+        QCOMPARE(outcome.received, int(replyList.split(QLatin1Char(',')).size()));
     if (!added.isNull()) {
         QCOMPARE(outcome.added, added);
         QCOMPARE(outcome.positions, positions);
