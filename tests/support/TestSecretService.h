@@ -174,6 +174,51 @@ private:
     QByteArray m_public;
 };
 
+// Stands on the bus where a Secret Service would, and answers every call with the
+// error the bus gives for an activatable service whose program failed to start.
+class FailingService : public QDBusVirtualObject
+{
+public:
+    static inline const QString kName = QStringLiteral("org.velko.test.FailingSecrets");
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Spawn.ChildExited"),
+                                                 QStringLiteral("the service's program exited with status 1")));
+        return true;
+    }
+};
+
+// While it lives, the Secret Service that a start asks is the failing one (through
+// libsecret's own setting, SECRET_SERVICE_BUS_NAME).
+class FailingServiceInPlace
+{
+public:
+    FailingServiceInPlace()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        m_registered = bus.registerService(FailingService::kName)
+            && bus.registerVirtualObject(QStringLiteral("/"), &m_service, QDBusConnection::SubPath);
+        qputenv("SECRET_SERVICE_BUS_NAME", FailingService::kName.toLatin1());
+    }
+    ~FailingServiceInPlace()
+    {
+        qunsetenv("SECRET_SERVICE_BUS_NAME");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        bus.unregisterService(FailingService::kName);
+    }
+    FailingServiceInPlace(const FailingServiceInPlace &) = delete;
+    FailingServiceInPlace &operator=(const FailingServiceInPlace &) = delete;
+    bool isRegistered() const { return m_registered; }
+
+private:
+    FailingService m_service;
+    bool m_registered = false;
+};
+
 inline QDBusMessage serviceCall(const QString &path, const QString &interface, const QString &method,
                          const QVariantList &arguments = {})
 {

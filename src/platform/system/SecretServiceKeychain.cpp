@@ -197,17 +197,19 @@ public:
                 self->giveUp();
         });
         auto self = shared_from_this();
-        // A connection of this start's own (not libsecret's shared one, which would
-        // keep answering for a service that went away).
-        secret_service_get(SECRET_SERVICE_NONE, m_cancellable.get(), finishCall,
-                           completion([self](GObject *, GAsyncResult *result) {
-                               GError *error = nullptr;
-                               SecretService *service = secret_service_get_finish(result, &error);
-                               if (error)
-                                   return self->failed(error);
-                               self->m_connection->service.reset(service);
-                               self->search();
-                           }));
+        // A connection of this start's own, to the service on the bus now: libsecret's
+        // shared one is made once per process, for the bus name and service of its
+        // first start, and a later start in the process (a test's) would keep asking
+        // there.
+        secret_service_open(SECRET_TYPE_SERVICE, busName().toUtf8().constData(), SECRET_SERVICE_NONE,
+                            m_cancellable.get(), finishCall, completion([self](GObject *, GAsyncResult *result) {
+                                GError *error = nullptr;
+                                SecretService *service = secret_service_open_finish(result, &error);
+                                if (error)
+                                    return self->failed(error);
+                                self->m_connection->service.reset(service);
+                                self->search();
+                            }));
     }
 
 private:

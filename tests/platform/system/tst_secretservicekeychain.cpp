@@ -377,7 +377,13 @@ void tst_SecretServiceKeychain::secretInAnotherKeyringIsReadAndKeptThere()
         QVERIFY(!other.isEmpty());
         QCOMPARE(defaultCollection(), other);
     } else {
-        QVERIFY(setDefaultCollection(QStringLiteral("/")));
+        // The keyring that was the default is deleted: the alias names nothing (for
+        // every client; taken away with SetAlias, GNOME Keyring gives a new client
+        // its "login" keyring in its place).
+        const QString gone = makeKeyring(QStringLiteral("gone"));
+        QVERIFY(!gone.isEmpty());
+        QCOMPARE(serviceCall(gone, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete")).type(),
+                 QDBusMessage::ReplyMessage);
         QCOMPARE(defaultCollection(), QStringLiteral("/"));
     }
 
