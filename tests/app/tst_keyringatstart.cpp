@@ -58,7 +58,10 @@ private Q_SLOTS:
 private:
     // A start of the application over the data folder: the keychain's store chosen
     // (within `deadlineMs`), then the launch. Returns whether the service is the store.
-    bool start(int deadlineMs = Keychain::kStartDeadlineMs, SecretServiceKeychain::UnlockedLate late = {});
+    // The service's answers decide, however long they take, unless
+    // `deadlinePassesWhen` passes the deadline (see startKeychain).
+    bool start(const std::function<bool()> &deadlinePassesWhen = kOnlyTheServiceDecides,
+               SecretServiceKeychain::UnlockedLate late = {});
     // The application quits: what it still writes is written, and every store is read
     // again from its files by the next start.
     void quit();
@@ -109,9 +112,9 @@ void tst_KeyringAtStart::cleanup()
     m_home.reset();
 }
 
-bool tst_KeyringAtStart::start(int deadlineMs, SecretServiceKeychain::UnlockedLate late)
+bool tst_KeyringAtStart::start(const std::function<bool()> &deadlinePassesWhen, SecretServiceKeychain::UnlockedLate late)
 {
-    const bool service = startKeychain(deadlineMs, std::move(late));
+    const bool service = startKeychain(Keychain::kStartDeadlineMs, std::move(late), deadlinePassesWhen);
     Application::sharedApplication().setDesktopNotificationsEnabled(false);
     m_delegate = new QNAppDelegate;
     Application::sharedApplication().launch(m_delegate);
@@ -208,12 +211,14 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
                 unlockCollection(login);
         });
         if (keyring == Keyring::Frozen) {
+            // Nothing answers before the deadline: the daemon is stopped.
             hold.emplace();
             QVERIFY2(hold->isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
+            QVERIFY(!start(kDeadlinePassesAtOnce));
         } else {
             QVERIFY(lockCollection(login));
+            QVERIFY(!start());
         }
-        QVERIFY(!start(200));
         QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
         QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
         QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
@@ -258,10 +263,12 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     QVERIFY2(window.isRegistered(), "the prompter's name is taken");
     const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
     QVERIFY(lockCollection(login));
-    QVERIFY(!start(200, &QNAppDelegate::keyringUnlockedLate));
+    // The start gives up once the unlock window is up.
+    QVERIFY(!start([&window] { return window.isAsking(); }, &QNAppDelegate::keyringUnlockedLate));
+    QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
     QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
     QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
-    QTRY_VERIFY(window.isAsking());
+    QVERIFY(window.isAsking());
 
     m_server->clearRequests();
     QVERIFY(window.answer("velko-test"));

@@ -316,10 +316,11 @@ inline bool unlockCollection(const QString &path)
 
 
 // A start's choice of store, waited for as the application waits before it launches;
-// whether the service is the store.
-inline bool installService(int deadlineMs = Keychain::kStartDeadlineMs)
+// whether the service is the store. The service's answers decide, however long they
+// take, unless `deadlinePassesWhen` passes the start's deadline (see startKeychain).
+inline bool installService(const std::function<bool()> &deadlinePassesWhen = kOnlyTheServiceDecides)
 {
-    return startKeychain(deadlineMs);
+    return startKeychain(Keychain::kStartDeadlineMs, {}, deadlinePassesWhen);
 }
 
 // While it lives, the prompter's name is this test's and every prompt is refused.

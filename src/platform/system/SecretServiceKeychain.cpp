@@ -1,5 +1,6 @@
 #include "platform/system/SecretServiceKeychain.h"
 
+#include "platform/foundation/DelayedCall.h"
 #include "platform/foundation/Paths.h"
 
 #include <QAbstractEventDispatcher>
@@ -192,7 +193,9 @@ public:
     {
         ensureGLibContextRuns();
         std::weak_ptr<Inquiry> weak = weak_from_this();
-        QTimer::singleShot(std::max(0, deadlineMs), &m_context, [weak] {
+        // On the tests' manual clock, as delayed calls are: a test passes the deadline
+        // once the service has got as far as it wants, on a machine of any speed.
+        DelayedCall::performAfterDelay(&m_context, QStringLiteral("giveUp"), {}, std::max(0, deadlineMs), [weak] {
             if (const std::shared_ptr<Inquiry> self = weak.lock())
                 self->giveUp();
         });
@@ -200,9 +203,11 @@ public:
         // A connection of this start's own, to the service on the bus now: libsecret's
         // shared one is made once per process, for the bus name and service of its
         // first start, and a later start in the process (a test's) would keep asking
-        // there.
-        secret_service_open(SECRET_TYPE_SERVICE, busName().toUtf8().constData(), SECRET_SERVICE_NONE,
-                            m_cancellable.get(), finishCall, completion([self](GObject *, GAsyncResult *result) {
+        // there. It is not cancelled at the deadline: GLib's session bus connection,
+        // shared by every GDBus user of the process, may be opening under it, and an
+        // opening cancelled half-way fails every later user as cancelled too.
+        secret_service_open(SECRET_TYPE_SERVICE, busName().toUtf8().constData(), SECRET_SERVICE_NONE, nullptr,
+                            finishCall, completion([self](GObject *, GAsyncResult *result) {
                                 GError *error = nullptr;
                                 SecretService *service = secret_service_open_finish(result, &error);
                                 if (error)
@@ -289,9 +294,10 @@ private:
                                           return;
                                       self->m_readingLate = true;
                                       self->m_cancellable.reset(g_cancellable_new());
-                                      QTimer::singleShot(Keychain::kStartDeadlineMs, &self->m_context, [self] {
-                                          g_cancellable_cancel(self->m_cancellable.get());
-                                      });
+                                      DelayedCall::performAfterDelay(
+                                          &self->m_context, QStringLiteral("cancelLateRead"), {},
+                                          Keychain::kStartDeadlineMs,
+                                          [self] { g_cancellable_cancel(self->m_cancellable.get()); });
                                   }
                                   self->read(std::move(self->m_locked));
                               }));
@@ -378,7 +384,8 @@ private:
 
     void failed(GError *error)
     {
-        if (!asking() || isCancellation(error)) {
+        // A cancellation not of this start's own is an error like any other.
+        if (!asking() || (isCancellation(error) && g_cancellable_is_cancelled(m_cancellable.get()))) {
             g_error_free(error);
             return; // the deadline has decided
         }

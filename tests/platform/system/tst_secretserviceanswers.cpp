@@ -102,7 +102,7 @@ void tst_SecretServiceAnswers::serviceNotAnsweringAndHoldingNothingIsNoService()
     {
         SecretServiceHold hold;
         QVERIFY2(hold.isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
-        QVERIFY(!installService(200));
+        QVERIFY(!installService(kDeadlinePassesAtOnce));
     }
     QCOMPARE(Keychain::storeName(), QStringLiteral("file"));
     QVERIFY(Keychain::setString(QStringLiteral("device-made"), QStringLiteral("com.tamrin.velko.identifierForVendor")));

@@ -489,7 +489,7 @@ void tst_SecretServiceKeychain::rememberedSessionOutlastsAStartWithoutTheSecrets
     if (holdAnswers) {
         SecretServiceHold hold;
         QVERIFY2(hold.isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
-        QVERIFY(!installService(200));
+        QVERIFY(!installService(kDeadlinePassesAtOnce));
     } else {
         QVERIFY(lockCollection(login));
         QVERIFY(!installService());
@@ -599,12 +599,11 @@ void tst_SecretServiceKeychain::keyringUnlockedAfterTheStartGaveUpMovesTheRunToT
     const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
     QVERIFY(lockCollection(login));
 
+    // The start gives up once the unlock window is up.
     auto offered = std::make_shared<std::function<void()>>();
-    auto used = std::make_shared<std::optional<bool>>();
-    SecretServiceKeychain::install(200, [used](bool service) { *used = service; },
-                                   [offered](const std::function<void()> &move) { *offered = move; });
-    QTRY_VERIFY(used->has_value());
-    QVERIFY(!used->value());
+    QVERIFY(!startKeychain(
+        Keychain::kStartDeadlineMs, [offered](const std::function<void()> &move) { *offered = move; },
+        [&window] { return window.isAsking(); }));
     QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
     QVERIFY(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")).isEmpty());
     QVERIFY(!Keychain::setString(QStringLiteral("made-without-it"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
