@@ -38,7 +38,7 @@ namespace {
 const QString kSalt = QStringLiteral("Tq7Lm2Xa9Rt4Vk");
 
 // How the keyring fails the middle start.
-enum class Keyring { Frozen, Locked };
+enum class Keyring { Frozen, Locked, Failing };
 } // namespace
 
 Q_DECLARE_METATYPE(Keyring)
@@ -176,9 +176,12 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring_data()
     QTest::newRow("login keyring locked, nobody to unlock it") << Keyring::Locked << false;
     QTest::newRow("keyring daemon not answering, a sign-in made meanwhile") << Keyring::Frozen << true;
     QTest::newRow("login keyring locked, a sign-in made meanwhile") << Keyring::Locked << true;
+    QTest::newRow("service answering with an error") << Keyring::Failing << false;
+    QTest::newRow("service answering with an error, a sign-in made meanwhile") << Keyring::Failing << true;
 }
 
-// Signed in; a start that cannot read the keyring is signed out for itself only (and
+// Signed in; a start that cannot read the keyring (its daemon frozen, its keyring
+// locked, the service answering with an error) is signed out for itself only (and
 // what the user does in it lasts that run); the next start that can read it is
 // signed in as before, and the server still holds the session.
 void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
@@ -206,18 +209,28 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
     // A start without it.
     {
         std::optional<SecretServiceHold> hold;
+        std::optional<FailingServiceInPlace> failing;
         const auto unlockAgain = qScopeGuard([&] {
             if (keyring == Keyring::Locked)
                 unlockCollection(login);
         });
-        if (keyring == Keyring::Frozen) {
+        switch (keyring) {
+        case Keyring::Frozen:
             // Nothing answers before the deadline: the daemon is stopped.
             hold.emplace();
             QVERIFY2(hold->isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
             QVERIFY(!start(kDeadlinePassesAtOnce));
-        } else {
+            break;
+        case Keyring::Locked:
             QVERIFY(lockCollection(login));
             QVERIFY(!start());
+            break;
+        case Keyring::Failing:
+            // An activatable service whose program fails to start.
+            failing.emplace();
+            QVERIFY(failing->isRegistered());
+            QVERIFY(!start());
+            break;
         }
         QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
         QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
@@ -227,6 +240,9 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
             QTRY_COMPARE(shownName(), other.username);
         }
         quit();
+        // Nothing the run made in place of the stored secrets (a cookie key, a device
+        // identifier, a session) waits in a file for the next start to move over them.
+        QVERIFY(!QFile::exists(Keychain::fileName()));
     }
 
     // The next start with the keyring.

@@ -192,29 +192,31 @@ public:
 };
 
 // While it lives, the Secret Service that a start asks is the failing one (through
-// libsecret's own setting, SECRET_SERVICE_BUS_NAME).
+// libsecret's own setting, SECRET_SERVICE_BUS_NAME), on a bus connection of its own
+// as a service's process has.
 class FailingServiceInPlace
 {
 public:
     FailingServiceInPlace()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("velko-failing-secrets")))
     {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        m_registered = bus.registerService(FailingService::kName)
-            && bus.registerVirtualObject(QStringLiteral("/"), &m_service, QDBusConnection::SubPath);
+        m_registered = m_bus.registerService(FailingService::kName)
+            && m_bus.registerVirtualObject(QStringLiteral("/"), &m_service, QDBusConnection::SubPath);
         qputenv("SECRET_SERVICE_BUS_NAME", FailingService::kName.toLatin1());
     }
     ~FailingServiceInPlace()
     {
         qunsetenv("SECRET_SERVICE_BUS_NAME");
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-        bus.unregisterService(FailingService::kName);
+        m_bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        m_bus.unregisterService(FailingService::kName);
+        QDBusConnection::disconnectFromBus(m_bus.name());
     }
     FailingServiceInPlace(const FailingServiceInPlace &) = delete;
     FailingServiceInPlace &operator=(const FailingServiceInPlace &) = delete;
     bool isRegistered() const { return m_registered; }
 
 private:
+    QDBusConnection m_bus;
     FailingService m_service;
     bool m_registered = false;
 };

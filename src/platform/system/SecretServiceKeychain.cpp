@@ -34,8 +34,9 @@ QString busName()
     return qEnvironmentVariable("SECRET_SERVICE_BUS_NAME", QStringLiteral("org.freedesktop.secrets"));
 }
 // Beside the data folder's other files: says that the service keeps the folder's
-// secrets, so that a start whose service does not answer in time knows that they
-// exist there (and keeps its changes in memory rather than in a file of its own).
+// secrets, so that a start whose service does not answer in time, or answers with
+// an error, knows that they exist there (and keeps its changes in memory rather than
+// in a file of its own).
 const QString kMarkerName = QStringLiteral("keychain.service");
 
 struct GObjectUnref {
@@ -632,9 +633,19 @@ void SecretServiceKeychain::install(int deadlineMs, std::function<void(bool)> do
             done(false);
             return;
         case Survey::Failed:
-            Keychain::useFileOnly();
-            console << "keychain: the Secret Service answered with an error (" << found.error
-                    << "); secrets are kept in the private file " << file << Qt::endl;
+            // Where the service keeps this folder's secrets, an error is no more than
+            // a start that was not given them: the private file would otherwise take
+            // new values made without them, which the next start moves over them.
+            if (QFile::exists(markerIn(folder))) {
+                Keychain::useFileForReadingOnly();
+                console << "keychain: the Secret Service, which keeps this data folder's secrets, answered with an "
+                           "error ("
+                        << found.error << "); this run keeps its changes to them in memory only" << Qt::endl;
+            } else {
+                Keychain::useFileOnly();
+                console << "keychain: the Secret Service answered with an error (" << found.error
+                        << "); secrets are kept in the private file " << file << Qt::endl;
+            }
             done(false);
             return;
         }

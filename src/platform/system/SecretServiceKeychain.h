@@ -62,9 +62,10 @@ public:
     //   - Copies that exist but were not given (locked, the unlock refused or not
     //     answered in time): the run keeps its changes in memory
     //     (Keychain::useFileForReadingOnly).
-    //   - No answer by the deadline: the same, when this data folder's secrets are
-    //     known to be kept by the service; otherwise as no service.
-    //   - An error, or no service: the private file.
+    //   - No answer by the deadline, or an error (an activatable service that fails
+    //     to start, say): the same, when this data folder's secrets are known to be
+    //     kept by the service; otherwise as no service.
+    //   - No service: the private file.
     // The unlock prompt of a start that gave up is left to the user (dismissing it
     // makes GNOME Keyring 42 abort). When it is answered with the password later,
     // `unlockedLate` is offered `move`, which makes the service the store of the run
