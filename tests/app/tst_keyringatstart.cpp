@@ -11,6 +11,7 @@
 #include "personal/QNPersonalCenterHeaderView.h"
 #include "personal/QNPersonalCenterViewController.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "platform/net/SessionManager.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Window.h"
 #include "support/AccountStandIn.h"
 #include "support/AppSignIn.h"
+#include "support/ConsoleCapture.h"
 #include "support/PersonalStandIn.h"
 #include "support/PushStatsStandIn.h"
 #include "support/SecretServiceHold.h"
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void rememberedSignInOutlastsAStartWithoutTheKeyring_data();
     void rememberedSignInOutlastsAStartWithoutTheKeyring();
     void keyringUnlockedLateBringsTheRememberedSignIn();
+    void unreadableStoredSecretIsReplacedByTheNextSignIn();
 
 private:
     // A start of the application over the data folder: the keychain's store chosen
@@ -296,6 +299,58 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/gettags").isEmpty());
     QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/gettags").last().header("Cookie").contains(
         "PHPSESSID=" + sid.toLatin1()));
+}
+
+// The keyring's copy of the folder's secret was edited in a keyring manager and no
+// longer holds the secrets: a start reads none there and says so, and a sign-in made
+// then takes its place, so the next start is signed in. Other secrets of the keyring
+// (another application's under the same user) are left as they were.
+void tst_KeyringAtStart::unreadableStoredSecretIsReplacedByTheNextSignIn()
+{
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const QString folder = Paths::dataDirectory();
+    QVERIFY(start());
+    QVERIFY(!signIn(demo).isEmpty());
+    quit();
+    const QStringList copies = copiesOf(folder);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(replaceSecretOf(copies.first(), "edited by hand"));
+    const QString another =
+        makeItem(defaultCollection(), {{QStringLiteral("server"), QStringLiteral("Another")}, {QStringLiteral("user"), folder}},
+                 "another application's secret");
+    QVERIFY(!another.isEmpty());
+    const auto removeAnother = qScopeGuard([&] { serviceCall(another, kItemInterface, QStringLiteral("Delete")); });
+
+    QByteArray said;
+    {
+        ConsoleCapture console;
+        const bool service = start();
+        said = console.text();
+        QVERIFY(service);
+    }
+    QVERIFY2(said.contains("keychain: the secret that the Secret Service keeps for this data folder could not be read"),
+             said.constData());
+    QVERIFY(!said.contains("did not give it"));
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+    QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
+    const QString sid = signIn(demo);
+    QVERIFY(!sid.isEmpty());
+    QTRY_COMPARE(shownName(), demo.username);
+    quit();
+
+    m_server->clearRequests();
+    QVERIFY(start());
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), sid);
+    QTRY_COMPARE(shownName(), demo.username);
+    QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/profile").isEmpty());
+    QVERIFY(m_server->requests(QStringLiteral("main"), "/profile").first().header("Cookie").contains(
+        "PHPSESSID=" + sid.toLatin1()));
+    // Written where it was; nothing else touched.
+    QCOMPARE(copiesOf(folder), copies);
+    QCOMPARE(secretOf(another), QByteArray("another application's secret"));
 }
 
 VELKO_TEST_MAIN(tst_KeyringAtStart)

@@ -316,6 +316,66 @@ inline bool unlockCollection(const QString &path)
         == QDBusMessage::ReplyMessage;
 }
 
+// The service's copies of a data folder's secret, wherever they are, unlocked.
+inline QStringList copiesOf(const QString &dataFolder)
+{
+    const QMap<QString, QString> attributes{{QStringLiteral("server"), QStringLiteral("Velko")},
+                                            {QStringLiteral("user"), dataFolder}};
+    const QDBusMessage found =
+        serviceCall(kServicePath, kServiceInterface, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
+    QStringList paths;
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty())
+        return paths;
+    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0)))
+        paths << path.path();
+    return paths;
+}
+
+inline const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+
+inline QVariant itemProperty(const QString &item, const QString &name)
+{
+    const QDBusMessage reply = serviceCall(item, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                           {kItemInterface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant();
+}
+
+// The secret of an unlocked item, as its bytes.
+inline QByteArray secretOf(const QString &item)
+{
+    const Secret session = masterPassword(); // for its plain session
+    const QDBusMessage reply = serviceCall(item, kItemInterface, QStringLiteral("GetSecret"),
+                                           {QVariant::fromValue(session.session)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<Secret>(reply.arguments().at(0)).value;
+}
+
+// Gives an item another secret, as the user does in a keyring manager.
+inline bool replaceSecretOf(const QString &item, const QByteArray &bytes)
+{
+    Secret secret = masterPassword(); // for its plain session
+    secret.value = bytes;
+    return serviceCall(item, kItemInterface, QStringLiteral("SetSecret"), {QVariant::fromValue(secret)}).type()
+        == QDBusMessage::ReplyMessage;
+}
+
+// Makes an item in the collection at `path`, as another application would; its path.
+inline QString makeItem(const QString &collection, const QMap<QString, QString> &attributes, const QByteArray &bytes)
+{
+    Secret secret = masterPassword();
+    secret.value = bytes;
+    const QVariantMap properties{{QStringLiteral("org.freedesktop.Secret.Item.Label"), QStringLiteral("another")},
+                                 {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes)}};
+    const QDBusMessage made = serviceCall(collection, QStringLiteral("org.freedesktop.Secret.Collection"),
+                                          QStringLiteral("CreateItem"), {properties, QVariant::fromValue(secret), false});
+    if (made.type() != QDBusMessage::ReplyMessage || made.arguments().isEmpty())
+        return {};
+    return made.arguments().at(0).value<QDBusObjectPath>().path();
+}
+
 
 // A start's choice of store, waited for as the application waits before it launches;
 // whether the service is the store. The service's answers decide, however long they

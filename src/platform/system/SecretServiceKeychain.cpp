@@ -127,7 +127,7 @@ Attributes attributesOf(const QString &dataFolder, bool forNewCopy)
 }
 
 // The items of a secret: Base64 text of their JSON (as QtKeychain keeps binary data),
-// or the JSON itself. Nothing when the secret is not ours.
+// or the JSON itself. Nothing when the bytes are neither.
 std::optional<QJsonObject> decode(const QByteArray &secret)
 {
     const QByteArray::FromBase64Result decoded =
@@ -342,16 +342,22 @@ private:
         std::optional<QJsonObject> newest;
         std::pair<guint64, bool> newestRank{0, false};
         bool differ = false;
+        int unreadable = 0;
         for (Ref<SecretItem> &item : m_reading) {
             const Value secret(secret_item_get_secret(item.get()));
             if (!secret)
                 continue;
             gsize length = 0;
             const gchar *bytes = secret_value_get(secret.get(), &length);
-            // Someone else's secret under our name is left alone.
             const std::optional<QJsonObject> items = decode(QByteArray(bytes, qsizetype(length)));
-            if (!items)
+            if (!items) {
+                // Bytes that are not the items (the secret edited or cleared in a keyring
+                // manager) under attributes that name this folder's secret: a copy that
+                // gives nothing, which the next write replaces like any other.
+                ++unreadable;
+                m_connection->copies.push_back(std::move(item));
                 continue;
+            }
             const std::pair<guint64, bool> rank{secret_item_get_modified(item.get()),
                                                 !inDefault.isEmpty() && objectPath(item.get()).startsWith(inDefault)};
             if (newest && *newest != *items)
@@ -363,13 +369,18 @@ private:
             m_connection->copies.push_back(std::move(item));
         }
         m_reading.clear();
-        if (!newest)
+        if (!newest && unreadable == 0)
             return notGiven();
+        if (unreadable > 0)
+            QTextStream(stderr) << "keychain: the secret that the Secret Service keeps for this data folder could not "
+                                   "be read (it does not hold the secrets in their form); it counts as none, and the "
+                                   "next change to the secrets replaces it"
+                                << Qt::endl;
         if (differ)
             QTextStream(stderr) << "keychain: the Secret Service keeps copies of this data folder's secrets that "
                                    "differ; the newest is read, and every copy is written from now on"
                                 << Qt::endl;
-        m_survey.items = *newest;
+        m_survey.items = newest.value_or(QJsonObject());
         m_survey.copies = int(m_connection->copies.size());
         finish(Survey::Read);
     }

@@ -23,14 +23,15 @@
 // ones exist: the service asks the user, and a start that gives up dismisses the
 // question). Writes go to every copy that was read, wherever it is, so that no copy
 // is left stale beside another; a folder without a copy gets a new one in the
-// default collection.
+// default collection. A copy whose secret does not read as the items (edited or
+// cleared in a keyring manager) gives none, and the next write replaces it.
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
     // What one start learnt of a data folder's secret.
     struct Survey {
         enum Outcome {
-            Read,      // the items (none when the service holds no copy)
+            Read,      // the items (none when the service holds no copy, or none that reads as items)
             NotGiven,  // copies exist but were not given: locked, refused, or not in time
             NoAnswer,  // the service did not answer by the deadline
             Failed,    // the service answered with an error (no such service, …)

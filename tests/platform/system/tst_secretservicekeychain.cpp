@@ -41,43 +41,11 @@ std::optional<QJsonObject> storedItems(const QString &dataFolder)
     return (*found)->items;
 }
 
-// The service's copies of a data folder's secret, wherever they are, unlocked.
-QStringList copiesOf(const QString &dataFolder)
-{
-    const QMap<QString, QString> attributes{{QStringLiteral("server"), QStringLiteral("Velko")},
-                                            {QStringLiteral("user"), dataFolder}};
-    const QDBusMessage found =
-        serviceCall(kServicePath, kServiceInterface, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
-    QStringList paths;
-    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty())
-        return paths;
-    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0)))
-        paths << path.path();
-    return paths;
-}
-
-const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
-
-QVariant itemProperty(const QString &item, const QString &name)
-{
-    const QDBusMessage reply = serviceCall(item, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                           {kItemInterface, name});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant();
-}
-
 // The items a copy of the folder's secret holds (its JSON, Base64-encoded as
 // QtKeychain wrote it).
 QJsonObject itemsIn(const QString &item)
 {
-    Secret session = masterPassword(); // for its plain session
-    const QDBusMessage reply = serviceCall(item, kItemInterface, QStringLiteral("GetSecret"),
-                                           {QVariant::fromValue(session.session)});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    const Secret secret = qdbus_cast<Secret>(reply.arguments().at(0));
-    return QJsonDocument::fromJson(QByteArray::fromBase64(secret.value)).object();
+    return QJsonDocument::fromJson(QByteArray::fromBase64(secretOf(item))).object();
 }
 
 // Puts a copy of the folder's secret `item`, holding `items`, in another collection:
