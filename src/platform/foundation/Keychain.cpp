@@ -27,6 +27,9 @@ struct SavedCallback {
 struct State {
     // The backend and the data folder whose items it holds, kept here in memory.
     std::unique_ptr<KeychainBackend> backend;
+    // Counts the stores chosen: a write's answer that comes after another was chosen
+    // is not the present backend's (which may well sit where the old one did).
+    quint64 generation = 0;
     QString folder;
     QJsonObject items;
     bool writing = false;     // a write is with the backend
@@ -106,6 +109,7 @@ void runSavedCallbacks(State &s)
 
 void reset(State &s)
 {
+    ++s.generation;
     s.backend.reset();
     s.folder.clear();
     s.items = QJsonObject();
@@ -132,17 +136,16 @@ void writeThrough()
     }
     s.writing = true;
     s.dirty = false;
-    KeychainBackend *backend = s.backend.get();
-    backend->writeItems(s.folder, s.items, [backend](bool ok) {
+    s.backend->writeItems(s.folder, s.items, [generation = s.generation](bool ok) {
         State &s = state();
-        if (s.backend.get() != backend)
-            return; // replaced meanwhile
+        if (s.generation != generation)
+            return; // another store chosen meanwhile
         s.writing = false;
         if (!ok) {
             if (!s.refused)
                 consoleLine(QStringLiteral("the %1 did not take the secrets; they are kept in memory and offered "
                                            "to it again with the next change")
-                                .arg(backend->name()));
+                                .arg(s.backend->name()));
             s.refused = true;
             // A change made while the refused write was out is that next change.
             if (s.dirty)
@@ -150,7 +153,7 @@ void writeThrough()
             return;
         }
         if (s.refused)
-            consoleLine(QStringLiteral("the %1 took the secrets").arg(backend->name()));
+            consoleLine(QStringLiteral("the %1 took the secrets").arg(s.backend->name()));
         s.refused = false;
         if (s.fileToRemove) {
             s.fileToRemove = false;

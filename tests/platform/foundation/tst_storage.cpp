@@ -39,6 +39,29 @@ private:
     std::shared_ptr<StoreScript> m_script;
 };
 
+// Where every HeldStore is made (see below).
+alignas(std::max_align_t) unsigned char heldStoreSlot[256];
+
+// A store whose writes wait for the test to answer them. Each is made in the same
+// place in memory, as an allocator may well place a store made after another went.
+class HeldStore : public KeychainBackend
+{
+public:
+    static void *operator new(std::size_t size)
+    {
+        Q_ASSERT(size <= sizeof(heldStoreSlot));
+        return heldStoreSlot;
+    }
+    static void operator delete(void *) {}
+    QString name() const override { return QStringLiteral("held store"); }
+    void writeItems(const QString &, const QJsonObject &, std::function<void(bool)> done) override
+    {
+        answers.push_back(std::move(done));
+    }
+    // The writes not answered yet, in the order they were made.
+    static inline QList<std::function<void(bool)>> answers;
+};
+
 QByteArray fileText()
 {
     QFile file(Keychain::fileName());
@@ -58,6 +81,7 @@ private Q_SLOTS:
     void keychainWithAStore_data();
     void keychainWithAStore();
     void keychainStoreRefusingALaterWriteKeepsTheItemsForTheNextTry();
+    void keychainTakesNoAnswerFromAStoreThatWent();
     void notificationsAreSynchronousAndEndWithContext();
     void observerRemovedDuringPostIsNotCalled();
     void delayedCallsCancelByActionAndArgument();
@@ -247,6 +271,39 @@ void tst_Storage::keychainStoreRefusingALaterWriteKeepsTheItemsForTheNextTry()
     QVERIFY(saved);
     QVERIFY(!Keychain::hasUnsavedChanges());
     QVERIFY(!QFile::exists(Keychain::fileName()));
+}
+
+// A write is out when its store goes; the store chosen later (in the same place in
+// memory) is moving the private file's items over when the old answer comes: the
+// answer is not the new store's, and the file stays until the new store takes them.
+void tst_Storage::keychainTakesNoAnswerFromAStoreThatWent()
+{
+    m_home.reset();
+    const auto fileOnly = qScopeGuard([] {
+        Keychain::useFileOnly();
+        HeldStore::answers.clear();
+    });
+    auto first = std::make_unique<HeldStore>();
+    const KeychainBackend *firstAddress = first.get();
+    Keychain::useBackend(std::move(first), QJsonObject());
+    QVERIFY(Keychain::setString(QStringLiteral("first-store"), QStringLiteral("k")));
+    QCOMPARE(HeldStore::answers.size(), 1);
+    const std::function<void(bool)> oldAnswer = HeldStore::answers.takeFirst();
+
+    Keychain::useFileOnly();
+    QVERIFY(Keychain::setString(QStringLiteral("file-sid"), QStringLiteral("sid")));
+    auto second = std::make_unique<HeldStore>();
+    QCOMPARE(static_cast<const KeychainBackend *>(second.get()), firstAddress);
+    Keychain::useBackend(std::move(second), QJsonObject());
+    QCOMPARE(HeldStore::answers.size(), 1); // the file's items, on their way
+
+    oldAnswer(true);
+    QVERIFY(QFile::exists(Keychain::fileName()));
+    QVERIFY(Keychain::hasUnsavedChanges());
+    // The new store refuses them: the file still holds them for a later start.
+    HeldStore::answers.takeFirst()(false);
+    QVERIFY(fileText().contains("file-sid"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("sid")), QStringLiteral("file-sid"));
 }
 
 void tst_Storage::notificationsAreSynchronousAndEndWithContext()
