@@ -31,6 +31,7 @@
 #include "support/TestMain.h"
 #include "support/TestSecretService.h"
 
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void rememberedSignInOutlastsAStartWithoutTheKeyring();
     void keyringUnlockedLateBringsTheRememberedSignIn();
     void unreadableStoredSecretIsReplacedByTheNextSignIn();
+    void logoutTheKeyringRefusesIsTriedAgainAtQuit_data();
+    void logoutTheKeyringRefusesIsTriedAgainAtQuit();
 
 private:
     // A start of the application over the data folder: the keychain's store chosen
@@ -351,6 +354,72 @@ void tst_KeyringAtStart::unreadableStoredSecretIsReplacedByTheNextSignIn()
     // Written where it was; nothing else touched.
     QCOMPARE(copiesOf(folder), copies);
     QCOMPARE(secretOf(another), QByteArray("another application's secret"));
+}
+
+void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit_data()
+{
+    QTest::addColumn<bool>("unlockedBeforeQuit");
+    QTest::newRow("keyring unlocked again before the quit") << true;
+    QTest::newRow("keyring still locked at the quit") << false;
+}
+
+// The keyring locks itself while signed in, the user logs out (the keyring refuses
+// the change), then quits the application: the quit tries the change once more, so a
+// keyring unlocked meanwhile keeps the logout for the next start; one still locked
+// leaves a console line that names what was not kept, and no secret in a file.
+void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit()
+{
+    QFETCH(bool, unlockedBeforeQuit);
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QVERIFY(start());
+    const QString sid = signIn(demo);
+    QVERIFY(!sid.isEmpty());
+    QTRY_COMPARE(shownName(), demo.username);
+    QVERIFY(Keychain::waitForPendingWrites());
+
+    const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
+    QVERIFY(lockCollection(login));
+    bool loggedOut = false;
+    QNUserIDLoader::logoutOnSuccess([&loggedOut] { loggedOut = true; });
+    QTRY_VERIFY(loggedOut);
+    QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
+    QVERIFY(Keychain::hasUnsavedChanges());
+    if (unlockedBeforeQuit)
+        QVERIFY(unlockCollection(login));
+
+    // The application's quit: its event loop ends.
+    QByteArray said;
+    {
+        ConsoleCapture console;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        said = console.text();
+    }
+    QCOMPARE(Keychain::hasUnsavedChanges(), !unlockedBeforeQuit);
+    QVERIFY2(!said.contains(sid.toUtf8()), said.constData());
+    QDirIterator files(m_home->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(!text.contains(sid.toUtf8()) && !text.contains(sid.toUtf8().toBase64()), qPrintable(file.fileName()));
+    }
+    if (!unlockedBeforeQuit) {
+        QVERIFY2(said.contains("keychain: the Secret Service refused the secrets again; these changes are not kept: "),
+                 said.constData());
+        QVERIFY2(said.contains("kUserSidInfoKey (removed)"), said.constData());
+        return;
+    }
+    QVERIFY2(!said.contains("not kept"), said.constData());
+    quit();
+    QVERIFY(start());
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+    QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
 }
 
 VELKO_TEST_MAIN(tst_KeyringAtStart)

@@ -13,6 +13,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -32,6 +33,9 @@ struct State {
     quint64 generation = 0;
     QString folder;
     QJsonObject items;
+    // The items a later start finds, as far as is known: what the backend took last,
+    // with what the private file still holds for it.
+    QJsonObject kept;
     bool writing = false;     // a write is with the backend
     bool dirty = false;       // the items changed after that write began
     bool refused = false;     // the last write was refused: the next change tries again
@@ -113,6 +117,7 @@ void reset(State &s)
     s.backend.reset();
     s.folder.clear();
     s.items = QJsonObject();
+    s.kept = QJsonObject();
     s.writing = false;
     s.dirty = false;
     s.refused = false;
@@ -136,7 +141,7 @@ void writeThrough()
     }
     s.writing = true;
     s.dirty = false;
-    s.backend->writeItems(s.folder, s.items, [generation = s.generation](bool ok) {
+    s.backend->writeItems(s.folder, s.items, [generation = s.generation, written = s.items](bool ok) {
         State &s = state();
         if (s.generation != generation)
             return; // another store chosen meanwhile
@@ -155,6 +160,7 @@ void writeThrough()
         if (s.refused)
             consoleLine(QStringLiteral("the %1 took the secrets").arg(s.backend->name()));
         s.refused = false;
+        s.kept = written;
         if (s.fileToRemove) {
             s.fileToRemove = false;
             QFile::remove(fileIn(s.folder));
@@ -164,6 +170,38 @@ void writeThrough()
         else
             runSavedCallbacks(s);
     });
+}
+
+// The changes the backend has not taken, by the items' names (a value never; a name
+// that holds one, as a booking named after a session does, shows "…" in its place).
+QStringList unkeptChanges(const State &s)
+{
+    QStringList values;
+    for (const QJsonObject &items : {s.items, s.kept}) {
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            if (it.value().isString() && it.value().toString().size() >= 4)
+                values << it.value().toString();
+        }
+    }
+    // The longest first, so that none is left half shown.
+    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    const auto shown = [&values](QString name) {
+        for (const QString &value : std::as_const(values))
+            name.replace(value, QStringLiteral("…"));
+        return name;
+    };
+    QStringList changes;
+    for (auto it = s.items.begin(); it != s.items.end(); ++it) {
+        if (!s.kept.contains(it.key()))
+            changes << shown(it.key()) + QStringLiteral(" (added)");
+        else if (s.kept.value(it.key()) != it.value())
+            changes << shown(it.key()) + QStringLiteral(" (changed)");
+    }
+    for (auto it = s.kept.begin(); it != s.kept.end(); ++it) {
+        if (!s.items.contains(it.key()))
+            changes << shown(it.key()) + QStringLiteral(" (removed)");
+    }
+    return changes;
 }
 
 } // namespace
@@ -214,10 +252,12 @@ void Keychain::useBackend(std::unique_ptr<KeychainBackend> backend, const QJsonO
     s.folder = Paths::dataDirectory();
     s.items = stored;
     const QString file = fileIn(s.folder);
-    if (QFile::exists(file)) {
-        const QJsonObject old = readFile(file);
-        for (auto it = old.begin(); it != old.end(); ++it)
-            s.items.insert(it.key(), it.value());
+    const bool hasFile = QFile::exists(file);
+    const QJsonObject old = hasFile ? readFile(file) : QJsonObject();
+    for (auto it = old.begin(); it != old.end(); ++it)
+        s.items.insert(it.key(), it.value());
+    s.kept = s.items;
+    if (hasFile) {
         if (old.isEmpty()) {
             QFile::remove(file);
         } else {
@@ -282,22 +322,42 @@ QString Keychain::storeName()
 bool Keychain::waitForPendingWrites(int timeoutMs)
 {
     State &s = state();
-    // A refused write gets one more try before the run ends.
-    if (s.backend && s.refused && !s.writing)
+    // A change the backend refused, before the wait or during it, is tried once more
+    // (a keyring unlocked meanwhile takes it).
+    bool triedAgain = false;
+    const quint64 generation = s.generation;
+    const auto tryAgain = [&s, &triedAgain, generation] {
+        if (triedAgain || s.generation != generation || !s.backend || !s.refused || s.writing)
+            return;
+        triedAgain = true;
         writeThrough();
-    if (!s.writing)
-        return !hasUnsavedChanges();
-    const QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &deadline] {
-        if (!state().writing || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return !hasUnsavedChanges();
+    };
+    tryAgain();
+    if (s.writing) {
+        const QDeadlineTimer deadline(timeoutMs);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            tryAgain();
+            if (!s.writing || deadline.hasExpired())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!hasUnsavedChanges())
+        return true;
+    const QStringList changes = unkeptChanges(s);
+    if (!changes.isEmpty()) {
+        const QString name = s.backend->name();
+        consoleLine(s.writing ? QStringLiteral("the %1 has not answered the last write of the secrets; these changes "
+                                               "may not be kept: %2")
+                                    .arg(name, changes.join(QStringLiteral(", ")))
+                              : QStringLiteral("the %1 refused the secrets again; these changes are not kept: %2")
+                                    .arg(name, changes.join(QStringLiteral(", "))));
+    }
+    return false;
 }
 
 QString Keychain::stringForKey(const QString &key)
