@@ -11,6 +11,7 @@
 #include "personal/QNPersonalCenterHeaderView.h"
 #include "personal/QNPersonalCenterViewController.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "platform/net/SessionManager.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Window.h"
 #include "support/AccountStandIn.h"
 #include "support/AppSignIn.h"
+#include "support/ConsoleCapture.h"
 #include "support/PersonalStandIn.h"
 #include "support/PushStatsStandIn.h"
 #include "support/SecretServiceHold.h"
@@ -29,6 +31,7 @@
 #include "support/TestMain.h"
 #include "support/TestSecretService.h"
 
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -38,7 +41,7 @@ namespace {
 const QString kSalt = QStringLiteral("Tq7Lm2Xa9Rt4Vk");
 
 // How the keyring fails the middle start.
-enum class Keyring { Frozen, Locked };
+enum class Keyring { Frozen, Locked, Failing };
 } // namespace
 
 Q_DECLARE_METATYPE(Keyring)
@@ -54,11 +57,17 @@ private Q_SLOTS:
     void rememberedSignInOutlastsAStartWithoutTheKeyring_data();
     void rememberedSignInOutlastsAStartWithoutTheKeyring();
     void keyringUnlockedLateBringsTheRememberedSignIn();
+    void unreadableStoredSecretIsReplacedByTheNextSignIn();
+    void logoutTheKeyringRefusesIsTriedAgainAtQuit_data();
+    void logoutTheKeyringRefusesIsTriedAgainAtQuit();
 
 private:
     // A start of the application over the data folder: the keychain's store chosen
     // (within `deadlineMs`), then the launch. Returns whether the service is the store.
-    bool start(int deadlineMs = Keychain::kStartDeadlineMs, SecretServiceKeychain::UnlockedLate late = {});
+    // The service's answers decide, however long they take, unless
+    // `deadlinePassesWhen` passes the deadline (see startKeychain).
+    bool start(const std::function<bool()> &deadlinePassesWhen = kOnlyTheServiceDecides,
+               SecretServiceKeychain::UnlockedLate late = {});
     // The application quits: what it still writes is written, and every store is read
     // again from its files by the next start.
     void quit();
@@ -109,9 +118,9 @@ void tst_KeyringAtStart::cleanup()
     m_home.reset();
 }
 
-bool tst_KeyringAtStart::start(int deadlineMs, SecretServiceKeychain::UnlockedLate late)
+bool tst_KeyringAtStart::start(const std::function<bool()> &deadlinePassesWhen, SecretServiceKeychain::UnlockedLate late)
 {
-    const bool service = startKeychain(deadlineMs, std::move(late));
+    const bool service = startKeychain(Keychain::kStartDeadlineMs, std::move(late), deadlinePassesWhen);
     Application::sharedApplication().setDesktopNotificationsEnabled(false);
     m_delegate = new QNAppDelegate;
     Application::sharedApplication().launch(m_delegate);
@@ -173,9 +182,12 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring_data()
     QTest::newRow("login keyring locked, nobody to unlock it") << Keyring::Locked << false;
     QTest::newRow("keyring daemon not answering, a sign-in made meanwhile") << Keyring::Frozen << true;
     QTest::newRow("login keyring locked, a sign-in made meanwhile") << Keyring::Locked << true;
+    QTest::newRow("service answering with an error") << Keyring::Failing << false;
+    QTest::newRow("service answering with an error, a sign-in made meanwhile") << Keyring::Failing << true;
 }
 
-// Signed in; a start that cannot read the keyring is signed out for itself only (and
+// Signed in; a start that cannot read the keyring (its daemon frozen, its keyring
+// locked, the service answering with an error) is signed out for itself only (and
 // what the user does in it lasts that run); the next start that can read it is
 // signed in as before, and the server still holds the session.
 void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
@@ -203,17 +215,29 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
     // A start without it.
     {
         std::optional<SecretServiceHold> hold;
+        std::optional<FailingServiceInPlace> failing;
         const auto unlockAgain = qScopeGuard([&] {
             if (keyring == Keyring::Locked)
                 unlockCollection(login);
         });
-        if (keyring == Keyring::Frozen) {
+        switch (keyring) {
+        case Keyring::Frozen:
+            // Nothing answers before the deadline: the daemon is stopped.
             hold.emplace();
             QVERIFY2(hold->isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
-        } else {
+            QVERIFY(!start(kDeadlinePassesAtOnce));
+            break;
+        case Keyring::Locked:
             QVERIFY(lockCollection(login));
+            QVERIFY(!start());
+            break;
+        case Keyring::Failing:
+            // An activatable service whose program fails to start.
+            failing.emplace();
+            QVERIFY(failing->isRegistered());
+            QVERIFY(!start());
+            break;
         }
-        QVERIFY(!start(200));
         QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
         QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
         QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
@@ -222,6 +246,9 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
             QTRY_COMPARE(shownName(), other.username);
         }
         quit();
+        // Nothing the run made in place of the stored secrets (a cookie key, a device
+        // identifier, a session) waits in a file for the next start to move over them.
+        QVERIFY(!QFile::exists(Keychain::fileName()));
     }
 
     // The next start with the keyring.
@@ -258,10 +285,12 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     QVERIFY2(window.isRegistered(), "the prompter's name is taken");
     const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
     QVERIFY(lockCollection(login));
-    QVERIFY(!start(200, &QNAppDelegate::keyringUnlockedLate));
+    // The start gives up once the unlock window is up.
+    QVERIFY(!start([&window] { return window.isAsking(); }, &QNAppDelegate::keyringUnlockedLate));
+    QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
     QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
     QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
-    QTRY_VERIFY(window.isAsking());
+    QVERIFY(window.isAsking());
 
     m_server->clearRequests();
     QVERIFY(window.answer("velko-test"));
@@ -273,6 +302,124 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/gettags").isEmpty());
     QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/gettags").last().header("Cookie").contains(
         "PHPSESSID=" + sid.toLatin1()));
+}
+
+// The keyring's copy of the folder's secret was edited in a keyring manager and no
+// longer holds the secrets: a start reads none there and says so, and a sign-in made
+// then takes its place, so the next start is signed in. Other secrets of the keyring
+// (another application's under the same user) are left as they were.
+void tst_KeyringAtStart::unreadableStoredSecretIsReplacedByTheNextSignIn()
+{
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const QString folder = Paths::dataDirectory();
+    QVERIFY(start());
+    QVERIFY(!signIn(demo).isEmpty());
+    quit();
+    const QStringList copies = copiesOf(folder);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(replaceSecretOf(copies.first(), "edited by hand"));
+    const QString another =
+        makeItem(defaultCollection(), {{QStringLiteral("server"), QStringLiteral("Another")}, {QStringLiteral("user"), folder}},
+                 "another application's secret");
+    QVERIFY(!another.isEmpty());
+    const auto removeAnother = qScopeGuard([&] { serviceCall(another, kItemInterface, QStringLiteral("Delete")); });
+
+    QByteArray said;
+    {
+        ConsoleCapture console;
+        const bool service = start();
+        said = console.text();
+        QVERIFY(service);
+    }
+    QVERIFY2(said.contains("keychain: the secret that the Secret Service keeps for this data folder could not be read"),
+             said.constData());
+    QVERIFY(!said.contains("did not give it"));
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+    QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
+    const QString sid = signIn(demo);
+    QVERIFY(!sid.isEmpty());
+    QTRY_COMPARE(shownName(), demo.username);
+    quit();
+
+    m_server->clearRequests();
+    QVERIFY(start());
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), sid);
+    QTRY_COMPARE(shownName(), demo.username);
+    QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/profile").isEmpty());
+    QVERIFY(m_server->requests(QStringLiteral("main"), "/profile").first().header("Cookie").contains(
+        "PHPSESSID=" + sid.toLatin1()));
+    // Written where it was; nothing else touched.
+    QCOMPARE(copiesOf(folder), copies);
+    QCOMPARE(secretOf(another), QByteArray("another application's secret"));
+}
+
+void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit_data()
+{
+    QTest::addColumn<bool>("unlockedBeforeQuit");
+    QTest::newRow("keyring unlocked again before the quit") << true;
+    QTest::newRow("keyring still locked at the quit") << false;
+}
+
+// The keyring locks itself while signed in, the user logs out (the keyring refuses
+// the change), then quits the application: the quit tries the change once more, so a
+// keyring unlocked meanwhile keeps the logout for the next start; one still locked
+// leaves a console line that names what was not kept, and no secret in a file.
+void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit()
+{
+    QFETCH(bool, unlockedBeforeQuit);
+    PromptRefusal refusal;
+    QVERIFY2(refusal.isRegistered(), "the prompter's name is taken");
+    const QString login = defaultCollection();
+    QVERIFY(login.startsWith(kServicePath));
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QVERIFY(start());
+    const QString sid = signIn(demo);
+    QVERIFY(!sid.isEmpty());
+    QTRY_COMPARE(shownName(), demo.username);
+    QVERIFY(Keychain::waitForPendingWrites());
+
+    const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
+    QVERIFY(lockCollection(login));
+    bool loggedOut = false;
+    QNUserIDLoader::logoutOnSuccess([&loggedOut] { loggedOut = true; });
+    QTRY_VERIFY(loggedOut);
+    QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
+    QVERIFY(Keychain::hasUnsavedChanges());
+    if (unlockedBeforeQuit)
+        QVERIFY(unlockCollection(login));
+
+    // The application's quit: its event loop ends.
+    QByteArray said;
+    {
+        ConsoleCapture console;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        said = console.text();
+    }
+    QCOMPARE(Keychain::hasUnsavedChanges(), !unlockedBeforeQuit);
+    QVERIFY2(!said.contains(sid.toUtf8()), said.constData());
+    QDirIterator files(m_home->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(!text.contains(sid.toUtf8()) && !text.contains(sid.toUtf8().toBase64()), qPrintable(file.fileName()));
+    }
+    if (!unlockedBeforeQuit) {
+        QVERIFY2(said.contains("keychain: the Secret Service refused the secrets again; these changes are not kept: "),
+                 said.constData());
+        QVERIFY2(said.contains("kUserSidInfoKey (removed)"), said.constData());
+        return;
+    }
+    QVERIFY2(!said.contains("not kept"), said.constData());
+    quit();
+    QVERIFY(start());
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+    QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
 }
 
 VELKO_TEST_MAIN(tst_KeyringAtStart)

@@ -19,6 +19,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/AccountStandIn.h"
+#include "support/ConsoleCapture.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
@@ -28,53 +29,9 @@
 
 #include <QDirIterator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QtTest>
 
-#include <unistd.h>
-
 namespace {
-
-// Everything written to the process's standard output and error (and Qt's messages,
-// which go there) while it lives.
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        m_file.open();
-        fflush(stdout);
-        fflush(stderr);
-        m_out = dup(STDOUT_FILENO);
-        m_err = dup(STDERR_FILENO);
-        dup2(m_file.handle(), STDOUT_FILENO);
-        dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~ConsoleCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_out < 0)
-            return;
-        fflush(stdout);
-        fflush(stderr);
-        dup2(m_out, STDOUT_FILENO);
-        dup2(m_err, STDERR_FILENO);
-        close(m_out);
-        close(m_err);
-        m_out = m_err = -1;
-    }
-    QTemporaryFile m_file;
-    int m_out = -1;
-    int m_err = -1;
-};
 
 // What the application printed: the console less the lines of the in-process stand-in
 // servers, which log each request they receive and announce the SMS code they

@@ -174,6 +174,53 @@ private:
     QByteArray m_public;
 };
 
+// Stands on the bus where a Secret Service would, and answers every call with the
+// error the bus gives for an activatable service whose program failed to start.
+class FailingService : public QDBusVirtualObject
+{
+public:
+    static inline const QString kName = QStringLiteral("org.velko.test.FailingSecrets");
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Spawn.ChildExited"),
+                                                 QStringLiteral("the service's program exited with status 1")));
+        return true;
+    }
+};
+
+// While it lives, the Secret Service that a start asks is the failing one (through
+// libsecret's own setting, SECRET_SERVICE_BUS_NAME), on a bus connection of its own
+// as a service's process has.
+class FailingServiceInPlace
+{
+public:
+    FailingServiceInPlace()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("velko-failing-secrets")))
+    {
+        m_registered = m_bus.registerService(FailingService::kName)
+            && m_bus.registerVirtualObject(QStringLiteral("/"), &m_service, QDBusConnection::SubPath);
+        qputenv("SECRET_SERVICE_BUS_NAME", FailingService::kName.toLatin1());
+    }
+    ~FailingServiceInPlace()
+    {
+        qunsetenv("SECRET_SERVICE_BUS_NAME");
+        m_bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        m_bus.unregisterService(FailingService::kName);
+        QDBusConnection::disconnectFromBus(m_bus.name());
+    }
+    FailingServiceInPlace(const FailingServiceInPlace &) = delete;
+    FailingServiceInPlace &operator=(const FailingServiceInPlace &) = delete;
+    bool isRegistered() const { return m_registered; }
+
+private:
+    QDBusConnection m_bus;
+    FailingService m_service;
+    bool m_registered = false;
+};
+
 inline QDBusMessage serviceCall(const QString &path, const QString &interface, const QString &method,
                          const QVariantList &arguments = {})
 {
@@ -269,12 +316,73 @@ inline bool unlockCollection(const QString &path)
         == QDBusMessage::ReplyMessage;
 }
 
+// The service's copies of a data folder's secret, wherever they are, unlocked.
+inline QStringList copiesOf(const QString &dataFolder)
+{
+    const QMap<QString, QString> attributes{{QStringLiteral("server"), QStringLiteral("Velko")},
+                                            {QStringLiteral("user"), dataFolder}};
+    const QDBusMessage found =
+        serviceCall(kServicePath, kServiceInterface, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
+    QStringList paths;
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty())
+        return paths;
+    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0)))
+        paths << path.path();
+    return paths;
+}
+
+inline const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+
+inline QVariant itemProperty(const QString &item, const QString &name)
+{
+    const QDBusMessage reply = serviceCall(item, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                           {kItemInterface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant();
+}
+
+// The secret of an unlocked item, as its bytes.
+inline QByteArray secretOf(const QString &item)
+{
+    const Secret session = masterPassword(); // for its plain session
+    const QDBusMessage reply = serviceCall(item, kItemInterface, QStringLiteral("GetSecret"),
+                                           {QVariant::fromValue(session.session)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<Secret>(reply.arguments().at(0)).value;
+}
+
+// Gives an item another secret, as the user does in a keyring manager.
+inline bool replaceSecretOf(const QString &item, const QByteArray &bytes)
+{
+    Secret secret = masterPassword(); // for its plain session
+    secret.value = bytes;
+    return serviceCall(item, kItemInterface, QStringLiteral("SetSecret"), {QVariant::fromValue(secret)}).type()
+        == QDBusMessage::ReplyMessage;
+}
+
+// Makes an item in the collection at `path`, as another application would; its path.
+inline QString makeItem(const QString &collection, const QMap<QString, QString> &attributes, const QByteArray &bytes)
+{
+    Secret secret = masterPassword();
+    secret.value = bytes;
+    const QVariantMap properties{{QStringLiteral("org.freedesktop.Secret.Item.Label"), QStringLiteral("another")},
+                                 {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes)}};
+    const QDBusMessage made = serviceCall(collection, QStringLiteral("org.freedesktop.Secret.Collection"),
+                                          QStringLiteral("CreateItem"), {properties, QVariant::fromValue(secret), false});
+    if (made.type() != QDBusMessage::ReplyMessage || made.arguments().isEmpty())
+        return {};
+    return made.arguments().at(0).value<QDBusObjectPath>().path();
+}
+
 
 // A start's choice of store, waited for as the application waits before it launches;
-// whether the service is the store.
-inline bool installService(int deadlineMs = Keychain::kStartDeadlineMs)
+// whether the service is the store. The service's answers decide, however long they
+// take, unless `deadlinePassesWhen` passes the start's deadline (see startKeychain).
+inline bool installService(const std::function<bool()> &deadlinePassesWhen = kOnlyTheServiceDecides)
 {
-    return startKeychain(deadlineMs);
+    return startKeychain(Keychain::kStartDeadlineMs, {}, deadlinePassesWhen);
 }
 
 // While it lives, the prompter's name is this test's and every prompt is refused.

@@ -13,6 +13,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -27,8 +28,14 @@ struct SavedCallback {
 struct State {
     // The backend and the data folder whose items it holds, kept here in memory.
     std::unique_ptr<KeychainBackend> backend;
+    // Counts the stores chosen: a write's answer that comes after another was chosen
+    // is not the present backend's (which may well sit where the old one did).
+    quint64 generation = 0;
     QString folder;
     QJsonObject items;
+    // The items a later start finds, as far as is known: what the backend took last,
+    // with what the private file still holds for it.
+    QJsonObject kept;
     bool writing = false;     // a write is with the backend
     bool dirty = false;       // the items changed after that write began
     bool refused = false;     // the last write was refused: the next change tries again
@@ -106,9 +113,11 @@ void runSavedCallbacks(State &s)
 
 void reset(State &s)
 {
+    ++s.generation;
     s.backend.reset();
     s.folder.clear();
     s.items = QJsonObject();
+    s.kept = QJsonObject();
     s.writing = false;
     s.dirty = false;
     s.refused = false;
@@ -132,17 +141,16 @@ void writeThrough()
     }
     s.writing = true;
     s.dirty = false;
-    KeychainBackend *backend = s.backend.get();
-    backend->writeItems(s.folder, s.items, [backend](bool ok) {
+    s.backend->writeItems(s.folder, s.items, [generation = s.generation, written = s.items](bool ok) {
         State &s = state();
-        if (s.backend.get() != backend)
-            return; // replaced meanwhile
+        if (s.generation != generation)
+            return; // another store chosen meanwhile
         s.writing = false;
         if (!ok) {
             if (!s.refused)
                 consoleLine(QStringLiteral("the %1 did not take the secrets; they are kept in memory and offered "
                                            "to it again with the next change")
-                                .arg(backend->name()));
+                                .arg(s.backend->name()));
             s.refused = true;
             // A change made while the refused write was out is that next change.
             if (s.dirty)
@@ -150,8 +158,9 @@ void writeThrough()
             return;
         }
         if (s.refused)
-            consoleLine(QStringLiteral("the %1 took the secrets").arg(backend->name()));
+            consoleLine(QStringLiteral("the %1 took the secrets").arg(s.backend->name()));
         s.refused = false;
+        s.kept = written;
         if (s.fileToRemove) {
             s.fileToRemove = false;
             QFile::remove(fileIn(s.folder));
@@ -161,6 +170,38 @@ void writeThrough()
         else
             runSavedCallbacks(s);
     });
+}
+
+// The changes the backend has not taken, by the items' names (a value never; a name
+// that holds one, as a booking named after a session does, shows "…" in its place).
+QStringList unkeptChanges(const State &s)
+{
+    QStringList values;
+    for (const QJsonObject &items : {s.items, s.kept}) {
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            if (it.value().isString() && it.value().toString().size() >= 4)
+                values << it.value().toString();
+        }
+    }
+    // The longest first, so that none is left half shown.
+    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    const auto shown = [&values](QString name) {
+        for (const QString &value : std::as_const(values))
+            name.replace(value, QStringLiteral("…"));
+        return name;
+    };
+    QStringList changes;
+    for (auto it = s.items.begin(); it != s.items.end(); ++it) {
+        if (!s.kept.contains(it.key()))
+            changes << shown(it.key()) + QStringLiteral(" (added)");
+        else if (s.kept.value(it.key()) != it.value())
+            changes << shown(it.key()) + QStringLiteral(" (changed)");
+    }
+    for (auto it = s.kept.begin(); it != s.kept.end(); ++it) {
+        if (!s.items.contains(it.key()))
+            changes << shown(it.key()) + QStringLiteral(" (removed)");
+    }
+    return changes;
 }
 
 } // namespace
@@ -211,10 +252,12 @@ void Keychain::useBackend(std::unique_ptr<KeychainBackend> backend, const QJsonO
     s.folder = Paths::dataDirectory();
     s.items = stored;
     const QString file = fileIn(s.folder);
-    if (QFile::exists(file)) {
-        const QJsonObject old = readFile(file);
-        for (auto it = old.begin(); it != old.end(); ++it)
-            s.items.insert(it.key(), it.value());
+    const bool hasFile = QFile::exists(file);
+    const QJsonObject old = hasFile ? readFile(file) : QJsonObject();
+    for (auto it = old.begin(); it != old.end(); ++it)
+        s.items.insert(it.key(), it.value());
+    s.kept = s.items;
+    if (hasFile) {
         if (old.isEmpty()) {
             QFile::remove(file);
         } else {
@@ -279,22 +322,42 @@ QString Keychain::storeName()
 bool Keychain::waitForPendingWrites(int timeoutMs)
 {
     State &s = state();
-    // A refused write gets one more try before the run ends.
-    if (s.backend && s.refused && !s.writing)
+    // A change the backend refused, before the wait or during it, is tried once more
+    // (a keyring unlocked meanwhile takes it).
+    bool triedAgain = false;
+    const quint64 generation = s.generation;
+    const auto tryAgain = [&s, &triedAgain, generation] {
+        if (triedAgain || s.generation != generation || !s.backend || !s.refused || s.writing)
+            return;
+        triedAgain = true;
         writeThrough();
-    if (!s.writing)
-        return !hasUnsavedChanges();
-    const QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &deadline] {
-        if (!state().writing || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return !hasUnsavedChanges();
+    };
+    tryAgain();
+    if (s.writing) {
+        const QDeadlineTimer deadline(timeoutMs);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            tryAgain();
+            if (!s.writing || deadline.hasExpired())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!hasUnsavedChanges())
+        return true;
+    const QStringList changes = unkeptChanges(s);
+    if (!changes.isEmpty()) {
+        const QString name = s.backend->name();
+        consoleLine(s.writing ? QStringLiteral("the %1 has not answered the last write of the secrets; these changes "
+                                               "may not be kept: %2")
+                                    .arg(name, changes.join(QStringLiteral(", ")))
+                              : QStringLiteral("the %1 refused the secrets again; these changes are not kept: %2")
+                                    .arg(name, changes.join(QStringLiteral(", "))));
+    }
+    return false;
 }
 
 QString Keychain::stringForKey(const QString &key)

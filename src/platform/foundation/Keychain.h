@@ -87,8 +87,10 @@ public:
     // "file", "memory" (see useFileForReadingOnly) or the backend's name.
     static QString storeName();
     // Runs the event loop until the backend has every change or `timeoutMs` passed
-    // (a write it refused is tried once more); true when nothing is left to write.
-    // The application calls it before it quits.
+    // (a change it refused, before the wait or during it, is tried once more); true
+    // when nothing is left to write. Otherwise the console names the changes that
+    // are not kept (the items' names, never their values). The application calls it
+    // before it quits.
     static bool waitForPendingWrites(int timeoutMs = 5000);
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/system/SecretServiceKeychain.h"
 
+#include "platform/foundation/DelayedCall.h"
 #include "platform/foundation/Paths.h"
 
 #include <QAbstractEventDispatcher>
@@ -33,8 +34,9 @@ QString busName()
     return qEnvironmentVariable("SECRET_SERVICE_BUS_NAME", QStringLiteral("org.freedesktop.secrets"));
 }
 // Beside the data folder's other files: says that the service keeps the folder's
-// secrets, so that a start whose service does not answer in time knows that they
-// exist there (and keeps its changes in memory rather than in a file of its own).
+// secrets, so that a start whose service does not answer in time, or answers with
+// an error, knows that they exist there (and keeps its changes in memory rather than
+// in a file of its own).
 const QString kMarkerName = QStringLiteral("keychain.service");
 
 struct GObjectUnref {
@@ -125,7 +127,7 @@ Attributes attributesOf(const QString &dataFolder, bool forNewCopy)
 }
 
 // The items of a secret: Base64 text of their JSON (as QtKeychain keeps binary data),
-// or the JSON itself. Nothing when the secret is not ours.
+// or the JSON itself. Nothing when the bytes are neither.
 std::optional<QJsonObject> decode(const QByteArray &secret)
 {
     const QByteArray::FromBase64Result decoded =
@@ -192,22 +194,28 @@ public:
     {
         ensureGLibContextRuns();
         std::weak_ptr<Inquiry> weak = weak_from_this();
-        QTimer::singleShot(std::max(0, deadlineMs), &m_context, [weak] {
+        // On the tests' manual clock, as delayed calls are: a test passes the deadline
+        // once the service has got as far as it wants, on a machine of any speed.
+        DelayedCall::performAfterDelay(&m_context, QStringLiteral("giveUp"), {}, std::max(0, deadlineMs), [weak] {
             if (const std::shared_ptr<Inquiry> self = weak.lock())
                 self->giveUp();
         });
         auto self = shared_from_this();
-        // A connection of this start's own (not libsecret's shared one, which would
-        // keep answering for a service that went away).
-        secret_service_get(SECRET_SERVICE_NONE, m_cancellable.get(), finishCall,
-                           completion([self](GObject *, GAsyncResult *result) {
-                               GError *error = nullptr;
-                               SecretService *service = secret_service_get_finish(result, &error);
-                               if (error)
-                                   return self->failed(error);
-                               self->m_connection->service.reset(service);
-                               self->search();
-                           }));
+        // A connection of this start's own, to the service on the bus now: libsecret's
+        // shared one is made once per process, for the bus name and service of its
+        // first start, and a later start in the process (a test's) would keep asking
+        // there. It is not cancelled at the deadline: GLib's session bus connection,
+        // shared by every GDBus user of the process, may be opening under it, and an
+        // opening cancelled half-way fails every later user as cancelled too.
+        secret_service_open(SECRET_TYPE_SERVICE, busName().toUtf8().constData(), SECRET_SERVICE_NONE, nullptr,
+                            finishCall, completion([self](GObject *, GAsyncResult *result) {
+                                GError *error = nullptr;
+                                SecretService *service = secret_service_open_finish(result, &error);
+                                if (error)
+                                    return self->failed(error);
+                                self->m_connection->service.reset(service);
+                                self->search();
+                            }));
     }
 
 private:
@@ -287,9 +295,10 @@ private:
                                           return;
                                       self->m_readingLate = true;
                                       self->m_cancellable.reset(g_cancellable_new());
-                                      QTimer::singleShot(Keychain::kStartDeadlineMs, &self->m_context, [self] {
-                                          g_cancellable_cancel(self->m_cancellable.get());
-                                      });
+                                      DelayedCall::performAfterDelay(
+                                          &self->m_context, QStringLiteral("cancelLateRead"), {},
+                                          Keychain::kStartDeadlineMs,
+                                          [self] { g_cancellable_cancel(self->m_cancellable.get()); });
                                   }
                                   self->read(std::move(self->m_locked));
                               }));
@@ -333,16 +342,22 @@ private:
         std::optional<QJsonObject> newest;
         std::pair<guint64, bool> newestRank{0, false};
         bool differ = false;
+        int unreadable = 0;
         for (Ref<SecretItem> &item : m_reading) {
             const Value secret(secret_item_get_secret(item.get()));
             if (!secret)
                 continue;
             gsize length = 0;
             const gchar *bytes = secret_value_get(secret.get(), &length);
-            // Someone else's secret under our name is left alone.
             const std::optional<QJsonObject> items = decode(QByteArray(bytes, qsizetype(length)));
-            if (!items)
+            if (!items) {
+                // Bytes that are not the items (the secret edited or cleared in a keyring
+                // manager) under attributes that name this folder's secret: a copy that
+                // gives nothing, which the next write replaces like any other.
+                ++unreadable;
+                m_connection->copies.push_back(std::move(item));
                 continue;
+            }
             const std::pair<guint64, bool> rank{secret_item_get_modified(item.get()),
                                                 !inDefault.isEmpty() && objectPath(item.get()).startsWith(inDefault)};
             if (newest && *newest != *items)
@@ -354,13 +369,18 @@ private:
             m_connection->copies.push_back(std::move(item));
         }
         m_reading.clear();
-        if (!newest)
+        if (!newest && unreadable == 0)
             return notGiven();
+        if (unreadable > 0)
+            QTextStream(stderr) << "keychain: the secret that the Secret Service keeps for this data folder could not "
+                                   "be read (it does not hold the secrets in their form); it counts as none, and the "
+                                   "next change to the secrets replaces it"
+                                << Qt::endl;
         if (differ)
             QTextStream(stderr) << "keychain: the Secret Service keeps copies of this data folder's secrets that "
                                    "differ; the newest is read, and every copy is written from now on"
                                 << Qt::endl;
-        m_survey.items = *newest;
+        m_survey.items = newest.value_or(QJsonObject());
         m_survey.copies = int(m_connection->copies.size());
         finish(Survey::Read);
     }
@@ -376,7 +396,8 @@ private:
 
     void failed(GError *error)
     {
-        if (!asking() || isCancellation(error)) {
+        // A cancellation not of this start's own is an error like any other.
+        if (!asking() || (isCancellation(error) && g_cancellable_is_cancelled(m_cancellable.get()))) {
             g_error_free(error);
             return; // the deadline has decided
         }
@@ -623,9 +644,19 @@ void SecretServiceKeychain::install(int deadlineMs, std::function<void(bool)> do
             done(false);
             return;
         case Survey::Failed:
-            Keychain::useFileOnly();
-            console << "keychain: the Secret Service answered with an error (" << found.error
-                    << "); secrets are kept in the private file " << file << Qt::endl;
+            // Where the service keeps this folder's secrets, an error is no more than
+            // a start that was not given them: the private file would otherwise take
+            // new values made without them, which the next start moves over them.
+            if (QFile::exists(markerIn(folder))) {
+                Keychain::useFileForReadingOnly();
+                console << "keychain: the Secret Service, which keeps this data folder's secrets, answered with an "
+                           "error ("
+                        << found.error << "); this run keeps its changes to them in memory only" << Qt::endl;
+            } else {
+                Keychain::useFileOnly();
+                console << "keychain: the Secret Service answered with an error (" << found.error
+                        << "); secrets are kept in the private file " << file << Qt::endl;
+            }
             done(false);
             return;
         }

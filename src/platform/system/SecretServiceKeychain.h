@@ -23,14 +23,15 @@
 // ones exist: the service asks the user, and a start that gives up dismisses the
 // question). Writes go to every copy that was read, wherever it is, so that no copy
 // is left stale beside another; a folder without a copy gets a new one in the
-// default collection.
+// default collection. A copy whose secret does not read as the items (edited or
+// cleared in a keyring manager) gives none, and the next write replaces it.
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
     // What one start learnt of a data folder's secret.
     struct Survey {
         enum Outcome {
-            Read,      // the items (none when the service holds no copy)
+            Read,      // the items (none when the service holds no copy, or none that reads as items)
             NotGiven,  // copies exist but were not given: locked, refused, or not in time
             NoAnswer,  // the service did not answer by the deadline
             Failed,    // the service answered with an error (no such service, …)
@@ -62,9 +63,10 @@ public:
     //   - Copies that exist but were not given (locked, the unlock refused or not
     //     answered in time): the run keeps its changes in memory
     //     (Keychain::useFileForReadingOnly).
-    //   - No answer by the deadline: the same, when this data folder's secrets are
-    //     known to be kept by the service; otherwise as no service.
-    //   - An error, or no service: the private file.
+    //   - No answer by the deadline, or an error (an activatable service that fails
+    //     to start, say): the same, when this data folder's secrets are known to be
+    //     kept by the service; otherwise as no service.
+    //   - No service: the private file.
     // The unlock prompt of a start that gave up is left to the user (dismissing it
     // makes GNOME Keyring 42 abort). When it is answered with the password later,
     // `unlockedLate` is offered `move`, which makes the service the store of the run

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
@@ -17,6 +18,7 @@ namespace {
 // on the main queue, as a store on D-Bus does.
 struct StoreScript {
     bool takesWrites = true;
+    int refusesNext = 0; // writes refused before it takes them (again)
     QJsonObject stored;
     int writes = 0;
 };
@@ -29,7 +31,8 @@ public:
     void writeItems(const QString &, const QJsonObject &items, std::function<void(bool)> done) override
     {
         ++m_script->writes;
-        const bool ok = m_script->takesWrites;
+        const bool ok = m_script->takesWrites && m_script->refusesNext == 0;
+        m_script->refusesNext = std::max(0, m_script->refusesNext - 1);
         if (ok)
             m_script->stored = items;
         QTimer::singleShot(0, [done, ok] { done(ok); });
@@ -37,6 +40,29 @@ public:
 
 private:
     std::shared_ptr<StoreScript> m_script;
+};
+
+// Where every HeldStore is made (see below).
+alignas(std::max_align_t) unsigned char heldStoreSlot[256];
+
+// A store whose writes wait for the test to answer them. Each is made in the same
+// place in memory, as an allocator may well place a store made after another went.
+class HeldStore : public KeychainBackend
+{
+public:
+    static void *operator new(std::size_t size)
+    {
+        Q_ASSERT(size <= sizeof(heldStoreSlot));
+        return heldStoreSlot;
+    }
+    static void operator delete(void *) {}
+    QString name() const override { return QStringLiteral("held store"); }
+    void writeItems(const QString &, const QJsonObject &, std::function<void(bool)> done) override
+    {
+        answers.push_back(std::move(done));
+    }
+    // The writes not answered yet, in the order they were made.
+    static inline QList<std::function<void(bool)>> answers;
 };
 
 QByteArray fileText()
@@ -58,6 +84,9 @@ private Q_SLOTS:
     void keychainWithAStore_data();
     void keychainWithAStore();
     void keychainStoreRefusingALaterWriteKeepsTheItemsForTheNextTry();
+    void keychainTakesNoAnswerFromAStoreThatWent();
+    void keychainTriesARefusedChangeOnceMoreAtTheEnd_data();
+    void keychainTriesARefusedChangeOnceMoreAtTheEnd();
     void notificationsAreSynchronousAndEndWithContext();
     void observerRemovedDuringPostIsNotCalled();
     void delayedCallsCancelByActionAndArgument();
@@ -246,6 +275,93 @@ void tst_Storage::keychainStoreRefusingALaterWriteKeepsTheItemsForTheNextTry()
     QCOMPARE(script->stored.value(QStringLiteral("second")).toString(), QStringLiteral("refused"));
     QVERIFY(saved);
     QVERIFY(!Keychain::hasUnsavedChanges());
+    QVERIFY(!QFile::exists(Keychain::fileName()));
+}
+
+// A write is out when its store goes; the store chosen later (in the same place in
+// memory) is moving the private file's items over when the old answer comes: the
+// answer is not the new store's, and the file stays until the new store takes them.
+void tst_Storage::keychainTakesNoAnswerFromAStoreThatWent()
+{
+    m_home.reset();
+    const auto fileOnly = qScopeGuard([] {
+        Keychain::useFileOnly();
+        HeldStore::answers.clear();
+    });
+    auto first = std::make_unique<HeldStore>();
+    const KeychainBackend *firstAddress = first.get();
+    Keychain::useBackend(std::move(first), QJsonObject());
+    QVERIFY(Keychain::setString(QStringLiteral("first-store"), QStringLiteral("k")));
+    QCOMPARE(HeldStore::answers.size(), 1);
+    const std::function<void(bool)> oldAnswer = HeldStore::answers.takeFirst();
+
+    Keychain::useFileOnly();
+    QVERIFY(Keychain::setString(QStringLiteral("file-sid"), QStringLiteral("sid")));
+    auto second = std::make_unique<HeldStore>();
+    QCOMPARE(static_cast<const KeychainBackend *>(second.get()), firstAddress);
+    Keychain::useBackend(std::move(second), QJsonObject());
+    QCOMPARE(HeldStore::answers.size(), 1); // the file's items, on their way
+
+    oldAnswer(true);
+    QVERIFY(QFile::exists(Keychain::fileName()));
+    QVERIFY(Keychain::hasUnsavedChanges());
+    // The new store refuses them: the file still holds them for a later start.
+    HeldStore::answers.takeFirst()(false);
+    QVERIFY(fileText().contains("file-sid"));
+    QCOMPARE(Keychain::stringForKey(QStringLiteral("sid")), QStringLiteral("file-sid"));
+}
+
+void tst_Storage::keychainTriesARefusedChangeOnceMoreAtTheEnd_data()
+{
+    QTest::addColumn<bool>("takenAtTheNextTry");
+    QTest::newRow("the store takes it at the next try") << true;
+    QTest::newRow("the store refuses it again") << false;
+}
+
+// The run ends while the store refuses a change made just before (a keyring that
+// locked itself): the wait tries it once more; a change still refused then is named
+// on the console, by its items' names only.
+void tst_Storage::keychainTriesARefusedChangeOnceMoreAtTheEnd()
+{
+    QFETCH(bool, takenAtTheNextTry);
+    m_home.reset();
+    const auto fileOnly = qScopeGuard([] { Keychain::useFileOnly(); });
+    auto script = std::make_shared<StoreScript>();
+    Keychain::useBackend(std::make_unique<ScriptedStore>(script), QJsonObject());
+    const QString bookingKey = QStringLiteral("sid-9f2c41-token-77ab03-tags");
+    QVERIFY(Keychain::setString(QStringLiteral("sid-9f2c41"), QStringLiteral("kUserSidInfoKey")));
+    QVERIFY(Keychain::setString(QStringLiteral("token-77ab03"), QStringLiteral("devicetoken")));
+    QVERIFY(Keychain::setString(QStringLiteral("sid-9f2c41-token-77ab03-1,2"), bookingKey));
+    QVERIFY(Keychain::waitForPendingWrites());
+
+    // The store locks; signed out meanwhile.
+    script->takesWrites = false;
+    Keychain::removeItemForKey(QStringLiteral("kUserSidInfoKey"));
+    Keychain::removeItemForKey(bookingKey);
+    Keychain::setString(QStringLiteral("pending-logout-5d1e"), QStringLiteral("kPendingLogout"));
+    QVERIFY(!Keychain::waitForPendingWrites());
+    // One more change just before the end, which the store refuses at first.
+    script->takesWrites = true;
+    script->refusesNext = takenAtTheNextTry ? 1 : 2;
+    QVERIFY(!Keychain::setString(QStringLiteral("token-88cd04"), QStringLiteral("devicetoken")));
+    const int before = script->writes;
+    ConsoleCapture console;
+    const bool kept = Keychain::waitForPendingWrites();
+    const QByteArray said = console.text();
+
+    QCOMPARE(script->writes, before + 1);
+    QCOMPARE(kept, takenAtTheNextTry);
+    QCOMPARE(script->stored.contains(QStringLiteral("kUserSidInfoKey")), !takenAtTheNextTry);
+    if (takenAtTheNextTry) {
+        QVERIFY2(!said.contains("not kept"), said.constData());
+    } else {
+        QVERIFY2(said.contains("keychain: the scripted store refused the secrets again; these changes are not kept: "
+                               "devicetoken (changed), kPendingLogout (added), kUserSidInfoKey (removed), "
+                               "…-…-tags (removed)"),
+                 said.constData());
+        for (const QByteArray value : {"sid-9f2c41", "token-77ab03", "token-88cd04", "pending-logout-5d1e", "9f2c41"})
+            QVERIFY2(!said.contains(value), value.constData());
+    }
     QVERIFY(!QFile::exists(Keychain::fileName()));
 }
 

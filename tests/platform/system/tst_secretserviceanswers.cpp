@@ -1,8 +1,7 @@
 // velko-test: secret-service
 // How a start takes what the desktop's Secret Service answers (the test's own, on a
 // D-Bus session of its own: tests/support/with-secret-service.sh): an error, no
-// answer, and the session the secrets travel in. In a process of its own, and in
-// this order: libsecret keeps the service it first reached for the process.
+// answer, and the session the secrets travel in.
 #include "core/account/QNAuthManagementEngine.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Paths.h"
@@ -14,29 +13,11 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QtTest>
 
 using namespace secretservicetest;
 
 namespace {
-
-// Stands on the bus where a Secret Service would, and answers every call with the
-// error the bus gives for an activatable service whose program failed to start.
-class FailingService : public QDBusVirtualObject
-{
-public:
-    static inline const QString kName = QStringLiteral("org.velko.test.FailingSecrets");
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.type() != QDBusMessage::MethodCallMessage)
-            return false;
-        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Spawn.ChildExited"),
-                                                 QStringLiteral("the service's program exited with status 1")));
-        return true;
-    }
-};
 
 QByteArray fileText(const QString &path)
 {
@@ -57,6 +38,7 @@ private Q_SLOTS:
     void serviceAnsweringWithAnErrorIsNoService();
     void noSecretCrossesTheBusInClear();
     void serviceNotAnsweringAndHoldingNothingIsNoService();
+    void everyStartAsksTheServiceOnTheBusThen();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -85,16 +67,8 @@ void tst_SecretServiceAnswers::cleanup()
 // start after start.
 void tst_SecretServiceAnswers::serviceAnsweringWithAnErrorIsNoService()
 {
-    FailingService failing;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QVERIFY(bus.registerService(FailingService::kName));
-    QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &failing, QDBusConnection::SubPath));
-    qputenv("SECRET_SERVICE_BUS_NAME", FailingService::kName.toLatin1());
-    const auto restore = qScopeGuard([&bus] {
-        qunsetenv("SECRET_SERVICE_BUS_NAME");
-        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-        bus.unregisterService(FailingService::kName);
-    });
+    const FailingServiceInPlace failing;
+    QVERIFY(failing.isRegistered());
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
 
     for (int start = 0; start < 2; ++start) {
@@ -128,7 +102,7 @@ void tst_SecretServiceAnswers::serviceNotAnsweringAndHoldingNothingIsNoService()
     {
         SecretServiceHold hold;
         QVERIFY2(hold.isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
-        QVERIFY(!installService(200));
+        QVERIFY(!installService(kDeadlinePassesAtOnce));
     }
     QCOMPARE(Keychain::storeName(), QStringLiteral("file"));
     QVERIFY(Keychain::setString(QStringLiteral("device-made"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
@@ -174,6 +148,24 @@ void tst_SecretServiceAnswers::noSecretCrossesTheBusInClear()
     // The items travel as Base64 of their JSON ("eyJ…" is "{\"…"), and hold the values.
     for (const QByteArray &secret : {sid.toUtf8(), cookieKey, cookieKey.toBase64(), token.toUtf8(), QByteArray("eyJ")})
         QVERIFY2(!said.contains(secret), secret.constData());
+}
+
+// Starts in one process (a test's) each ask the service on the bus at the time: one
+// that fails after one that reached the keyring, and the keyring again after it.
+void tst_SecretServiceAnswers::everyStartAsksTheServiceOnTheBusThen()
+{
+    QVERIFY(installService());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    Keychain::useFileOnly();
+    {
+        const FailingServiceInPlace failing;
+        QVERIFY(failing.isRegistered());
+        QVERIFY(!installService());
+        QCOMPARE(Keychain::storeName(), QStringLiteral("file"));
+        Keychain::useFileOnly();
+    }
+    QVERIFY(installService());
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_SecretServiceAnswers)

@@ -41,43 +41,11 @@ std::optional<QJsonObject> storedItems(const QString &dataFolder)
     return (*found)->items;
 }
 
-// The service's copies of a data folder's secret, wherever they are, unlocked.
-QStringList copiesOf(const QString &dataFolder)
-{
-    const QMap<QString, QString> attributes{{QStringLiteral("server"), QStringLiteral("Velko")},
-                                            {QStringLiteral("user"), dataFolder}};
-    const QDBusMessage found =
-        serviceCall(kServicePath, kServiceInterface, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
-    QStringList paths;
-    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty())
-        return paths;
-    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0)))
-        paths << path.path();
-    return paths;
-}
-
-const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
-
-QVariant itemProperty(const QString &item, const QString &name)
-{
-    const QDBusMessage reply = serviceCall(item, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                           {kItemInterface, name});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant();
-}
-
 // The items a copy of the folder's secret holds (its JSON, Base64-encoded as
 // QtKeychain wrote it).
 QJsonObject itemsIn(const QString &item)
 {
-    Secret session = masterPassword(); // for its plain session
-    const QDBusMessage reply = serviceCall(item, kItemInterface, QStringLiteral("GetSecret"),
-                                           {QVariant::fromValue(session.session)});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    const Secret secret = qdbus_cast<Secret>(reply.arguments().at(0));
-    return QJsonDocument::fromJson(QByteArray::fromBase64(secret.value)).object();
+    return QJsonDocument::fromJson(QByteArray::fromBase64(secretOf(item))).object();
 }
 
 // Puts a copy of the folder's secret `item`, holding `items`, in another collection:
@@ -377,7 +345,13 @@ void tst_SecretServiceKeychain::secretInAnotherKeyringIsReadAndKeptThere()
         QVERIFY(!other.isEmpty());
         QCOMPARE(defaultCollection(), other);
     } else {
-        QVERIFY(setDefaultCollection(QStringLiteral("/")));
+        // The keyring that was the default is deleted: the alias names nothing (for
+        // every client; taken away with SetAlias, GNOME Keyring gives a new client
+        // its "login" keyring in its place).
+        const QString gone = makeKeyring(QStringLiteral("gone"));
+        QVERIFY(!gone.isEmpty());
+        QCOMPARE(serviceCall(gone, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete")).type(),
+                 QDBusMessage::ReplyMessage);
         QCOMPARE(defaultCollection(), QStringLiteral("/"));
     }
 
@@ -483,7 +457,7 @@ void tst_SecretServiceKeychain::rememberedSessionOutlastsAStartWithoutTheSecrets
     if (holdAnswers) {
         SecretServiceHold hold;
         QVERIFY2(hold.isHolding(), "no test service to hold: run through tests/support/with-secret-service.sh");
-        QVERIFY(!installService(200));
+        QVERIFY(!installService(kDeadlinePassesAtOnce));
     } else {
         QVERIFY(lockCollection(login));
         QVERIFY(!installService());
@@ -593,12 +567,11 @@ void tst_SecretServiceKeychain::keyringUnlockedAfterTheStartGaveUpMovesTheRunToT
     const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
     QVERIFY(lockCollection(login));
 
+    // The start gives up once the unlock window is up.
     auto offered = std::make_shared<std::function<void()>>();
-    auto used = std::make_shared<std::optional<bool>>();
-    SecretServiceKeychain::install(200, [used](bool service) { *used = service; },
-                                   [offered](const std::function<void()> &move) { *offered = move; });
-    QTRY_VERIFY(used->has_value());
-    QVERIFY(!used->value());
+    QVERIFY(!startKeychain(
+        Keychain::kStartDeadlineMs, [offered](const std::function<void()> &move) { *offered = move; },
+        [&window] { return window.isAsking(); }));
     QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
     QVERIFY(Keychain::stringForKey(QStringLiteral("kUserSidInfoKey")).isEmpty());
     QVERIFY(!Keychain::setString(QStringLiteral("made-without-it"), QStringLiteral("com.tamrin.velko.identifierForVendor")));
