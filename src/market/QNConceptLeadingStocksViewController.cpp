@@ -135,7 +135,7 @@ void QNConceptLeadingStocksViewController::loadUpdates(RefreshPace::Cause cause)
     if (codes.isEmpty())
         return;
     QPointer<QNConceptLeadingStocksViewController> self(this);
-    if (m_quotePace.shouldAsk(m_quotationsModel->isLoading(), cause)) {
+    if (RefreshPace::shouldAsk(m_quotationsModel->isLoading(), cause)) {
         m_quotationsModel->loadSimpleQuotations(codes, [self](QNStockQuotationsListModel &model) {
             if (!self)
                 return;
