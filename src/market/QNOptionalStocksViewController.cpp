@@ -255,8 +255,12 @@ void QNOptionalStocksViewController::viewWillAppear(bool animated)
 void QNOptionalStocksViewController::viewDidAppear(bool animated)
 {
     QNBaseViewController::viewDidAppear(animated);
+    // Signed in meanwhile, the list is on its way: until it comes (a while on a slow
+    // link) the prompt would ask a signed-in user to sign in.
     if (QNAuthManagementEngine::sharedEngine().loginState() != QNLoginStateLoggedIn)
         showNoLoginView();
+    else
+        noLoginView()->hide();
     QNStatisticsModel::sharedStatisticsModel().reportOptionalStocksPageAccess();
 }
 

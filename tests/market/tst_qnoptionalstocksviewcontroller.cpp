@@ -233,6 +233,9 @@ void tst_QNOptionalStocksViewController::loggedOutShowsTheLoginPrompt()
     QVERIFY(m_f.requests(kWatchlist, "/mystock/get").isEmpty());
     QCOMPARE(prompt->noLoginButton()->title(), QStringLiteral("登录查看自选股"));
     saveScreenshot(QStringLiteral("watchlist-logged-out"));
+    const QColor promptGrey(0xb1, 0xb1, 0xb1);
+    const QRect promptArea(prompt->noLoginButton()->mapTo(m_f.window(), QPoint(0, 0)), prompt->noLoginButton()->size());
+    QVERIFY(Screenshot::pixelsLike(m_f.window()->grab().toImage(), promptArea, promptGrey, 10) > 50);
 
     // The prompt leads to the sign-in screen, without the tab bar.
     prompt->noLoginButton()->sendTouchUpInside();
@@ -240,9 +243,16 @@ void tst_QNOptionalStocksViewController::loggedOutShowsTheLoginPrompt()
     QVERIFY(login);
     QVERIFY(login->hidesBottomBarWhenPushed());
 
-    // Signed in and back: the refresh on appearing hides the prompt.
+    // Signed in and back: the prompt goes at once, though the list is slow to come.
     logIn(kThree);
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
     m_screen->navigationController()->popViewControllerAnimated(true);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_screen->isRefreshingWatchlist());
+    QVERIFY(!prompt->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(Screenshot::pixelsLike(m_f.window()->grab().toImage(), promptArea, promptGrey, 10), 0);
+    m_f.server().releaseHeldReplies();
     waitForRows(3);
     QVERIFY(!prompt->isVisible());
     QVERIFY(editButton()->isVisible());
