@@ -59,9 +59,6 @@ public:
         return true;
     }
 
-    // Requests asked and not answered yet.
-    int waiting() const { return int(m_due.size()); }
-
 private:
     StandInServer &m_server;
     std::chrono::milliseconds m_latency;
