@@ -1,6 +1,7 @@
 #include "market/QNConceptLeadingStocksViewController.h"
 
 #include "account/QNLoginViewController.h"
+#include "core/account/QNAccountConstants.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/foundation/ColorHelpers.h"
 #include "core/services/QNStatusHUD.h"
@@ -12,6 +13,7 @@
 #include "market/model/QNStockQuotationsListModel.h"
 #include "market/model/StockCodeHelpers.h"
 #include "platform/foundation/Metrics.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -33,11 +35,31 @@ QNConceptLeadingStocksViewController::QNConceptLeadingStocksViewController(const
     : QNBaseViewController(parent)
     , m_concept(conceptItem)
 {
+    // A read on its way ends with the session by itself; the marks it made stay
+    // unless taken away here (a signed-out user's reads fail and change nothing).
+    for (const char *name : {kUserDidLogoutNotification, kUserDidLoginNotification}) {
+        NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(name), this,
+                                                        [this](const Notification &) { clearMarks(); });
+    }
 }
 
 QNConceptLeadingStocksViewController::~QNConceptLeadingStocksViewController()
 {
     stopUpdateTimer();
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void QNConceptLeadingStocksViewController::clearMarks()
+{
+    bool changed = false;
+    for (const QNConceptLeadingStockItemPtr &stock : m_concept.leadingStocks()) {
+        if (stock && stock->hasAdded()) {
+            stock->setHasAdded(false);
+            changed = true;
+        }
+    }
+    if (changed)
+        reloadVisibleRows();
 }
 
 QStringList QNConceptLeadingStocksViewController::distinctStockCodes() const
@@ -135,7 +157,7 @@ void QNConceptLeadingStocksViewController::loadUpdates(RefreshPace::Cause cause)
     if (codes.isEmpty())
         return;
     QPointer<QNConceptLeadingStocksViewController> self(this);
-    if (m_quotePace.shouldAsk(m_quotationsModel->isLoading(), cause)) {
+    if (RefreshPace::shouldAsk(m_quotationsModel->isLoading(), cause)) {
         m_quotationsModel->loadSimpleQuotations(codes, [self](QNStockQuotationsListModel &model) {
             if (!self)
                 return;
@@ -280,12 +302,18 @@ void QNConceptLeadingStocksViewController::addStock(const QNConceptLeadingStockI
     m_pendingAdditions.insert(stock.get());
     reloadRowOfStock(stock);
     QPointer<QNConceptLeadingStocksViewController> self(this);
+    const quint64 session = QNAuthManagementEngine::sharedEngine().sessionRequests().generation();
     optionalActionModel()->addOptionalStock(
         stock->code(),
-        [self, stock] {
+        [self, stock, session] {
             if (!self)
                 return;
             self->m_pendingAdditions.remove(stock.get());
+            // Added to the watchlist of an account that has signed out since.
+            if (session != QNAuthManagementEngine::sharedEngine().sessionRequests().generation()) {
+                self->reloadRowOfStock(stock);
+                return;
+            }
             // A watchlist read sent before the server took the stock may not hold it
             // yet: its answer would take the mark away again.
             if (self->m_optionalListModel)

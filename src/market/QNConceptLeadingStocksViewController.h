@@ -23,10 +23,11 @@ class TableView;
 //
 // While shown it refreshes at once and then every 5 seconds: the simple quotes of
 // the concept's stocks (each stock asked for once, however often the concept lists
-// it; quotes asked for while others are on their way: see RefreshPace, and only the
-// latest answer counts) and the watchlist, which marks the stocks in it and unmarks
-// the others, also when the watchlist is empty; a watchlist read still on its way is
-// not asked again, and one asked under a session that has ended since marks nothing.
+// it) and the watchlist, which marks the stocks in it and unmarks the others, also
+// when the watchlist is empty. A tick that finds either still on its way leaves it
+// to answer (see RefreshPace); a read asked under a session that has ended since
+// marks nothing, and the end of a session (a logout, another sign-in) takes every
+// mark away at once: they were that account's.
 // A concept without stocks asks nothing. Covered (stock detail, sign-in) or left, it
 // stops. Failed refreshes leave the rows as they are.
 //
@@ -85,6 +86,8 @@ private:
     void loadUpdates(RefreshPace::Cause cause);
     void configureCell(QNConceptLeadingStockTableViewCell *cell, const QNConceptLeadingStockItemPtr &stock);
     void reloadVisibleRows();
+    // The session the marks were read under has ended.
+    void clearMarks();
     void reloadRowOfStock(const QNConceptLeadingStockItemPtr &stock);
     void addStock(const QNConceptLeadingStockItemPtr &stock);
 
@@ -95,5 +98,4 @@ private:
     QPointer<QNOptionalStocksActionModel> m_optionalActionModel;
     QPointer<RepeatingTimer> m_updateTimer;
     QSet<const QNConceptLeadingStockItem *> m_pendingAdditions;
-    RefreshPace m_quotePace;
 };

@@ -106,17 +106,14 @@ void QNConceptsViewController::stopUpdateTimer()
 
 void QNConceptsViewController::loadModelUpdates(RefreshPace::Cause cause)
 {
-    if (!m_pace.shouldAsk(listModel()->isLoading(), cause))
+    if (!RefreshPace::shouldAsk(listModel()->isLoading(), cause))
         return;
     QPointer<QNConceptsViewController> self(this);
     // A failed load keeps what is shown; the next tick tries again.
     listModel()->loadOnSuccess(
         [self](QNBaseListModel &) {
-            if (!self)
-                return;
-            self->todayConceptsViewController()->setConcepts(self->listModel()->todayConcepts());
-            self->historyConceptsViewController()->setConcepts(self->listModel()->historyConcepts());
-            self->refreshView();
+            if (self)
+                self->refreshView();
         },
         [](QNBaseListModel &, const Error &) {});
 }

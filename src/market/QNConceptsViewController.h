@@ -18,10 +18,10 @@ class RepeatingTimer;
 // "今日热门" and the earlier ones on "昨日热门", each a stamp wall, under the segment
 // title bar. The concept list ("bk/get") is loaded whenever the screen comes into
 // view and every 5 seconds while it stays there; leaving it (another tab, a pushed
-// screen) stops the refresh. A load asked for while another is on its way: see
-// RefreshPace; only the latest load's list is shown.
+// screen) stops the refresh. A tick that finds the load before still on its way
+// leaves it to answer, however slow the server (see RefreshPace).
 //
-// After every successful load both walls are rebuilt with the new lists. The page
+// After every successful load each wall is rebuilt once with its new list. The page
 // titles follow the lists: both while today's list holds a concept, "昨日热门" alone
 // while it is empty. Only a change in the number of titles rebuilds the paging
 // widget (on its first page); otherwise the page shown stays. A failed load changes
@@ -78,5 +78,4 @@ private:
     QStringList m_titles;
     QPointer<QNScrollPageView> m_scrollPageView;
     QPointer<QNConceptsCollectionViewController> m_currentViewController;
-    RefreshPace m_pace;
 };

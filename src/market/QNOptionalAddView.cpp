@@ -59,6 +59,21 @@ void QNOptionalAddView::rebuildSearchIndex()
 {
     m_searchIndex.setEntries(m_optionalAddStocksListModel ? m_optionalAddStocksListModel->optionalAddListItem()
                                                           : QNOptionalAddStocksItemList());
+    // Text typed while the list was on its way found nothing; it is what the user looks for.
+    if (!m_searchBar || m_searchBar->text().isEmpty())
+        return;
+    const QNOptionalAddStocksItemList results = m_searchIndex.search(m_searchBar->text());
+    const auto codes = [](const QNOptionalAddStocksItemList &items) {
+        QStringList list;
+        for (const QNOptionalAddStocksItem &item : items)
+            list << item.code();
+        return list;
+    };
+    // The same results stay where the user scrolled them.
+    if (codes(results) == codes(m_dataMArray))
+        return;
+    m_dataMArray = results;
+    showResults();
 }
 
 // MARK: - Parts

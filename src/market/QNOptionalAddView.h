@@ -24,8 +24,9 @@ class TableView;
 // the field is being edited searches again.
 //
 // The list comes from the stock-list model and is prepared for searching when it
-// arrives; text typed before it arrives finds nothing, and the arrival itself does
-// not search. Rows report a tap (the entry) and their add button (the entry's
+// arrives; text typed before it arrives finds nothing until then: the arrival
+// searches the field's text again (the results change only where the list made them
+// differ). Rows report a tap (the entry) and their add button (the entry's
 // prefixed code) through callbacks; the view sends nothing and says nothing itself.
 class QNOptionalAddView : public QWidget, public TableViewDataSource, public TableViewDelegate
 {

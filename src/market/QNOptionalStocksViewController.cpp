@@ -30,6 +30,7 @@
 #include "platform/ui/ViewBackground.h"
 
 #include <QEvent>
+#include <QHash>
 
 namespace {
 
@@ -254,8 +255,12 @@ void QNOptionalStocksViewController::viewWillAppear(bool animated)
 void QNOptionalStocksViewController::viewDidAppear(bool animated)
 {
     QNBaseViewController::viewDidAppear(animated);
+    // Signed in meanwhile, the list is on its way: until it comes (a while on a slow
+    // link) the prompt would ask a signed-in user to sign in.
     if (QNAuthManagementEngine::sharedEngine().loginState() != QNLoginStateLoggedIn)
         showNoLoginView();
+    else
+        noLoginView()->hide();
     QNStatisticsModel::sharedStatisticsModel().reportOptionalStocksPageAccess();
 }
 
@@ -341,15 +346,19 @@ bool QNOptionalStocksViewController::isRefreshingWatchlist() const
 void QNOptionalStocksViewController::loadModelUpdates(RefreshPace::Cause cause)
 {
     QNOptionalStocksIndexModel *indexModel = optionalStocksIndexModel();
-    if (m_indexPace.shouldAsk(indexModel->isLoading(), cause)) {
+    if (RefreshPace::shouldAsk(indexModel->isLoading(), cause)) {
         QPointer<QNOptionalStocksViewController> self(this);
         indexModel->loadOnSuccess([self](QNBaseListModel &) {
             if (self)
                 self->marketIndexesView()->setObject(self->optionalStocksIndexModel()->optionalStocksIndexItem());
         });
     }
-    if (m_watchlistPace.shouldAsk(isRefreshingWatchlist(), cause))
-        refreshWatchlist();
+    if (!RefreshPace::shouldAsk(isRefreshingWatchlist(), cause))
+        return;
+    // The user's refresh reads the list again, whatever step the last one reached.
+    if (cause == RefreshPace::Cause::User)
+        optionalStocksListModel()->cancelLoadingOptionalStocks();
+    refreshWatchlist();
 }
 
 void QNOptionalStocksViewController::refreshWatchlist()
@@ -367,7 +376,33 @@ void QNOptionalStocksViewController::refreshWatchlist()
                 return;
             if (error.domain == QLatin1String(kQNErrorDomain) && error.code == kQNInvalidLoginStateErrorCode)
                 self->showNoLoginView();
+        },
+        [self](QNOptionalStocksListModel &model, QNOptionalStocksListModel::RefreshStep step) {
+            if (!self || self->isEditing())
+                return;
+            if (step == QNOptionalStocksListModel::RefreshStep::ListStored)
+                self->keepFiguresShown(model.optionalStocks());
+            self->applyWatchlist(model.optionalStocks());
         });
+}
+
+void QNOptionalStocksViewController::keepFiguresShown(const QNStockItemList &stocks)
+{
+    // A list read afresh has no figures until its quotations come, a round trip later:
+    // its rows go on showing those of the rows they replace until then.
+    QHash<QString, QNStockItemPtr> shown;
+    for (const QNStockItemPtr &stock : watchlist()) {
+        if (stock && stock->quotation())
+            shown.insert(prefixed(stock), stock);
+    }
+    for (const QNStockItemPtr &stock : stocks) {
+        if (!stock || stock->quotation())
+            continue;
+        if (const QNStockItemPtr before = shown.value(prefixed(stock))) {
+            stock->setQuotation(before->quotation());
+            stock->setSuspend(before->isSuspend());
+        }
+    }
 }
 
 void QNOptionalStocksViewController::supersedeWatchlistRefresh()
@@ -376,10 +411,8 @@ void QNOptionalStocksViewController::supersedeWatchlistRefresh()
         return;
     optionalStocksListModel()->cancelLoadingOptionalStocks();
     // Asked again at once while the screen refreshes, so the rows do not wait a tick.
-    if (m_updateTimer) {
-        m_watchlistPace.asked();
+    if (m_updateTimer)
         refreshWatchlist();
-    }
 }
 
 void QNOptionalStocksViewController::applyWatchlist(const QNStockItemList &stocks)

@@ -28,15 +28,16 @@ class TableView;
 //
 // One refresh asks for the index quotes and for the watchlist with its quotes and
 // suspensions, side by side. A new refresh of either is not started while the last
-// one is on its way, unless that one has been waited on for a few ticks already or
-// the user asked with the refresh button: then it asks again, superseding it (its
-// requests are cancelled, so a hung server holds one request of each kind, and its
-// answer reaches nobody; see RefreshPace). A change of the rows made here (a
-// deletion, an addition) supersedes the watchlist refresh on its way in the same
-// way, since its list would bring back what changed; the end of the session (a
-// logout) ends it with every read of that session. The rows are brought in step with
-// the list the answer brings, counted against the rows the table shows when it
-// arrives.
+// one is on its way, however long that takes (see RefreshPace): against a slow
+// server the watchlist's list, its quotes and its suspensions come one after the
+// other, and the rows show each as it lands (rows read afresh go on showing the
+// figures of the rows they replace until their own quotes come). The refresh
+// button asks again at once, superseding what is on its way (its requests are
+// cancelled and its answer reaches nobody); so does a change of the rows made here
+// (a deletion, an addition), since the list on its way would bring back what
+// changed; the end of the session (a logout) ends it with every read of that
+// session. The rows are brought in step with the list the answer brings, counted
+// against the rows the table shows when it arrives.
 //
 // The timer runs only while the screen is shown, not in edit mode and not while a
 // row is swiped open. In edit mode the rows stay as they are: ticks belong to
@@ -48,8 +49,6 @@ class QNOptionalStocksViewController : public QNBaseViewController
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kUpdateInterval{5000};
-    // Ticks that find a refresh still on its way before one of them asks again.
-    static constexpr int kTicksBeforeSupersedingARefresh = RefreshPace::kTicksBeforeSuperseding;
 
     explicit QNOptionalStocksViewController(QObject *parent = nullptr);
     ~QNOptionalStocksViewController() override;
@@ -92,6 +91,8 @@ private:
     // The rows changed here: a refresh asked for before would bring back the old list.
     void supersedeWatchlistRefresh();
     void applyWatchlist(const QNStockItemList &stocks);
+    // Gives the stocks of a list read afresh the figures their rows show now.
+    void keepFiguresShown(const QNStockItemList &stocks);
     void showNoLoginView();
     void placePromptViews();
 
@@ -124,7 +125,5 @@ private:
     QPointer<RepeatingTimer> m_updateTimer;
     QPointer<QWidget> m_editButtonContainer;
     QPointer<Button> m_editButton;
-    RefreshPace m_indexPace;
-    RefreshPace m_watchlistPace;
     bool m_batchDeletePending = false;
 };

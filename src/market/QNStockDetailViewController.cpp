@@ -277,9 +277,10 @@ void QNStockDetailViewController::loadUpdates(RefreshPace::Cause cause)
 {
     if (!m_validCode || !m_compoundImageView)
         return;
+    // A chart on its way is left to land (refresh() lets it); the one shown stays.
     qn::refresh(m_compoundImageView);
 
-    if (!m_quotePace.shouldAsk(quotationModel()->isLoading(), cause))
+    if (!RefreshPace::shouldAsk(quotationModel()->isLoading(), cause))
         return;
     QPointer<QNStockDetailViewController> self(this);
     quotationModel()->loadDetailQuotations(QStringList{m_stockCode}, [self](QNStockQuotationsListModel &model) {

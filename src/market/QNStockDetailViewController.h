@@ -38,8 +38,10 @@ class ScrollView;
 // digits, with or without "sh"/"sz" in front, is ever put into a chart address or
 // a request. Any other code shows the screen with zero figures and sends nothing.
 //
-// The quote asked for while another is on its way: see RefreshPace. Only the
-// latest quote request is answered, so an older price never replaces a newer one.
+// A tick that finds the quote or the chart before still on its way leaves it to
+// answer, however slow the server (see RefreshPace); the chart shown stays until its
+// replacement has arrived. A tab change gives up the chart on its way for the new
+// tab's. So no request is asked twice as the screen opens.
 //
 // The watchlist button is decided once, when the view loads. Adding and removing
 // report success only once the server has accepted; a refusal or a failed transfer
@@ -131,5 +133,4 @@ private:
     QPointer<BarButtonItem> m_deleteBarButtonItem;
     QPointer<RepeatingTimer> m_updateTimer;
     bool m_watchlistChangePending = false;
-    RefreshPace m_quotePace;
 };

@@ -15,6 +15,7 @@ public:
     using QObject::QObject;
     QStringList urlStrings;
     int index = 0;
+    int loadingIndex = -1; // the index of the load asked last; it is on its way while the view loads
     std::optional<QList<QPixmap>> cache;
 };
 
@@ -91,12 +92,17 @@ void refresh(ImageView *view)
     // Past the end of either list there is nothing sound to load.
     if (index < 0 || index >= holder->urlStrings.size() || index >= cache.size())
         return;
+    // A load of this index still on its way is left to land: against a server slower
+    // than the refreshes, one asked in its place would never arrive.
+    if (view->isLoading() && holder->loadingIndex == index)
+        return;
     const QPixmap placeholder = cache.at(index);
     const double now =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const QUrl url(refreshURLString(holder->urlStrings.at(index), now));
     view->setShowActivityIndicatorView(placeholder.isNull());
     view->cancelCurrentImageLoad();
+    holder->loadingIndex = index;
     QPointer<CompoundHolder> guard(holder);
     // The time is a stamp: each refresh's chart replaces the last one in the image cache
     // rather than filling its memory with charts that are never asked for again.

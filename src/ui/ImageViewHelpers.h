@@ -23,8 +23,10 @@ QList<QPixmap> &imageCache(ImageView *view);
 // Loads the current index's URL with the time appended ("?" or "&" and the seconds since
 // 1970 with six decimals), in memory only and past cached copies, as a stamp that
 // replaces the image cache's copy of the chart it refreshes, with the index's last
-// image as placeholder and the activity indicator only when there is none. An index past
-// the URL strings or past the cache's slots is ignored.
+// image as placeholder and the activity indicator only when there is none. While a load
+// of the current index is on its way nothing is asked: it is left to land (or to end
+// by the image cache's time-out). A load of another index is given up for this one.
+// An index past the URL strings or past the cache's slots is ignored.
 void refresh(ImageView *view);
 
 // The URL refresh() asks for at `secondsSince1970`.

@@ -1,12 +1,17 @@
 #include "app/QNTabBarController.h"
+#include "core/net/QNSessionManager.h"
 #include "market/QNConceptLeadingStockTableViewCell.h"
 #include "market/QNConceptLeadingStocksViewController.h"
 #include "market/QNConceptsCollectionViewController.h"
 #include "market/QNConceptsViewController.h"
 #include "market/QNStockDetailViewController.h"
 #include "market/QNStockSummaryView.h"
+#include "market/model/QNConceptListModel.h"
+#include "market/model/QNStockQuotationsListModel.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "support/MarketStandIn.h"
@@ -23,9 +28,11 @@
 using namespace std::chrono_literals;
 
 // The screens that refresh every 5 seconds against a server that hangs: the stock
-// detail's quote, the leading stocks' quotes and the concept board's list. However
-// many ticks pass, each holds one request of its kind on the server, and an answer
-// overtaken by a newer one never replaces what the newer one showed.
+// detail's quote and chart, the leading stocks' quotes and the concept board's list.
+// However many ticks pass, each holds one request of its kind on the server: a tick
+// leaves the request on its way be, and the request ends by the client's own
+// time-out, after which the next tick asks again. An answer overtaken by a newer one
+// never replaces what the newer one showed.
 
 namespace {
 
@@ -33,7 +40,9 @@ enum Screen { StockDetail, LeadingStocks, ConceptBoard };
 
 const QString kQuotation = QStringLiteral("quotation");
 const QString kMain = QStringLiteral("main");
+const QString kChart = QStringLiteral("chart");
 const QString kMoutai = QStringLiteral("sh600519");
+const QByteArray kMoutaiChart = "/appnews/astock_d/min/sh600519.gif";
 
 QJsonArray fullQuote(const QString &price)
 {
@@ -68,12 +77,18 @@ private Q_SLOTS:
 
     void aFrozenServerHoldsOneRequestOfAKind_data();
     void aFrozenServerHoldsOneRequestOfAKind();
+    void aHungRequestEndsByItsOwnTimeOut_data();
+    void aHungRequestEndsByItsOwnTimeOut();
     void anOvertakenAnswerNeverLandsLast_data();
     void anOvertakenAnswerNeverLandsLast();
 
 private:
-    void addRows();
+    void addRows(bool withChart);
     bool show(Screen screen);
+    // Whether the screen's request to `role` is on its way.
+    bool onItsWay(Screen screen, const QString &role) const;
+    // The time-out of the requests the client of `role` sends from now on.
+    static void setClientTimeout(const QString &role, std::chrono::milliseconds timeout);
     // What the screen serves next: the quote of 贵州茅台, or today's one concept.
     void serve(Screen screen, const QString &value);
     // What the screen shows of it.
@@ -92,17 +107,47 @@ void tst_PollsOnAHungServer::init()
 
 void tst_PollsOnAHungServer::cleanup()
 {
+    ImageCache::sharedCache().setTransferTimeout(std::chrono::minutes(1));
     m_f.tearDown();
 }
 
-void tst_PollsOnAHungServer::addRows()
+void tst_PollsOnAHungServer::addRows(bool withChart)
 {
     QTest::addColumn<int>("screen");
     QTest::addColumn<QString>("role");
     QTest::addColumn<QByteArray>("path");
     QTest::newRow("stock detail, its quote") << int(StockDetail) << kQuotation << QByteArray("/q.php");
+    if (withChart)
+        QTest::newRow("stock detail, its chart") << int(StockDetail) << kChart << kMoutaiChart;
     QTest::newRow("leading stocks, their quotes") << int(LeadingStocks) << kQuotation << QByteArray("/q.php");
     QTest::newRow("concept board, the list") << int(ConceptBoard) << kMain << QByteArray("/bk/get");
+}
+
+bool tst_PollsOnAHungServer::onItsWay(Screen screen, const QString &role) const
+{
+    if (!m_screen)
+        return false;
+    switch (screen) {
+    case StockDetail: {
+        auto *detail = static_cast<QNStockDetailViewController *>(m_screen.data());
+        return role == kChart ? detail->compoundImageView()->isLoading() : detail->quotationModel()->isLoading();
+    }
+    case LeadingStocks:
+        return static_cast<QNConceptLeadingStocksViewController *>(m_screen.data())->quotationsModel()->isLoading();
+    case ConceptBoard:
+        return static_cast<QNConceptsViewController *>(m_screen.data())->listModel()->isLoading();
+    }
+    return false;
+}
+
+void tst_PollsOnAHungServer::setClientTimeout(const QString &role, std::chrono::milliseconds timeout)
+{
+    if (role == kChart)
+        ImageCache::sharedCache().setTransferTimeout(timeout);
+    else if (role == kMain)
+        QNSessionManager::sharedWWWSessionManager().requestSerializer()->setTimeoutInterval(timeout.count() / 1000.0);
+    else
+        QNSessionManager::sharedHQSessionManager().requestSerializer()->setTimeoutInterval(timeout.count() / 1000.0);
 }
 
 bool tst_PollsOnAHungServer::show(Screen screen)
@@ -174,10 +219,11 @@ QString tst_PollsOnAHungServer::shown(Screen screen) const
 
 void tst_PollsOnAHungServer::aFrozenServerHoldsOneRequestOfAKind_data()
 {
-    addRows();
+    addRows(true);
 }
 
-// A minute of a server that takes requests and never answers them.
+// A minute of a server that takes requests and never answers them (the clients wait
+// a minute for an answer).
 void tst_PollsOnAHungServer::aFrozenServerHoldsOneRequestOfAKind()
 {
     QFETCH(int, screen);
@@ -188,22 +234,54 @@ void tst_PollsOnAHungServer::aFrozenServerHoldsOneRequestOfAKind()
     hang.neverAnswer = true;
     m_f.server().setReply(role, path, hang);
     QVERIFY(show(Screen(screen)));
-    QTRY_VERIFY(!m_f.requests(role, path).isEmpty());
+    QTRY_COMPARE(m_f.requests(role, path).size(), 1);
     for (int tick = 0; tick < 12; ++tick) {
         RepeatingTimer::advanceManualClock(5s);
         QVERIFY(m_f.flush());
     }
-    // It kept asking, each time in place of the request before.
-    QVERIFY(m_f.requests(role, path).size() > 1);
+    // Every tick left the request on its way be.
+    QCOMPARE(m_f.requests(role, path).size(), 1);
+    QVERIFY(onItsWay(Screen(screen), role));
+    QTRY_COMPARE(m_f.server().unansweredRequestCount(role, path), 1);
+}
+
+void tst_PollsOnAHungServer::aHungRequestEndsByItsOwnTimeOut_data()
+{
+    addRows(true);
+}
+
+// The client gives up on the request by its own time-out (made short here), not the
+// screen's ticks; the next tick then asks again.
+void tst_PollsOnAHungServer::aHungRequestEndsByItsOwnTimeOut()
+{
+    QFETCH(int, screen);
+    QFETCH(QString, role);
+    QFETCH(QByteArray, path);
+
+    ScriptedReply hang;
+    hang.neverAnswer = true;
+    m_f.server().setReply(role, path, hang);
+    setClientTimeout(role, 300ms);
+    QVERIFY(show(Screen(screen)));
+    QTRY_COMPARE(m_f.requests(role, path).size(), 1);
+    QTRY_VERIFY(!onItsWay(Screen(screen), role));
+    QTRY_COMPARE(m_f.server().unansweredRequestCount(role, path), 0);
+    QCOMPARE(m_f.requests(role, path).size(), 1);
+
+    setClientTimeout(role, std::chrono::minutes(1));
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(role, path).size(), 2);
+    QVERIFY(onItsWay(Screen(screen), role));
     QTRY_COMPARE(m_f.server().unansweredRequestCount(role, path), 1);
 }
 
 void tst_PollsOnAHungServer::anOvertakenAnswerNeverLandsLast_data()
 {
-    addRows();
+    addRows(false);
 }
 
-// The server thaws and answers in another order than it was asked.
+// The server thaws and answers in another order than it was asked: the request it
+// held had timed out meanwhile and the next tick asked again.
 void tst_PollsOnAHungServer::anOvertakenAnswerNeverLandsLast()
 {
     QFETCH(int, screen);
@@ -215,18 +293,18 @@ void tst_PollsOnAHungServer::anOvertakenAnswerNeverLandsLast()
     const QString newer = board ? QStringLiteral("白酒") : QStringLiteral("1722.00");
     serve(Screen(screen), older);
     m_f.server().holdReplies(role, path);
+    setClientTimeout(role, 300ms);
     QVERIFY(show(Screen(screen)));
     QTRY_VERIFY(!m_f.requests(role, path).isEmpty());
-    QVERIFY(m_f.flush());
+    QTRY_VERIFY(!onItsWay(Screen(screen), role));
+    setClientTimeout(role, std::chrono::minutes(1));
 
-    // Ticks until the screen asks again, now for the newer value.
+    // The next tick asks again, now for the newer value.
     serve(Screen(screen), newer);
     const qsizetype asked = m_f.requests(role, path).size();
-    for (int tick = 0; tick < 6 && m_f.requests(role, path).size() == asked; ++tick) {
-        RepeatingTimer::advanceManualClock(5s);
-        QVERIFY(m_f.flush());
-    }
-    QVERIFY(m_f.requests(role, path).size() > asked);
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(role, path).size(), asked + 1);
+    QTRY_COMPARE(m_f.server().heldReplyCount(), int(asked) + 1);
 
     // The newest answer first: it shows.
     QVERIFY(m_f.server().releaseHeldReply(m_f.server().heldReplyCount() - 1));

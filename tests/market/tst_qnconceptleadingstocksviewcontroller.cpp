@@ -1,5 +1,6 @@
 #include "account/QNLoginViewController.h"
 #include "app/QNTabBarController.h"
+#include "core/account/QNAuthManagementEngine.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "market/QNConceptLeadingStockTableViewCell.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
 #include "support/PaintedText.h"
+#include "support/RequestsUnderWay.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void addStock();
     void addWhileLoggedOutAsksToSignIn();
     void addShowsItIsUnderWay();
+    void marksGoWithTheSession();
     void conceptWithoutStocksAsksNothing();
     void aHungWatchlistServerHoldsOneRead();
     void rowOpensStockDetail();
@@ -405,6 +408,47 @@ void tst_QNConceptLeadingStocksViewController::addShowsItIsUnderWay()
     QVERIFY(!row(2)->addButton()->isVisible());
     // The other rows' ⊕ never faded.
     QVERIFY(Screenshot::pixelsLike(row(4)->addButton(), red) > idle * 3 / 4);
+}
+
+// The screen stays open while the user signs out (from another tab): the marks were
+// the account's and go with it, and an addition that account asked for marks nothing.
+void tst_QNConceptLeadingStocksViewController::marksGoWithTheSession()
+{
+    logIn({QStringLiteral("sz000858")});
+    const QNConceptItem item = sector();
+    QVERIFY(showScreen(item));
+    QTRY_VERIFY(row(1) && row(1)->addedIndicatorLabel()->isVisible());
+    QVERIFY(m_f.flush());
+    QCoreApplication::processEvents();
+    const QColor red(0xed, 0x32, 0x32);
+    const QColor grey(0x7a, 0x7a, 0x7a);
+    QVERIFY(Screenshot::pixelsLike(row(1)->addedIndicatorLabel(), grey, 40) > 20);
+    QCOMPARE(Screenshot::pixelsLike(row(1), red), 0);
+    m_f.server().holdReplies(kWatchlist, "/mystock/add");
+    QTest::mouseClick(row(2)->addButton(), Qt::LeftButton, {}, row(2)->addButton()->rect().center());
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+
+    QNAuthManagementEngine::sharedEngine().logout();
+    QCoreApplication::processEvents();
+    QVERIFY(!item.leadingStocks().at(1)->hasAdded());
+    QVERIFY(!row(1)->addedIndicatorLabel()->isVisible());
+    QVERIFY(Screenshot::pixelsLike(row(1)->addButton(), red) > 20);
+    // The server took the addition for the account that left.
+    m_f.server().releaseHeldReplies();
+    const int port = m_f.server().port(kWatchlist);
+    QTRY_VERIFY(!requestPathsUnderWay(port).contains(QStringLiteral("/mystock/add")));
+    QVERIFY(m_f.flush());
+    QCoreApplication::processEvents();
+    QVERIFY(!item.leadingStocks().at(2)->hasAdded());
+    QVERIFY(Screenshot::pixelsLike(row(2)->addButton(), red) > 20);
+    QVERIFY(!row(2)->addedIndicatorLabel()->isVisible());
+
+    // Signed out, the ticks mark nothing.
+    RepeatingTimer::advanceManualClock(5s);
+    QVERIFY(m_f.flush());
+    QCoreApplication::processEvents();
+    QVERIFY(row(1)->addButton()->isVisible());
+    Screenshot::save(m_f.window(), QStringLiteral("concept_leading_stocks_signed_out"));
 }
 
 // A concept without stocks has nothing to ask the servers, tick after tick.

@@ -94,6 +94,17 @@ void drag(QWidget *window, const QPoint &from, const QPoint &to)
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
+// Counts the children added to the objects it watches: the stamps a wall makes.
+struct ChildCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class tst_QNConceptsViewController : public QObject
@@ -209,7 +220,15 @@ void tst_QNConceptsViewController::wallsFollowTheList()
     }
     QCOMPARE(shown, names(m_board->listModel()->todayConcepts()));
 
-    // As the day goes on the list grows and stocks move: the next refresh shows it.
+    // As the day goes on the list grows and stocks move: the next refresh shows it,
+    // each wall built once (a stamp made once for each concept).
+    ChildCounter made;
+    for (QNConceptsCollectionViewController *wall :
+         {m_board->todayConceptsViewController(), m_board->historyConceptsViewController()}) {
+        if (wall->scrollView())
+            wall->scrollView()->contentView()->installEventFilter(&made);
+    }
+    QVERIFY(m_board->todayConceptsViewController()->scrollView());
     m_market->setConceptStep(2);
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 7);
@@ -217,6 +236,8 @@ void tst_QNConceptsViewController::wallsFollowTheList()
     for (const QList<Button *> &row : m_board->todayConceptsViewController()->rows())
         stamps += int(row.size());
     QCOMPARE(stamps, 7);
+    const int builtWalls = m_board->historyConceptsViewController()->scrollView() ? 2 : 1;
+    QCOMPARE(made.count, 7 + (builtWalls == 2 ? 10 : 0));
 }
 
 void tst_QNConceptsViewController::pageCountFollowsToday()

@@ -7,6 +7,7 @@
 #include "platform/ui/TableView.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
+#include "support/Screenshot.h"
 #include "support/TestMain.h"
 
 #include <QLineEdit>
@@ -195,8 +196,16 @@ void tst_QNOptionalAddView::typingBeforeTheListArrives()
 
     m_env->server().releaseHeldReplies();
     QTRY_VERIFY(loaded);
-    // The arrival itself does not search; the next keystroke does.
-    QVERIFY(m_view->dataMArray().isEmpty());
+    // The arrival searches the text typed meanwhile: its rows show without another keystroke.
+    QVERIFY(!m_view->dataMArray().isEmpty());
+    for (const QString &code : codesOf(m_view->dataMArray()))
+        QVERIFY2(code.contains(QStringLiteral("60051")), qPrintable(code));
+    QVERIFY(!m_view->coverView()->isVisible());
+    QVERIFY(m_view->contentTableView()->isVisible());
+    QCOMPARE(m_view->contentTableView()->numberOfRows(0), int(m_view->dataMArray().size()));
+    QVERIFY(row(0));
+    QVERIFY(row(0)->nameLabel()->text().contains(QStringLiteral("60051")));
+    QVERIFY(Screenshot::pixelsLike(row(0)->nameLabel(), row(0)->nameLabel()->textColor()) > 20);
     QTest::keyClick(m_view->searchBar(), Qt::Key_9);
     QCOMPARE(codesOf(m_view->dataMArray()), QStringList{"sh600519"});
 }

@@ -1,6 +1,7 @@
 #include "account/QNLoginViewController.h"
 #include "app/QNTabBarController.h"
 #include "core/account/QNAccountConstants.h"
+#include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "market/QNMarketIndexesView.h"
 #include "market/QNOptionalAddStockTableViewCell.h"
@@ -73,10 +74,12 @@ private Q_SLOTS:
     void refreshSequenceOnTheWire();
     void timerRunsOnlyWhileShown();
     void noSecondRefreshWhileOneIsOnItsWay();
-    void aNewerTickSupersedesAHangingRefresh();
+    void ticksLeaveARefreshOnItsWay();
     void theRefreshButtonSupersedesAHangingRefresh();
     void aHungServerHoldsOneRequestOfAKind_data();
     void aHungServerHoldsOneRequestOfAKind();
+    void aHungStepEndsByItsOwnTimeOut_data();
+    void aHungStepEndsByItsOwnTimeOut();
     void rowsFollowTheList_data();
     void rowsFollowTheList();
     void rowAndIndexTapsOpenTheDetail();
@@ -230,6 +233,9 @@ void tst_QNOptionalStocksViewController::loggedOutShowsTheLoginPrompt()
     QVERIFY(m_f.requests(kWatchlist, "/mystock/get").isEmpty());
     QCOMPARE(prompt->noLoginButton()->title(), QStringLiteral("登录查看自选股"));
     saveScreenshot(QStringLiteral("watchlist-logged-out"));
+    const QColor promptGrey(0xb1, 0xb1, 0xb1);
+    const QRect promptArea(prompt->noLoginButton()->mapTo(m_f.window(), QPoint(0, 0)), prompt->noLoginButton()->size());
+    QVERIFY(Screenshot::pixelsLike(m_f.window()->grab().toImage(), promptArea, promptGrey, 10) > 50);
 
     // The prompt leads to the sign-in screen, without the tab bar.
     prompt->noLoginButton()->sendTouchUpInside();
@@ -237,9 +243,16 @@ void tst_QNOptionalStocksViewController::loggedOutShowsTheLoginPrompt()
     QVERIFY(login);
     QVERIFY(login->hidesBottomBarWhenPushed());
 
-    // Signed in and back: the refresh on appearing hides the prompt.
+    // Signed in and back: the prompt goes at once, though the list is slow to come.
     logIn(kThree);
+    m_f.server().holdReplies(kWatchlist, "/mystock/get");
     m_screen->navigationController()->popViewControllerAnimated(true);
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QVERIFY(m_screen->isRefreshingWatchlist());
+    QVERIFY(!prompt->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(Screenshot::pixelsLike(m_f.window()->grab().toImage(), promptArea, promptGrey, 10), 0);
+    m_f.server().releaseHeldReplies();
     waitForRows(3);
     QVERIFY(!prompt->isVisible());
     QVERIFY(editButton()->isVisible());
@@ -404,51 +417,33 @@ void tst_QNOptionalStocksViewController::noSecondRefreshWhileOneIsOnItsWay()
     QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
 }
 
-// One request that hangs (the clients wait up to a minute) must not hold the rows
-// for as long: after a few ticks a newer refresh goes out and its answer shows,
-// and the old answer, when it finally comes, changes nothing.
-void tst_QNOptionalStocksViewController::aNewerTickSupersedesAHangingRefresh()
+// A refresh slower than any number of ticks is left to answer: a tick asks nothing
+// while it is on its way (in place of it, the new one would only start the wait
+// again), and its answer shows when it comes.
+void tst_QNOptionalStocksViewController::ticksLeaveARefreshOnItsWay()
 {
     logIn(kThree);
     QVERIFY(show());
     waitForRows(3);
     hangTheNextRefresh();
-    // The server's list grows after it answered the hanging request.
+    // The server's list grows after it took the request it holds.
     m_market->setWatchlist(m_f.demoPhone(), kThree + QStringList{"sz300059"});
 
-    // Waited on for two more ticks.
-    for (int tick = 1; tick < QNOptionalStocksViewController::kTicksBeforeSupersedingARefresh; ++tick) {
+    for (int tick = 1; tick <= 6; ++tick) {
         RepeatingTimer::advanceManualClock(5s);
         QVERIFY(m_f.flush());
         QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
         QVERIFY(m_screen->isRefreshingWatchlist());
     }
-    // The next tick asks again; its answer comes while the first still hangs.
-    RepeatingTimer::advanceManualClock(5s);
-    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 2);
-    QTRY_COMPARE(m_f.server().heldReplyCount(), 2);
-    QVERIFY(m_f.server().releaseHeldReply(1));
-    waitForRows(4);
-    QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
-    QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree + QStringList{"sz300059"});
-
-    // The hanging answer (three stocks) arrives at last and is dropped.
+    // The answer (three stocks) comes at last and shows; the next tick brings the fourth.
     m_f.server().releaseHeldReplies();
-    const int port = m_f.server().port(kWatchlist);
-    QTRY_VERIFY(!requestPathsUnderWay(port).contains(QStringLiteral("/mystock/get")));
-    QVERIFY(m_f.flush());
-    QCoreApplication::processEvents();
-    QCOMPARE(m_screen->stocksTableView()->numberOfRows(0), 4);
-    const QStringList four = kThree + QStringList{"sz300059"};
-    QCOMPARE(codesOfStockItems(m_screen->watchlist()), four);
-    QCOMPARE(codesOfStockItems(m_screen->optionalStocksListModel()->optionalStocks()), four);
-    QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
-
-    // Ticks go on as usual.
+    waitForRows(3);
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), kThree);
     m_f.server().clearRequests();
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     waitForRows(4);
+    QCOMPARE(shownNames().last(), QStringLiteral("东方财富"));
 }
 
 // The user asks for a refresh while one hangs: it goes out at once in place of the
@@ -494,9 +489,8 @@ void tst_QNOptionalStocksViewController::aHungServerHoldsOneRequestOfAKind_data(
 }
 
 // A server that takes requests and never answers (the clients wait a minute for
-// each) sees each refresh kind asked again every few ticks; every such request
-// cancels the one it supersedes, so the server holds one request of each kind, not
-// one more for every superseded refresh.
+// each) holds one request of each refresh kind: every tick leaves the one on its way
+// be.
 void tst_QNOptionalStocksViewController::aHungServerHoldsOneRequestOfAKind()
 {
     QFETCH(QString, role);
@@ -512,15 +506,71 @@ void tst_QNOptionalStocksViewController::aHungServerHoldsOneRequestOfAKind()
     QVERIFY(show());
     QTRY_COMPARE(m_f.requests(role, path).size(), kinds);
 
-    const int every = QNOptionalStocksViewController::kTicksBeforeSupersedingARefresh;
-    for (int tick = 1; tick <= 4 * every; ++tick) {
+    for (int tick = 1; tick <= 12; ++tick) {
         RepeatingTimer::advanceManualClock(5s);
-        // Asked again every few ticks, each time in place of the one before.
-        QTRY_COMPARE(m_f.requests(role, path).size(), kinds * (1 + tick / every));
         QVERIFY(m_f.flush());
     }
+    QCOMPARE(m_f.requests(role, path).size(), kinds);
     QTRY_COMPARE(m_f.server().unansweredRequestCount(role, path), kinds);
     QVERIFY(m_screen->isRefreshingWatchlist());
+}
+
+void tst_QNOptionalStocksViewController::aHungStepEndsByItsOwnTimeOut_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QStringList>("askedAgain"); // by the tick after the time-out
+
+    const QStringList everything{"/mystock/get", "/q.php", "/esp.php"};
+    QTest::newRow("the list") << kWatchlist << QByteArray("/mystock/get") << everything;
+    // The rows stand: their quotes are asked again, not the list first.
+    QTest::newRow("its quotes") << kQuotation << QByteArray("/q.php") << QStringList{"/q.php", "/esp.php"};
+    QTest::newRow("a suspension") << kQuotation << QByteArray("/esp.php") << everything;
+}
+
+// The client gives up on a step that hangs by its own time-out (made short here), not
+// on a tick; the next tick asks again from that step.
+void tst_QNOptionalStocksViewController::aHungStepEndsByItsOwnTimeOut()
+{
+    QFETCH(QString, role);
+    QFETCH(QByteArray, path);
+    QFETCH(QStringList, askedAgain);
+
+    logIn(kThree);
+    m_market->setQuoteOverride(QStringLiteral("sz000001"), QJsonArray{"0", "10.52", "0", "0"});
+    QVERIFY(show());
+    waitForRows(3);
+    m_f.server().holdReplies(role, path);
+    QNSessionManager &client = role == kWatchlist ? QNSessionManager::sharedMYSTOCKSessionManager()
+                                                  : QNSessionManager::sharedHQSessionManager();
+    client.requestSerializer()->setTimeoutInterval(0.3);
+    m_f.server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_VERIFY(!m_f.requests(role, path).isEmpty());
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+    QTRY_COMPARE(m_f.server().unansweredRequestCount(role, path), 0);
+    // The rows stay as they were.
+    QCOMPARE(shownNames(), (QStringList{"贵州茅台", "平安银行", "中国平安"}));
+
+    client.requestSerializer()->setTimeoutInterval(60);
+    // The server thaws; what it held had nobody waiting for it any more.
+    m_f.server().releaseHeldReplies();
+    m_f.server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_VERIFY(!m_f.requests(kQuotation, "/esp.php").isEmpty());
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+    QStringList asked;
+    for (const QString &each : {QStringLiteral("/mystock/get"), QStringLiteral("/q.php"), QStringLiteral("/esp.php")}) {
+        for (const RecordedRequest &request : m_f.requests(each == QLatin1String("/mystock/get") ? kWatchlist : kQuotation,
+                                                           each.toLatin1())) {
+            // The index strip asks for its quotes on every tick, whatever the rows do.
+            if (request.queryValue(QStringLiteral("l")) != QNOptionalStocksIndexModel::indexCodesParameter()
+                && !asked.contains(each))
+                asked << each;
+        }
+    }
+    QCOMPARE(asked, askedAgain);
+    QCOMPARE(shownNames(), (QStringList{"贵州茅台", "平安银行", "中国平安"}));
 }
 
 void tst_QNOptionalStocksViewController::rowsFollowTheList_data()

@@ -237,6 +237,9 @@ void tst_QNStockDetailViewController::refreshRhythmOnTheWire()
         QCOMPARE(request.queryValue(QStringLiteral("f")), QStringLiteral("json"));
     }
     waitForChart(0);
+    // So is the chart: once, not again as the screen appears.
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kChart).size(), 1);
     QVERIFY(m_f.requests(kWatchlist).isEmpty());
     QVERIFY(m_detail->updateTimer());
     QCOMPARE(m_detail->updateTimer()->interval(), 5000ms);

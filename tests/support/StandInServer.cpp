@@ -330,8 +330,8 @@ void StandInServer::respond(QTcpSocket *socket, const RecordedRequest &request)
             send();
         });
     }
-    else if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, this, send);
+    else if (const int delay = reply.delayMs + m_replyDelays.value(request.role); delay > 0)
+        QTimer::singleShot(delay, this, send);
     else
         send();
 }

@@ -81,6 +81,10 @@ public:
     // Used when no path matches (default: 404 JSON).
     void setDefaultHandler(const QString &role, Handler handler);
 
+    // Every reply to that role goes out `ms` later than it would (on the wall clock:
+    // running the application against a slow link by hand; tests hold and release).
+    void setReplyDelay(const QString &role, int ms) { m_replyDelays.insert(role, ms); }
+
     // Replies for that role and path are made as usual but kept back until released,
     // so a test can act while a request is on its way (in the order they were held).
     void holdReplies(const QString &role, const QByteArray &path);
@@ -116,6 +120,7 @@ private:
     QHostAddress m_address;
     QHash<QString, QHash<QByteArray, Handler>> m_handlers;
     QHash<QString, Handler> m_defaults;
+    QHash<QString, int> m_replyDelays;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QTcpSocket *, QString> m_roles;
     QList<RecordedRequest> m_requests;

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void indexesPastTheEndAreIgnored_data();
     void indexesPastTheEndAreIgnored();
     void refreshesKeepOneImagePerChartInTheCache();
+    void aLoadOnItsWayIsLeftToLand();
 
 private:
     TestHome m_home;
@@ -64,6 +65,7 @@ void tst_ImageViewHelpers::firstLoadShowsIndicatorLaterOnesThePlaceholder()
     QVERIFY(view.showActivityIndicatorView());
 
     const QString before = view.imageURL().toString();
+    QTRY_VERIFY(!view.isLoading());
     QTest::qWait(5);
     qn::refresh(&view);
     QVERIFY(view.imageURL().toString() != before);
@@ -142,6 +144,59 @@ void tst_ImageViewHelpers::refreshesKeepOneImagePerChartInTheCache()
     }
     QCOMPARE(cache.imageFromMemory(QUrl(base + QStringLiteral("/kline/sh600000.gif"))).pixelColor(0, 0), colours.last());
     QCOMPARE(cache.imageFromMemory(QUrl(base + QStringLiteral("/min/sh600000.gif"))).pixelColor(0, 0), colours.first());
+}
+
+// A server slower than the refreshes: the chart on its way is left to land, with the
+// last one shown meanwhile; another index gives it up for its own.
+void tst_ImageViewHelpers::aLoadOnItsWayIsLeftToLand()
+{
+    StandInServer server({QStringLiteral("chart")});
+    QVERIFY(server.isListening());
+    int served = 0;
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (const QByteArray path : {QByteArray("/min/sh600000.gif"), QByteArray("/kline/sh600000.gif")}) {
+        server.setHandler(QStringLiteral("chart"), path, [&](const RecordedRequest &) {
+            return ScriptedReply::text(png(colours.at(served++ % colours.size())), "image/gif");
+        });
+    }
+    const QString base = server.baseAddress(QStringLiteral("chart"));
+    ImageCache cache(m_home.path() + QStringLiteral("/ImageCache"));
+    ImageView view;
+    view.setImageCache(&cache);
+    qn::setImageURLStrings(&view, {base + QStringLiteral("/min/sh600000.gif"), base + QStringLiteral("/kline/sh600000.gif")});
+    qn::setImageIndex(&view, 0);
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(view.image().toImage().pixelColor(0, 0), colours.at(0));
+
+    server.holdReplies(QStringLiteral("chart"), "/min/sh600000.gif");
+    QTest::qWait(2);
+    qn::refresh(&view);
+    const QUrl asked = view.imageURL();
+    QTRY_COMPARE(server.heldReplyCount(), 1);
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(2);
+        qn::refresh(&view);
+        QCOMPARE(view.imageURL(), asked);
+        QVERIFY(view.isLoading());
+        QVERIFY(!view.isActivityIndicatorVisible());
+        QCOMPARE(view.image().toImage().pixelColor(0, 0), colours.at(0));
+    }
+    server.releaseHeldReplies();
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(server.requests(QStringLiteral("chart"), "/min/sh600000.gif").size(), 2);
+    QCOMPARE(view.image().toImage().pixelColor(0, 0), colours.at(1));
+
+    // Held again; a change of index asks for the other chart at once.
+    server.holdReplies(QStringLiteral("chart"), "/min/sh600000.gif");
+    QTest::qWait(2);
+    qn::refresh(&view);
+    QTRY_COMPARE(server.heldReplyCount(), 1);
+    qn::setImageIndex(&view, 1);
+    QVERIFY(view.imageURL().toString().startsWith(base + QStringLiteral("/kline/")));
+    QTRY_VERIFY(!view.isLoading());
+    // (The held one was made third.)
+    QCOMPARE(view.image().toImage().pixelColor(0, 0), colours.at(3));
+    server.releaseHeldReplies();
 }
 
 VELKO_TEST_MAIN(tst_ImageViewHelpers)

@@ -6,6 +6,7 @@
 #include "support/StandInServer.h"
 
 #include <QCommandLineParser>
+#include <QHash>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -32,9 +33,15 @@ int main(int argc, char *argv[])
     // The feed stays as seeded, so every poll finds nothing new.
     const QCommandLineOption noNewMessages(QStringLiteral("no-new-messages"),
                                            QStringLiteral("Keep the live feed as it starts (no new messages)."));
+    // A slow link (not a hung server): every answer of a role comes that much later.
+    const QCommandLineOption replyDelay(QStringLiteral("reply-delay"),
+                                        QStringLiteral("Answer every request to <role> <ms> milliseconds late "
+                                                       "(\"all\" for every role); may be repeated."),
+                                        QStringLiteral("role=ms"));
     parser.addOption(help);
     parser.addOption(freePorts);
     parser.addOption(noNewMessages);
+    parser.addOption(replyDelay);
     const bool understood = parser.parse(QCoreApplication::arguments());
     if (!understood || !parser.positionalArguments().isEmpty()) {
         QStringList unknown;
@@ -53,6 +60,20 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    QHash<QString, int> delays;
+    for (const QString &value : parser.values(replyDelay)) {
+        const QString role = value.section(u'=', 0, 0);
+        bool number = false;
+        const int ms = value.section(u'=', 1).toInt(&number);
+        if (!number || ms < 0 || (role != QLatin1String("all") && !QNConfiguration::serverRoles().contains(role))) {
+            QTextStream(stderr) << "velko-standin: --reply-delay wants <role>=<ms> with one of: all, "
+                                << QNConfiguration::serverRoles().join(QLatin1String(", ")) << "\n";
+            return 2;
+        }
+        for (const QString &each : role == QLatin1String("all") ? QNConfiguration::serverRoles() : QStringList{role})
+            delays.insert(each, ms);
+    }
+
     QList<int> ports;
     if (!parser.isSet(freePorts)) {
         for (const QString &role : QNConfiguration::serverRoles())
@@ -63,6 +84,8 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "velko-standin: a port is taken; is another stand-in running?\n";
         return 1;
     }
+    for (auto it = delays.cbegin(); it != delays.cend(); ++it)
+        server.setReplyDelay(it.key(), it.value());
     StandInData data(&server);
     data.install();
     if (parser.isSet(noNewMessages)) {

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -195,7 +196,14 @@ void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Fai
                        std::move(failure));
 }
 
-void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotation, Success success, Failure failure)
+void QNOptionalStocksListModel::cancelLoadingOptionalStocks()
+{
+    m_read.cancel();
+    m_quotationsOwed.reset();
+}
+
+void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotation, Success success, Failure failure,
+                                                                Progress progress)
 {
     if (!withQuotation) {
         loadOptionalStocksOnSuccess(std::move(success), std::move(failure));
@@ -206,10 +214,28 @@ void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotati
     if (!success)
         return;
     const LatestRequest::Ticket ticket = m_read.begin();
-    readOptionalStocks(ticket, [this, ticket, success, failure] { joinQuotations(ticket, success, failure); }, failure);
+    // Against a slow server another read first would put the figures off by a round
+    // trip more; the list the quotations failed for is recent enough, if it is the
+    // present session's.
+    const std::optional<quint64> owed = std::exchange(m_quotationsOwed, std::nullopt);
+    if (owed && *owed == QNAuthManagementEngine::sharedEngine().sessionRequests().generation()) {
+        joinQuotations(ticket, std::move(success), std::move(failure), std::move(progress));
+        return;
+    }
+    readOptionalStocks(
+        ticket,
+        [this, ticket, success, failure, progress] {
+            if (progress)
+                progress(*this, RefreshStep::ListStored);
+            // The caller may have left or started another read meanwhile.
+            if (m_read.isCurrent(ticket))
+                joinQuotations(ticket, success, failure, progress);
+        },
+        failure);
 }
 
-void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure)
+void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure,
+                                               Progress progress)
 {
     QStringList codes;
     QSet<QString> seen;
@@ -223,7 +249,7 @@ void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Suc
     const std::function<void()> finish = m_read.answer(ticket, [this, success] { success(*this); });
     DataTask *quotes = quotationListModel().loadSimpleQuotations(
         codes,
-        m_read.answerStep(ticket, [this, ticket, finish](QNStockQuotationsListModel &quotations) {
+        m_read.answerStep(ticket, [this, ticket, finish, progress](QNStockQuotationsListModel &quotations) {
             // Applied to the list as it is now: a caller may have edited it while
             // the quotes were on their way.
             QNStockItemList toCheck;
@@ -231,6 +257,13 @@ void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Suc
                 stock->setQuotation(quotations.quotationForStock(stock->code()));
                 if (stock->quotation() && stock->quotation()->rulingPrice() == QLatin1String("0"))
                     toCheck << stock;
+                else
+                    stock->setSuspend(false);
+            }
+            if (progress) {
+                progress(*this, RefreshStep::QuotationsJoined);
+                if (!m_read.isCurrent(ticket))
+                    return;
             }
             // One count per question plus one for this loop, so that answers that
             // come back at once cannot finish the cycle before every question is out.
@@ -251,6 +284,7 @@ void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Suc
             leave();
         }),
         m_read.answer(ticket, [this, failure](QNStockQuotationsListModel &, const Error &error) {
+            m_quotationsOwed = QNAuthManagementEngine::sharedEngine().sessionRequests().generation();
             if (failure)
                 failure(*this, error);
         }));

@@ -53,6 +53,10 @@ public:
     using Failure = std::function<void(QNOptionalStocksListModel &model, const Error &error)>;
     using SuspensionSuccess = std::function<void(bool suspended)>;
     using SuspensionFailure = std::function<void(const Error &error)>;
+    // The steps of a read with quotations whose results a caller may show before the
+    // last answer: the list stored, then its quotations joined.
+    enum class RefreshStep { ListStored, QuotationsJoined };
+    using Progress = std::function<void(QNOptionalStocksListModel &model, RefreshStep step)>;
 
     explicit QNOptionalStocksListModel(QObject *parent = nullptr);
     ~QNOptionalStocksListModel() override;
@@ -70,9 +74,10 @@ public:
     bool hasLoadedOptionalStocks() const { return m_hasLoaded; }
 
     // Whether a read is on its way, and ending it unanswered (say, once the list it
-    // would bring is known to be out of date).
+    // would bring is known to be out of date). After a cancellation the next read
+    // with quotations starts from the list again.
     bool isLoadingOptionalStocks() const { return m_read.isRunning(); }
-    void cancelLoadingOptionalStocks() { m_read.cancel(); }
+    void cancelLoadingOptionalStocks();
 
     // The model's own quotation loader, made on first use.
     QNStockQuotationsListModel &quotationListModel();
@@ -82,7 +87,16 @@ public:
     // stock whose price reads "0" whether it is suspended, and calls the success
     // callback once, after the last answer. Needs a success callback (else only the
     // login check runs). With false: the plain read.
-    void loadOptionalStocksWithQuotation(bool withQuotation, Success success = Success(), Failure failure = Failure());
+    //
+    // Each step is one request after the other, so against a slow server the whole
+    // takes several round trips: `progress`, when given, hears of the list as soon as
+    // it is stored and of the quotations as soon as they are joined, so that a caller
+    // shows each as it lands. A stock that has a price other than "0" is not
+    // suspended. A cycle whose quotations failed after its list was stored is taken
+    // up at that step by the next call: it asks the quotations of the stored list
+    // without reading the list again (the read after that reads it as usual).
+    void loadOptionalStocksWithQuotation(bool withQuotation, Success success = Success(), Failure failure = Failure(),
+                                         Progress progress = Progress());
 
     // Codes with or without prefix; sent prefixed, in the given order.
     void deleteOptionalStock(const QString &code, Success success = Success(), Failure failure = Failure());
@@ -124,10 +138,13 @@ private:
     // with the ticket still current, which ends the read or takes it a step further.
     void readOptionalStocks(LatestRequest::Ticket ticket, std::function<void()> stored, Failure failure);
     QNStockItemList optionalStocksItemsFromResponse(const QJsonValue &data);
-    void joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure);
+    void joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure, Progress progress);
 
     QNStockItemList m_optionalStocks;
     bool m_hasLoaded = false;
+    // The list stored by the last read with quotations still waits for them (its
+    // quotation step failed): the session's generation it was read in.
+    std::optional<quint64> m_quotationsOwed;
     LatestRequest m_read;
     QPointer<QNStockQuotationsListModel> m_quotationListModel;
 };

@@ -287,6 +287,7 @@ void ImageCache::startFetch(const QString &fetchKey, const QUrl &url, bool refre
     // Images have their own disk cache; keeping them in the shared URL cache too would store them twice.
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Accept", "image/*;q=0.8");
+    request.setTransferTimeout(int(m_transferTimeout.count()));
     // The shared jar holds the session cookie: an image host gets it only where asked.
     QNetworkAccessManager *manager = cookies ? networkAccessManager() : cookielessNetworkAccessManager();
     QNetworkReply *reply = manager->get(request);

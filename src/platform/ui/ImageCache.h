@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -31,6 +32,9 @@ class QNetworkReply;
 //   (SessionManager::sharedNetworkAccessManager(), or the one given to
 //   setNetworkAccessManager()), so they send the shared jar's cookies and keep
 //   those the reply sets; other loads go through a stack without cookies.
+//
+// - A download during which nothing arrives for transferTimeout() (a minute, as the
+//   HTTP clients wait) ends as failed: a hung server holds a load that long at most.
 //
 // Cache hits and refusals (bad URL, known failed URL) complete before
 // loadImage() returns; downloads complete later on the main thread. Every load
@@ -89,6 +93,9 @@ public:
     // Downloads under way (after de-duplication).
     int activeDownloadCount() const { return int(m_fetches.size()); }
     void setMemoryLimit(qint64 kilobytes);
+    // For downloads started from now on.
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
     // What the memory tier holds: images, and their decoded size in kilobytes.
     int memoryImageCount() const { return int(m_memory.count()); }
     qint64 memoryCost() const { return m_memory.totalCost(); }
@@ -128,6 +135,7 @@ private:
     QNetworkAccessManager *m_cookielessManager = nullptr;
     Ticket m_nextTicket = 1;
     quint64 m_nextOrder = 1;
+    std::chrono::milliseconds m_transferTimeout{60000};
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ImageCache::Options)

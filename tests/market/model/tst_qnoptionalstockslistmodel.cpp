@@ -85,6 +85,8 @@ private Q_SLOTS:
     void joinedRefreshCallsSuccessOnceAfterAllAnswers();
     void joinedRefreshOfEmptyWatchlist();
     void joinedRefreshFailures();
+    void joinedRefreshReportsEachStep();
+    void failedQuotesAreAskedAgainAlone();
     void joinedRefreshNeedsSuccessCallback();
     void suspensionCheck_data();
     void suspensionCheck();
@@ -579,7 +581,9 @@ void tst_QNOptionalStocksListModel::joinedRefreshFailures()
     QCOMPARE(codesOf(m_model->optionalStocks()), MarketStandIn::defaultWatchlist());
     QVERIFY(!m_model->optionalStocks().first()->quotation());
 
-    // The read fails: no quotes are asked for.
+    // The read fails: no quotes are asked for. (Without the cancellation the next call
+    // would take the cycle up at its quotes.)
+    m_model->cancelLoadingOptionalStocks();
     m_env->server().clearRequests();
     m_market->setScriptedCode("/mystock/get", -1, QStringLiteral("请先登录"));
     outcome = run("readWithQuotation", {});
@@ -592,6 +596,86 @@ void tst_QNOptionalStocksListModel::joinedRefreshFailures()
     // And the next call fails at once.
     outcome = run("readWithQuotation", {});
     QCOMPARE(outcome->error.code, kQNInvalidLoginStateErrorCode);
+}
+
+// Against a slow server each step is a round trip: a caller hears of the list and of
+// the quotes as each lands, and of the whole once, at the end.
+void tst_QNOptionalStocksListModel::joinedRefreshReportsEachStep()
+{
+    const QString kQuotation = QStringLiteral("quotation");
+    m_market->setWatchlist(kPhone, {"sh600519", "sz000002"});
+    m_market->setQuoteOverride(QStringLiteral("sz000002"), QJsonArray{"0", "23.69", "0", "0"});
+    m_market->setSuspended(QStringLiteral("sz000002"), true);
+    m_env->server().holdReplies(kQuotation, "/q.php");
+    m_env->server().holdReplies(kQuotation, "/esp.php");
+
+    QStringList heard;
+    m_model->loadOptionalStocksWithQuotation(
+        true,
+        [&](QNOptionalStocksListModel &model) {
+            heard << QStringLiteral("done: %1").arg(model.optionalStocks().at(1)->isSuspend() ? "suspended" : "trading");
+        },
+        [&](QNOptionalStocksListModel &, const Error &error) { heard << error.localizedDescription(); },
+        [&](QNOptionalStocksListModel &model, QNOptionalStocksListModel::RefreshStep step) {
+            const QNStockItemPtr first = model.optionalStocks().value(0);
+            if (step == QNOptionalStocksListModel::RefreshStep::ListStored)
+                heard << QStringLiteral("list of %1, %2").arg(model.optionalStocks().size()).arg(first->quotation() ? "quoted" : "bare");
+            else
+                heard << QStringLiteral("quotes: %1").arg(first->quotation() ? first->quotation()->rulingPrice() : QString());
+        });
+    QTRY_COMPARE(heard, QStringList{"list of 2, bare"});
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
+    QVERIFY(m_model->isLoadingOptionalStocks());
+
+    // A stock that was shown as suspended trades again: its quote says so.
+    m_model->optionalStocks().at(0)->setSuspend(true);
+    m_env->server().releaseHeldReply(0);
+    QTRY_COMPARE(heard.size(), 2);
+    QVERIFY2(heard.last().startsWith(QStringLiteral("quotes: ")) && heard.last().size() > 8, qPrintable(heard.last()));
+    QVERIFY(!m_model->optionalStocks().at(0)->isSuspend());
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
+    QVERIFY(m_model->isLoadingOptionalStocks());
+
+    m_env->server().releaseHeldReplies();
+    QTRY_COMPARE(heard.size(), 3);
+    QCOMPARE(heard.last(), QStringLiteral("done: suspended"));
+    QVERIFY(!m_model->isLoadingOptionalStocks());
+}
+
+// Quotes that failed after the list came are asked again by the next call, for the
+// list already read; the call after reads the list as usual, and so does one after a
+// cancellation.
+void tst_QNOptionalStocksListModel::failedQuotesAreAskedAgainAlone()
+{
+    const QString kQuotation = QStringLiteral("quotation");
+    const QString kWatchlist = QStringLiteral("watchlist");
+    m_env->server().setReply(kQuotation, "/q.php", closedConnection());
+    auto outcome = run("readWithQuotation", {});
+    QTRY_COMPARE(outcome->failures, 1);
+    QCOMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+
+    m_market->install(m_env->server());
+    m_env->server().clearRequests();
+    outcome = run("readWithQuotation", {});
+    QTRY_COMPARE(outcome->successes, 1);
+    QVERIFY(m_env->server().requests(kWatchlist, "/mystock/get").isEmpty());
+    QCOMPARE(m_env->server().requests(kQuotation, "/q.php").size(), 1);
+    QVERIFY(m_model->optionalStocks().first()->quotation());
+
+    m_env->server().clearRequests();
+    outcome = run("readWithQuotation", {});
+    QTRY_COMPARE(outcome->successes, 1);
+    QCOMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+
+    m_env->server().setReply(kQuotation, "/q.php", closedConnection());
+    outcome = run("readWithQuotation", {});
+    QTRY_COMPARE(outcome->failures, 1);
+    m_market->install(m_env->server());
+    m_model->cancelLoadingOptionalStocks();
+    m_env->server().clearRequests();
+    outcome = run("readWithQuotation", {});
+    QTRY_COMPARE(outcome->successes, 1);
+    QCOMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
 }
 
 void tst_QNOptionalStocksListModel::joinedRefreshNeedsSuccessCallback()
