@@ -182,6 +182,9 @@ private Q_SLOTS:
 private:
     // The feed in a phone window, its view loaded and shown.
     void showFeed();
+    // The feed shown, then moved by the time axis to a page of five messages from
+    // earlier in the day (1003 to 1007), cut off from the live end.
+    void showFeedJumpedToAnEarlierPage();
     // Runs the poll tick by hand; the screen's own timer never fires during a test.
     void tick();
     void waitForRows(int rows);
@@ -326,6 +329,17 @@ void tst_QNLiveMessagesViewController::showFeed()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(feed->isViewLoaded());
+}
+
+void tst_QNLiveMessagesViewController::showFeedJumpedToAnEarlierPage()
+{
+    showFeed();
+    waitForRows(20);
+    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    m_jumpPage = page(1003, 5);
+    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
+    waitForRows(5);
+    QVERIFY(m_feed->isShowingDetachedPage());
 }
 
 void tst_QNLiveMessagesViewController::tick()
@@ -821,13 +835,7 @@ void tst_QNLiveMessagesViewController::timeAxisChoiceSetsHeaderAndFooter()
 
 void tst_QNLiveMessagesViewController::afterJumpNewMessagesAreAnnouncedNotAppended()
 {
-    showFeed();
-    waitForRows(20);
-    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
-    m_jumpPage = page(1003, 5);
-    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
-    waitForRows(5);
-    QVERIFY(m_feed->isShowingDetachedPage());
+    showFeedJumpedToAnEarlierPage();
 
     m_newMessages = page(1021, 2);
     tick();
@@ -955,13 +963,7 @@ void tst_QNLiveMessagesViewController::questionOnAnEarlierPageKeepsTheDayInOrder
     m_server->setHandler(kMain, "/index/ask", [](const RecordedRequest &) {
         return ScriptedReply::json(envelope(QJsonObject{{QStringLiteral("nid"), QStringLiteral("17")}}));
     });
-    showFeed();
-    waitForRows(20);
-    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
-    m_jumpPage = page(1003, 5);
-    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
-    waitForRows(5);
-    QVERIFY(m_feed->isShowingDetachedPage());
+    showFeedJumpedToAnEarlierPage();
 
     m_server->holdReplies(kMain, "/index/ask");
     const QString text = QStringLiteral("请问半导体板块今天还能追吗？");
@@ -1012,13 +1014,7 @@ void tst_QNLiveMessagesViewController::questionOnAnEarlierPageKeepsTheDayInOrder
 // footer stays, polls go on announcing, and the next newer page leads on to the live end.
 void tst_QNLiveMessagesViewController::newerPageOfKnownMessagesKeepsTheFooter()
 {
-    showFeed();
-    waitForRows(20);
-    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
-    m_jumpPage = page(1003, 5);
-    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
-    waitForRows(5);
-    QVERIFY(m_feed->isShowingDetachedPage());
+    showFeedJumpedToAnEarlierPage();
 
     m_newerPage = page(1005, 3);
     QPointer<RefreshFooter> footer = m_feed->refreshFooter();
@@ -1458,12 +1454,7 @@ void tst_QNLiveMessagesViewController::olderPages()
 
 void tst_QNLiveMessagesViewController::newerPages()
 {
-    showFeed();
-    waitForRows(20);
-    QTRY_COMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
-    m_jumpPage = page(1003, 5);
-    m_feed->timeAxisView(m_feed->timeAxisView(), m_feed->timeAxisModel()->coordinates().at(2));
-    waitForRows(5);
+    showFeedJumpedToAnEarlierPage();
     QVERIFY(m_feed->refreshFooter());
 
     m_newerPage = page(1008, 10);
