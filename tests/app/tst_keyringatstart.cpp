@@ -294,7 +294,9 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
 
     m_server->clearRequests();
     QVERIFY(window.answer("velko-test"));
-    QTRY_COMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    // The unlock, its key derivation and the read that follows are the keyring
+    // daemon's work: on a loaded machine that takes a while.
+    QTRY_COMPARE_WITH_TIMEOUT(Keychain::storeName(), QStringLiteral("Secret Service"), 30000);
     QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
     QCOMPARE(engine.sid(), sid);
     QTRY_COMPARE(shownName(), demo.username);

@@ -442,10 +442,15 @@ public:
     // What was said so far (the bus's own traffic included).
     QByteArray text()
     {
-        // A call just made is printed a moment later: a last round trip to the bus
-        // comes after it.
-        QDBusConnection::sessionBus().interface()->serviceOwner(QStringLiteral("org.freedesktop.DBus"));
-        (void)QTest::qWaitFor([this] { return read().contains("GetNameOwner"); }, 5000);
+        // A call just made is printed a moment later. The bus routes messages in
+        // order, so once a question of our own, asked after every call the test has
+        // seen answered, is printed, everything before it is too. The question names
+        // a name nobody else asks about (other calls the process made may well look
+        // like it).
+        static int asked = 0;
+        const QString marker = QStringLiteral("velko.test.monitor.m%1").arg(++asked);
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(marker);
+        (void)QTest::qWaitFor([this, &marker] { return read().contains(marker.toLatin1()); }, 30000);
         return read();
     }
 
