@@ -526,11 +526,7 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
 // on the second account, neither on the screen nor in what is stored for it.
 void tst_QNPersonalCenterViewController::signInAnsweredAfterAnotherAccountSignedIn()
 {
-    AccountStandIn::Account second;
-    second.phone = QStringLiteral("13700137000");
-    second.username = QStringLiteral("second");
-    second.password = QStringLiteral("second2016");
-    second.score = QStringLiteral("300");
+    const AccountStandIn::Account second = AccountStandIn::secondAccount();
     m_env->account()->addAccount(second);
     m_env->signInDemo();
     showPersonalCentre();

@@ -116,6 +116,16 @@ AccountStandIn::Account AccountStandIn::demoAccount()
     return demo;
 }
 
+AccountStandIn::Account AccountStandIn::secondAccount()
+{
+    Account second;
+    second.phone = QStringLiteral("13700137000");
+    second.username = QStringLiteral("second");
+    second.password = QStringLiteral("second2016");
+    second.score = QStringLiteral("300");
+    return second;
+}
+
 QString AccountStandIn::addAccount(const Account &account)
 {
     Account added = account;

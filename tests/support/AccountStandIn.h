@@ -65,6 +65,8 @@ public:
 
     // The account the stand-in server program offers (see the README).
     static Account demoAccount();
+    // Another account, for roads that change the user (not added by default).
+    static Account secondAccount();
     // Adds the account under its key (a new one when it has none); returns the key.
     QString addAccount(const Account &account);
     QList<Account> accounts() const { return m_accounts; }

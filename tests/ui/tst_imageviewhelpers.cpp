@@ -20,6 +20,34 @@ QByteArray png(const QColor &color)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+// A chart server with the intraday and daily charts of one stock: each request is
+// answered with the next of `colours` (round and round), counted in `served`; and an
+// image view, with a cache of its own, showing those two charts.
+struct ChartsOfOneStock {
+    explicit ChartsOfOneStock(const QString &cacheFolder, QList<QColor> chartColours)
+        : colours(std::move(chartColours))
+        , cache(cacheFolder)
+    {
+        for (const QByteArray path : {QByteArray("/min/sh600000.gif"), QByteArray("/kline/sh600000.gif")}) {
+            server.setHandler(QStringLiteral("chart"), path, [this](const RecordedRequest &) {
+                return ScriptedReply::text(png(colours.at(served++ % colours.size())), "image/gif");
+            });
+        }
+        base = server.baseAddress(QStringLiteral("chart"));
+        view.setImageCache(&cache);
+        qn::setImageURLStrings(&view, {base + QStringLiteral("/min/sh600000.gif"),
+                                       base + QStringLiteral("/kline/sh600000.gif")});
+    }
+    Q_DISABLE_COPY_MOVE(ChartsOfOneStock)
+
+    StandInServer server{{QStringLiteral("chart")}};
+    QList<QColor> colours;
+    int served = 0;
+    QString base;
+    ImageCache cache;
+    ImageView view;
+};
 } // namespace
 
 class tst_ImageViewHelpers : public QObject
@@ -112,20 +140,14 @@ void tst_ImageViewHelpers::indexesPastTheEndAreIgnored()
 // shows the newest.
 void tst_ImageViewHelpers::refreshesKeepOneImagePerChartInTheCache()
 {
-    StandInServer server({QStringLiteral("chart")});
-    QVERIFY(server.isListening());
-    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::darkRed};
-    int served = 0;
-    for (const QByteArray path : {QByteArray("/min/sh600000.gif"), QByteArray("/kline/sh600000.gif")}) {
-        server.setHandler(QStringLiteral("chart"), path, [&](const RecordedRequest &) {
-            return ScriptedReply::text(png(colours.at(served++ % colours.size())), "image/gif");
-        });
-    }
-    const QString base = server.baseAddress(QStringLiteral("chart"));
-    ImageCache cache(m_home.path() + QStringLiteral("/ImageCache"));
-    ImageView view;
-    view.setImageCache(&cache);
-    qn::setImageURLStrings(&view, {base + QStringLiteral("/min/sh600000.gif"), base + QStringLiteral("/kline/sh600000.gif")});
+    ChartsOfOneStock charts(m_home.path() + QStringLiteral("/ImageCache"),
+                            {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::darkRed});
+    QVERIFY(charts.server.isListening());
+    const QList<QColor> &colours = charts.colours;
+    const int &served = charts.served;
+    const QString &base = charts.base;
+    ImageCache &cache = charts.cache;
+    ImageView &view = charts.view;
 
     qn::setImageIndex(&view, 0);
     QTRY_VERIFY(!view.isLoading());
@@ -150,20 +172,12 @@ void tst_ImageViewHelpers::refreshesKeepOneImagePerChartInTheCache()
 // last one shown meanwhile; another index gives it up for its own.
 void tst_ImageViewHelpers::aLoadOnItsWayIsLeftToLand()
 {
-    StandInServer server({QStringLiteral("chart")});
-    QVERIFY(server.isListening());
-    int served = 0;
-    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow};
-    for (const QByteArray path : {QByteArray("/min/sh600000.gif"), QByteArray("/kline/sh600000.gif")}) {
-        server.setHandler(QStringLiteral("chart"), path, [&](const RecordedRequest &) {
-            return ScriptedReply::text(png(colours.at(served++ % colours.size())), "image/gif");
-        });
-    }
-    const QString base = server.baseAddress(QStringLiteral("chart"));
-    ImageCache cache(m_home.path() + QStringLiteral("/ImageCache"));
-    ImageView view;
-    view.setImageCache(&cache);
-    qn::setImageURLStrings(&view, {base + QStringLiteral("/min/sh600000.gif"), base + QStringLiteral("/kline/sh600000.gif")});
+    ChartsOfOneStock charts(m_home.path() + QStringLiteral("/ImageCache"), {Qt::red, Qt::green, Qt::blue, Qt::yellow});
+    QVERIFY(charts.server.isListening());
+    StandInServer &server = charts.server;
+    const QList<QColor> &colours = charts.colours;
+    const QString &base = charts.base;
+    ImageView &view = charts.view;
     qn::setImageIndex(&view, 0);
     QTRY_VERIFY(!view.isLoading());
     QCOMPARE(view.image().toImage().pixelColor(0, 0), colours.at(0));

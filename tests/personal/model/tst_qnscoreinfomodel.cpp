@@ -214,11 +214,7 @@ void tst_QNScoreInfoModel::answeredAfterAnotherAccountSignedIn()
     QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
 
     engine.logout();
-    AccountStandIn::Account second;
-    second.phone = QStringLiteral("13700137000");
-    second.username = QStringLiteral("second");
-    second.password = QStringLiteral("second2016");
-    second.score = QStringLiteral("300");
+    const AccountStandIn::Account second = AccountStandIn::secondAccount();
     m_env->account()->addAccount(second);
     const QString sid = m_env->account()->openSession(second.phone);
     const auto key = [](const char *name) { return QString::fromLatin1(name); };
