@@ -8,6 +8,7 @@
 #include "support/TestMain.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void observerRemovedDuringPostIsNotCalled();
     void delayedCallsCancelByActionAndArgument();
     void delayedCallsWaitForTheManualClock();
+    void delayedCallHoldingItsTargetsOwnerLetsItGo_data();
+    void delayedCallHoldingItsTargetsOwnerLetsItGo();
 
 private:
     TestHome m_home;
@@ -443,6 +446,63 @@ void tst_Storage::delayedCallsWaitForTheManualClock()
     QCOMPARE(fired, (QStringList{"report", "poll", "follow", "hide"}));
     QCOMPARE(DelayedCall::pendingCount(&target), 0);
     RepeatingTimer::setManualClock(false);
+}
+
+namespace {
+// How a delayed call ends.
+enum class CallEnd { RunOnTheManualClock, RunOnTheWallClock, Cancelled, CancelledWithTheRest };
+} // namespace
+
+Q_DECLARE_METATYPE(CallEnd)
+
+void tst_Storage::delayedCallHoldingItsTargetsOwnerLetsItGo_data()
+{
+    QTest::addColumn<CallEnd>("end");
+    QTest::newRow("run on the manual clock") << CallEnd::RunOnTheManualClock;
+    QTest::newRow("run on the wall clock") << CallEnd::RunOnTheWallClock;
+    QTest::newRow("cancelled") << CallEnd::Cancelled;
+    QTest::newRow("cancelled with the target's other calls") << CallEnd::CancelledWithTheRest;
+}
+
+// A call that breaks the header's rule (it holds the owner of its target, whose only
+// owner it is by the time it ends) lets that owner go once it has ended, and the
+// target with it, without the target's end reaching back to the call's timer.
+void tst_Storage::delayedCallHoldingItsTargetsOwnerLetsItGo()
+{
+    using namespace std::chrono_literals;
+    QFETCH(CallEnd, end);
+    struct Owner {
+        QObject target;
+    };
+    const auto realClock = qScopeGuard([] { RepeatingTimer::setManualClock(false); });
+    RepeatingTimer::setManualClock(end != CallEnd::RunOnTheWallClock);
+    auto owner = std::make_shared<Owner>();
+    const std::weak_ptr<Owner> watch = owner;
+    const QPointer<QObject> target(&owner->target);
+    bool ran = false;
+    DelayedCall::performAfterDelay(target, QStringLiteral("work"), 1, end == CallEnd::RunOnTheWallClock ? 0 : 100,
+                                   [owner, &ran] { ran = bool(owner); });
+    owner.reset();
+    QVERIFY(!watch.expired());
+
+    switch (end) {
+    case CallEnd::RunOnTheManualClock:
+        RepeatingTimer::advanceManualClock(100ms);
+        break;
+    case CallEnd::RunOnTheWallClock:
+        QTRY_VERIFY(ran);
+        break;
+    case CallEnd::Cancelled:
+        DelayedCall::cancelPreviousPerformRequests(target, QStringLiteral("work"), 1);
+        break;
+    case CallEnd::CancelledWithTheRest:
+        DelayedCall::cancelPreviousPerformRequests(target);
+        break;
+    }
+    QCOMPARE(ran, end == CallEnd::RunOnTheManualClock || end == CallEnd::RunOnTheWallClock);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(watch.expired());
+    QVERIFY(target.isNull());
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_Storage)
