@@ -382,7 +382,7 @@ void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit_data()
 // The keyring locks itself while signed in, the user logs out (the keyring refuses
 // the change), then quits the application: the quit tries the change once more, so a
 // keyring unlocked meanwhile keeps the logout for the next start; one still locked
-// leaves a console line that names what was not kept, and no secret in a file.
+// leaves a console line that counts what was not kept, and no secret in a file.
 void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit()
 {
     QFETCH(bool, unlockedBeforeQuit);
@@ -426,9 +426,10 @@ void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit()
         QVERIFY2(!text.contains(sid.toUtf8()) && !text.contains(sid.toUtf8().toBase64()), qPrintable(file.fileName()));
     }
     if (!unlockedBeforeQuit) {
-        QVERIFY2(said.contains("keychain: the Secret Service refused the secrets again; these changes are not kept: "),
+        QVERIFY2(said.contains("keychain: the Secret Service refused the secrets again; "), said.constData());
+        QVERIFY2(said.contains(" removed) are not kept, and the next start reads the secrets as the Secret Service "
+                               "last took them\n"),
                  said.constData());
-        QVERIFY2(said.contains("kUserSidInfoKey (removed)"), said.constData());
         return;
     }
     QVERIFY2(!said.contains("not kept"), said.constData());
