@@ -12,6 +12,7 @@
 #include "personal/QNPersonalCenterViewController.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "platform/net/SessionManager.h"
@@ -269,7 +270,8 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
 }
 
 // The keyring's unlock window of a start that gave up is left to the user: the
-// password typed into it later brings the remembered sign-in to the run.
+// password typed into it later brings the remembered sign-in to the run, which goes
+// on past the late read's own deadline as it was.
 void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
 {
     const QString login = defaultCollection();
@@ -293,6 +295,9 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     QVERIFY(window.isAsking());
 
     m_server->clearRequests();
+    // The late read's deadline (and what the run schedules meanwhile) on the test's clock.
+    RepeatingTimer::setManualClock(true);
+    const auto realClock = qScopeGuard([] { RepeatingTimer::setManualClock(false); });
     QVERIFY(window.answer("velko-test"));
     // The unlock, its key derivation and the read that follows are the keyring
     // daemon's work: on a loaded machine that takes a while.
@@ -304,6 +309,15 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/gettags").isEmpty());
     QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/gettags").last().header("Cookie").contains(
         "PHPSESSID=" + sid.toLatin1()));
+
+    // The run goes on past the late read's deadline, its finished call put away.
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(Keychain::kStartDeadlineMs + 1000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(0);
+    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), sid);
+    QCOMPARE(shownName(), demo.username);
 }
 
 // The keyring's copy of the folder's secret was edited in a keyring manager and no
@@ -368,7 +382,7 @@ void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit_data()
 // The keyring locks itself while signed in, the user logs out (the keyring refuses
 // the change), then quits the application: the quit tries the change once more, so a
 // keyring unlocked meanwhile keeps the logout for the next start; one still locked
-// leaves a console line that names what was not kept, and no secret in a file.
+// leaves a console line that counts what was not kept, and no secret in a file.
 void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit()
 {
     QFETCH(bool, unlockedBeforeQuit);
@@ -412,9 +426,10 @@ void tst_KeyringAtStart::logoutTheKeyringRefusesIsTriedAgainAtQuit()
         QVERIFY2(!text.contains(sid.toUtf8()) && !text.contains(sid.toUtf8().toBase64()), qPrintable(file.fileName()));
     }
     if (!unlockedBeforeQuit) {
-        QVERIFY2(said.contains("keychain: the Secret Service refused the secrets again; these changes are not kept: "),
+        QVERIFY2(said.contains("keychain: the Secret Service refused the secrets again; "), said.constData());
+        QVERIFY2(said.contains(" removed) are not kept, and the next start reads the secrets as the Secret Service "
+                               "last took them\n"),
                  said.constData());
-        QVERIFY2(said.contains("kUserSidInfoKey (removed)"), said.constData());
         return;
     }
     QVERIFY2(!said.contains("not kept"), said.constData());

@@ -25,6 +25,17 @@ bool waitsForTheManualClock(const QTimer *timer)
     return std::any_of(stand.cbegin(), stand.cend(), [](const RepeatingTimer *t) { return t->isValid(); });
 }
 
+// A call's timer leaves its target as soon as it starts to go, before the call it
+// holds goes with it: the call may hold the last owner of the target (fired, or
+// cancelled, it lets that owner go), and the target's end then must not reach the
+// timer that is already on its way out.
+class CallTimer : public QTimer
+{
+public:
+    using QTimer::QTimer;
+    ~CallTimer() override { setParent(nullptr); }
+};
+
 void cancel(QTimer *timer)
 {
     timer->stop();
@@ -41,7 +52,7 @@ void performAfterDelay(QObject *target, const QString &action, const QVariant &a
 {
     if (!target)
         return;
-    auto *timer = new QTimer(target);
+    auto *timer = new CallTimer(target);
     timer->setSingleShot(true);
     timer->setObjectName(timerName(action));
     timer->setProperty(kArgumentProperty, argument);

@@ -8,6 +8,12 @@
 // argument), like a phone platform's "perform after delay". A pending call dies
 // with its target. Calls made while RepeatingTimer's manual clock is on wait for
 // that clock (RepeatingTimer::advanceManualClock), as the repeating timers do.
+//
+// Nothing a call holds may own its target: a call that needs the target's owner
+// holds it weakly (a weak_ptr, a QPointer) and finds it gone. Otherwise the target
+// lives until its call has run or been cancelled, however long that is (and is
+// leaked if that never happens); that is all, since a call's timer leaves the
+// target before the call goes.
 namespace DelayedCall {
 
 void performAfterDelay(QObject *target, const QString &action, const QVariant &argument, int milliseconds,

@@ -172,36 +172,33 @@ void writeThrough()
     });
 }
 
-// The changes the backend has not taken, by the items' names (a value never; a name
-// that holds one, as a booking named after a session does, shows "…" in its place).
-QStringList unkeptChanges(const State &s)
+// The changes the backend has not taken, counted, never named: an item's name may
+// itself hold a secret (a booking is named after its session and device), and
+// whether it does is the name's maker's to know, not the store's.
+struct Unkept {
+    int count = 0;
+    QString kinds; // "1 added, 2 removed"
+};
+
+Unkept unkeptChanges(const State &s)
 {
-    QStringList values;
-    for (const QJsonObject &items : {s.items, s.kept}) {
-        for (auto it = items.begin(); it != items.end(); ++it) {
-            if (it.value().isString() && it.value().toString().size() >= 4)
-                values << it.value().toString();
-        }
-    }
-    // The longest first, so that none is left half shown.
-    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    const auto shown = [&values](QString name) {
-        for (const QString &value : std::as_const(values))
-            name.replace(value, QStringLiteral("…"));
-        return name;
-    };
-    QStringList changes;
+    int added = 0, changed = 0, removed = 0;
     for (auto it = s.items.begin(); it != s.items.end(); ++it) {
         if (!s.kept.contains(it.key()))
-            changes << shown(it.key()) + QStringLiteral(" (added)");
+            ++added;
         else if (s.kept.value(it.key()) != it.value())
-            changes << shown(it.key()) + QStringLiteral(" (changed)");
+            ++changed;
     }
-    for (auto it = s.kept.begin(); it != s.kept.end(); ++it) {
-        if (!s.items.contains(it.key()))
-            changes << shown(it.key()) + QStringLiteral(" (removed)");
-    }
-    return changes;
+    for (auto it = s.kept.begin(); it != s.kept.end(); ++it)
+        removed += !s.items.contains(it.key());
+    QStringList kinds;
+    if (added)
+        kinds << QStringLiteral("%1 added").arg(added);
+    if (changed)
+        kinds << QStringLiteral("%1 changed").arg(changed);
+    if (removed)
+        kinds << QStringLiteral("%1 removed").arg(removed);
+    return {added + changed + removed, kinds.join(QStringLiteral(", "))};
 }
 
 } // namespace
@@ -348,14 +345,19 @@ bool Keychain::waitForPendingWrites(int timeoutMs)
     }
     if (!hasUnsavedChanges())
         return true;
-    const QStringList changes = unkeptChanges(s);
-    if (!changes.isEmpty()) {
+    const Unkept unkept = unkeptChanges(s);
+    if (unkept.count > 0) {
         const QString name = s.backend->name();
-        consoleLine(s.writing ? QStringLiteral("the %1 has not answered the last write of the secrets; these changes "
-                                               "may not be kept: %2")
-                                    .arg(name, changes.join(QStringLiteral(", ")))
-                              : QStringLiteral("the %1 refused the secrets again; these changes are not kept: %2")
-                                    .arg(name, changes.join(QStringLiteral(", "))));
+        const QString changes = unkept.count == 1
+            ? QStringLiteral("1 change to them (%1)").arg(unkept.kinds)
+            : QStringLiteral("%1 changes to them (%2)").arg(unkept.count).arg(unkept.kinds);
+        consoleLine(s.writing ? QStringLiteral("the %1 has not answered the last write of the secrets; %2 may not be "
+                                               "kept")
+                                    .arg(name, changes)
+                              : QStringLiteral("the %1 refused the secrets again; %2 %3 not kept, and the next start "
+                                               "reads the secrets as the %1 last took them")
+                                    .arg(name, changes,
+                                         unkept.count == 1 ? QStringLiteral("is") : QStringLiteral("are")));
     }
     return false;
 }

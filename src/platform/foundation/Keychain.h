@@ -88,8 +88,8 @@ public:
     static QString storeName();
     // Runs the event loop until the backend has every change or `timeoutMs` passed
     // (a change it refused, before the wait or during it, is tried once more); true
-    // when nothing is left to write. Otherwise the console names the changes that
-    // are not kept (the items' names, never their values). The application calls it
+    // when nothing is left to write. Otherwise the console counts the changes that
+    // are not kept (never by name: a name may hold a secret). The application calls it
     // before it quits.
     static bool waitForPendingWrites(int timeoutMs = 5000);
 

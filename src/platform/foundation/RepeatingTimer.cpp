@@ -47,6 +47,9 @@ RepeatingTimer::RepeatingTimer(std::chrono::milliseconds interval, Action action
 RepeatingTimer::~RepeatingTimer()
 {
     invalidate();
+    // Before the action goes (it may hold the last owner of the parent), so that the
+    // parent's end does not reach this timer again.
+    setParent(nullptr);
 }
 
 void RepeatingTimer::invalidate()

@@ -8,7 +8,9 @@ class QTimer;
 
 // A repeating timer on the main thread, as screens schedule one when they come into
 // view and invalidate it when they leave: it runs its action every `interval` from
-// creation until invalidate() or its destruction.
+// creation until invalidate() or its destruction. Nothing the action holds may own the
+// timer's parent (hold that owner weakly): the two would keep each other alive until
+// the timer is deleted by hand.
 //
 // Its ticks come from the wall clock, or from the manual clock that tests switch on
 // with setManualClock(true): timers made while it is on never fire by themselves and

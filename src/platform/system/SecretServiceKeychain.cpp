@@ -295,10 +295,14 @@ private:
                                           return;
                                       self->m_readingLate = true;
                                       self->m_cancellable.reset(g_cancellable_new());
+                                      // A read already over has nothing to cancel.
+                                      std::weak_ptr<Inquiry> weak = self;
                                       DelayedCall::performAfterDelay(
                                           &self->m_context, QStringLiteral("cancelLateRead"), {},
-                                          Keychain::kStartDeadlineMs,
-                                          [self] { g_cancellable_cancel(self->m_cancellable.get()); });
+                                          Keychain::kStartDeadlineMs, [weak] {
+                                              if (const std::shared_ptr<Inquiry> inquiry = weak.lock())
+                                                  g_cancellable_cancel(inquiry->m_cancellable.get());
+                                          });
                                   }
                                   self->read(std::move(self->m_locked));
                               }));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +28,8 @@ CropView::CropView(const QImage &image, Style style, QWidget *parent)
     , m_center(image.width() / 2.0, image.height() / 2.0)
 {
     setObjectName(QStringLiteral("CropView"));
+    // The keys the sheets and alerts take: Escape gives up, Return hands over.
+    setFocusPolicy(Qt::StrongFocus);
     resize(375, 667);
     m_cancelButton = new Button(QStringLiteral("取消"), this);
     m_cancelButton->setObjectName(QStringLiteral("cropCancelButton"));
@@ -57,6 +60,9 @@ void CropView::show(QWidget *window)
     setGeometry(window->rect());
     QWidget::show();
     raise();
+    QWidget *focus = window->focusWidget();
+    m_previousFocus = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
+    setFocus(Qt::OtherFocusReason);
 }
 
 QList<CropView *> CropView::visibleCropViews()
@@ -139,6 +145,11 @@ void CropView::finish()
     shown().removeAll(QPointer<CropView>(this));
     if (m_window)
         m_window->removeEventFilter(this);
+    // Back to where the user was, before hiding would hand the focus to the next
+    // widget in the chain.
+    QWidget *focus = QApplication::focusWidget();
+    if (m_previousFocus && m_previousFocus->isVisible() && (focus == this || isAncestorOf(focus)))
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
     hide();
     deleteLater();
 }
@@ -148,6 +159,31 @@ bool CropView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::Resize)
         setGeometry(m_window->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+void CropView::keyPressEvent(QKeyEvent *event)
+{
+    // Every key stays here: the screen covers the window.
+    event->accept();
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        cancel();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        crop();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CropView::focusNextPrevChild(bool next)
+{
+    // Tab stays here: the widgets under the screen are not to be reached.
+    return m_finished ? QWidget::focusNextPrevChild(next) : true;
 }
 
 void CropView::resizeEvent(QResizeEvent *)

@@ -11,7 +11,8 @@ class Button;
 // A full-window crop screen: the picture under a dimmed mask with a square hole
 // (drawn as a circle in the circular style), moved by dragging and zoomed with the
 // wheel, always covering the hole. "完成" hands over the square of the picture
-// under the hole, "取消" gives up; either way the screen then goes away.
+// under the hole, "取消" gives up; either way the screen then goes away. It takes the
+// keyboard while shown: Return or Enter is "完成", Escape "取消".
 class CropView : public QWidget
 {
     Q_OBJECT
@@ -49,6 +50,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -68,5 +71,6 @@ private:
     std::function<void(const QImage &)> m_didCrop;
     std::function<void()> m_didCancel;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_previousFocus;
     bool m_finished = false;
 };

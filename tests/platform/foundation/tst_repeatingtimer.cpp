@@ -17,6 +17,7 @@ private Q_SLOTS:
     void tickMayInvalidateDeleteOrMakeTimers();
     void wallClockTimerTicksUntilInvalidated();
     void fireRunsTheActionOnlyWhileValid();
+    void actionHoldingItsParentsOwnerLetsItGo();
 };
 
 void tst_RepeatingTimer::cleanup()
@@ -113,6 +114,28 @@ void tst_RepeatingTimer::fireRunsTheActionOnlyWhileValid()
     timer.invalidate();
     timer.fire();
     QCOMPARE(ticks, 2);
+}
+
+// An action that breaks the header's rule (it holds the owner of the timer's parent,
+// whose only owner it is by the time the timer goes) lets that owner go with the
+// timer, and the parent with it, without the parent's end reaching the timer again.
+void tst_RepeatingTimer::actionHoldingItsParentsOwnerLetsItGo()
+{
+    struct Owner {
+        QObject parent;
+    };
+    auto owner = std::make_shared<Owner>();
+    const std::weak_ptr<Owner> watch = owner;
+    const QPointer<QObject> parent(&owner->parent);
+    int ticks = 0;
+    auto *timer = new RepeatingTimer(5000ms, [owner, &ticks] { ticks += bool(owner); }, &owner->parent);
+    owner.reset();
+    timer->fire();
+    QCOMPARE(ticks, 1);
+    timer->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(watch.expired());
+    QVERIFY(parent.isNull());
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_RepeatingTimer)

@@ -8,6 +8,7 @@
 #include "support/TestMain.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void observerRemovedDuringPostIsNotCalled();
     void delayedCallsCancelByActionAndArgument();
     void delayedCallsWaitForTheManualClock();
+    void delayedCallHoldingItsTargetsOwnerLetsItGo_data();
+    void delayedCallHoldingItsTargetsOwnerLetsItGo();
 
 private:
     TestHome m_home;
@@ -314,16 +317,32 @@ void tst_Storage::keychainTakesNoAnswerFromAStoreThatWent()
 void tst_Storage::keychainTriesARefusedChangeOnceMoreAtTheEnd_data()
 {
     QTest::addColumn<bool>("takenAtTheNextTry");
-    QTest::newRow("the store takes it at the next try") << true;
-    QTest::newRow("the store refuses it again") << false;
+    QTest::addColumn<bool>("sessionGoneBefore");
+    QTest::addColumn<QByteArray>("saidAtTheEnd");
+    QTest::newRow("the store takes it at the next try") << true << false << QByteArray();
+    QTest::newRow("the store refuses it again")
+        << false << false
+        << QByteArray("keychain: the scripted store refused the secrets again; 4 changes to them (1 added, 1 changed, "
+                      "2 removed) are not kept, and the next start reads the secrets as the scripted store last took "
+                      "them\n");
+    // The session's own item went while the store still took changes: the booking
+    // named after it is the one place left that holds the session.
+    QTest::newRow("the store refuses it again, the session's item taken away before")
+        << false << true
+        << QByteArray("keychain: the scripted store refused the secrets again; 3 changes to them (1 added, 1 changed, "
+                      "1 removed) are not kept, and the next start reads the secrets as the scripted store last took "
+                      "them\n");
 }
 
 // The run ends while the store refuses a change made just before (a keyring that
-// locked itself): the wait tries it once more; a change still refused then is named
-// on the console, by its items' names only.
+// locked itself): the wait tries it once more; changes still refused then are
+// counted on the console, which shows no secret, not even one that an item's name
+// holds.
 void tst_Storage::keychainTriesARefusedChangeOnceMoreAtTheEnd()
 {
     QFETCH(bool, takenAtTheNextTry);
+    QFETCH(bool, sessionGoneBefore);
+    QFETCH(QByteArray, saidAtTheEnd);
     m_home.reset();
     const auto fileOnly = qScopeGuard([] { Keychain::useFileOnly(); });
     auto script = std::make_shared<StoreScript>();
@@ -333,6 +352,10 @@ void tst_Storage::keychainTriesARefusedChangeOnceMoreAtTheEnd()
     QVERIFY(Keychain::setString(QStringLiteral("token-77ab03"), QStringLiteral("devicetoken")));
     QVERIFY(Keychain::setString(QStringLiteral("sid-9f2c41-token-77ab03-1,2"), bookingKey));
     QVERIFY(Keychain::waitForPendingWrites());
+    if (sessionGoneBefore) {
+        QVERIFY(Keychain::removeItemForKey(QStringLiteral("kUserSidInfoKey")));
+        QVERIFY(Keychain::waitForPendingWrites());
+    }
 
     // The store locks; signed out meanwhile.
     script->takesWrites = false;
@@ -351,17 +374,14 @@ void tst_Storage::keychainTriesARefusedChangeOnceMoreAtTheEnd()
 
     QCOMPARE(script->writes, before + 1);
     QCOMPARE(kept, takenAtTheNextTry);
-    QCOMPARE(script->stored.contains(QStringLiteral("kUserSidInfoKey")), !takenAtTheNextTry);
-    if (takenAtTheNextTry) {
+    QCOMPARE(script->stored.contains(QStringLiteral("kUserSidInfoKey")), !takenAtTheNextTry && !sessionGoneBefore);
+    QCOMPARE(script->stored.contains(bookingKey), !takenAtTheNextTry);
+    for (const QByteArray value : {"9f2c41", "77ab03", "88cd04", "5d1e"})
+        QVERIFY2(!said.contains(value), said.constData());
+    if (saidAtTheEnd.isEmpty())
         QVERIFY2(!said.contains("not kept"), said.constData());
-    } else {
-        QVERIFY2(said.contains("keychain: the scripted store refused the secrets again; these changes are not kept: "
-                               "devicetoken (changed), kPendingLogout (added), kUserSidInfoKey (removed), "
-                               "…-…-tags (removed)"),
-                 said.constData());
-        for (const QByteArray value : {"sid-9f2c41", "token-77ab03", "token-88cd04", "pending-logout-5d1e", "9f2c41"})
-            QVERIFY2(!said.contains(value), value.constData());
-    }
+    else
+        QVERIFY2(said.contains(saidAtTheEnd), said.constData());
     QVERIFY(!QFile::exists(Keychain::fileName()));
 }
 
@@ -443,6 +463,63 @@ void tst_Storage::delayedCallsWaitForTheManualClock()
     QCOMPARE(fired, (QStringList{"report", "poll", "follow", "hide"}));
     QCOMPARE(DelayedCall::pendingCount(&target), 0);
     RepeatingTimer::setManualClock(false);
+}
+
+namespace {
+// How a delayed call ends.
+enum class CallEnd { RunOnTheManualClock, RunOnTheWallClock, Cancelled, CancelledWithTheRest };
+} // namespace
+
+Q_DECLARE_METATYPE(CallEnd)
+
+void tst_Storage::delayedCallHoldingItsTargetsOwnerLetsItGo_data()
+{
+    QTest::addColumn<CallEnd>("end");
+    QTest::newRow("run on the manual clock") << CallEnd::RunOnTheManualClock;
+    QTest::newRow("run on the wall clock") << CallEnd::RunOnTheWallClock;
+    QTest::newRow("cancelled") << CallEnd::Cancelled;
+    QTest::newRow("cancelled with the target's other calls") << CallEnd::CancelledWithTheRest;
+}
+
+// A call that breaks the header's rule (it holds the owner of its target, whose only
+// owner it is by the time it ends) lets that owner go once it has ended, and the
+// target with it, without the target's end reaching back to the call's timer.
+void tst_Storage::delayedCallHoldingItsTargetsOwnerLetsItGo()
+{
+    using namespace std::chrono_literals;
+    QFETCH(CallEnd, end);
+    struct Owner {
+        QObject target;
+    };
+    const auto realClock = qScopeGuard([] { RepeatingTimer::setManualClock(false); });
+    RepeatingTimer::setManualClock(end != CallEnd::RunOnTheWallClock);
+    auto owner = std::make_shared<Owner>();
+    const std::weak_ptr<Owner> watch = owner;
+    const QPointer<QObject> target(&owner->target);
+    bool ran = false;
+    DelayedCall::performAfterDelay(target, QStringLiteral("work"), 1, end == CallEnd::RunOnTheWallClock ? 0 : 100,
+                                   [owner, &ran] { ran = bool(owner); });
+    owner.reset();
+    QVERIFY(!watch.expired());
+
+    switch (end) {
+    case CallEnd::RunOnTheManualClock:
+        RepeatingTimer::advanceManualClock(100ms);
+        break;
+    case CallEnd::RunOnTheWallClock:
+        QTRY_VERIFY(ran);
+        break;
+    case CallEnd::Cancelled:
+        DelayedCall::cancelPreviousPerformRequests(target, QStringLiteral("work"), 1);
+        break;
+    case CallEnd::CancelledWithTheRest:
+        DelayedCall::cancelPreviousPerformRequests(target);
+        break;
+    }
+    QCOMPARE(ran, end == CallEnd::RunOnTheManualClock || end == CallEnd::RunOnTheWallClock);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(watch.expired());
+    QVERIFY(target.isNull());
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_Storage)

@@ -2,6 +2,7 @@
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void panAndZoomStayInsideThePicture();
     void doneHandsOverTheSquareOnce();
     void cancelGivesUp();
+    void keysAnswer_data();
+    void keysAnswer();
 
 private:
     QWidget *m_window = nullptr;
@@ -117,6 +120,67 @@ void tst_CropView::cancelGivesUp()
     view->crop();
     QCOMPARE(cancelled, 1);
     QCOMPARE(cropped, 0);
+}
+
+void tst_CropView::keysAnswer_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("outcome"); // "cancelled", "cropped" or "open"
+    QTest::newRow("Escape is 取消") << QList<int>{Qt::Key_Escape} << "cancelled";
+    QTest::newRow("Return is 完成") << QList<int>{Qt::Key_Return} << "cropped";
+    QTest::newRow("Enter is 完成") << QList<int>{Qt::Key_Enter} << "cropped";
+    QTest::newRow("Tab stays on the screen") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << "cancelled";
+    QTest::newRow("another key") << QList<int>{Qt::Key_A} << "open";
+}
+
+// Keys typed while the crop screen shows, as from the keyboard: the window hands them
+// to its focus. The fields under the screen get none of them, and the one that had
+// the focus has it again once the screen went.
+void tst_CropView::keysAnswer()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, outcome);
+    // The second field of a form has the focus.
+    auto *first = new QLineEdit(m_window);
+    first->show();
+    auto *field = new QLineEdit(m_window);
+    field->move(0, 40);
+    field->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+
+    auto *view = new CropView(stripes(600, 300));
+    int cancelled = 0;
+    QList<QImage> cropped;
+    view->setDidFinishCancelled([&cancelled] { ++cancelled; });
+    view->setDidCropToImage([&cropped](const QImage &image) { cropped << image; });
+    view->show(m_window);
+    QPointer<CropView> guard(view);
+    for (int key : std::as_const(keys))
+        QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+
+    QVERIFY(field->text().isEmpty());
+    QVERIFY(first->text().isEmpty());
+    if (outcome == QLatin1String("open")) {
+        QCOMPARE(cancelled, 0);
+        QVERIFY(cropped.isEmpty());
+        QCOMPARE(CropView::visibleCropViews(), QList<CropView *>{view});
+        QVERIFY(view->isVisible());
+        view->cancel();
+        return;
+    }
+    QCOMPARE(cancelled, outcome == QLatin1String("cancelled") ? 1 : 0);
+    QCOMPARE(cropped.size(), outcome == QLatin1String("cropped") ? 1 : 0);
+    if (!cropped.isEmpty()) {
+        // The centred square, as 完成 hands it over.
+        QCOMPARE(cropped.first().size(), QSize(300, 300));
+        QCOMPARE(QColor(cropped.first().pixel(0, 0)).red(), 150);
+    }
+    QVERIFY(CropView::visibleCropViews().isEmpty());
+    QVERIFY(!guard || !guard->isVisible());
+    QVERIFY(field->hasFocus());
 }
 
 VELKO_TEST_MAIN(tst_CropView)
