@@ -122,6 +122,8 @@ private Q_SLOTS:
     void refreshOnTheWire();
     void unusualReplies_data();
     void unusualReplies();
+    void aReplyThatIsNotDataKeepsTheBoard_data();
+    void aReplyThatIsNotDataKeepsTheBoard();
     void pageViewsReported();
     void stampTap_data();
     void stampTap();
@@ -504,6 +506,66 @@ void tst_QNConceptsViewController::unusualReplies()
         QCOMPARE(names(m_board->historyConceptsViewController()->concepts()), (QStringList{"银行", "家电"}));
     // The board keeps refreshing.
     QVERIFY(m_board->updateTimer());
+}
+
+void tst_QNConceptsViewController::aReplyThatIsNotDataKeepsTheBoard_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("a captive portal's page")
+        << QByteArray("text/html; charset=utf-8")
+        << QByteArray("<!DOCTYPE html><html><head><title>Wi-Fi</title></head>"
+                      "<body><form action=\"/login\">Sign in to use the Internet</form></body></html>");
+    QTest::newRow("an empty body") << QByteArray("application/json") << QByteArray();
+    QTest::newRow("an array") << QByteArray("application/json") << QByteArray("[]");
+}
+
+// A proxy or a captive portal answers 200 with something that is no list of sectors:
+// the board goes on showing the walls and both titles it had, and the next answer
+// that is one shows as usual.
+void tst_QNConceptsViewController::aReplyThatIsNotDataKeepsTheBoard()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒"}, {"银行", "家电"})));
+    QVERIFY(showBoard());
+    QNConceptsCollectionViewController *today = m_board->todayConceptsViewController();
+    QTRY_COMPARE(names(today->concepts()), (QStringList{"券商", "白酒"}));
+    QTRY_VERIFY(!today->rows().isEmpty() && today->rows().first().first()->isVisible());
+    QTRY_VERIFY(!m_board->listModel()->isLoading());
+    QCoreApplication::processEvents();
+    VERIFY_SHOWN(today, kToday, "before");
+    QNScrollPageView *pages = m_board->scrollPageView();
+    const QRect board(pages->mapTo(m_f.window(), QPoint(0, 0)), pages->size());
+    const QImage painted = m_f.window()->grab(board).toImage();
+
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::text(body, contentType));
+    m_f.server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QVERIFY(m_board->listModel()->isLoading());
+    QTRY_VERIFY(!m_board->listModel()->isLoading());
+    QCOMPARE(conceptRequests().size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(names(today->concepts()), (QStringList{"券商", "白酒"}));
+    QCOMPARE(names(m_board->historyConceptsViewController()->concepts()), (QStringList{"银行", "家电"}));
+    QCOMPARE(m_board->titles(), (QStringList{kToday, kHistory}));
+    VERIFY_SHOWN(today, kToday, "after the answer that is not data");
+    QCOMPARE(m_f.window()->grab(board).toImage(), painted);
+
+    // The next answer with sectors is shown.
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"环保", "券商", "白酒"}, {"银行"})));
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(names(today->concepts()), (QStringList{"环保", "券商", "白酒"}));
+    QStringList stamps;
+    for (const QList<Button *> &row : today->rows()) {
+        for (Button *stamp : row)
+            stamps << stamp->currentTitle();
+    }
+    QCOMPARE(stamps, (QStringList{"环保", "券商", "白酒"}));
+    QCoreApplication::processEvents();
+    VERIFY_SHOWN(today, kToday, "after the next answer");
 }
 
 void tst_QNConceptsViewController::pageViewsReported()
