@@ -449,6 +449,9 @@ void tst_QNLiveMessagesViewController::tickAsksTimelineThenUpdates()
     showFeed();
     waitForRows(20);
     QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    // The first timeline answered too: a tick leaves a load still on its way be, and
+    // the rows may come in before the timeline does.
+    QTRY_VERIFY(apiRequestsUnderWay().isEmpty());
     m_server->clearRequests();
 
     tick();
