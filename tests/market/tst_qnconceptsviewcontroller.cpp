@@ -222,24 +222,37 @@ void tst_QNConceptsViewController::wallsFollowTheList()
     }
     QCOMPARE(shown, names(m_board->listModel()->todayConcepts()));
 
+    // The earlier sectors' page once seen: its wall is built too, and stays while
+    // today's page is shown again.
+    m_board->scrollPageView()->setSelectedIndex(1, false);
+    QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->historyConceptsViewController()));
+    m_board->scrollPageView()->setSelectedIndex(0, false);
+    QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->todayConceptsViewController()));
+
     // As the day goes on the list grows and stocks move: the next refresh shows it,
     // each wall built once (a stamp made once for each concept).
-    ChildCounter made;
-    for (QNConceptsCollectionViewController *wall :
-         {m_board->todayConceptsViewController(), m_board->historyConceptsViewController()}) {
-        if (wall->scrollView())
-            wall->scrollView()->contentView()->installEventFilter(&made);
-    }
+    const auto stampsOn = [](QNConceptsCollectionViewController *wall) {
+        int stamps = 0;
+        for (const QList<Button *> &row : wall->rows())
+            stamps += int(row.size());
+        return stamps;
+    };
+    ChildCounter today;
+    ChildCounter history;
     QVERIFY(m_board->todayConceptsViewController()->scrollView());
+    QVERIFY(m_board->historyConceptsViewController()->scrollView());
+    m_board->todayConceptsViewController()->scrollView()->contentView()->installEventFilter(&today);
+    m_board->historyConceptsViewController()->scrollView()->contentView()->installEventFilter(&history);
     m_market->setConceptStep(2);
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 7);
-    int stamps = 0;
-    for (const QList<Button *> &row : m_board->todayConceptsViewController()->rows())
-        stamps += int(row.size());
-    QCOMPARE(stamps, 7);
-    const int builtWalls = m_board->historyConceptsViewController()->scrollView() ? 2 : 1;
-    QCOMPARE(made.count, 7 + (builtWalls == 2 ? 10 : 0));
+    QCOMPARE(m_board->historyConceptsViewController()->concepts().size(), 10);
+    QCOMPARE(stampsOn(m_board->todayConceptsViewController()), 7);
+    QCOMPARE(stampsOn(m_board->historyConceptsViewController()), 10);
+    QCOMPARE(today.count, 7);
+    QCOMPARE(history.count, 10);
 }
 
 void tst_QNConceptsViewController::pageCountFollowsToday()
