@@ -26,6 +26,7 @@
 #include "support/RequestsUnderWay.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/StandInReplies.h"
 #include "support/TestMain.h"
 #include "ui/QNCheckBox.h"
 #include "ui/QNNavigationController.h"
@@ -470,15 +471,7 @@ void tst_QNLiveMessagesViewController::tickAsksTimelineThenUpdates()
 
 void tst_QNLiveMessagesViewController::aTimelineThatIsNotDataKeepsTheRail_data()
 {
-    QTest::addColumn<QByteArray>("contentType");
-    QTest::addColumn<QByteArray>("body");
-
-    QTest::newRow("a captive portal's page")
-        << QByteArray("text/html; charset=utf-8")
-        << QByteArray("<!DOCTYPE html><html><head><title>Wi-Fi</title></head>"
-                      "<body><form action=\"/login\">Sign in to use the Internet</form></body></html>");
-    QTest::newRow("an empty body") << QByteArray("application/json") << QByteArray();
-    QTest::newRow("an array") << QByteArray("application/json") << QByteArray("[]");
+    StandInReplies::addRowsOfRepliesThatAreNoData();
 }
 
 // A proxy or a captive portal answers the tick's timeline with something that is no

@@ -14,6 +14,7 @@
 #include "support/PushStatsStandIn.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
+#include "support/StandInReplies.h"
 #include "support/TestMain.h"
 #include "ui/QNContentView.h"
 #include "ui/QNNavigationController.h"
@@ -523,15 +524,7 @@ void tst_QNConceptsViewController::unusualReplies()
 
 void tst_QNConceptsViewController::aReplyThatIsNotDataKeepsTheBoard_data()
 {
-    QTest::addColumn<QByteArray>("contentType");
-    QTest::addColumn<QByteArray>("body");
-
-    QTest::newRow("a captive portal's page")
-        << QByteArray("text/html; charset=utf-8")
-        << QByteArray("<!DOCTYPE html><html><head><title>Wi-Fi</title></head>"
-                      "<body><form action=\"/login\">Sign in to use the Internet</form></body></html>");
-    QTest::newRow("an empty body") << QByteArray("application/json") << QByteArray();
-    QTest::newRow("an array") << QByteArray("application/json") << QByteArray("[]");
+    StandInReplies::addRowsOfRepliesThatAreNoData();
 }
 
 // A proxy or a captive portal answers 200 with something that is no list of sectors:

@@ -4,6 +4,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/net/PersistentCookieJar.h"
 #include "support/StandInEnvironment.h"
+#include "support/StandInReplies.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
@@ -273,8 +274,7 @@ void tst_QNSessionManager::replyDecoding_data()
     const int none = 0;
     const int notData = URLErrorCannotDecodeContentData;
     const int badStatus = URLErrorBadServerResponse;
-    const QByteArray portal = "<!DOCTYPE html><html><head><title>Wi-Fi</title></head>"
-                              "<body><form action=\"/login\">Sign in to use the Internet</form></body></html>";
+    const QByteArray portal = StandInReplies::captivePortalPage().body;
     QTest::newRow("envelope") << 200 << QByteArray("application/json") << QByteArray(R"({"code":1,"data":[]})")
                               << QStringLiteral(R"({"code":1,"data":[]})") << none << none;
     QTest::newRow("junk-wrapped envelope") << 200 << QByteArray("text/html") << QByteArray(R"(<!>{"code":1}   )")
