@@ -3,15 +3,13 @@
 #include "core/net/QNSessionManager.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/net/PersistentCookieJar.h"
+#include "support/DecodedReply.h"
 #include "support/StandInEnvironment.h"
 #include "support/StandInReplies.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
@@ -25,19 +23,6 @@ struct Outcome {
 };
 
 enum Asking { ForData, TakingAnyReply };
-
-QString describe(const QJsonValue &v)
-{
-    if (v.isUndefined())
-        return QStringLiteral("<none>");
-    if (v.isString())
-        return QStringLiteral("text:") + v.toString();
-    if (v.isObject())
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    if (v.isArray())
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    return QStringLiteral("<other>");
-}
 
 // Runs one request through a client and waits for its single completion.
 Outcome run(QNSessionManager &client, const QByteArray &method, const QString &path, const QVariantMap &params = {},
@@ -324,7 +309,7 @@ void tst_QNSessionManager::replyDecoding()
     const Outcome data = run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
     QCOMPARE(data.calls, 1);
     QCOMPARE(data.response.statusCode, status);
-    QCOMPARE(describe(data.object), object);
+    QCOMPARE(describeDecodedReply(data.object), object);
     QCOMPARE(data.error.code, dataError);
     QCOMPARE(data.error.isNull(), dataError == 0);
 
@@ -332,7 +317,7 @@ void tst_QNSessionManager::replyDecoding()
                             false, TakingAnyReply);
     QCOMPARE(any.calls, 1);
     QCOMPARE(any.response.statusCode, status);
-    QCOMPARE(describe(any.object), object);
+    QCOMPARE(describeDecodedReply(any.object), object);
     QCOMPARE(any.error.code, anyReplyError);
     QCOMPARE(any.error.isNull(), anyReplyError == 0);
 }
