@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     response.statusCode = 200;
     response.headers = {{"Content-Type", "application/json"}};
     QNJSONResponseSerializer serializer;
+    serializer.setRequiresObject(true);
     Error error;
     const QJsonValue object = serializer.responseObjectForResponse(response, fuzzInput(data, size), &error);
     const QJsonValue payload = object.toObject().value(QStringLiteral("data"));

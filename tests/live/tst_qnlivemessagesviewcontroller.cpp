@@ -26,6 +26,7 @@
 #include "support/RequestsUnderWay.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
+#include "support/StandInReplies.h"
 #include "support/TestMain.h"
 #include "ui/QNCheckBox.h"
 #include "ui/QNNavigationController.h"
@@ -136,6 +137,8 @@ private Q_SLOTS:
     void failedFirstLoadShowsTheHud();
     void timerRunsOnlyWhileShown();
     void tickAsksTimelineThenUpdates();
+    void aTimelineThatIsNotDataKeepsTheRail_data();
+    void aTimelineThatIsNotDataKeepsTheRail();
     void tickWithoutRecordsMakesTheFullLoad();
     void ticksAgainstAServerThatNeverAnswersPileNothingUp();
     void newMessagesFollowOrAnnounce_data();
@@ -447,6 +450,9 @@ void tst_QNLiveMessagesViewController::tickAsksTimelineThenUpdates()
     showFeed();
     waitForRows(20);
     QTRY_COMPARE(requests("/index/getTimeLine").size(), 1);
+    // The first timeline answered too: a tick leaves a load still on its way be, and
+    // the rows may come in before the timeline does.
+    QTRY_VERIFY(apiRequestsUnderWay().isEmpty());
     m_server->clearRequests();
 
     tick();
@@ -461,6 +467,49 @@ void tst_QNLiveMessagesViewController::tickAsksTimelineThenUpdates()
     QCOMPARE(updates.queryValue(QStringLiteral("lastid")), QStringLiteral("1020"));
     QCOMPARE(updates.queryValue(QStringLiteral("type")), QStringLiteral("1"));
     QCOMPARE(updates.queryValue(QStringLiteral("from")), QStringLiteral("1"));
+}
+
+void tst_QNLiveMessagesViewController::aTimelineThatIsNotDataKeepsTheRail_data()
+{
+    StandInReplies::addRowsOfRepliesThatAreNoData();
+}
+
+// A proxy or a captive portal answers the tick's timeline with something that is no
+// timeline: the rail stays as it was painted, and the next timeline shows.
+void tst_QNLiveMessagesViewController::aTimelineThatIsNotDataKeepsTheRail()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+
+    showFeed();
+    waitForRows(20);
+    QTRY_VERIFY(m_feed->timeAxisView()->isVisible());
+    QTRY_VERIFY(apiRequestsUnderWay().isEmpty());
+    QCOMPARE(m_feed->timeAxisView()->coordinates().size(), 20);
+    QCoreApplication::processEvents();
+    QNLiveMessageTimeAxisView *axis = m_feed->timeAxisView();
+    const QRect rail(axis->mapTo(m_window, QPoint(0, 0)), axis->size());
+    const QImage painted = m_window->grab(rail).toImage();
+
+    m_server->setReply(kMain, "/index/getTimeLine", ScriptedReply::text(body, contentType));
+    tick();
+    QVERIFY(m_feed->timeAxisModel()->isLoading());
+    QTRY_VERIFY(apiRequestsUnderWay().isEmpty());
+    QCOMPARE(requests("/index/getTimeLine").size(), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(axis->isVisible());
+    QCOMPARE(axis->coordinates().size(), 20);
+    QCOMPARE(m_feed->timeAxisModel()->coordinates().size(), 20);
+    QCOMPARE(m_window->grab(rail).toImage(), painted);
+
+    // The next timeline, one point longer, is shown.
+    m_newMessages = page(1021, 1);
+    m_timeline = timelineFor(page(1001, 21));
+    m_server->setHandler(kMain, "/index/getTimeLine",
+                         [this](const RecordedRequest &) { return ScriptedReply::json(envelope(m_timeline)); });
+    tick();
+    QTRY_COMPARE(axis->coordinates().size(), 21);
+    QVERIFY(axis->isVisible());
 }
 
 void tst_QNLiveMessagesViewController::ticksAgainstAServerThatNeverAnswersPileNothingUp()

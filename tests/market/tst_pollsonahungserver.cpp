@@ -17,9 +17,11 @@
 #include "support/MarketStandIn.h"
 #include "support/RequestsUnderWay.h"
 #include "support/ScreenFixture.h"
+#include "support/Screenshot.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,6 +83,7 @@ private Q_SLOTS:
     void aHungRequestEndsByItsOwnTimeOut();
     void anOvertakenAnswerNeverLandsLast_data();
     void anOvertakenAnswerNeverLandsLast();
+    void aChartThatTricklesEndsByItsOwnTimeOut();
 
 private:
     void addRows(bool withChart);
@@ -107,7 +110,7 @@ void tst_PollsOnAHungServer::init()
 
 void tst_PollsOnAHungServer::cleanup()
 {
-    ImageCache::sharedCache().setTransferTimeout(std::chrono::minutes(1));
+    ImageCache::sharedCache().setDownloadTimeout(std::chrono::minutes(1));
     m_f.tearDown();
 }
 
@@ -143,7 +146,7 @@ bool tst_PollsOnAHungServer::onItsWay(Screen screen, const QString &role) const
 void tst_PollsOnAHungServer::setClientTimeout(const QString &role, std::chrono::milliseconds timeout)
 {
     if (role == kChart)
-        ImageCache::sharedCache().setTransferTimeout(timeout);
+        ImageCache::sharedCache().setDownloadTimeout(timeout);
     else if (role == kMain)
         QNSessionManager::sharedWWWSessionManager().requestSerializer()->setTimeoutInterval(timeout.count() / 1000.0);
     else
@@ -317,6 +320,43 @@ void tst_PollsOnAHungServer::anOvertakenAnswerNeverLandsLast()
     QVERIFY(m_f.flush());
     QCoreApplication::processEvents();
     QCOMPARE(shown(Screen(screen)), newer);
+}
+
+// The chart server sends the chart a byte at a time: its load ends by the image
+// cache's time-out counted from its start, not when the last byte comes, and the
+// next tick's load brings the chart.
+void tst_PollsOnAHungServer::aChartThatTricklesEndsByItsOwnTimeOut()
+{
+    QImage chart(320, 200, QImage::Format_RGB32);
+    chart.fill(QColor(0x20, 0x60, 0xc0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(chart.save(&buffer, "PNG"));
+    // A byte every 50 ms: the whole would take 10 s and more.
+    QVERIFY(png.size() > 200);
+    ScriptedReply trickling = ScriptedReply::text(png, "image/png");
+    trickling.trickleIntervalMs = 50;
+    m_f.server().setReply(kChart, kMoutaiChart, trickling);
+    setClientTimeout(kChart, 300ms);
+    QVERIFY(show(StockDetail));
+    auto *detail = static_cast<QNStockDetailViewController *>(m_screen.data());
+    ImageView *view = detail->compoundImageView();
+    QTRY_COMPARE(m_f.requests(kChart, kMoutaiChart).size(), 1);
+    QVERIFY(view->isLoading());
+    QTRY_VERIFY(!view->isLoading());
+    QVERIFY(view->image().isNull());
+    QCOMPARE(m_f.requests(kChart, kMoutaiChart).size(), 1);
+
+    setClientTimeout(kChart, std::chrono::minutes(1));
+    m_f.server().setReply(kChart, kMoutaiChart, ScriptedReply::text(png, "image/png"));
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(m_f.requests(kChart, kMoutaiChart).size(), 2);
+    QTRY_VERIFY(!view->image().isNull());
+    QVERIFY(!view->isLoading());
+    QCoreApplication::processEvents();
+    // The chart is what the panel paints.
+    QVERIFY(Screenshot::pixelsLike(view, QColor(0x20, 0x60, 0xc0), 10) > view->width() * view->height() / 2);
 }
 
 VELKO_TEST_MAIN(tst_PollsOnAHungServer)

@@ -14,6 +14,7 @@
 #include "support/PushStatsStandIn.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
+#include "support/StandInReplies.h"
 #include "support/TestMain.h"
 #include "ui/QNContentView.h"
 #include "ui/QNNavigationController.h"
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void refreshOnTheWire();
     void unusualReplies_data();
     void unusualReplies();
+    void aReplyThatIsNotDataKeepsTheBoard_data();
+    void aReplyThatIsNotDataKeepsTheBoard();
     void pageViewsReported();
     void stampTap_data();
     void stampTap();
@@ -220,24 +223,37 @@ void tst_QNConceptsViewController::wallsFollowTheList()
     }
     QCOMPARE(shown, names(m_board->listModel()->todayConcepts()));
 
+    // The earlier sectors' page once seen: its wall is built too, and stays while
+    // today's page is shown again.
+    m_board->scrollPageView()->setSelectedIndex(1, false);
+    QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->historyConceptsViewController()));
+    m_board->scrollPageView()->setSelectedIndex(0, false);
+    QTRY_COMPARE(m_board->scrollPageView()->contentView()->currentChildVc(),
+                 static_cast<ViewController *>(m_board->todayConceptsViewController()));
+
     // As the day goes on the list grows and stocks move: the next refresh shows it,
     // each wall built once (a stamp made once for each concept).
-    ChildCounter made;
-    for (QNConceptsCollectionViewController *wall :
-         {m_board->todayConceptsViewController(), m_board->historyConceptsViewController()}) {
-        if (wall->scrollView())
-            wall->scrollView()->contentView()->installEventFilter(&made);
-    }
+    const auto stampsOn = [](QNConceptsCollectionViewController *wall) {
+        int stamps = 0;
+        for (const QList<Button *> &row : wall->rows())
+            stamps += int(row.size());
+        return stamps;
+    };
+    ChildCounter today;
+    ChildCounter history;
     QVERIFY(m_board->todayConceptsViewController()->scrollView());
+    QVERIFY(m_board->historyConceptsViewController()->scrollView());
+    m_board->todayConceptsViewController()->scrollView()->contentView()->installEventFilter(&today);
+    m_board->historyConceptsViewController()->scrollView()->contentView()->installEventFilter(&history);
     m_market->setConceptStep(2);
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_board->todayConceptsViewController()->concepts().size(), 7);
-    int stamps = 0;
-    for (const QList<Button *> &row : m_board->todayConceptsViewController()->rows())
-        stamps += int(row.size());
-    QCOMPARE(stamps, 7);
-    const int builtWalls = m_board->historyConceptsViewController()->scrollView() ? 2 : 1;
-    QCOMPARE(made.count, 7 + (builtWalls == 2 ? 10 : 0));
+    QCOMPARE(m_board->historyConceptsViewController()->concepts().size(), 10);
+    QCOMPARE(stampsOn(m_board->todayConceptsViewController()), 7);
+    QCOMPARE(stampsOn(m_board->historyConceptsViewController()), 10);
+    QCOMPARE(today.count, 7);
+    QCOMPARE(history.count, 10);
 }
 
 void tst_QNConceptsViewController::pageCountFollowsToday()
@@ -504,6 +520,58 @@ void tst_QNConceptsViewController::unusualReplies()
         QCOMPARE(names(m_board->historyConceptsViewController()->concepts()), (QStringList{"银行", "家电"}));
     // The board keeps refreshing.
     QVERIFY(m_board->updateTimer());
+}
+
+void tst_QNConceptsViewController::aReplyThatIsNotDataKeepsTheBoard_data()
+{
+    StandInReplies::addRowsOfRepliesThatAreNoData();
+}
+
+// A proxy or a captive portal answers 200 with something that is no list of sectors:
+// the board goes on showing the walls and both titles it had, and the next answer
+// that is one shows as usual.
+void tst_QNConceptsViewController::aReplyThatIsNotDataKeepsTheBoard()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"券商", "白酒"}, {"银行", "家电"})));
+    QVERIFY(showBoard());
+    QNConceptsCollectionViewController *today = m_board->todayConceptsViewController();
+    QTRY_COMPARE(names(today->concepts()), (QStringList{"券商", "白酒"}));
+    QTRY_VERIFY(!today->rows().isEmpty() && today->rows().first().first()->isVisible());
+    QTRY_VERIFY(!m_board->listModel()->isLoading());
+    QCoreApplication::processEvents();
+    VERIFY_SHOWN(today, kToday, "before");
+    QNScrollPageView *pages = m_board->scrollPageView();
+    const QRect board(pages->mapTo(m_f.window(), QPoint(0, 0)), pages->size());
+    const QImage painted = m_f.window()->grab(board).toImage();
+
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::text(body, contentType));
+    m_f.server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QVERIFY(m_board->listModel()->isLoading());
+    QTRY_VERIFY(!m_board->listModel()->isLoading());
+    QCOMPARE(conceptRequests().size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(names(today->concepts()), (QStringList{"券商", "白酒"}));
+    QCOMPARE(names(m_board->historyConceptsViewController()->concepts()), (QStringList{"银行", "家电"}));
+    QCOMPARE(m_board->titles(), (QStringList{kToday, kHistory}));
+    VERIFY_SHOWN(today, kToday, "after the answer that is not data");
+    QCOMPARE(m_f.window()->grab(board).toImage(), painted);
+
+    // The next answer with sectors is shown.
+    m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({"环保", "券商", "白酒"}, {"银行"})));
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(names(today->concepts()), (QStringList{"环保", "券商", "白酒"}));
+    QStringList stamps;
+    for (const QList<Button *> &row : today->rows()) {
+        for (Button *stamp : row)
+            stamps << stamp->currentTitle();
+    }
+    QCOMPARE(stamps, (QStringList{"环保", "券商", "白酒"}));
+    QCoreApplication::processEvents();
+    VERIFY_SHOWN(today, kToday, "after the next answer");
 }
 
 void tst_QNConceptsViewController::pageViewsReported()

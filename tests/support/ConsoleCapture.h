@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 // Everything written to the process's standard output and error (and Qt's messages,
-// which go there) while it lives.
+// which go there) while it lives. What it took is passed on to the console when it
+// ends (text() or its end of scope): QTest writes its own lines there too, and a
+// check that fails inside the capture must still say so.
 class ConsoleCapture
 {
 public:
@@ -25,8 +27,7 @@ public:
     QByteArray text()
     {
         restore();
-        m_file.seek(0);
-        return m_file.readAll();
+        return m_text;
     }
 
 private:
@@ -41,8 +42,13 @@ private:
         close(m_out);
         close(m_err);
         m_out = m_err = -1;
+        m_file.seek(0);
+        m_text = m_file.readAll();
+        fwrite(m_text.constData(), 1, size_t(m_text.size()), stdout);
+        fflush(stdout);
     }
     QTemporaryFile m_file;
+    QByteArray m_text;
     int m_out = -1;
     int m_err = -1;
 };

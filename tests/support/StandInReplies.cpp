@@ -3,6 +3,7 @@
 #include "support/AccountStandIn.h"
 
 #include <QJsonDocument>
+#include <QTest>
 #include <QJsonObject>
 
 namespace StandInReplies {
@@ -51,6 +52,23 @@ QString accountOf(const RecordedRequest &request, const QHash<QString, QString> 
         }
     }
     return QString();
+}
+
+ScriptedReply captivePortalPage()
+{
+    return ScriptedReply::text("<!DOCTYPE html><html><head><title>Wi-Fi</title></head>"
+                               "<body><form action=\"/login\">Sign in to use the Internet</form></body></html>",
+                               "text/html; charset=utf-8");
+}
+
+void addRowsOfRepliesThatAreNoData()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    const ScriptedReply portal = captivePortalPage();
+    QTest::newRow("a captive portal's page") << portal.contentType << portal.body;
+    QTest::newRow("an empty body") << QByteArray("application/json") << QByteArray();
+    QTest::newRow("an array") << QByteArray("application/json") << QByteArray("[]");
 }
 
 } // namespace StandInReplies

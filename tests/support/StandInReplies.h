@@ -28,4 +28,12 @@ QString accountKey(const QString &name, const AccountStandIn *accounts);
 QString accountOf(const RecordedRequest &request, const QHash<QString, QString> &sessions,
                   const AccountStandIn *accounts);
 
+// What a captive portal, or a proxy in front of the servers, answers any request
+// with: 200 and a page of its own.
+ScriptedReply captivePortalPage();
+// The rows of a _data() table of 200 replies that carry no JSON object: a captive
+// portal's page, an empty body, an array. Adds the columns "contentType" and
+// "body" (QByteArray).
+void addRowsOfRepliesThatAreNoData();
+
 } // namespace StandInReplies

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 QList<QPair<QString, QString>> splitPairs(const QByteArray &text)
 {
@@ -299,6 +301,7 @@ void StandInServer::respond(QTcpSocket *socket, const RecordedRequest &request)
     }
 
     QByteArray bytes;
+    qsizetype head = 0; // what goes out at once when the body trickles
     if (!reply.raw.isEmpty() || reply.closeWithoutReply) {
         bytes = reply.raw;
     } else {
@@ -309,13 +312,29 @@ void StandInServer::respond(QTcpSocket *socket, const RecordedRequest &request)
             bytes += h.first + ": " + h.second + "\r\n";
         bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         bytes += "Connection: keep-alive\r\n\r\n";
+        head = bytes.size();
         bytes += reply.body;
     }
     const bool close = !reply.raw.isEmpty() || reply.closeWithoutReply;
+    const int trickle = head > 0 ? reply.trickleIntervalMs : 0;
     QPointer<QTcpSocket> guard(socket);
-    auto send = [guard, bytes, close] {
+    auto send = [guard, bytes, close, head, trickle] {
         if (!guard)
             return;
+        if (trickle > 0) {
+            guard->write(bytes.left(head));
+            auto *timer = new QTimer(guard);
+            auto sent = std::make_shared<qsizetype>(head);
+            QObject::connect(timer, &QTimer::timeout, guard, [socket = guard.data(), timer, bytes, sent] {
+                if (*sent >= bytes.size()) {
+                    timer->deleteLater();
+                    return;
+                }
+                socket->write(bytes.mid((*sent)++, 1));
+            });
+            timer->start(trickle);
+            return;
+        }
         guard->write(bytes);
         if (close) {
             guard->flush();

@@ -45,6 +45,9 @@ struct ScriptedReply {
     QByteArray body;
     HeaderList headers;
     int delayMs = 0;
+    // When set, the head goes out at once and the body one byte every this many ms
+    // (on the wall clock): a server, or a link, that trickles.
+    int trickleIntervalMs = 0;
     bool neverAnswer = false;
     bool closeWithoutReply = false;
     QByteArray raw; // when set, written verbatim and the connection is closed

@@ -14,6 +14,23 @@ void QNJSONResponseSerializer::setAcceptableContentTypes(const QSet<QString> &ty
     JSONResponseSerializer::setAcceptableContentTypes(withHtml);
 }
 
+QJsonValue QNJSONResponseSerializer::responseObjectForResponse(const HTTPURLResponse &response, const QByteArray &data,
+                                                               Error *error)
+{
+    Error decodingError;
+    const QJsonValue object = JSONResponseSerializer::responseObjectForResponse(response, data, &decodingError);
+    if (m_requiresObject && decodingError.isNull() && !object.isObject()) {
+        decodingError = Error(QString::fromLatin1(kResponseSerializationErrorDomain), URLErrorCannotDecodeContentData,
+                              {{QString::fromLatin1(kLocalizedDescriptionKey),
+                                QStringLiteral("Request failed: the reply is not a JSON object")},
+                               {QString::fromLatin1(kResponseErrorKeyStatus), response.statusCode},
+                               {QString::fromLatin1(kResponseErrorKeyData), data}});
+    }
+    if (error)
+        *error = decodingError;
+    return object;
+}
+
 QJsonValue QNJSONResponseSerializer::decodeBody(const QByteArray &data, Error *error) const
 {
     Error decodeError;

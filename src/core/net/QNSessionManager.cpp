@@ -21,11 +21,14 @@ QNSessionManager::QNSessionManager(const QString &role, const QString &baseAddre
     , m_role(role)
     , m_baseAddress(baseAddress)
     , m_serializer(std::make_shared<QNRequestSerializer>())
+    , m_objectDecoder(std::make_shared<QNJSONResponseSerializer>())
+    , m_anyReplyDecoder(std::make_shared<QNJSONResponseSerializer>())
 {
     m_serializer->setValue("gzip", "Content-Encoding");
     m_serializer->setAppendUserAgentAndTimestamp(appendUserAgentAndTimestamp);
     setRequestSerializer(m_serializer);
-    setResponseSerializer(std::make_shared<QNJSONResponseSerializer>());
+    m_objectDecoder->setRequiresObject(true);
+    setResponseSerializer(m_objectDecoder);
 }
 
 QNSessionManager &QNSessionManager::shared(const QString &role, bool decorate)
@@ -70,18 +73,30 @@ DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, const Q
                                                DataTaskCompletion completionHandler)
 {
     const QString sid = needAuthentication ? QNAuthManagementEngine::sharedEngine().sid() : QString();
-    return dataTask(method, apiPath, parameters, sid, true, QByteArray(), std::move(completionHandler));
+    return dataTask(method, apiPath, parameters, sid, true, QByteArray(), m_objectDecoder,
+                    std::move(completionHandler));
+}
+
+DataTask *QNSessionManager::dataTaskTakingAnyReply(const QByteArray &method, const QString &apiPath,
+                                                   const QVariantMap &parameters, bool needAuthentication,
+                                                   DataTaskCompletion completionHandler)
+{
+    const QString sid = needAuthentication ? QNAuthManagementEngine::sharedEngine().sid() : QString();
+    return dataTask(method, apiPath, parameters, sid, true, QByteArray(), m_anyReplyDecoder,
+                    std::move(completionHandler));
 }
 
 DataTask *QNSessionManager::dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath,
                                                    const QVariantMap &parameters, const QByteArray &cookieHeader,
                                                    DataTaskCompletion completionHandler)
 {
-    return dataTask(method, apiPath, parameters, QString(), false, cookieHeader, std::move(completionHandler));
+    return dataTask(method, apiPath, parameters, QString(), false, cookieHeader, m_objectDecoder,
+                    std::move(completionHandler));
 }
 
 DataTask *QNSessionManager::dataTask(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
                                      const QString &sid, bool handlesCookies, const QByteArray &cookieHeader,
+                                     std::shared_ptr<QNJSONResponseSerializer> decoder,
                                      DataTaskCompletion completionHandler)
 {
     // The request is built where it is sent, on the network thread, from copies of what
@@ -95,5 +110,5 @@ DataTask *QNSessionManager::dataTask(const QByteArray &method, const QString &ap
                 request.setValue(cookieHeader, "Cookie");
             return request;
         },
-        std::move(completionHandler));
+        std::move(decoder), std::move(completionHandler));
 }

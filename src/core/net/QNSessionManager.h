@@ -8,6 +8,12 @@
 // every request (the servers expect the header although no body is compressed),
 // decodes replies tolerantly, and — except the statistics client — decorates GET
 // requests with "User-Agent" and "timestamp".
+//
+// Every caller but a few reads a JSON object from its reply (the envelope, the
+// quotes): for those a 2xx reply that is no object (a captive portal's page, an
+// empty body) reaches the completion with an error, so that it fails like a lost
+// connection and leaves what the screen shows. The few that read a bare text or
+// nothing at all ask with dataTaskTakingAnyReply.
 class QNSessionManager : public SessionManager
 {
     Q_OBJECT
@@ -40,6 +46,10 @@ public:
     // and keeps none its reply sets (a server that clears its session cookie as it
     // ends a session would clear the newer one). `cookieHeader`, when not empty, goes
     // along as the request's "Cookie" header, as given.
+    // As dataTaskWithMethod, for a reply that need not be a JSON object: a 2xx reply
+    // without "{" comes as its text, an empty one as no object, neither with an error.
+    DataTask *dataTaskTakingAnyReply(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
+                                     bool needAuthentication, DataTaskCompletion completionHandler);
     DataTask *dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
                                      const QByteArray &cookieHeader, DataTaskCompletion completionHandler);
 
@@ -50,8 +60,10 @@ private:
     // (may be empty) is its "Cookie" header.
     DataTask *dataTask(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
                        const QString &sid, bool handlesCookies, const QByteArray &cookieHeader,
-                       DataTaskCompletion completionHandler);
+                       std::shared_ptr<QNJSONResponseSerializer> decoder, DataTaskCompletion completionHandler);
     QString m_role;
     QString m_baseAddress;
     std::shared_ptr<QNRequestSerializer> m_serializer;
+    std::shared_ptr<QNJSONResponseSerializer> m_objectDecoder;
+    std::shared_ptr<QNJSONResponseSerializer> m_anyReplyDecoder;
 };

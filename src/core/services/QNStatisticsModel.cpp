@@ -90,8 +90,8 @@ void QNStatisticsModel::reportActionWithParameters(const QVariantMap &parameters
 {
     Q_UNUSED(success);
     QPointer<QNStatisticsModel> self(this);
-    DataTask *task = QNSessionManager::sharedStatisticsSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("appsta.js"), parameters,
+    DataTask *task = QNSessionManager::sharedStatisticsSessionManager().dataTaskTakingAnyReply(
+        "GET", QStringLiteral("appsta.js"), parameters, false,
         [self, failure](const HTTPURLResponse &, const QJsonValue &, const Error &error) {
             // What the server answers means nothing to us; only a failed request is passed on.
             if (self && error && failure)

@@ -303,7 +303,8 @@ DataTask *QNOptionalStocksListModel::judgeStockWhetherSuspended(const QString &c
         return nullptr;
     QPointer<QNOptionalStocksListModel> self(this);
     const QVariantMap parameters{{QStringLiteral("code"), qn::stockCodeByTrimmingExchangeName(code)}};
-    DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
+    // The server answers with a bare number, no JSON object.
+    DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskTakingAnyReply(
         "GET", QStringLiteral("esp.php"), parameters, true,
         [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (!self)

@@ -9,13 +9,17 @@
 #include <QUrl>
 #include <QVariantMap>
 
+// How long a request may take, from being sent to its whole answer, unless it says
+// otherwise.
+inline constexpr double kDefaultTimeoutInterval = 60.0; // seconds
+
 // A request ready to send.
 struct URLRequest {
     QByteArray method = "GET";
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    double timeoutInterval = 60.0; // seconds
+    double timeoutInterval = kDefaultTimeoutInterval; // seconds
     // False: the request takes no cookie from the cookie store and puts none of its
     // reply's there (a request about a session other than the one the store holds).
     bool httpShouldHandleCookies = true;
@@ -57,6 +61,6 @@ public:
 
 private:
     QList<QPair<QByteArray, QByteArray>> m_headers;
-    double m_timeout = 60.0;
+    double m_timeout = kDefaultTimeoutInterval;
     QSet<QByteArray> m_uriMethods;
 };

@@ -585,8 +585,15 @@ DataTask *SessionManager::dataTaskWithRequest(const URLRequest &request, DataTas
 
 DataTask *SessionManager::dataTaskWithRequestBuilder(URLRequestBuilder builder, DataTaskCompletion completion)
 {
+    return dataTaskWithRequestBuilder(std::move(builder), m_responseSerializer, std::move(completion));
+}
+
+DataTask *SessionManager::dataTaskWithRequestBuilder(URLRequestBuilder builder,
+                                                     std::shared_ptr<JSONResponseSerializer> serializer,
+                                                     DataTaskCompletion completion)
+{
     return new DataTask(&sharedNetworkAccessManager(), std::make_shared<const URLRequestBuilder>(std::move(builder)),
-                        std::nullopt, m_responseSerializer, std::move(completion));
+                        std::nullopt, serializer ? std::move(serializer) : m_responseSerializer, std::move(completion));
 }
 
 DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<MultipartPart> &parts,

@@ -93,6 +93,9 @@ public:
     DataTask *dataTaskWithRequest(const URLRequest &request, DataTaskCompletion completion);
     // A task whose request is built on the network thread when it is sent.
     DataTask *dataTaskWithRequestBuilder(URLRequestBuilder builder, DataTaskCompletion completion);
+    // The same, its reply decoded by `serializer` instead of the client's own.
+    DataTask *dataTaskWithRequestBuilder(URLRequestBuilder builder, std::shared_ptr<JSONResponseSerializer> serializer,
+                                         DataTaskCompletion completion);
     // multipart/form-data POST: fields and files go in the given order.
     DataTask *uploadTaskWithRequest(URLRequest request, const QList<MultipartPart> &parts,
                                     DataTaskCompletion completion);

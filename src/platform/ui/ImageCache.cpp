@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 
 namespace {
 QString keyFor(const QUrl &url)
@@ -287,12 +288,20 @@ void ImageCache::startFetch(const QString &fetchKey, const QUrl &url, bool refre
     // Images have their own disk cache; keeping them in the shared URL cache too would store them twice.
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Accept", "image/*;q=0.8");
-    request.setTransferTimeout(int(m_transferTimeout.count()));
     // The shared jar holds the session cookie: an image host gets it only where asked.
     QNetworkAccessManager *manager = cookies ? networkAccessManager() : cookielessNetworkAccessManager();
     QNetworkReply *reply = manager->get(request);
     m_fetches[fetchKey].reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, fetchKey, reply] { finishFetch(fetchKey, reply); });
+    // Counted from the start, not from the last bytes: a server that sends a few bytes a
+    // second would otherwise keep the download, and the spinner, for as long as it likes.
+    QTimer::singleShot(m_downloadTimeout, reply, [this, fetchKey, reply] {
+        auto it = m_fetches.find(fetchKey);
+        if (it == m_fetches.end() || it->reply != reply)
+            return;
+        it->timedOut = true;
+        reply->abort();
+    });
 }
 
 void ImageCache::finishFetch(const QString &fetchKey, QNetworkReply *reply)
@@ -311,7 +320,9 @@ void ImageCache::finishFetch(const QString &fetchKey, QNetworkReply *reply)
     QImage image;
     QByteArray data;
     Error error;
-    if (reply->error() != QNetworkReply::NoError || status >= 400) {
+    if (fetch.timedOut) {
+        error = urlError(URLErrorTimedOut, QStringLiteral("The request timed out."), url, status);
+    } else if (reply->error() != QNetworkReply::NoError || status >= 400) {
         const int code = reply->error() == QNetworkReply::NoError ? int(URLErrorBadServerResponse)
                                                                   : urlErrorCode(reply->error());
         error = urlError(code, reply->errorString(), url, status);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "platform/net/RequestSerializer.h"
 
 #include <QCache>
 #include <QHash>
@@ -33,8 +34,9 @@ class QNetworkReply;
 //   setNetworkAccessManager()), so they send the shared jar's cookies and keep
 //   those the reply sets; other loads go through a stack without cookies.
 //
-// - A download during which nothing arrives for transferTimeout() (a minute, as the
-//   HTTP clients wait) ends as failed: a hung server holds a load that long at most.
+// - A download that has not completed downloadTimeout() after it started (a minute,
+//   as the HTTP clients give a request) ends as timed out, whether the server hangs
+//   or trickles its bytes: neither holds a load longer.
 //
 // Cache hits and refusals (bad URL, known failed URL) complete before
 // loadImage() returns; downloads complete later on the main thread. Every load
@@ -94,8 +96,8 @@ public:
     int activeDownloadCount() const { return int(m_fetches.size()); }
     void setMemoryLimit(qint64 kilobytes);
     // For downloads started from now on.
-    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
-    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    std::chrono::milliseconds downloadTimeout() const { return m_downloadTimeout; }
+    void setDownloadTimeout(std::chrono::milliseconds timeout) { m_downloadTimeout = timeout; }
     // What the memory tier holds: images, and their decoded size in kilobytes.
     int memoryImageCount() const { return int(m_memory.count()); }
     qint64 memoryCost() const { return m_memory.totalCost(); }
@@ -112,6 +114,7 @@ private:
         QNetworkReply *reply = nullptr;
         QList<Waiter> waiters;
         bool stamped = false;
+        bool timedOut = false;
         quint64 order = 0; // when it started: a later fetch's image is the newer one
     };
     struct Entry {
@@ -135,7 +138,7 @@ private:
     QNetworkAccessManager *m_cookielessManager = nullptr;
     Ticket m_nextTicket = 1;
     quint64 m_nextOrder = 1;
-    std::chrono::milliseconds m_transferTimeout{60000};
+    std::chrono::milliseconds m_downloadTimeout{qint64(kDefaultTimeoutInterval * 1000)};
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ImageCache::Options)

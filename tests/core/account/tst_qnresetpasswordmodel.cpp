@@ -202,21 +202,21 @@ void tst_QNResetPasswordModel::codeCheckWithoutUsableKeySendsNothing()
 void tst_QNResetPasswordModel::codeCheckFailures_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<bool>("transferError");
+    QTest::addColumn<bool>("withError"); // a failed transfer, or an answer that is no JSON object
     QTest::newRow("wrong code") << "wrong code" << false;
     QTest::newRow("spent token") << "spent token" << false;
     QTest::newRow("no account for the phone") << "stranger" << false;
     QTest::newRow("connection dropped") << "reset" << true;
     QTest::newRow("accepted without a new token") << "no token" << false;
     QTest::newRow("accepted without a new key") << "no key" << false;
-    QTest::newRow("not JSON") << "garbage" << false;
+    QTest::newRow("not JSON") << "garbage" << true;
     QTest::newRow("server error page") << "500" << true;
 }
 
 void tst_QNResetPasswordModel::codeCheckFailures()
 {
     QFETCH(QString, fault);
-    QFETCH(bool, transferError);
+    QFETCH(bool, withError);
     QString token, key;
     requestCode(&token, &key);
     QString phone = m_phone;
@@ -241,7 +241,7 @@ void tst_QNResetPasswordModel::codeCheckFailures()
     const OutcomePtr o = check(phone, code, token, key);
     QCOMPARE(o->success, 0);
     QCOMPARE(o->failure, 1);
-    QCOMPARE(bool(o->error), transferError);
+    QCOMPARE(bool(o->error), withError);
     settle();
     QCOMPARE(o->total(), 1);
     QCOMPARE(count(kReset), 0);
@@ -276,21 +276,26 @@ void tst_QNResetPasswordModel::newPasswordTravelsWithTheNewToken()
 void tst_QNResetPasswordModel::newPasswordHandsOverAnyDecodedReply_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("refusal") << QByteArray(R"({"code":-3,"msg":"验证码错误"})");
-    QTest::newRow("no code") << QByteArray(R"({"msg":"?"})");
-    QTest::newRow("array") << QByteArray(R"([1,2])");
+    QTest::addColumn<bool>("handedOver");
+    QTest::newRow("refusal") << QByteArray(R"({"code":-3,"msg":"验证码错误"})") << true;
+    QTest::newRow("no code") << QByteArray(R"({"msg":"?"})") << true;
+    // No answer of the server's (a proxy's, say): a failure, as a lost connection is.
+    QTest::newRow("array") << QByteArray(R"([1,2])") << false;
+    QTest::newRow("a captive portal's page") << QByteArray("<html><body>Sign in</body></html>") << false;
 }
 
 void tst_QNResetPasswordModel::newPasswordHandsOverAnyDecodedReply()
 {
     QFETCH(QByteArray, body);
-    m_server->setReply(kAccount, kReset, ScriptedReply::json(body));
+    QFETCH(bool, handedOver);
+    m_server->setReply(kAccount, kReset, ScriptedReply::text(body, "text/html"));
     const OutcomePtr o = reset(QStringLiteral("newpass99"), QStringLiteral("t"), m_account->publicKeyPem());
-    QCOMPARE(o->success, 1);
-    QCOMPARE(o->failure, 0);
-    QCOMPARE(QJsonDocument::fromJson(body).isArray() ? QJsonValue(QJsonDocument::fromJson(body).array())
-                                                     : QJsonValue(QJsonDocument::fromJson(body).object()),
-             o->object);
+    QCOMPARE(o->success, int(handedOver));
+    QCOMPARE(o->failure, int(!handedOver));
+    if (handedOver)
+        QCOMPARE(QJsonValue(QJsonDocument::fromJson(body).object()), o->object);
+    else
+        QVERIFY(bool(o->error));
 
     // A dropped connection is the one failure.
     m_server->setReply(kAccount, kReset, connectionReset());

@@ -332,10 +332,13 @@ void tst_QNUserIDLoader::loginFailureMatrix_data()
     QTest::newRow("prepare refused") << "refused" << "" << false << QString() << 0;
     QTest::newRow("prepare connection reset") << "reset" << "" << false << url << int(URLErrorNetworkConnectionLost);
     QTest::newRow("prepare hands out an unusable key") << "bad key" << "" << false << ours << kQNEncryptionFailedErrorCode;
-    QTest::newRow("prepare answers an array") << "array" << "" << false << QString() << 0;
+    const QString notData = QString::fromLatin1(kResponseSerializationErrorDomain);
+    QTest::newRow("prepare answers an array") << "array" << "" << false << notData
+                                              << int(URLErrorCannotDecodeContentData);
     QTest::newRow("dologin refused") << "ok" << "wrong password" << true << QString() << 0;
     QTest::newRow("dologin connection reset") << "ok" << "reset" << true << url << int(URLErrorNetworkConnectionLost);
-    QTest::newRow("dologin answers plain text") << "ok" << "text" << true << QString() << 0;
+    QTest::newRow("dologin answers plain text") << "ok" << "text" << true << notData
+                                                << int(URLErrorCannotDecodeContentData);
     QTest::newRow("dologin code 1 with status 500") << "ok" << "status 500" << true << QStringLiteral("any") << 0;
 }
 

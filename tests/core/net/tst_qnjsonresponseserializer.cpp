@@ -1,6 +1,7 @@
 #include "core/net/QNJSONResponseSerializer.h"
 #include "core/net/QNReplyEnvelope.h"
 #include "core/net/InvalidLoginState.h"
+#include "support/DecodedReply.h"
 #include "support/TestMain.h"
 
 #include <QJsonDocument>
@@ -17,18 +18,6 @@ HTTPURLResponse response(int status, const QByteArray &contentType)
     return r;
 }
 
-QString describe(const QJsonValue &v)
-{
-    if (v.isUndefined())
-        return QStringLiteral("<none>");
-    if (v.isString())
-        return QStringLiteral("text:") + v.toString();
-    if (v.isObject())
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    if (v.isArray())
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    return QStringLiteral("<other>");
-}
 } // namespace
 
 class tst_QNJSONResponseSerializer : public QObject
@@ -112,7 +101,7 @@ void tst_QNJSONResponseSerializer::decoding()
     QNJSONResponseSerializer serializer;
     Error error;
     const QJsonValue result = serializer.responseObjectForResponse(response(status, contentType), body, &error);
-    QCOMPARE(describe(result), object);
+    QCOMPARE(describeDecodedReply(result), object);
     QCOMPARE(error.domain, errorDomain);
     QCOMPARE(error.code, errorCode);
 }

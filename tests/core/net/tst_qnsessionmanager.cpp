@@ -3,7 +3,9 @@
 #include "core/net/QNSessionManager.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/net/PersistentCookieJar.h"
+#include "support/DecodedReply.h"
 #include "support/StandInEnvironment.h"
+#include "support/StandInReplies.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
@@ -20,18 +22,21 @@ struct Outcome {
     Error error;
 };
 
+enum Asking { ForData, TakingAnyReply };
+
 // Runs one request through a client and waits for its single completion.
 Outcome run(QNSessionManager &client, const QByteArray &method, const QString &path, const QVariantMap &params = {},
-            bool auth = false)
+            bool auth = false, Asking asking = ForData)
 {
     auto outcome = std::make_shared<Outcome>();
-    DataTask *task = client.dataTaskWithMethod(method, path, params, auth,
-                                               [outcome](const HTTPURLResponse &r, const QJsonValue &o, const Error &e) {
-                                                   ++outcome->calls;
-                                                   outcome->response = r;
-                                                   outcome->object = o;
-                                                   outcome->error = e;
-                                               });
+    auto completion = [outcome](const HTTPURLResponse &r, const QJsonValue &o, const Error &e) {
+        ++outcome->calls;
+        outcome->response = r;
+        outcome->object = o;
+        outcome->error = e;
+    };
+    DataTask *task = asking == TakingAnyReply ? client.dataTaskTakingAnyReply(method, path, params, auth, completion)
+                                              : client.dataTaskWithMethod(method, path, params, auth, completion);
     task->resume();
     QTest::qWaitFor([&] { return outcome->calls > 0; }, 10000);
     QTest::qWait(20); // a second completion would arrive here
@@ -247,28 +252,74 @@ void tst_QNSessionManager::replyDecoding_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("hasObject");
-    QTest::addColumn<bool>("hasError");
-    QTest::newRow("junk-wrapped envelope") << 200 << QByteArray("text/html") << QByteArray(R"(<!>{"code":1}   )") << true << false;
-    QTest::newRow("502 page") << 502 << QByteArray("text/html") << QByteArray("<html>502</html>") << true << true;
-    QTest::newRow("text/plain") << 200 << QByteArray("text/plain") << QByteArray(R"({"code":1})") << false << true;
-    QTest::newRow("empty 200") << 200 << QByteArray("application/json") << QByteArray() << false << false;
-    QTest::newRow("non-UTF-8 garbage") << 200 << QByteArray("text/html") << QByteArray("\xc3\x28{\xff}abc") << false << true;
+    QTest::addColumn<QString>("object");     // what the completion gets, either way
+    QTest::addColumn<int>("dataError");      // its error's code, asked for data (0: none)
+    QTest::addColumn<int>("anyReplyError");  // asked with dataTaskTakingAnyReply
+
+    const int none = 0;
+    const int notData = URLErrorCannotDecodeContentData;
+    const int badStatus = URLErrorBadServerResponse;
+    const QByteArray portal = StandInReplies::captivePortalPage().body;
+    QTest::newRow("envelope") << 200 << QByteArray("application/json") << QByteArray(R"({"code":1,"data":[]})")
+                              << QStringLiteral(R"({"code":1,"data":[]})") << none << none;
+    QTest::newRow("junk-wrapped envelope") << 200 << QByteArray("text/html") << QByteArray(R"(<!>{"code":1}   )")
+                                           << QStringLiteral(R"({"code":1})") << none << none;
+    QTest::newRow("portal page, 200") << 200 << QByteArray("text/html; charset=utf-8") << portal
+                                      << QStringLiteral("text:") + QString::fromUtf8(portal) << notData << none;
+    QTest::newRow("portal page with a script, 200")
+        << 200 << QByteArray("text/html") << QByteArray("<html><script>if (a) { go(); }</script></html>")
+        << QStringLiteral("<none>") << kJSONErrorCodeInvalidJSON << kJSONErrorCodeInvalidJSON;
+    QTest::newRow("empty body, 200") << 200 << QByteArray("application/json") << QByteArray()
+                                     << QStringLiteral("<none>") << notData << none;
+    QTest::newRow("JSON string at the top") << 200 << QByteArray("application/json") << QByteArray(R"("ok")")
+                                            << QStringLiteral(R"(text:"ok")") << notData << none;
+    QTest::newRow("JSON number at the top") << 200 << QByteArray("text/html") << QByteArray("1")
+                                            << QStringLiteral("text:1") << notData << none;
+    QTest::newRow("array at the top") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
+                                      << QStringLiteral("[1,2]") << notData << none;
+    QTest::newRow("truncated JSON") << 200 << QByteArray("application/json")
+                                    << QByteArray(R"({"code":1,"data":{"now":[{"bk_name":"券)")
+                                    << QStringLiteral("<none>") << kJSONErrorCodeInvalidJSON
+                                    << kJSONErrorCodeInvalidJSON;
+    QTest::newRow("502 page") << 502 << QByteArray("text/html") << QByteArray("<html>502</html>")
+                              << QStringLiteral("text:<html>502</html>") << badStatus << badStatus;
+    QTest::newRow("503 page with a script") << 503 << QByteArray("text/html")
+                                            << QByteArray("<html><script>{x}</script></html>")
+                                            << QStringLiteral("<none>") << kJSONErrorCodeInvalidJSON
+                                            << kJSONErrorCodeInvalidJSON;
+    QTest::newRow("text/plain") << 200 << QByteArray("text/plain") << QByteArray(R"({"code":1})")
+                                << QStringLiteral("<none>") << notData << notData;
+    QTest::newRow("non-UTF-8 garbage") << 200 << QByteArray("text/html") << QByteArray("\xc3\x28{\xff}abc")
+                                       << QStringLiteral("<none>") << kJSONErrorCodeInvalidJSON
+                                       << kJSONErrorCodeInvalidJSON;
 }
 
+// What a 2xx reply that is no JSON object becomes: a failure for the callers that read
+// data (nearly all), the text or nothing without an error for those that take any reply.
 void tst_QNSessionManager::replyDecoding()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
-    QFETCH(bool, hasObject);
-    QFETCH(bool, hasError);
+    QFETCH(QString, object);
+    QFETCH(int, dataError);
+    QFETCH(int, anyReplyError);
     m_server->setReply(QStringLiteral("main"), "/profile", ScriptedReply::text(body, contentType, status));
-    const Outcome o = run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
-    QCOMPARE(o.calls, 1);
-    QCOMPARE(o.response.statusCode, status);
-    QCOMPARE(!o.object.isUndefined(), hasObject);
-    QCOMPARE(!o.error.isNull(), hasError);
+
+    const Outcome data = run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"));
+    QCOMPARE(data.calls, 1);
+    QCOMPARE(data.response.statusCode, status);
+    QCOMPARE(describeDecodedReply(data.object), object);
+    QCOMPARE(data.error.code, dataError);
+    QCOMPARE(data.error.isNull(), dataError == 0);
+
+    const Outcome any = run(QNSessionManager::sharedWWWSessionManager(), "GET", QStringLiteral("profile"), {},
+                            false, TakingAnyReply);
+    QCOMPARE(any.calls, 1);
+    QCOMPARE(any.response.statusCode, status);
+    QCOMPARE(describeDecodedReply(any.object), object);
+    QCOMPARE(any.error.code, anyReplyError);
+    QCOMPARE(any.error.isNull(), anyReplyError == 0);
 }
 
 void tst_QNSessionManager::cookiesCrossRolesAndSurviveRestart()

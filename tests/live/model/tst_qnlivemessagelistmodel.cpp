@@ -300,9 +300,9 @@ void tst_QNLiveMessageListModel::requests_data()
     QTest::newRow("first page without code keeps the records")
         << "load" << QString() << false << 1u << "n9" << noCode << QByteArray("/live/getlist2") << loadQuery << false
         << "refused" << "n9" << QString() << QList<int>();
-    QTest::newRow("first page, reply is an array: refused")
+    QTest::newRow("first page, reply is an array: a failure that keeps the records")
         << "load" << QString() << false << 1u << "n9" << notAnObject << QByteArray("/live/getlist2") << loadQuery
-        << false << "refused" << "n9" << QString() << QList<int>();
+        << false << "transport" << "n9" << QString() << QList<int>();
     QTest::newRow("first page, server error keeps the records")
         << "load" << QString() << false << 1u << "n9" << serverError << QByteArray("/live/getlist2") << loadQuery
         << false << "transport" << "n9" << QString() << QList<int>();
@@ -368,6 +368,10 @@ void tst_QNLiveMessageListModel::requests_data()
     QTest::newRow("new messages, data not an array")
         << "updates" << "2" << false << 1u << "n1,n2" << ScriptedReply::json(R"({"code":1,"data":{"nid":"3"}})")
         << QByteArray("/live/getnew2/") << pollQuery << false << "success" << "n1,n2" << "" << QList<int>();
+    QTest::newRow("new messages, a captive portal's page is a failure that keeps the records")
+        << "updates" << "2" << false << 1u << "n1,n2"
+        << ScriptedReply::text("<html><body>Sign in to use the Internet</body></html>", "text/html")
+        << QByteArray("/live/getnew2/") << pollQuery << false << "transport" << "n1,n2" << QString() << QList<int>();
     QTest::newRow("new messages, server error keeps the records")
         << "updates" << "2" << false << 1u << "n1,n2" << serverError << QByteArray("/live/getnew2/") << pollQuery
         << false << "transport" << "n1,n2" << QString() << QList<int>();
@@ -400,7 +404,7 @@ void tst_QNLiveMessageListModel::requests_data()
         << "n1" << QString() << QList<int>();
     QTest::newRow("question answered with an array is a failure")
         << "post" << "<p>x</p>" << true << 1u << "n1" << notAnObject << QByteArray("/index/ask")
-        << QStringList{"User-Agent", "con=<p>x</p>", "timestamp"} << true << "refused" << "n1" << QString()
+        << QStringList{"User-Agent", "con=<p>x</p>", "timestamp"} << true << "transport" << "n1" << QString()
         << QList<int>();
     QTest::newRow("question, server error is a failure")
         << "post" << "<p>x</p>" << true << 1u << "n1" << serverError << QByteArray("/index/ask")

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(ScriptedReply)
+
 namespace {
 const QString kMain = QStringLiteral("main");
 const QString kSid = QStringLiteral("c0nceptSess10n");
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void loadsBothLists();
     void replies_data();
     void replies();
+    void failureKeepsLists_data();
     void failureKeepsLists();
     void noSuccessCallbackDropsReply();
 
@@ -131,7 +134,6 @@ void tst_QNConceptListModel::replies_data()
     QTest::newRow("data not an object") << QByteArray(R"({"code":1,"data":[1,2]})") << QStringList() << QStringList();
     QTest::newRow("list not an array, elements not objects")
         << QByteArray(R"({"data":{"now":"A","his":[null,{"bk_name":"B"},"C"]}})") << QStringList() << QStringList{"B"};
-    QTest::newRow("not JSON") << QByteArray("<html></html>") << QStringList() << QStringList();
 }
 
 void tst_QNConceptListModel::replies()
@@ -140,8 +142,7 @@ void tst_QNConceptListModel::replies()
     QFETCH(QStringList, today);
     QFETCH(QStringList, earlier);
 
-    m_env->server().setReply(kMain, "/bk/get",
-                             body.startsWith('<') ? ScriptedReply::text(body, "text/html") : ScriptedReply::json(body));
+    m_env->server().setReply(kMain, "/bk/get", ScriptedReply::json(body));
     auto outcome = load();
     QTRY_COMPARE(outcome->successes, 1);
     QCOMPARE(names(m_model->todayConcepts()), today);
@@ -150,18 +151,35 @@ void tst_QNConceptListModel::replies()
     QVERIFY(m_model->hasLoadedConcepts());
 }
 
-void tst_QNConceptListModel::failureKeepsLists()
+void tst_QNConceptListModel::failureKeepsLists_data()
 {
-    auto outcome = load();
-    QTRY_COMPARE(outcome->successes, 1);
-    const QStringList before = names(m_model->todayConcepts());
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("domain");
 
     ScriptedReply closed;
     closed.closeWithoutReply = true;
-    m_env->server().setReply(kMain, "/bk/get", closed);
+    QTest::newRow("connection closed") << closed << QString::fromLatin1(kURLErrorDomain);
+    // Answered, but not with the sectors: a captive portal's or a proxy's page.
+    QTest::newRow("not JSON") << ScriptedReply::text("<html></html>", "text/html")
+                              << QString::fromLatin1(kResponseSerializationErrorDomain);
+    QTest::newRow("an array") << ScriptedReply::json("[]") << QString::fromLatin1(kResponseSerializationErrorDomain);
+}
+
+void tst_QNConceptListModel::failureKeepsLists()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, domain);
+
+    auto outcome = load();
+    QTRY_COMPARE(outcome->successes, 1);
+    const QStringList before = names(m_model->todayConcepts());
+    QVERIFY(!before.isEmpty());
+
+    m_env->server().setReply(kMain, "/bk/get", reply);
     outcome = load();
     QTRY_COMPARE(outcome->failures, 1);
-    QCOMPARE(outcome->error.domain, QString::fromLatin1(kURLErrorDomain));
+    QCOMPARE(outcome->successes, 0);
+    QCOMPARE(outcome->error.domain, domain);
     QCOMPARE(names(m_model->todayConcepts()), before);
     QCOMPARE(m_model->items().size(), 2);
 }

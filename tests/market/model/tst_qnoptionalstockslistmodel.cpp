@@ -386,8 +386,9 @@ void tst_QNOptionalStocksListModel::readReplyCodes_data()
                                   << int(QNLoginStateNotLoggedIn);
     QTest::newRow("no code counts as 0") << ScriptedReply::json(R"({"data":[]})") << true << 747475
                                          << int(QNLoginStateLoggedIn);
-    QTest::newRow("page instead of JSON counts as 0") << ScriptedReply::text("<html>oops</html>", "text/html") << true
-                                                      << 747475 << int(QNLoginStateLoggedIn);
+    // A proxy's page is no answer of the server's: it says nothing about the session.
+    QTest::newRow("page instead of JSON: state kept") << ScriptedReply::text("<html>oops</html>", "text/html") << true
+                                                      << 747475 << unchanged;
     QTest::newRow("connection closed: state kept") << closedConnection() << true << 747475 << unchanged;
     QTest::newRow("server error: state kept") << ScriptedReply::json(R"({"code":-1})", 500) << true << 747475
                                               << unchanged;

@@ -1,4 +1,5 @@
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/net/QNJSONResponseSerializer.h"
 #include "market/model/QNStockQuotationsListModel.h"
 #include "support/MarketStandIn.h"
 #include "support/StandInEnvironment.h"
@@ -201,9 +202,10 @@ void tst_QNStockQuotationsListModel::keepsQuotationsOnFailure_data()
     QTest::newRow("connection closed") << closed << QString::fromLatin1(kURLErrorDomain);
     // The platform's own error for a failed status; any error will do.
     QTest::newRow("server error") << ScriptedReply::json(R"({"error":"busy"})", 500) << QString();
+    // Answered, but with no quotes at all: the request layer's error for a reply that is no object.
     QTest::newRow("html page") << ScriptedReply::text("<html>busy</html>", "text/html")
-                               << QString::fromLatin1(kURLErrorDomain);
-    QTest::newRow("array") << ScriptedReply::json("[1,2]") << QString::fromLatin1(kURLErrorDomain);
+                               << QString::fromLatin1(kResponseSerializationErrorDomain);
+    QTest::newRow("array") << ScriptedReply::json("[1,2]") << QString::fromLatin1(kResponseSerializationErrorDomain);
 }
 
 void tst_QNStockQuotationsListModel::keepsQuotationsOnFailure()

@@ -216,7 +216,7 @@ void tst_QNSubscribeListModel::readsTheReply_data()
                        << QStringList() << QStringList();
         row("not logged in on the server") << ScriptedReply::json(R"({"code":-1,"msg":"请先登录"})") << 0 << QStringList()
                                            << QStringList();
-        row("not JSON") << ScriptedReply::text("<html>busy</html>", "text/html") << 0 << QStringList() << QStringList();
+        row("not JSON") << ScriptedReply::text("<html>busy</html>", "text/html") << -1 << QStringList() << QStringList();
         row("server error") << ScriptedReply::json(R"({"code":1,"data":[]})", 500) << -1 << QStringList() << QStringList();
         row("connection closed") << closed << -1 << QStringList() << QStringList();
     }

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void sameURLInFlightMakesOneRequest();
     void cancelDropsCompletionAndKeepsOthers();
     void cancelLastWaiterStopsDownload();
+    void aDownloadEndsItsTimeoutAfterItStarted_data();
+    void aDownloadEndsItsTimeoutAfterItStarted();
     void failedURLNotRetriedUnlessAsked_data();
     void failedURLNotRetriedUnlessAsked();
     void badURLsFailAtOnce_data();
@@ -331,6 +333,45 @@ void tst_ImageCache::cancelLastWaiterStopsDownload()
     QCOMPARE(r.calls, 0);
     QVERIFY(!m_cache->isFailedURL(url("/never.png")));
     QVERIFY(m_cache->imageFromMemory(url("/never.png")).isNull());
+}
+
+void tst_ImageCache::aDownloadEndsItsTimeoutAfterItStarted_data()
+{
+    QTest::addColumn<bool>("trickles");
+    QTest::newRow("a server that trickles") << true;
+    QTest::newRow("a server that hangs") << false;
+}
+
+// Whether the bytes stop or only slow to a trickle, the download ends the time-out
+// after it started (a byte every 50 ms would bring this image in 10 s and more), and
+// the address may be asked again at once.
+void tst_ImageCache::aDownloadEndsItsTimeoutAfterItStarted()
+{
+    QFETCH(bool, trickles);
+    ScriptedReply slow = ScriptedReply::text(png(Qt::red, QSize(400, 300)), "image/png");
+    QVERIFY(slow.body.size() > 200);
+    if (trickles)
+        slow.trickleIntervalMs = 50;
+    else
+        slow.neverAnswer = true;
+    m_server->setReply(kRole, "/slow.png", slow);
+    m_cache->setDownloadTimeout(std::chrono::milliseconds(300));
+    Result r;
+    QVERIFY(m_cache->loadImage(url("/slow.png"), ImageCache::NoOptions, nullptr, recorder(&r)) != 0);
+    QTRY_COMPARE(r.calls, 1);
+    QVERIFY(r.image.isNull());
+    QCOMPARE(r.error.domain, QString::fromLatin1(kURLErrorDomain));
+    QCOMPARE(r.error.code, int(URLErrorTimedOut));
+    QCOMPARE(m_cache->activeDownloadCount(), 0);
+    QVERIFY(!m_cache->isFailedURL(url("/slow.png")));
+
+    m_cache->setDownloadTimeout(std::chrono::minutes(1));
+    m_server->setReply(kRole, "/slow.png", pngReply(Qt::blue));
+    Result again;
+    QVERIFY(m_cache->loadImage(url("/slow.png"), ImageCache::NoOptions, nullptr, recorder(&again)) != 0);
+    QTRY_COMPARE(again.calls, 1);
+    QCOMPARE(again.image.pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(requestsFor("/slow.png"), 2);
 }
 
 void tst_ImageCache::failedURLNotRetriedUnlessAsked_data()
