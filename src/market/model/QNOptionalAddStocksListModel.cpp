@@ -15,10 +15,9 @@
 #include <QNetworkCacheMetaData>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace {
-
-constexpr int kTimeoutMs = 60 * 1000;
 
 Error transportError(const QNetworkReply *reply)
 {
@@ -31,7 +30,7 @@ Error transportError(const QNetworkReply *reply)
         code = URLErrorCannotFindHost;
         break;
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts this way
+    case QNetworkReply::OperationCanceledError: // the download's time-out aborts this way
         code = URLErrorTimedOut;
         break;
     case QNetworkReply::RemoteHostClosedError:
@@ -176,8 +175,10 @@ void QNOptionalAddStocksListModel::loadOptionalAddStocksOnSuccess(Success succes
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(kTimeoutMs);
     QNetworkReply *reply = SessionManager::sharedNetworkAccessManager().get(request);
+    // Counted from the start, as the shared clients count theirs: a server that sends a
+    // few bytes a second would otherwise hold the search's list for as long as it likes.
+    QTimer::singleShot(m_timeout, reply, [reply] { reply->abort(); });
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, url, stored, success, failure] { finishRequest(reply, url, stored, success, failure); });
@@ -188,7 +189,11 @@ void QNOptionalAddStocksListModel::finishRequest(QNetworkReply *reply, const QUr
                                                  const Success &success, const Failure &failure)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    // Errors below the proxy ones are the link's (refused, closed, timed out): with a
+    // status too, the answer broke off half-way, and what came of it is no reply.
+    const bool linkFailed = reply->error() != QNetworkReply::NoError
+                            && reply->error() < QNetworkReply::ProxyConnectionRefusedError;
+    if (!status.isValid() || linkFailed) {
         // No answer at all: an older list is still better than none.
         if (stored && applyBody(*stored)) {
             if (success)

@@ -2,11 +2,13 @@
 
 #include "market/model/QNOptionalAddStocksItem.h"
 #include "platform/foundation/Error.h"
+#include "platform/net/RequestSerializer.h"
 
 #include <QByteArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -24,7 +26,8 @@ class QNetworkReply;
 //   Should the fetch fail or be refused while an older stored list exists, that
 //   list is used (success); with nothing stored, a transport failure reaches the
 //   failure callback and a refused or unreadable reply leaves the list as it was
-//   and still reaches the success callback.
+//   and still reaches the success callback. An answer that breaks off, or is not
+//   all there timeout() after the fetch started, counts as a transport failure.
 //
 // Main thread only; network completions arrive on the main thread, and not at all
 // once the model is gone.
@@ -48,6 +51,10 @@ public:
     bool hasLoadedList() const { return m_hasLoaded; }
 
     static QUrl stockListURL();
+
+    // How long a fetch may take in all (a minute, as the shared clients' requests).
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
 Q_SIGNALS:
     // The list was replaced (before the load's success callback runs). Searches
@@ -75,4 +82,5 @@ private:
 
     QNOptionalAddStocksItemList m_optionalAddListItem;
     bool m_hasLoaded = false;
+    std::chrono::milliseconds m_timeout{qint64(kDefaultTimeoutInterval * 1000)};
 };

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void revalidatesAfterADay();
     void staleListCoversAFailedFetch();
     void transportFailureReachesFailure();
+    void anAnswerNotAllThereIsNoList_data();
+    void anAnswerNotAllThereIsNoList();
     void modelGoneBeforeReply();
 
 private:
@@ -335,6 +337,64 @@ void tst_QNOptionalAddStocksListModel::transportFailureReachesFailure()
     QTRY_COMPARE(outcome->calls(), 1);
     QCOMPARE(outcome->failures, 1);
     QCOMPARE(outcome->error.code, int(URLErrorCannotConnectToHost));
+}
+
+void tst_QNOptionalAddStocksListModel::anAnswerNotAllThereIsNoList_data()
+{
+    QTest::addColumn<bool>("trickles");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("error");
+    QTest::newRow("trickling past the time-out") << true << false << int(URLErrorTimedOut);
+    QTest::newRow("trickling past the time-out, an older list stored") << true << true << 0;
+    QTest::newRow("broken off half-way") << false << false << int(URLErrorNetworkConnectionLost);
+    QTest::newRow("broken off half-way, an older list stored") << false << true << 0;
+}
+
+void tst_QNOptionalAddStocksListModel::anAnswerNotAllThereIsNoList()
+{
+    QFETCH(bool, trickles);
+    QFETCH(bool, stored);
+    QFETCH(int, error);
+    if (stored) {
+        QNOptionalAddStocksListModel first;
+        auto outcome = load(first);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->successes, 1, 10000);
+        ageStoredList();
+    }
+    const QByteArray body = m_market->stockListBody();
+    ScriptedReply reply;
+    if (trickles) {
+        // A byte every 50 ms: the whole list would take days.
+        reply = ScriptedReply::json(body);
+        reply.trickleIntervalMs = 50;
+    } else {
+        reply = ScriptedReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
+                                        "Content-Length: "
+                                        + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
+    }
+    m_env->server().setReply(kMain, "/stock/list", reply);
+
+    QNOptionalAddStocksListModel model;
+    model.setTimeout(std::chrono::milliseconds(300));
+    auto outcome = load(model);
+    QTRY_COMPARE_WITH_TIMEOUT(outcome->calls(), 1, 10000);
+    if (stored) {
+        QCOMPARE(outcome->successes, 1);
+        QCOMPARE(model.optionalAddListItem().size(), m_market->stockCount() + 3);
+    } else {
+        QCOMPARE(outcome->failures, 1);
+        QCOMPARE(outcome->error.domain, QString::fromLatin1(kURLErrorDomain));
+        QCOMPARE(outcome->error.code, error);
+        QVERIFY(!model.hasLoadedList());
+    }
+
+    // What came of it was not stored: the next start asks again and gets the list.
+    m_env->server().setReply(kMain, "/stock/list", ScriptedReply::json(body));
+    QNOptionalAddStocksListModel next;
+    outcome = load(next);
+    QTRY_COMPARE_WITH_TIMEOUT(outcome->successes, 1, 10000);
+    QCOMPARE(next.optionalAddListItem().size(), m_market->stockCount() + 3);
+    QCOMPARE(listRequests(), stored ? 3 : 2);
 }
 
 void tst_QNOptionalAddStocksListModel::modelGoneBeforeReply()
