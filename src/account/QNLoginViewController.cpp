@@ -8,7 +8,6 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNValidator.h"
-#include "core/services/QNStatusHUD.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -58,19 +57,6 @@ void QNLoginViewController::viewWillAppear(bool animated)
         if (NavigationController *navigation = navigationController())
             navigation->navigationBar()->setTranslucent(true);
     }
-    // Back from a screen opened over this one while the sign-in is still out.
-    if (m_answerPending)
-        QNStatusHUD::shared().showWithStatus(QStringLiteral("登录中..."));
-}
-
-void QNLoginViewController::viewWillDisappear(bool animated)
-{
-    QNBaseViewController::viewWillDisappear(animated);
-    // The spinner is this screen's: it must not stay over the screens the user goes
-    // to (it has no end of its own). The sign-in goes on, and its outcome is still
-    // shown when it comes.
-    if (m_answerPending)
-        QNStatusHUD::shared().dismiss();
 }
 
 void QNLoginViewController::configureNavigationBar()
@@ -131,10 +117,9 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
     if (!validateInput())
         return;
 
-    QNStatusHUD::shared().showWithStatus(QStringLiteral("登录中..."));
+    showProgress(QStringLiteral("登录中..."));
     QNAuthManagementEngine::sharedEngine().loginWithType(QNUserSourceTypeOwnApp);
     m_signingIn = true;
-    m_answerPending = true;
 
     // The outcome is shown and the login state set even when the user has left the
     // screen meanwhile: a completed sign-in is still one. Only the return to the
@@ -143,7 +128,7 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
     const auto answered = [self] {
         if (self) {
             self->m_signingIn = false;
-            self->m_answerPending = false;
+            self->progressAnswered();
         }
     };
     QNUserIDLoader::login(
@@ -161,7 +146,7 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
                     // Signed in: the screen is on its way out and starts no second
                     // session, also for a key pressed while it leaves.
                     if (self)
-                        self->m_answerPending = false;
+                        self->progressAnswered();
                     qn::completeLogin(qn::loginResult(userInfo, sid, QNUserSourceTypeOwnApp, false), self);
                 },
                 [answered](const Error &) {

@@ -32,7 +32,6 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
 private:
     void configureNavigationBar();
@@ -50,7 +49,4 @@ private:
     // A sign-in is on its way ("登录中...") or has succeeded: the button and the
     // return key start no second session (only a refusal lets the user try again).
     bool m_signingIn = false;
-    // The sign-in's answer has not come yet: "登录中..." belongs to this screen and is
-    // shown only while the screen is.
-    bool m_answerPending = false;
 };

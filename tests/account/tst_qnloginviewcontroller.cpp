@@ -3,7 +3,6 @@
 #include "account/QNLoginViewController.h"
 #include "account/QNRegisterViewController.h"
 #include "account/QNThirdPartyLoginViewController.h"
-#include "app/QNProgressStatusHUD.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
@@ -385,27 +385,15 @@ void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes_data()
 void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
 {
     QFETCH(bool, comesBack);
-    // What the window paints, through the application's own HUD.
-    QNProgressStatusHUD painted;
-    QNStatusHUD::setShared(&painted);
-    ProgressHUD::setContainerView(m_f.window());
-    const auto cleanup = qScopeGuard([] {
-        ProgressHUD::dismiss();
-        ProgressHUD::setContainerView(nullptr);
-        QNStatusHUD::setShared(nullptr);
-    });
-    // The dark HUD over a light screen.
-    const auto hudPixels = [this](const QRect &area) {
-        return Screenshot::pixelsLike(m_f.window()->grab().toImage(), area, QColor(0x30, 0x30, 0x30), 40);
-    };
+    const PaintedStatusHUD painted(m_f.window());
+    const auto hudPixels = [&painted](const QRect &area) { return painted.darkPixels(area); };
 
     m_f.server().holdReplies(kAccountRole, "/user/dologin");
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
     tapLogin();
     QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
     QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录中..."));
-    QVERIFY(ProgressHUD::view());
-    const QRect area = ProgressHUD::view()->geometry();
+    const QRect area = PaintedStatusHUD::area();
     QVERIFY(hudPixels(area) > 200);
 
     if (comesBack) {
