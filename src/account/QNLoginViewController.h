@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account/QNSignInAttempt.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNTextField.h"
 
@@ -46,7 +47,9 @@ private:
     QPointer<QNTextField> m_userTextField;
     QPointer<QNTextField> m_passwordTextField;
     QPointer<QNLoginView> m_loginView;
-    // A sign-in is on its way ("登录中...") or has succeeded: the button and the
-    // return key start no second session (only a refusal lets the user try again).
+    // The screen's sign-in is on its way ("登录中...") or has succeeded: the button
+    // and the return key start no second session (only a refusal, or a sign-in begun
+    // elsewhere that superseded it, lets the user try again).
     bool m_signingIn = false;
+    QNSignInAttempt m_attempt;
 };

@@ -3,9 +3,11 @@
 #include "account/QNLoginViewController.h"
 #include "account/QNRegisterViewController.h"
 #include "account/QNThirdPartyLoginViewController.h"
+#include "account/QNThirdPartyView.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/system/SocialService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void profileWithoutSignLeavesItsEntryOut();
     void screenLeftDuringSignInStillFinishes_data();
     void screenLeftDuringSignInStillFinishes();
+    void signInSupersededFromAboveLetsTheScreenTryAgain();
     void passwordReturnKey();
     void tapOutsideFieldsTakesFocus();
     void entriesOpenTheirScreens();
@@ -426,6 +429,49 @@ void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
     QTRY_COMPARE(ProgressHUD::currentKind(), ProgressHUD::Success);
     QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录成功"));
     QTRY_COMPARE(m_f.nav()->topViewController(), comesBack ? m_f.root() : m_middle);
+}
+
+// "登录" on a slow server, then "其它登录方式" and a Weibo sign-in that fails: that
+// sign-in superseded the first, whose answer will never come. Back on the sign-in
+// screen nothing spins, and "登录" signs in at once.
+void tst_QNLoginViewController::signInSupersededFromAboveLetsTheScreenTryAgain()
+{
+    SocialService &social = SocialService::sharedService();
+    social.reset();
+    social.setUp(QStringLiteral("507fcab25270157b37000010"), {});
+    const auto cleanup = qScopeGuard([] { SocialService::sharedService().reset(); });
+    m_f.server().holdReplies(kAccountRole, "/user/dologin");
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+
+    QTest::mouseClick(form()->otherLoginButton(), Qt::LeftButton, {}, form()->otherLoginButton()->rect().center());
+    QTRY_VERIFY(qobject_cast<QNThirdPartyLoginViewController *>(m_f.nav()->topViewController()));
+    auto *outside = qobject_cast<QNThirdPartyLoginViewController *>(m_f.nav()->topViewController());
+    QTRY_VERIFY(outside->thirdPartyView() && outside->thirdPartyView()->sinaButton()->isVisible());
+    m_f.server().setReply(kAccountRole, "/callback/login", AccountScreenFixture::connectionReset());
+    m_f.hud().clear();
+    AccountScreenFixture::tap(outside->thirdPartyView()->sinaButton());
+    QTRY_COMPARE(m_f.hud().calls(), AccountScreenFixture::errorShown(QStringLiteral("登录失败")));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
+
+    m_f.hud().clear();
+    m_f.nav()->popViewControllerAnimated(true);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+    QTRY_VERIFY(form()->isVisible());
+    QCOMPARE(m_f.hud().calls(), QList<Call>());
+    // The first answer, had it still been waited for, would come now.
+    m_f.server().releaseHeldReplies();
+    settle();
+    QCOMPARE(m_f.hud().calls(), QList<Call>());
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
+
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().sid(), m_f.account()->lastSid());
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
 }
 
 void tst_QNLoginViewController::passwordReturnKey()
