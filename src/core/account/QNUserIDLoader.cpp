@@ -223,6 +223,11 @@ void QNUserIDLoader::achieveUserInformation(const QNSignInAttempt &attempt, User
          userInfoCompletion(std::move(success), std::move(failure)));
 }
 
+QString QNUserIDLoader::registrationStatus()
+{
+    return text("注册中...");
+}
+
 double QNUserIDLoader::registrationTimeout()
 {
     return s_registrationTimeout;
@@ -263,7 +268,7 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
         client.baseAddress(), QStringLiteral("user/doregisterphone"), kGet, parameters, false);
     request.timeoutInterval = s_registrationTimeout;
 
-    QNStatusHUD::shared().showWithStatus(text("注册中..."));
+    QNStatusHUD::shared().showWithStatus(registrationStatus());
     client
         .dataTaskWithRequest(request,
                              [success, faliure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {

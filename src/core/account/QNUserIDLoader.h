@@ -70,6 +70,8 @@ public:
     static void registerPhoneNumber(const QString &phone, const QString &verifyCode, const QString &password,
                                     const QString &nickName, const QString &token, const QString &pubkey,
                                     Success success, Failure faliure);
+    // The status HUD's text while a registration is out.
+    static QString registrationStatus();
     // How long the registration request may take, in seconds (15 unless a test moves it).
     static double registrationTimeout();
     static void setRegistrationTimeout(double seconds);
