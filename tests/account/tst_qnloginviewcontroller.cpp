@@ -64,6 +64,7 @@ private Q_SLOTS:
     void screenLeftDuringSignInStillFinishes_data();
     void screenLeftDuringSignInStillFinishes();
     void signInSupersededFromAboveLetsTheScreenTryAgain();
+    void retryRightAfterARefusalKeepsItsSpinner();
     void passwordReturnKey();
     void tapOutsideFieldsTakesFocus();
     void entriesOpenTheirScreens();
@@ -471,6 +472,33 @@ void tst_QNLoginViewController::signInSupersededFromAboveLetsTheScreenTryAgain()
     QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
     QCOMPARE(QNAuthManagementEngine::sharedEngine().sid(), m_f.account()->lastSid());
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
+}
+
+// A typo refused, and the right password sent at once, while "密码或用户名错误" is still
+// up: the new "登录中..." stays until its own answer (the refusal's timed dismissal
+// must not take it away).
+void tst_QNLoginViewController::retryRightAfterARefusalKeepsItsSpinner()
+{
+    const PaintedStatusHUD painted(m_f.window());
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2061"));
+    tapLogin();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("密码或用户名错误"));
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 1);
+
+    m_f.server().holdReplies(kAccountRole, "/user/dologin");
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Status);
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录中..."));
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    // Nothing is due to take it away before its answer.
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 0);
+
+    m_f.server().releaseHeldReplies();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录成功"));
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 1);
     QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
 }
 
