@@ -40,11 +40,13 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhotoPicker.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/AccountStandIn.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/PaintedText.h"
 #include "support/PersonalStandIn.h"
 #include "support/PersonalStandInEnvironment.h"
@@ -121,6 +123,7 @@ private Q_SLOTS:
     void secondTapSendsNoSecondSignIn_data();
     void secondTapSendsNoSecondSignIn();
     void signInAnsweredAfterAnotherAccountSignedIn();
+    void signedTodayTapSaysSo();
     void signInLeftBehindAndReplacedChangesNothing_data();
     void signInLeftBehindAndReplacedChangesNothing();
     void logout_data();
@@ -510,9 +513,9 @@ void tst_QNPersonalCenterViewController::dailySignIn()
 }
 
 // The second click of a double click on "签到", or a tap while the first sign-in is
-// out: the points server hears of one sign-in, and the screen goes on saying that it
-// succeeded (a second sign-in would be refused, and its refusal would say "already
-// signed" in the place of "签到成功").
+// out: the points server hears of one sign-in. A tap while it is out waits for its
+// "签到成功" (a second sign-in would be refused, and its refusal would say "already
+// signed" in its place); a tap once it has answered says that today's is done.
 void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn_data()
 {
     QTest::addColumn<bool>("answeredFirst");
@@ -541,15 +544,20 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
     QCOMPARE(requestPathsUnderWay(points).count(QStringLiteral("/sign")), answeredFirst ? 0 : 1);
     m_env->server().releaseHeldReplies();
 
-    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+    const QList<Call> signedIn = shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0);
+    const QList<Call> alreadySigned =
+        shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
+    QTRY_COMPARE(m_hud.calls(), answeredFirst ? signedIn + alreadySigned : signedIn);
     QTRY_VERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
-    QCOMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+    QCOMPARE(m_hud.calls(), answeredFirst ? signedIn + alreadySigned : signedIn);
     QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
     QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:125"));
 
-    // Later the same day the button still sends nothing.
+    // Later the same day the button still sends nothing, and says why.
+    m_hud.clear();
     controlCell()->signButton()->click();
+    QCOMPARE(m_hud.calls(), alreadySigned);
     QVERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
 }
@@ -618,6 +626,31 @@ void tst_QNPersonalCenterViewController::signInAnsweredAfterAnotherAccountSigned
     QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:305"));
     QCOMPARE(m_env->personal()->signDays(second.phone), 1);
     QCOMPARE(defaults.stringForKey(QString::fromLatin1(kUserScoreInfoKey)), QStringLiteral("305"));
+}
+
+// After today's sign-in, a tap on "已签到" sends no second one and tells the user why
+// nothing else happens, on the window's HUD.
+void tst_QNPersonalCenterViewController::signedTodayTapSaysSo()
+{
+    m_env->signInDemo();
+    showPersonalCentre();
+    const PaintedStatusHUD painted(m_window, &m_hud);
+
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("签到成功"));
+    QTRY_COMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
+    ProgressHUD::dismiss();
+    QTRY_VERIFY(!ProgressHUD::isVisible());
+
+    QTest::mouseClick(controlCell()->signButton(), Qt::LeftButton);
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Failure);
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("亲，今天您已经签过到了哦！"));
+    QVERIFY(ProgressHUD::isVisible());
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    Screenshot::save(m_window, QStringLiteral("personal_centre_signed_today_tapped"));
+    QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
+    QVERIFY(m_env->environment().flush());
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
 }
 
 void tst_QNPersonalCenterViewController::startSignIn(const QString &road, const QString &name,
