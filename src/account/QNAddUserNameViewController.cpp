@@ -1,6 +1,7 @@
 #include "account/QNAddUserNameViewController.h"
 
 #include "account/AccountScreenHelpers.h"
+#include "core/account/QNAuthManagementEngine.h"
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNValidator.h"
 #include "core/net/QNReplyEnvelope.h"
@@ -138,13 +139,18 @@ bool QNAddUserNameViewController::eventFilter(QObject *watched, QEvent *event)
 
 void QNAddUserNameViewController::confirmButtonClick()
 {
-    if (m_confirming)
+    if (m_confirming && m_attempt.isCurrent())
         return;
     const QString name = userNameField()->text();
     if (QNValidator::isEmptyString(name)) {
         qn::showAccountError(QStringLiteral("用户名不能为空哦"));
         return;
     }
+    // The name's check already belongs to the sign-in: a sign-in begun elsewhere
+    // meanwhile must not be superseded by a registration that its answer leads to.
+    // The engine waits since the platform's button, for this same source.
+    const QNSignInAttempt attempt = QNAuthManagementEngine::sharedEngine().loginWithType(m_type);
+    m_attempt = attempt;
     m_confirming = true;
     QPointer<QNAddUserNameViewController> self(this);
     const std::function<void()> answered = [self] {
@@ -154,8 +160,8 @@ void QNAddUserNameViewController::confirmButtonClick()
     const int type = m_type;
     const QString openid = m_openid;
     QNUserIDLoader::thirdValidate(
-        name,
-        [self, name, type, openid, answered](const QJsonValue &reply) {
+        attempt, name,
+        [self, attempt, name, type, openid, answered](const QJsonValue &reply) {
             const QNReplyEnvelope check = QNReplyEnvelope::fromObject(reply);
             if (check.isEnvelope && check.code == -6) {
                 answered();
@@ -169,8 +175,8 @@ void QNAddUserNameViewController::confirmButtonClick()
                 return;
             }
             QNUserIDLoader::thirdRegister(
-                name, QString(), type, openid,
-                [self, type, answered](const QJsonValue &registered, const QString &sid) {
+                attempt, name, QString(), type, openid,
+                [self, attempt, type, answered](const QJsonValue &registered, const QString &sid) {
                     const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(registered);
                     if (!envelope.isSuccess()) {
                         answered();
@@ -185,7 +191,7 @@ void QNAddUserNameViewController::confirmButtonClick()
                     }
                     // The account exists now: its login completes even if the user has
                     // left the screen meanwhile.
-                    finishRegistration(self, sid, type, answered);
+                    finishRegistration(self, attempt, sid, type, answered);
                 },
                 // Also when no fresh token could be had: nothing was registered.
                 [answered](const Error &) {
@@ -199,10 +205,12 @@ void QNAddUserNameViewController::confirmButtonClick()
         });
 }
 
-void QNAddUserNameViewController::finishRegistration(QPointer<QNAddUserNameViewController> self, const QString &sid,
-                                                     int type, const std::function<void()> &answered)
+void QNAddUserNameViewController::finishRegistration(QPointer<QNAddUserNameViewController> self,
+                                                     const QNSignInAttempt &attempt, const QString &sid, int type,
+                                                     const std::function<void()> &answered)
 {
     QNUserIDLoader::achieveUserInformation(
+        attempt,
         [self, sid, type](const QNUserInfo &userInfo) {
             // Signed in: the screen is on its way out and registers nothing more.
             // No message and no login state of its own: the account engine, waiting

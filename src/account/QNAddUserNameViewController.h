@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account/QNSignInAttempt.h"
 #include "ui/QNBaseViewController.h"
 
 #include <QDateTime>
@@ -48,8 +49,8 @@ private:
     // The bound account exists and `sid` is its session: read the profile and
     // complete the login, then return the screen's stack to its root.
     // `answered` lets "确定" act again after a failure.
-    static void finishRegistration(QPointer<QNAddUserNameViewController> self, const QString &sid, int type,
-                                   const std::function<void()> &answered);
+    static void finishRegistration(QPointer<QNAddUserNameViewController> self, const QNSignInAttempt &attempt,
+                                   const QString &sid, int type, const std::function<void()> &answered);
 
     QPointer<Label> m_userNameLabel;
     QPointer<QNTextField> m_userNameField;
@@ -59,6 +60,8 @@ private:
     QString m_openid;
     int m_type = 0;
     // The name's check and registration are on their way, or done: "确定" waits for
-    // a refusal instead of registering the platform account twice.
+    // a refusal (or a sign-in begun elsewhere that superseded them) instead of
+    // registering the platform account twice.
     bool m_confirming = false;
+    QNSignInAttempt m_attempt;
 };

@@ -3,6 +3,7 @@
 #include "account/AccountScreenHelpers.h"
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/ColorHelpers.h"
+#include "core/services/QNStatusHUD.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -114,37 +115,50 @@ void QNBoundPasswordView::countDownButtonClick()
     qn::startWithTime(button, kCountDownSeconds, QStringLiteral("点击获取"), QStringLiteral("s"), hex("00a0e9"),
                       hex("8b8a8a"));
 
-    ++m_codeRequestsOut;
+    // Whatever pair the form holds belongs to an earlier SMS, which this request's
+    // replaces: checked with the new code it could only be refused.
+    const quint64 request = ++m_codeRequest;
+    m_codeRequestOut = true;
+    m_token.clear();
+    m_pubKey.clear();
     QPointer<QNBoundPasswordView> self(this);
     QNUserIDLoader::achieveVerifyCode(
         m_phone, QStringLiteral("1"),
-        [self](const QString &token, const QString &publicKey) {
-            if (!self)
+        [self, request](const QString &token, const QString &publicKey) {
+            if (!self || request != self->m_codeRequest)
                 return;
             self->m_token = token;
             self->m_pubKey = publicKey;
-            self->codeRequestAnswered();
+            self->codeRequestAnswered(request, true);
         },
-        [self](const Error &error) {
+        [self, request](const Error &error) {
+            if (self && request != self->m_codeRequest)
+                return;
             // A null error is the server's refusal, whose message the loader showed.
             if (error)
                 qn::showAccountError(QStringLiteral("获取验证码失败"));
             if (self)
-                self->codeRequestAnswered();
+                self->codeRequestAnswered(request, false);
         });
 }
 
-void QNBoundPasswordView::codeRequestAnswered()
+void QNBoundPasswordView::codeRequestAnswered(quint64 request, bool succeeded)
 {
-    m_codeRequestsOut = qMax(0, m_codeRequestsOut - 1);
-    if (m_codeRequestsOut > 0 || !m_waitingCode)
+    if (request != m_codeRequest)
+        return;
+    m_codeRequestOut = false;
+    if (!m_waitingCode)
         return;
     const QString code = *std::exchange(m_waitingCode, std::nullopt);
-    // Without a pair the check could only fail, and its "手机验证码校验失败" would
-    // hide the request's own message, which says why.
-    if (m_token.isEmpty() || !m_nextButtonClick)
+    Q_EMIT codeWaiting(false);
+    // A failed request left no pair: the check could only fail, and its
+    // "手机验证码校验失败" would hide the request's own message, which says why.
+    if (!succeeded)
         return;
-    m_nextButtonClick(m_token, m_pubKey, code);
+    // The check shows nothing while it is out; the spinner of the wait is over.
+    QNStatusHUD::shared().dismiss();
+    if (m_nextButtonClick)
+        m_nextButtonClick(m_token, m_pubKey, code);
 }
 
 void QNBoundPasswordView::nextButtonTouched()
@@ -155,8 +169,11 @@ void QNBoundPasswordView::nextButtonTouched()
     // Checked against the pair the form holds now, the code would be refused without
     // the server being asked: its token is still on the way. The latest code typed is
     // the one checked, once.
-    if (m_codeRequestsOut > 0 && !code.isEmpty()) {
+    if (m_codeRequestOut && !code.isEmpty()) {
+        const bool waitingAlready = m_waitingCode.has_value();
         m_waitingCode = code;
+        if (!waitingAlready)
+            Q_EMIT codeWaiting(true);
         return;
     }
     m_nextButtonClick(m_token, m_pubKey, code);

@@ -14,11 +14,15 @@ class QNTextField;
 // code for `phone` and counts 60 seconds down at once, whatever the request brings;
 // a successful request leaves its one-time token and key here for the check.
 //
+// A code request that starts drops the pair it replaces, and only the latest
+// request's answer brings one: a code is checked with the token of the request whose
+// SMS the user is most likely reading, never with an older one's.
+//
 // On a slow link the SMS can arrive before the answer that carries its token: a code
 // sent with "下一步" (or the return key) while a code request is out waits for that
-// answer and then goes to nextButtonClick with the pair the form holds. When the
-// request failed and left no pair, the waiting code is dropped: the request's own
-// message says what went wrong.
+// answer (codeWaiting(true), for the screen to show that it waits) and then goes to
+// nextButtonClick with the pair it brought. When the request failed and left no pair,
+// the waiting code is dropped: the request's own message says what went wrong.
 class QNBoundPasswordView : public QWidget
 {
     Q_OBJECT
@@ -48,6 +52,11 @@ public:
 
     void layoutSubviews();
 
+Q_SIGNALS:
+    // A code waits for its token (true), or no longer does (false: the status HUD shows
+    // what became of it, or the code goes to be checked).
+    void codeWaiting(bool waiting);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -55,7 +64,7 @@ protected:
 private:
     void countDownButtonClick();
     void nextButtonTouched();
-    void codeRequestAnswered();
+    void codeRequestAnswered(quint64 request, bool succeeded);
 
     QString m_phone;
     QPointer<Label> m_boundLabel;
@@ -65,6 +74,8 @@ private:
     QString m_token;
     QString m_pubKey;
     NextButtonClick m_nextButtonClick;
-    int m_codeRequestsOut = 0;
+    // The latest code request (counted), and whether its answer is still to come.
+    quint64 m_codeRequest = 0;
+    bool m_codeRequestOut = false;
     std::optional<QString> m_waitingCode;
 };

@@ -39,6 +39,15 @@ void QNBoundPasswordViewController::viewDidLoad()
             self->checkCode(token, pubKey, code);
     });
 
+    // The code is not checked yet while it waits for its token; the wait may last up
+    // to the client's minute on a slow link.
+    connect(form, &QNBoundPasswordView::codeWaiting, this, [this](bool waiting) {
+        if (waiting)
+            showProgress(QStringLiteral("验证中..."));
+        else
+            progressAnswered();
+    });
+
     auto *layout = new QVBoxLayout(view());
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);

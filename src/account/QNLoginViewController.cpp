@@ -8,7 +8,6 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNValidator.h"
-#include "core/services/QNStatusHUD.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -58,19 +57,6 @@ void QNLoginViewController::viewWillAppear(bool animated)
         if (NavigationController *navigation = navigationController())
             navigation->navigationBar()->setTranslucent(true);
     }
-    // Back from a screen opened over this one while the sign-in is still out.
-    if (m_answerPending)
-        QNStatusHUD::shared().showWithStatus(QStringLiteral("登录中..."));
-}
-
-void QNLoginViewController::viewWillDisappear(bool animated)
-{
-    QNBaseViewController::viewWillDisappear(animated);
-    // The spinner is this screen's: it must not stay over the screens the user goes
-    // to (it has no end of its own). The sign-in goes on, and its outcome is still
-    // shown when it comes.
-    if (m_answerPending)
-        QNStatusHUD::shared().dismiss();
 }
 
 void QNLoginViewController::configureNavigationBar()
@@ -124,53 +110,54 @@ bool QNLoginViewController::validateInput()
 
 void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passwordTextField)
 {
-    if (m_signingIn)
+    if (m_signingIn && m_attempt.isCurrent())
         return;
     setUserTextField(userTextField);
     setPasswordTextField(passwordTextField);
     if (!validateInput())
         return;
 
-    QNStatusHUD::shared().showWithStatus(QStringLiteral("登录中..."));
-    QNAuthManagementEngine::sharedEngine().loginWithType(QNUserSourceTypeOwnApp);
+    const QNSignInAttempt attempt = QNAuthManagementEngine::sharedEngine().loginWithType(QNUserSourceTypeOwnApp);
+    m_attempt = attempt;
     m_signingIn = true;
-    m_answerPending = true;
+    showProgress(QStringLiteral("登录中..."), [attempt] { return attempt.isCurrent(); });
 
     // The outcome is shown and the login state set even when the user has left the
     // screen meanwhile: a completed sign-in is still one. Only the return to the
     // stack's root needs the screen.
     QPointer<QNLoginViewController> self(this);
-    const auto answered = [self] {
-        if (self) {
+    const auto answered = [self](bool signedIn) {
+        if (!self)
+            return;
+        self->progressAnswered();
+        // Signed in: the screen is on its way out and starts no second session, also
+        // for a key pressed while it leaves.
+        if (!signedIn)
             self->m_signingIn = false;
-            self->m_answerPending = false;
-        }
     };
     QNUserIDLoader::login(
-        m_userTextField->text(), m_passwordTextField->text(),
-        [self, answered](const QString &sid) {
+        attempt, m_userTextField->text(), m_passwordTextField->text(),
+        [self, attempt, answered](const QString &sid) {
             // Without a session id nothing was signed in: announcing success would
             // leave the user logged out behind a "登录成功".
             if (sid.isEmpty()) {
-                answered();
+                answered(false);
                 qn::refuseLogin(QStringLiteral("密码或用户名错误"));
                 return;
             }
             QNUserIDLoader::achieveUserInformation(
-                [self, sid](const QNUserInfo &userInfo) {
-                    // Signed in: the screen is on its way out and starts no second
-                    // session, also for a key pressed while it leaves.
-                    if (self)
-                        self->m_answerPending = false;
+                attempt,
+                [self, sid, answered](const QNUserInfo &userInfo) {
+                    answered(true);
                     qn::completeLogin(qn::loginResult(userInfo, sid, QNUserSourceTypeOwnApp, false), self);
                 },
                 [answered](const Error &) {
-                    answered();
+                    answered(false);
                     qn::refuseLogin(QStringLiteral("获取用户信息失败"));
                 });
         },
         [answered](const Error &) {
-            answered();
+            answered(false);
             qn::refuseLogin(QStringLiteral("密码或用户名错误"));
         });
 }

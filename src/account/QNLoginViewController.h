@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account/QNSignInAttempt.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNTextField.h"
 
@@ -32,7 +33,6 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
 private:
     void configureNavigationBar();
@@ -47,10 +47,9 @@ private:
     QPointer<QNTextField> m_userTextField;
     QPointer<QNTextField> m_passwordTextField;
     QPointer<QNLoginView> m_loginView;
-    // A sign-in is on its way ("登录中...") or has succeeded: the button and the
-    // return key start no second session (only a refusal lets the user try again).
+    // The screen's sign-in is on its way ("登录中...") or has succeeded: the button
+    // and the return key start no second session (only a refusal, or a sign-in begun
+    // elsewhere that superseded it, lets the user try again).
     bool m_signingIn = false;
-    // The sign-in's answer has not come yet: "登录中..." belongs to this screen and is
-    // shown only while the screen is.
-    bool m_answerPending = false;
+    QNSignInAttempt m_attempt;
 };

@@ -100,14 +100,18 @@ void QNRegisterViewController::registerAction(const QString &phone, const QStrin
 
     QPointer<QNRegisterView> form(m_registerView);
     form->registerButton()->setUserInteractionEnabled(false);
-    // The loader shows every outcome itself; "注册" takes touches again whatever it
-    // is (the screen may be gone by then). The form keeps the code's token: after a
-    // refusal the user corrects what the message names and tries again with it.
-    auto answered = [form] {
+    QPointer<QNRegisterViewController> self(this);
+    // The loader shows "注册中..." and every outcome itself; "注册" takes touches again
+    // whatever it is (the screen may be gone by then). The form keeps the code's token:
+    // after a refusal the user corrects what the message names and tries again with it.
+    auto answered = [form, self] {
+        if (self)
+            self->progressAnswered();
         if (form)
             form->registerButton()->setUserInteractionEnabled(true);
     };
-    QPointer<QNRegisterViewController> self(this);
+    // Taken on before the request: a key that cannot be used ends it at once.
+    keepProgress(QNUserIDLoader::registrationStatus());
     QNUserIDLoader::registerPhoneNumber(
         phone, verifyCode, password, userName, token, publicKey,
         [self, answered] {

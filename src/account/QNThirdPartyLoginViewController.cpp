@@ -87,12 +87,13 @@ void QNThirdPartyLoginViewController::setupUI()
 void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
 {
     const Platform *platform = platformAt(index);
-    if (!platform || m_signingIn)
+    if (!platform || (m_signingIn && m_attempt.isCurrent()))
         return;
     const int sourceType = platform->sourceType;
     const QString serviceName = QString::fromLatin1(platform->serviceName);
     const bool openidIsUnionId = platform->openidIsUnionId;
-    QNAuthManagementEngine::sharedEngine().loginWithType(sourceType);
+    const QNSignInAttempt attempt = QNAuthManagementEngine::sharedEngine().loginWithType(sourceType);
+    m_attempt = attempt;
     m_signingIn = true;
 
     QPointer<QNThirdPartyLoginViewController> self(this);
@@ -101,7 +102,8 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
             self->m_signingIn = false;
     };
     SocialService &service = SocialService::sharedService();
-    service.login(serviceName, [self, sourceType, serviceName, openidIsUnionId, answered](const SocialAccount &response) {
+    service.login(serviceName, attempt.whileCurrent([self, attempt, sourceType, serviceName, openidIsUnionId,
+                                                      answered](const SocialAccount &response) {
         // Declined or failed on the platform's side: the user knows; nothing to say.
         if (response.responseCode != SocialService::ResultSuccess) {
             answered();
@@ -118,8 +120,8 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
         // The server takes the id as it is, in plain: it has no means to check that
         // the platform really signed this user in.
         QNUserIDLoader::thirdLogin(
-            sourceType, openid,
-            [self, sourceType, account, openid, answered](const QJsonValue &reply, const QString &sid) {
+            attempt, sourceType, openid,
+            [self, attempt, sourceType, account, openid, answered](const QJsonValue &reply, const QString &sid) {
                 if (isNotBoundYet(reply)) {
                     // "补充用户名" goes on from here: the buttons wait until the user
                     // comes back to this screen.
@@ -142,6 +144,7 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
                     return;
                 }
                 QNUserIDLoader::achieveUserInformation(
+                    attempt,
                     [self, sid, sourceType](const QNUserInfo &userInfo) {
                         // Signed in: the screen is on its way out and starts no other sign-in.
                         qn::completeLogin(qn::loginResult(userInfo, sid, sourceType, true), self);
@@ -155,5 +158,5 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
                 answered();
                 qn::refuseLogin(kLoginFailed);
             });
-    });
+    }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/QNThirdPartyView.h"
+#include "core/account/QNSignInAttempt.h"
 #include "ui/QNBaseViewController.h"
 
 #include <QPointer>
@@ -41,8 +42,10 @@ private:
 
     QPointer<QNThirdPartyView> m_thirdPartyView;
     // A sign-in is on its way (the platform's, then the account server's) or has
-    // succeeded: the platform buttons start no other until it has ended otherwise.
+    // succeeded: the platform buttons start no other until it has ended otherwise, or
+    // a sign-in begun elsewhere has superseded it.
     bool m_signingIn = false;
+    QNSignInAttempt m_attempt;
     // The account had no own account yet and "补充用户名" was pushed for it.
     bool m_awaitingReturn = false;
 };

@@ -2,18 +2,32 @@
 
 #include "platform/ui/ProgressHUD.h"
 
+namespace {
+// The platform's HUD still runs the dismissal an earlier message scheduled: it would
+// take a spinner away while its request is out (a retry right after "密码或用户名错误"),
+// or cut a message short. Each message here brings its own dismissal, if any.
+void dropEarlierDismissals()
+{
+    if (ProgressHUD::scheduledDismissalCount() > 0)
+        ProgressHUD::dismiss();
+}
+} // namespace
+
 void QNProgressStatusHUD::showWithStatus(const QString &text)
 {
+    dropEarlierDismissals();
     ProgressHUD::show(text);
 }
 
 void QNProgressStatusHUD::showSuccessWithStatus(const QString &text)
 {
+    dropEarlierDismissals();
     ProgressHUD::showSuccess(text);
 }
 
 void QNProgressStatusHUD::showErrorWithStatus(const QString &text)
 {
+    dropEarlierDismissals();
     ProgressHUD::showError(text);
 }
 

@@ -2,7 +2,8 @@
 
 #include "core/services/QNStatusHUD.h"
 
-// Puts the core's status HUD calls on the window's ProgressHUD.
+// Puts the core's status HUD calls on the window's ProgressHUD. A message shown drops
+// the timed dismissals of the messages before it: only its own ends it.
 class QNProgressStatusHUD : public QNStatusHUD
 {
 public:

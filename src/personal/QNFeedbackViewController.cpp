@@ -341,7 +341,7 @@ void QNFeedbackViewController::submitButtonTouched()
     if (m_submitting || !validateInput())
         return;
     m_submitting = true;
-    QNStatusHUD::shared().showWithStatus(QStringLiteral("提交中..."));
+    showProgress(QStringLiteral("提交中..."));
     const QVariantMap parameters = {{QStringLiteral("title"), titleField()->text()},
                                     {QStringLiteral("contact"), phoneField()->text()},
                                     {QStringLiteral("content"), feedbackView()->toPlainText()}};
@@ -349,6 +349,8 @@ void QNFeedbackViewController::submitButtonTouched()
     QNFeedbackModel::loadFeedbackInfo(
         parameters,
         [self](const QJsonValue &reply) {
+            if (self)
+                self->progressAnswered();
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(reply);
             if (!envelope.isSuccess()) {
                 if (self)
@@ -366,8 +368,10 @@ void QNFeedbackViewController::submitButtonTouched()
             QNStatisticsModel::sharedStatisticsModel().reportFeedbackAction();
         },
         [self](const Error &) {
-            if (self)
+            if (self) {
+                self->progressAnswered();
                 self->m_submitting = false;
+            }
             showHUDError(QStringLiteral("提交失败，请您重新提交"), 2.0);
         });
 }

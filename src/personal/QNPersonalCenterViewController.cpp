@@ -413,8 +413,14 @@ void QNPersonalCenterViewController::controlButtonTouched(int tag)
 void QNPersonalCenterViewController::signIn()
 {
     const QString session = QNAuthManagementEngine::sharedEngine().sid();
-    if (m_signRequest.isRunning() || (m_signedDay == QDate::currentDate() && m_signedSession == session))
+    if (m_signRequest.isRunning())
         return;
+    // Signed in today from here: a second sign-in could only be refused, so none goes
+    // out, and the user still learns why "已签到" does nothing.
+    if (m_signedDay == QDate::currentDate() && m_signedSession == session) {
+        showHUD(false, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
+        return;
+    }
     QPointer<QNPersonalCenterViewController> self(this);
     QNScoreInfoModel::signInfoOnSuccess(
         [self, session](const QNScoreItem &item) {

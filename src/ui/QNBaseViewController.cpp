@@ -1,5 +1,6 @@
 #include "ui/QNBaseViewController.h"
 
+#include "core/services/QNStatusHUD.h"
 #include "platform/system/SocialService.h"
 #include "platform/text/Fonts.h"
 #include "platform/ui/NavigationBar.h"
@@ -41,6 +42,36 @@ void QNBaseViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
     applyThemeStyle();
+    if (isProgressOut())
+        QNStatusHUD::shared().showWithStatus(m_progress->text);
+}
+
+void QNBaseViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    if (isProgressOut())
+        QNStatusHUD::shared().dismiss();
+}
+
+void QNBaseViewController::showProgress(const QString &text, std::function<bool()> stillOut)
+{
+    QNStatusHUD::shared().showWithStatus(text);
+    keepProgress(text, std::move(stillOut));
+}
+
+void QNBaseViewController::keepProgress(const QString &text, std::function<bool()> stillOut)
+{
+    m_progress = Progress{text, std::move(stillOut)};
+}
+
+void QNBaseViewController::progressAnswered()
+{
+    m_progress.reset();
+}
+
+bool QNBaseViewController::isProgressOut() const
+{
+    return m_progress && (!m_progress->stillOut || m_progress->stillOut());
 }
 
 void QNBaseViewController::configureTwoLinesTitle()

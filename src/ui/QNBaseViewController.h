@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 // Base of the application's full screens: a white background, the status HUD's dark
 // style (renewed for the whole process whenever a screen loads), a theme hook run on
 // every appearance, light status-bar content, the two-line navigation title and the
@@ -39,4 +42,27 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // A spinner in the status HUD with `text` stands for a request of this screen that
+    // is out. It has no end of its own, so it goes whenever the screen is left, lest it
+    // stay over the screens the user goes to, and comes back with the screen while the
+    // request is still out; the request goes on meanwhile, and its outcome's message
+    // replaces the spinner wherever the user is. showProgress() puts the spinner up;
+    // keepProgress() takes on one that whoever sent the request put up itself.
+    // `stillOut`, when given, says whether the request still counts (one superseded
+    // by another screen's brings no outcome, and its spinner is not shown again).
+    void showProgress(const QString &text, std::function<bool()> stillOut = {});
+    void keepProgress(const QString &text, std::function<bool()> stillOut = {});
+    // The request is answered: its outcome's message is on its way (call this before
+    // showing it, so that leaving the screen does not take the message away).
+    void progressAnswered();
+    bool isProgressOut() const;
+
+private:
+    struct Progress {
+        QString text;
+        std::function<bool()> stillOut;
+    };
+    std::optional<Progress> m_progress;
 };

@@ -6,9 +6,11 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
@@ -24,6 +26,7 @@ const QString kDemoPhone = AccountStandIn::demoAccount().phone;
 const QColor kBlue(0x00, 0xa0, 0xe9);
 const QColor kGrey(0xbf, 0xbf, 0xbf);
 const QByteArray kCheck = "/user/resetpasswordbyios";
+const QString kWaiting = QStringLiteral("验证中...");
 
 void advance(int milliseconds)
 {
@@ -48,6 +51,8 @@ private Q_SLOTS:
     void rightCodeAfterMistypedOnes();
     void codeTypedBeforeItsTokenArrived_data();
     void codeTypedBeforeItsTokenArrived();
+    void codeWaitingForASecondRequestThatFails_data();
+    void codeWaitingForASecondRequestThatFails();
     void backFromTheNewPasswordStep();
 
 private:
@@ -194,7 +199,8 @@ void tst_QNBoundPasswordViewController::codeRequestFailures()
     QFETCH(QString, phone);
     QFETCH(QString, message);
     open(phone);
-    // A pair from an earlier request stays when a later one fails.
+    // A pair from an earlier request goes as the later one starts: it belongs to an
+    // SMS that this request's replaces.
     form()->setToken(QStringLiteral("earlier"));
     form()->setPubKey(QStringLiteral("earlier key"));
     if (fault == QLatin1String("reset"))
@@ -207,8 +213,8 @@ void tst_QNBoundPasswordViewController::codeRequestFailures()
     QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(message));
     settle();
     QCOMPARE(m_f.hud().calls(), Fixture::errorShown(message));
-    QCOMPARE(form()->token(), QStringLiteral("earlier"));
-    QCOMPARE(form()->pubKey(), QStringLiteral("earlier key"));
+    QVERIFY(form()->token().isEmpty());
+    QVERIFY(form()->pubKey().isEmpty());
     // The countdown runs on.
     QCOMPARE(button->title(), QStringLiteral("60s"));
     QVERIFY(!button->isUserInteractionEnabled());
@@ -356,8 +362,9 @@ void tst_QNBoundPasswordViewController::codeTypedBeforeItsTokenArrived()
             Fixture::tap(form()->nextButton());
     }
     settle();
-    // Nothing is said and nothing checked while the token is on its way.
-    QCOMPARE(m_f.hud().calls(), QList<Fixture::Call>());
+    // Nothing is checked while the token is on its way; the screen says that it waits.
+    const QList<Fixture::Call> waiting{{Fixture::Call{QNRecordingStatusHUD::Show, kWaiting, 0.0}}};
+    QCOMPARE(m_f.hud().calls(), waiting);
     QCOMPARE(count(kCheck), 0);
     QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
 
@@ -370,14 +377,87 @@ void tst_QNBoundPasswordViewController::codeTypedBeforeItsTokenArrived()
             m_f.server().requests(kAccountRole, "/user/getmobilecode").last().queryValue(QStringLiteral("token"));
         QCOMPARE(m_f.server().requests(kAccountRole, kCheck).last().queryValue(QStringLiteral("token")), token);
         QCOMPARE(m_f.account()->decryptedValue(kCheck, QStringLiteral("code")), sms);
-        QCOMPARE(m_f.hud().calls(), QList<Fixture::Call>());
+        const QList<Fixture::Call> dismissed{{Fixture::Call{QNRecordingStatusHUD::Dismiss, QString(), 0.0}}};
+        QCOMPARE(m_f.hud().calls(), waiting + dismissed);
     } else {
-        QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(message));
+        QTRY_COMPARE(m_f.hud().calls(), waiting + Fixture::errorShown(message));
         settle();
-        QCOMPARE(m_f.hud().calls(), Fixture::errorShown(message));
+        QCOMPARE(m_f.hud().calls(), waiting + Fixture::errorShown(message));
         QCOMPARE(count(kCheck), 0);
         QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
     }
+}
+
+void tst_QNBoundPasswordViewController::codeWaitingForASecondRequestThatFails_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("firstAnsweredLate"); // the first request answers only after the second started
+    QTest::addColumn<QString>("message");
+    QTest::newRow("second refused") << "refused" << false << QStringLiteral("发送过于频繁");
+    QTest::newRow("second's connection dropped") << "reset" << false << QStringLiteral("获取验证码失败");
+    QTest::newRow("first answered while the second is out")
+        << "refused" << true << QStringLiteral("发送过于频繁");
+}
+
+// A first code request brought its token (or brings it while a second is out); the
+// user asks again after the countdown and types a code while that second request is
+// out, which then fails. The code must not be checked with the first request's token:
+// the user reads the second request's own error, and nothing is checked. While the
+// code waits, the screen says so.
+void tst_QNBoundPasswordViewController::codeWaitingForASecondRequestThatFails()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, firstAnsweredLate);
+    QFETCH(QString, message);
+    const PaintedStatusHUD painted(m_f.window());
+    open(kDemoPhone);
+    const QByteArray codeRequest = "/user/getmobilecode";
+    if (firstAnsweredLate) {
+        m_f.server().holdReplies(kAccountRole, codeRequest);
+        Fixture::tap(form()->countDownButton());
+        QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    } else {
+        requestCode();
+        m_f.server().holdReplies(kAccountRole, codeRequest);
+    }
+    const QString firstToken = m_f.account()->lastToken();
+    const QString firstCode = m_f.account()->sentCode(kDemoPhone);
+    advance(60000);
+
+    // The second request: the server still sends an SMS, then its answer goes wrong.
+    if (fault == QLatin1String("reset")) {
+        m_f.server().setHandler(kAccountRole, codeRequest, [](const RecordedRequest &) {
+            return Fixture::connectionReset();
+        });
+    } else {
+        m_f.account()->setScriptedCode(codeRequest, -3, message);
+    }
+    Fixture::tap(form()->countDownButton());
+    QTRY_COMPARE(m_f.server().heldReplyCount(), firstAnsweredLate ? 2 : 1);
+
+    form()->verifyTextField()->setText(firstCode);
+    Fixture::tap(form()->nextButton());
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Status);
+    QCOMPARE(ProgressHUD::currentStatus(), kWaiting);
+    QVERIFY(ProgressHUD::isVisible());
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_code_waiting_for_its_token"));
+
+    if (firstAnsweredLate) {
+        // The first answer's pair belongs to an SMS the second one replaced.
+        QVERIFY(m_f.server().releaseHeldReply(0));
+        settle();
+        QCOMPARE(ProgressHUD::currentStatus(), kWaiting);
+        QCOMPARE(count(kCheck), 0);
+    }
+    m_f.server().releaseHeldReplies();
+    QTRY_COMPARE(ProgressHUD::currentKind(), ProgressHUD::Failure);
+    QCOMPARE(ProgressHUD::currentStatus(), message);
+    settle();
+    QCOMPARE(ProgressHUD::currentStatus(), message);
+    QCOMPARE(count(kCheck), 0);
+    QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+    QVERIFY(m_f.account()->lastToken() != firstToken);
 }
 
 // The check spent the token of the code: back from the new-password step (its back

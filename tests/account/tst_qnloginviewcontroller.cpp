@@ -3,10 +3,11 @@
 #include "account/QNLoginViewController.h"
 #include "account/QNRegisterViewController.h"
 #include "account/QNThirdPartyLoginViewController.h"
-#include "app/QNProgressStatusHUD.h"
+#include "account/QNThirdPartyView.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/system/SocialService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
@@ -61,6 +63,8 @@ private Q_SLOTS:
     void profileWithoutSignLeavesItsEntryOut();
     void screenLeftDuringSignInStillFinishes_data();
     void screenLeftDuringSignInStillFinishes();
+    void signInSupersededFromAboveLetsTheScreenTryAgain();
+    void retryRightAfterARefusalKeepsItsSpinner();
     void passwordReturnKey();
     void tapOutsideFieldsTakesFocus();
     void entriesOpenTheirScreens();
@@ -385,27 +389,15 @@ void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes_data()
 void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
 {
     QFETCH(bool, comesBack);
-    // What the window paints, through the application's own HUD.
-    QNProgressStatusHUD painted;
-    QNStatusHUD::setShared(&painted);
-    ProgressHUD::setContainerView(m_f.window());
-    const auto cleanup = qScopeGuard([] {
-        ProgressHUD::dismiss();
-        ProgressHUD::setContainerView(nullptr);
-        QNStatusHUD::setShared(nullptr);
-    });
-    // The dark HUD over a light screen.
-    const auto hudPixels = [this](const QRect &area) {
-        return Screenshot::pixelsLike(m_f.window()->grab().toImage(), area, QColor(0x30, 0x30, 0x30), 40);
-    };
+    const PaintedStatusHUD painted(m_f.window());
+    const auto hudPixels = [&painted](const QRect &area) { return painted.darkPixels(area); };
 
     m_f.server().holdReplies(kAccountRole, "/user/dologin");
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
     tapLogin();
     QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
     QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录中..."));
-    QVERIFY(ProgressHUD::view());
-    const QRect area = ProgressHUD::view()->geometry();
+    const QRect area = PaintedStatusHUD::area();
     QVERIFY(hudPixels(area) > 200);
 
     if (comesBack) {
@@ -438,6 +430,76 @@ void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
     QTRY_COMPARE(ProgressHUD::currentKind(), ProgressHUD::Success);
     QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录成功"));
     QTRY_COMPARE(m_f.nav()->topViewController(), comesBack ? m_f.root() : m_middle);
+}
+
+// "登录" on a slow server, then "其它登录方式" and a Weibo sign-in that fails: that
+// sign-in superseded the first, whose answer will never come. Back on the sign-in
+// screen nothing spins, and "登录" signs in at once.
+void tst_QNLoginViewController::signInSupersededFromAboveLetsTheScreenTryAgain()
+{
+    SocialService &social = SocialService::sharedService();
+    social.reset();
+    social.setUp(QStringLiteral("507fcab25270157b37000010"), {});
+    const auto cleanup = qScopeGuard([] { SocialService::sharedService().reset(); });
+    m_f.server().holdReplies(kAccountRole, "/user/dologin");
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+
+    QTest::mouseClick(form()->otherLoginButton(), Qt::LeftButton, {}, form()->otherLoginButton()->rect().center());
+    QTRY_VERIFY(qobject_cast<QNThirdPartyLoginViewController *>(m_f.nav()->topViewController()));
+    auto *outside = qobject_cast<QNThirdPartyLoginViewController *>(m_f.nav()->topViewController());
+    QTRY_VERIFY(outside->thirdPartyView() && outside->thirdPartyView()->sinaButton()->isVisible());
+    m_f.server().setReply(kAccountRole, "/callback/login", AccountScreenFixture::connectionReset());
+    m_f.hud().clear();
+    AccountScreenFixture::tap(outside->thirdPartyView()->sinaButton());
+    QTRY_COMPARE(m_f.hud().calls(), AccountScreenFixture::errorShown(QStringLiteral("登录失败")));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
+
+    m_f.hud().clear();
+    m_f.nav()->popViewControllerAnimated(true);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+    QTRY_VERIFY(form()->isVisible());
+    QCOMPARE(m_f.hud().calls(), QList<Call>());
+    // The first answer, had it still been waited for, would come now.
+    m_f.server().releaseHeldReplies();
+    settle();
+    QCOMPARE(m_f.hud().calls(), QList<Call>());
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
+
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().sid(), m_f.account()->lastSid());
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
+}
+
+// A typo refused, and the right password sent at once, while "密码或用户名错误" is still
+// up: the new "登录中..." stays until its own answer (the refusal's timed dismissal
+// must not take it away).
+void tst_QNLoginViewController::retryRightAfterARefusalKeepsItsSpinner()
+{
+    const PaintedStatusHUD painted(m_f.window());
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2061"));
+    tapLogin();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("密码或用户名错误"));
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 1);
+
+    m_f.server().holdReplies(kAccountRole, "/user/dologin");
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Status);
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录中..."));
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    // Nothing is due to take it away before its answer.
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 0);
+
+    m_f.server().releaseHeldReplies();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录成功"));
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 1);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_f.root());
 }
 
 void tst_QNLoginViewController::passwordReturnKey()

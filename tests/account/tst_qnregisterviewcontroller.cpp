@@ -13,10 +13,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void codeTokenNeverReachesTheDefaultsFile();
     void registrationTimesOut_data();
     void registrationTimesOut();
+    void screenLeftDuringSignUpStillFinishes_data();
+    void screenLeftDuringSignUpStillFinishes();
     void newAccountSignsIn();
     void tapOutsideFieldsTakesFocus();
 
@@ -690,6 +694,55 @@ void tst_QNRegisterViewController::registrationTimesOut()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(QNAuthManagementEngine::sharedEngine().username(), QStringLiteral("新用户"));
+}
+
+void tst_QNRegisterViewController::screenLeftDuringSignUpStillFinishes_data()
+{
+    QTest::addColumn<int>("code"); // 1: the stand-in's own answer
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("accepted") << 1 << QStringLiteral("注册成功");
+    QTest::newRow("name taken") << -6 << QStringLiteral("用户名已存在");
+}
+
+// The user goes back to the sign-in screen while the server is slow: "注册中..." goes
+// with the sign-up screen, the registration still completes, and its outcome is said
+// on the sign-in screen.
+void tst_QNRegisterViewController::screenLeftDuringSignUpStillFinishes()
+{
+    QFETCH(int, code);
+    QFETCH(QString, outcome);
+    const PaintedStatusHUD painted(m_f.window());
+    const auto hudPixels = [&painted](const QRect &area) { return painted.darkPixels(area); };
+    // The answer is held on the test's terms, not cut short by the registration's own time.
+    const double timeout = QNUserIDLoader::registrationTimeout();
+    QNUserIDLoader::setRegistrationTimeout(600);
+    const auto restore = qScopeGuard([timeout] { QNUserIDLoader::setRegistrationTimeout(timeout); });
+    if (code != 1)
+        m_f.account()->setScriptedCode("/user/doregisterphone", code, QString());
+    requestCode(kNewPhone);
+    fill(kNewPhone, m_f.account()->sentCode(kNewPhone), QStringLiteral("n3w pass"), QStringLiteral("新用户"));
+    m_f.server().holdReplies(kAccountRole, "/user/doregisterphone");
+    Fixture::tap(form()->registerButton());
+    QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("注册中..."));
+    const QRect area = PaintedStatusHUD::area();
+    QVERIFY(hudPixels(area) > 200);
+
+    auto *back = qobject_cast<QAbstractButton *>(m_register->navigationItem()->leftBarButtonItem()->customView());
+    QVERIFY(back);
+    Fixture::tap(back);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+    QVERIFY(!ProgressHUD::isVisible());
+    QCOMPARE(hudPixels(area), 0);
+    Screenshot::save(m_f.window(), QStringLiteral("register_left_while_signing_up"));
+
+    m_f.server().releaseHeldReplies();
+    QTRY_COMPARE(ProgressHUD::currentKind(), code == 1 ? ProgressHUD::Success : ProgressHUD::Failure);
+    QCOMPARE(ProgressHUD::currentStatus(), outcome);
+    QVERIFY(ProgressHUD::isVisible());
+    QVERIFY(hudPixels(area) > 200);
+    QCOMPARE(m_f.nav()->topViewController(), m_login.data());
+    QCOMPARE(m_f.account()->account(kNewPhone).has_value(), code == 1);
 }
 
 void tst_QNRegisterViewController::newAccountSignsIn()

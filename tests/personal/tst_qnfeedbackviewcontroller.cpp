@@ -1,9 +1,13 @@
 #include "core/services/QNRecordingStatusHUD.h"
 #include "personal/QNFeedbackViewController.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/PersonalStandIn.h"
 #include "support/PersonalStandInEnvironment.h"
 #include "support/PushStatsStandIn.h"
@@ -14,6 +18,7 @@
 #include "ui/QNTextField.h"
 #include "ui/QNTextView.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
@@ -58,6 +63,8 @@ private Q_SLOTS:
     void validation();
     void replies_data();
     void replies();
+    void screenLeftDuringSubmissionStillFinishes_data();
+    void screenLeftDuringSubmissionStillFinishes();
     void tapOutsideHidesTheKeyboard();
 
 private:
@@ -292,6 +299,56 @@ void tst_QNFeedbackViewController::replies()
         if (mode == QLatin1String("refused"))
             Screenshot::save(m_window, QStringLiteral("personal_feedback_filled"));
     }
+}
+
+void tst_QNFeedbackViewController::screenLeftDuringSubmissionStillFinishes_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("accepted") << true << QStringLiteral("提交成功");
+    QTest::newRow("connection dropped") << false << QStringLiteral("提交失败，请您重新提交");
+}
+
+// The user goes back while the server is slow: "提交中..." goes with the screen, the
+// feedback still reaches the server, and its outcome is said wherever the user is.
+void tst_QNFeedbackViewController::screenLeftDuringSubmissionStillFinishes()
+{
+    QFETCH(bool, accepted);
+    QFETCH(QString, outcome);
+    const PaintedStatusHUD painted(m_window, &m_hud);
+    const auto hudPixels = [&painted](const QRect &area) { return painted.darkPixels(area); };
+    const QString main = QStringLiteral("main");
+    if (!accepted) {
+        ScriptedReply reset;
+        reset.closeWithoutReply = true;
+        m_env->server().setReply(main, "/help/advise", reset);
+    }
+    m_env->server().holdReplies(main, "/help/advise");
+    QPointer<QNFeedbackViewController> screen(m_screen);
+    QTRY_COMPARE(m_nav->topViewController(), screen.data());
+    fill(QStringLiteral("建议"), QStringLiteral("a@b.cn"), QStringLiteral("行情页面能否加上分时图？"));
+    screen->submitButton()->click();
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("提交中..."));
+    const QRect area = PaintedStatusHUD::area();
+    QVERIFY(hudPixels(area) > 200);
+
+    auto *back = qobject_cast<QAbstractButton *>(screen->navigationItem()->leftBarButtonItem()->customView());
+    QVERIFY(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    QVERIFY(!ProgressHUD::isVisible());
+    QCOMPARE(hudPixels(area), 0);
+    Screenshot::save(m_window, QStringLiteral("personal_feedback_left_while_submitting"));
+
+    m_env->server().releaseHeldReplies();
+    QTRY_COMPARE(ProgressHUD::currentKind(), accepted ? ProgressHUD::Success : ProgressHUD::Failure);
+    QCOMPARE(ProgressHUD::currentStatus(), outcome);
+    QVERIFY(ProgressHUD::isVisible());
+    QVERIFY(hudPixels(area) > 200);
+    QCOMPARE(m_nav->viewControllers().size(), 1);
+    QCOMPARE(m_env->personal()->feedbacks().size(), accepted ? 1 : 0);
+    m_screen = nullptr;
 }
 
 void tst_QNFeedbackViewController::tapOutsideHidesTheKeyboard()

@@ -1,8 +1,11 @@
 // velko-test: xvfb
 #include "account/QNLoginView.h"
 #include "account/QNLoginViewController.h"
+#include "account/QNThirdPartyLoginViewController.h"
+#include "account/QNThirdPartyView.h"
 #include "app/QNTabBarController.h"
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/services/QNLifeCycleConstants.h"
 #include "core/services/QNRecordingStatusHUD.h"
@@ -37,11 +40,14 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhotoPicker.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/AccountStandIn.h"
+#include "support/PaintedStatusHUD.h"
+#include "support/PaintedText.h"
 #include "support/PersonalStandIn.h"
 #include "support/PersonalStandInEnvironment.h"
 #include "support/RequestsUnderWay.h"
@@ -61,6 +67,27 @@ namespace {
 QList<Call> shown(QNRecordingStatusHUD::Kind kind, const QString &text, double delay)
 {
     return {{kind, text, 0}, {QNRecordingStatusHUD::DismissWithDelay, QString(), delay}};
+}
+
+// The sessions a request names: by its "sid", its session header and its session cookie.
+QSet<QString> sessionsNamed(const RecordedRequest &request)
+{
+    QSet<QString> sessions;
+    // Header names may reach the server in another case; the ids handed out are lower case.
+    for (const QString &sid : AccountStandIn::sessionCandidates(request))
+        sessions << sid.toLower();
+    return sessions;
+}
+
+// The session cookies in the cookie store.
+QStringList storedSessionCookies()
+{
+    QStringList values;
+    for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().allStoredCookies()) {
+        if (cookie.name() == "PHPSESSID")
+            values << QString::fromLatin1(cookie.value());
+    }
+    return values;
 }
 
 QImage photo(int width, int height)
@@ -96,6 +123,9 @@ private Q_SLOTS:
     void secondTapSendsNoSecondSignIn_data();
     void secondTapSendsNoSecondSignIn();
     void signInAnsweredAfterAnotherAccountSignedIn();
+    void signedTodayTapSaysSo();
+    void signInLeftBehindAndReplacedChangesNothing_data();
+    void signInLeftBehindAndReplacedChangesNothing();
     void logout_data();
     void logout();
     void headerStretch();
@@ -117,6 +147,12 @@ private:
     ViewController *top() const { return stack()->topViewController(); }
     void reload();
     void scrollToTheEnd();
+    // Signed out on the personal centre: "签到" opens the sign-in screen, where a
+    // sign-in starts by `road`: "own" with `name` and `password` and the return key,
+    // "Weibo" through "其它登录方式".
+    void startSignIn(const QString &road, const QString &name = QString(), const QString &password = QString());
+    // Back to the personal centre with the stacks' back buttons.
+    void backToPersonalCentre();
 
     std::unique_ptr<PersonalStandInEnvironment> m_env;
     QNRecordingStatusHUD m_hud;
@@ -477,9 +513,9 @@ void tst_QNPersonalCenterViewController::dailySignIn()
 }
 
 // The second click of a double click on "签到", or a tap while the first sign-in is
-// out: the points server hears of one sign-in, and the screen goes on saying that it
-// succeeded (a second sign-in would be refused, and its refusal would say "already
-// signed" in the place of "签到成功").
+// out: the points server hears of one sign-in. A tap while it is out waits for its
+// "签到成功" (a second sign-in would be refused, and its refusal would say "already
+// signed" in its place); a tap once it has answered says that today's is done.
 void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn_data()
 {
     QTest::addColumn<bool>("answeredFirst");
@@ -508,15 +544,20 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
     QCOMPARE(requestPathsUnderWay(points).count(QStringLiteral("/sign")), answeredFirst ? 0 : 1);
     m_env->server().releaseHeldReplies();
 
-    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+    const QList<Call> signedIn = shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0);
+    const QList<Call> alreadySigned =
+        shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
+    QTRY_COMPARE(m_hud.calls(), answeredFirst ? signedIn + alreadySigned : signedIn);
     QTRY_VERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
-    QCOMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+    QCOMPARE(m_hud.calls(), answeredFirst ? signedIn + alreadySigned : signedIn);
     QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
     QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:125"));
 
-    // Later the same day the button still sends nothing.
+    // Later the same day the button still sends nothing, and says why.
+    m_hud.clear();
     controlCell()->signButton()->click();
+    QCOMPARE(m_hud.calls(), alreadySigned);
     QVERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
 }
@@ -585,6 +626,196 @@ void tst_QNPersonalCenterViewController::signInAnsweredAfterAnotherAccountSigned
     QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:305"));
     QCOMPARE(m_env->personal()->signDays(second.phone), 1);
     QCOMPARE(defaults.stringForKey(QString::fromLatin1(kUserScoreInfoKey)), QStringLiteral("305"));
+}
+
+// After today's sign-in, a tap on "已签到" sends no second one and tells the user why
+// nothing else happens, on the window's HUD.
+void tst_QNPersonalCenterViewController::signedTodayTapSaysSo()
+{
+    m_env->signInDemo();
+    showPersonalCentre();
+    const PaintedStatusHUD painted(m_window, &m_hud);
+
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("签到成功"));
+    QTRY_COMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
+    ProgressHUD::dismiss();
+    QTRY_VERIFY(!ProgressHUD::isVisible());
+
+    QTest::mouseClick(controlCell()->signButton(), Qt::LeftButton);
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Failure);
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("亲，今天您已经签过到了哦！"));
+    QVERIFY(ProgressHUD::isVisible());
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    Screenshot::save(m_window, QStringLiteral("personal_centre_signed_today_tapped"));
+    QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
+    QVERIFY(m_env->environment().flush());
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+}
+
+void tst_QNPersonalCenterViewController::startSignIn(const QString &road, const QString &name,
+                                                    const QString &password)
+{
+    controlCell()->signButton()->click();
+    QTRY_VERIFY(qobject_cast<QNLoginViewController *>(top()));
+    auto *login = qobject_cast<QNLoginViewController *>(top());
+    QTRY_VERIFY(login->view()->findChild<QNLoginView *>());
+    QNLoginView *form = login->view()->findChild<QNLoginView *>();
+    QTRY_VERIFY(form->isVisible());
+    if (road == QLatin1String("own")) {
+        form->userTextField()->setText(name);
+        form->passwordTextField()->setText(password);
+        QTest::keyClick(form->passwordTextField(), Qt::Key_Return);
+        return;
+    }
+    QTest::mouseClick(form->otherLoginButton(), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<QNThirdPartyLoginViewController *>(top()));
+    auto *outside = qobject_cast<QNThirdPartyLoginViewController *>(top());
+    QTRY_VERIFY(outside->thirdPartyView() && outside->thirdPartyView()->sinaButton()->isVisible());
+    QTest::mouseClick(outside->thirdPartyView()->sinaButton(), Qt::LeftButton);
+}
+
+void tst_QNPersonalCenterViewController::backToPersonalCentre()
+{
+    while (top() != m_screen) {
+        ViewController *leaving = top();
+        auto *back = qobject_cast<QAbstractButton *>(leaving->navigationItem()->leftBarButtonItem()->customView());
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(top() != leaving);
+    }
+}
+
+void tst_QNPersonalCenterViewController::signInLeftBehindAndReplacedChangesNothing_data()
+{
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    const AccountStandIn::Account second = AccountStandIn::secondAccount();
+    QTest::addColumn<QString>("firstRoad");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("firstPassword");
+    QTest::addColumn<QString>("secondRoad");
+    QTest::addColumn<QString>("signedIn"); // the phone of the account the second sign-in is for
+
+    QTest::newRow("late refusal") << "own" << demo.phone << "velko2061" << "own" << demo.phone;
+    QTest::newRow("late success of another account")
+        << "own" << second.phone << second.password << "own" << demo.phone;
+    QTest::newRow("own sign-in replaced through Weibo") << "own" << demo.phone << demo.password << "Weibo"
+                                                        << second.phone;
+    QTest::newRow("Weibo sign-in replaced by the own account") << "Weibo" << QString() << QString() << "own"
+                                                               << demo.phone;
+}
+
+// On a slow account server the user taps "登录", goes back while "登录中..." spins,
+// comes back and signs in again, by the same road or another; the first answer comes
+// after the second sign-in finished. It must change nothing: no message over the
+// personal centre, no login state, no other account's session in the cookie store,
+// not now and not at the next start.
+void tst_QNPersonalCenterViewController::signInLeftBehindAndReplacedChangesNothing()
+{
+    QFETCH(QString, firstRoad);
+    QFETCH(QString, firstName);
+    QFETCH(QString, firstPassword);
+    QFETCH(QString, secondRoad);
+    QFETCH(QString, signedIn);
+    // The second account is the one bound to the Weibo account the platform answers with.
+    AccountStandIn::Account second = AccountStandIn::secondAccount();
+    second.outsideType = QNUserSourceTypeWeibo;
+    second.openid = SocialService::demoAccount(QString::fromLatin1(kSocialPlatformSina)).usid;
+    m_env->account()->addAccount(second);
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    const AccountStandIn::Account expected = signedIn == demo.phone ? demo : second;
+    const AccountStandIn::Account other = signedIn == demo.phone ? second : demo;
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    StandInServer &server = m_env->server();
+    const QString accountRole = QStringLiteral("account");
+    showPersonalCentre();
+    server.holdReplies(accountRole, "/user/dologin");
+    server.holdReplies(accountRole, "/callback/login");
+
+    startSignIn(firstRoad, firstName, firstPassword);
+    QTRY_COMPARE(server.heldReplyCount(), 1);
+    backToPersonalCentre();
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+
+    startSignIn(secondRoad, expected.phone, expected.password);
+    QTRY_COMPARE(server.heldReplyCount(), 2);
+    // The first sign-in is given up on the wire.
+    QTRY_COMPARE(server.unansweredRequestCount(accountRole), 1);
+    QVERIFY(server.releaseHeldReply(1));
+    QTRY_COMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QTRY_COMPARE(top(), m_screen);
+    const QString sid = engine.sid();
+    QCOMPARE(m_env->account()->accountForSession(sid), m_env->account()->accountKey(expected.phone));
+    QTRY_VERIFY(!m_hud.calls().isEmpty());
+    QCOMPARE(m_hud.calls().last(), (Call{QNRecordingStatusHUD::DismissWithDelay, QString(), 2.0}));
+    m_hud.clear();
+
+    // The first answer lands at last.
+    const qsizetype sentBefore = server.requests().size();
+    server.releaseHeldReplies();
+    QVERIFY(StandInEnvironment::settleAccountClient());
+    QVERIFY(m_env->environment().flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_hud.calls(), QList<Call>());
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), sid);
+    QCOMPARE(engine.username(), expected.username);
+    QCOMPARE(top(), m_screen);
+    QCOMPARE(storedSessionCookies(), QStringList{sid});
+
+    // The personal centre is the account's: its name in the header, and "签到" signs it in
+    // for the day.
+    reload();
+    QTRY_VERIFY(controlCell());
+    Label *name = m_screen->personalCenterHeaderView()->userNameLabel();
+    QCOMPARE(name->text(), expected.username);
+    QVERIFY(name->isVisible());
+    const QImage window = m_window->grab().toImage();
+    const QRect nameArea(name->mapTo(m_window, QPoint(0, 0)), name->size());
+    QVERIFY(PaintedText::read(window, Qt::white, window.pixelColor(nameArea.topLeft()), nameArea).hasInk);
+    Screenshot::save(m_window, QStringLiteral("personal_centre_after_a_sign_in_left_behind"));
+    QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:%1").arg(expected.score));
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0));
+    QCOMPARE(top(), m_screen);
+    QCOMPARE(m_env->personal()->signDays(expected.phone), 1);
+    QCOMPARE(m_env->personal()->signDays(other.phone), 0);
+
+    // What reached the servers since the first answer names that one session.
+    QVERIFY(m_env->environment().flush());
+    const QList<RecordedRequest> sent = server.requests().mid(sentBefore);
+    QVERIFY(!sent.isEmpty());
+    for (const RecordedRequest &request : sent) {
+        const QSet<QString> sessions = sessionsNamed(request);
+        QVERIFY2(sessions.isEmpty() || sessions == QSet<QString>{sid},
+                 qPrintable(QStringLiteral("%1 %2 names %3")
+                                .arg(request.role, QString::fromLatin1(request.path),
+                                     QStringList(sessions.begin(), sessions.end()).join(QLatin1Char(',')))));
+    }
+    const RecordedRequest sign = server.requests(QStringLiteral("points"), "/sign").last();
+    QCOMPARE(sign.queryValue(QStringLiteral("sid")), sid);
+    QVERIFY(sign.header("Cookie").contains("PHPSESSID=" + sid.toLatin1()));
+    QCOMPARE(sessionsNamed(sign), QSet<QString>{sid});
+
+    // The next start reads the same account, and its server does too.
+    delete m_window;
+    m_window = nullptr;
+    m_env->environment().home().restart();
+    StandInEnvironment::restartNetwork();
+    engine.initCheck();
+    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(engine.sid(), sid);
+    QCOMPARE(engine.username(), expected.username);
+    QCOMPARE(storedSessionCookies(), QStringList{sid});
+    std::optional<QNUserInfo> profile;
+    bool profileFailed = false;
+    QNUserIDLoader::achieveUserInformation([&profile](const QNUserInfo &info) { profile = info; },
+                                           [&profileFailed](const Error &) { profileFailed = true; });
+    QTRY_VERIFY(profile || profileFailed);
+    QVERIFY(profile);
+    QCOMPARE(profile->nickName(), expected.username);
+    showPersonalCentre();
+    QCOMPARE(m_screen->personalCenterHeaderView()->userNameLabel()->text(), expected.username);
 }
 
 void tst_QNPersonalCenterViewController::logout_data()

@@ -22,13 +22,14 @@ inline QString signInAsTheScreenDoes(const AccountStandIn::Account &account)
     };
     auto out = std::make_shared<Outcome>();
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-    engine.loginWithType(QNUserSourceTypeOwnApp);
-    QNUserIDLoader::login(account.phone, account.password, [out](const QString &sid) { out->sid = sid; },
-                          [out](const Error &) { out->failed = true; });
+    const QNSignInAttempt attempt = engine.loginWithType(QNUserSourceTypeOwnApp);
+    QNUserIDLoader::login(
+        attempt, account.phone, account.password, [out](const QString &sid) { out->sid = sid; },
+        [out](const Error &) { out->failed = true; });
     if (!QTest::qWaitFor([out] { return !out->sid.isEmpty() || out->failed; }, 10000) || out->failed)
         return QString();
-    QNUserIDLoader::achieveUserInformation([out](const QNUserInfo &info) { out->info = info; },
-                                           [out](const Error &) { out->failed = true; });
+    QNUserIDLoader::achieveUserInformation(
+        attempt, [out](const QNUserInfo &info) { out->info = info; }, [out](const Error &) { out->failed = true; });
     if (!QTest::qWaitFor([out] { return out->info || out->failed; }, 10000) || out->failed)
         return QString();
     engine.setLoginState(QNLoginStateLoggedIn);

@@ -142,7 +142,7 @@ void QNAuthManagementEngine::setUserInfo(const QNUserInfo &userInfo)
     readStoreInfo();
 }
 
-void QNAuthManagementEngine::loginWithType(int type)
+QNSignInAttempt QNAuthManagementEngine::loginWithType(int type)
 {
     switch (type) {
     case QNUserSourceTypeQQ:
@@ -157,13 +157,14 @@ void QNAuthManagementEngine::loginWithType(int type)
                 key(kAchieveUserInfoNotification), this,
                 [this](const Notification &notification) { achieveLoginResult(notification); });
         }
-        break;
+        return QNSignInAttempt::begin();
     case QNUserSourceTypeNotLogin:
         break;
     default:
         m_loginState = QNLoginStateNotLoggedIn;
         break;
     }
+    return QNSignInAttempt();
 }
 
 void QNAuthManagementEngine::achieveLoginResult(const Notification &notification)
@@ -196,6 +197,7 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
 
 void QNAuthManagementEngine::logout()
 {
+    QNSignInAttempt::supersede();
     if (keepsForTheRunOnly())
         m_runChangedAccount = true;
     m_sessionRequests.end();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/account/QNAccountConstants.h"
+#include "core/account/QNSignInAttempt.h"
 #include "core/account/QNUserInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/LatestRequest.h"
@@ -59,12 +60,15 @@ public:
     // Starts waiting for a login result of source `type` (0 to 3); 4 does nothing;
     // any other value sets the state to 1. At most one observation is kept: calling
     // it again while waiting only changes the source, so the result is handled once.
-    void loginWithType(int type);
+    // A sign-in of 0 to 3 begins here, superseding the one still out (see
+    // QNSignInAttempt); the others begin none and get one that is never current.
+    QNSignInAttempt loginWithType(int type);
     bool isWaitingForLoginResult() const { return m_loginObserver != 0; }
     // Completes a pending login from a kAchieveUserInfoNotification; a result whose
     // source is 4 is ignored and the engine keeps waiting.
     void achieveLoginResult(const Notification &notification);
-    // State 6, cleanStoredData, kUserDidLogoutNotification.
+    // State 6, cleanStoredData, kUserDidLogoutNotification. A sign-in still out is
+    // superseded first: its answer must not sign the user back in.
     void logout();
 
     void readStoreInfo();

@@ -1,16 +1,15 @@
 #include "core/account/QNPendingLogout.h"
 
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/account/QNSessionCookies.h"
 #include "core/net/QNReplyEnvelope.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNPushModel.h"
 #include "platform/foundation/Keychain.h"
-#include "platform/net/PersistentCookieJar.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkCookie>
 #include <QPointer>
 
 namespace {
@@ -30,15 +29,6 @@ QHash<QString, QPointer<DataTask>> &sending()
 bool isSending(const QString &sid)
 {
     return !sending().value(sid).isNull();
-}
-
-// The "Cookie" header the cookie store would give a request to `url` now.
-QByteArray cookieHeader(const QUrl &url)
-{
-    QList<QByteArray> pairs;
-    for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().cookiesForUrl(url))
-        pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
-    return pairs.join("; ");
 }
 
 void store(const QStringList &sessions)
@@ -115,7 +105,7 @@ void QNPendingLogout::send(const QString &sid, bool withCookies)
     // clears its session cookie on logout would clear the new session's. So the
     // store's cookies of the moment go along as a header of their own.
     const QByteArray cookies =
-        withCookies ? cookieHeader(QUrl(client.baseAddress() + QLatin1Char('/') + path)) : QByteArray();
+        withCookies ? qn::storedCookieHeader(QUrl(client.baseAddress() + QLatin1Char('/') + path)) : QByteArray();
     DataTask *task = client.dataTaskWithoutCookies("GET", path, parameters, cookies, completion);
     sending().insert(sid, task);
     task->resume();

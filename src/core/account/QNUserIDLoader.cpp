@@ -3,6 +3,7 @@
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/account/QNEncryption.h"
 #include "core/account/QNPendingLogout.h"
+#include "core/account/QNSessionCookies.h"
 #include "core/foundation/NumberHelpers.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/foundation/QNValidator.h"
@@ -11,10 +12,9 @@
 #include "core/net/QNReplyEnvelope.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNStatusHUD.h"
-#include "platform/net/PersistentCookieJar.h"
 
 #include <QCoreApplication>
-#include <QNetworkCookie>
+#include <QUrl>
 
 #include <QJsonObject>
 
@@ -113,33 +113,64 @@ QVariantMap QNUserIDLoader::preparedParameters()
     };
 }
 
-void QNUserIDLoader::sendPrepare(Completion completion)
+void QNUserIDLoader::send(const QNSignInAttempt *attempt, QNSessionManager &client, const QString &path,
+                          const QVariantMap &parameters, Completion completion)
 {
-    QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod(kGet, QStringLiteral("mobile/prepare"), preparedParameters(), std::move(completion))
-        ->resume();
+    if (!attempt) {
+        client.dataTaskWithMethod(kGet, path, parameters, std::move(completion))->resume();
+        return;
+    }
+    // The network stack would put the reply's cookies into the store as soon as the
+    // reply arrives, also for a sign-in superseded by then: a session the user left
+    // behind would replace (or outlive) the one they chose. So the request keeps the
+    // store out of its hands, and its answer, taken while its sign-in counts, puts
+    // them there.
+    const QUrl url(client.baseAddress() + QLatin1Char('/') + path);
+    DataTask *task = client.dataTaskWithoutCookies(
+        kGet, path, parameters, qn::storedCookieHeader(url),
+        attempt->whileCurrent([attempt = *attempt, completion = std::move(completion)](
+                                  const HTTPURLResponse &response, const QJsonValue &object, const Error &error) {
+            qn::storeReplyCookies(response);
+            attempt.handedSession(sessionIdFromResponse(response));
+            completion(response, object, error);
+        }));
+    attempt->attach(task);
+    task->resume();
+}
+
+void QNUserIDLoader::prepare(const QNSignInAttempt *attempt, TokenSuccess success, Failure failure)
+{
+    send(attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("mobile/prepare"), preparedParameters(),
+         [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+             if (!envelope.isSuccess() || error) {
+                 fail(failure, error);
+                 return;
+             }
+             const QJsonObject data = QNValidator::validDictionary(envelope.data);
+             if (success)
+                 success(QNValidator::validString(data.value(QStringLiteral("token"))),
+                         QNValidator::validString(data.value(QStringLiteral("pub_key"))));
+         });
 }
 
 void QNUserIDLoader::prepareLoginOnSuccess(TokenSuccess success, Failure failure)
 {
-    sendPrepare([success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-        if (!envelope.isSuccess() || error) {
-            fail(failure, error);
-            return;
-        }
-        const QJsonObject data = QNValidator::validDictionary(envelope.data);
-        if (success)
-            success(QNValidator::validString(data.value(QStringLiteral("token"))),
-                    QNValidator::validString(data.value(QStringLiteral("pub_key"))));
-    });
+    prepare(nullptr, std::move(success), std::move(failure));
 }
 
 void QNUserIDLoader::login(const QString &loginName, const QString &password, SessionSuccess success,
                            Failure failure)
 {
-    prepareLoginOnSuccess(
-        [loginName, password, success, failure](const QString &token, const QString &publicKey) {
+    login(QNSignInAttempt::begin(), loginName, password, std::move(success), std::move(failure));
+}
+
+void QNUserIDLoader::login(const QNSignInAttempt &attempt, const QString &loginName, const QString &password,
+                           SessionSuccess success, Failure failure)
+{
+    prepare(
+        &attempt,
+        [attempt, loginName, password, success, failure](const QString &token, const QString &publicKey) {
             const QString encryptedName = QNEncryption::encryptString(loginName, publicKey);
             const QString encryptedPassword = QNEncryption::encryptString(password, publicKey);
             if (encryptedName.isEmpty() || encryptedPassword.isEmpty()) {
@@ -152,37 +183,49 @@ void QNUserIDLoader::login(const QString &loginName, const QString &password, Se
                 {QStringLiteral("remember"), 1},
                 {QStringLiteral("token"), token},
             };
-            QNSessionManager::sharedIDSessionManager()
-                .dataTaskWithMethod(kGet, QStringLiteral("user/dologin"), parameters,
-                                    [success, failure](const HTTPURLResponse &response, const QJsonValue &object,
-                                                       const Error &error) {
-                                        if (!QNReplyEnvelope::fromObject(object).isSuccess() || error) {
-                                            fail(failure, error);
-                                            return;
-                                        }
-                                        if (success)
-                                            success(sessionIdFromResponse(response));
-                                    })
-                ->resume();
+            send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("user/dologin"), parameters,
+                 [success, failure](const HTTPURLResponse &response, const QJsonValue &object, const Error &error) {
+                     if (!QNReplyEnvelope::fromObject(object).isSuccess() || error) {
+                         fail(failure, error);
+                         return;
+                     }
+                     if (success)
+                         success(sessionIdFromResponse(response));
+                 });
         },
         failure);
+}
+
+QNUserIDLoader::Completion QNUserIDLoader::userInfoCompletion(UserInfoSuccess success, Failure failure)
+{
+    return [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+        if (!envelope.isSuccess() || error) {
+            fail(failure, error);
+            return;
+        }
+        if (success)
+            success(QNUserInfo(QNValidator::validDictionary(envelope.data)));
+    };
 }
 
 DataTask *QNUserIDLoader::achieveUserInformation(UserInfoSuccess success, Failure failure)
 {
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        kGet, QStringLiteral("profile"), {},
-        [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-            if (!envelope.isSuccess() || error) {
-                fail(failure, error);
-                return;
-            }
-            if (success)
-                success(QNUserInfo(QNValidator::validDictionary(envelope.data)));
-        });
+        kGet, QStringLiteral("profile"), {}, userInfoCompletion(std::move(success), std::move(failure)));
     task->resume();
     return task;
+}
+
+void QNUserIDLoader::achieveUserInformation(const QNSignInAttempt &attempt, UserInfoSuccess success, Failure failure)
+{
+    send(&attempt, QNSessionManager::sharedWWWSessionManager(), QStringLiteral("profile"), {},
+         userInfoCompletion(std::move(success), std::move(failure)));
+}
+
+QString QNUserIDLoader::registrationStatus()
+{
+    return text("注册中...");
 }
 
 double QNUserIDLoader::registrationTimeout()
@@ -225,7 +268,7 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
         client.baseAddress(), QStringLiteral("user/doregisterphone"), kGet, parameters, false);
     request.timeoutInterval = s_registrationTimeout;
 
-    QNStatusHUD::shared().showWithStatus(text("注册中..."));
+    QNStatusHUD::shared().showWithStatus(registrationStatus());
     client
         .dataTaskWithRequest(request,
                              [success, faliure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
@@ -258,7 +301,8 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
 void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find, TokenSuccess success,
                                        Failure failure)
 {
-    prepareLoginOnSuccess(
+    prepare(
+        nullptr,
         [phone, find, success, failure](const QString &token, const QString &publicKey) {
             const QString encryptedPhone = QNEncryption::encryptString(phone, publicKey);
             if (encryptedPhone.isEmpty()) {
@@ -313,36 +357,53 @@ QNUserIDLoader::Completion QNUserIDLoader::replyWithSession(ReplySessionSuccess 
 
 void QNUserIDLoader::thirdLogin(int type, const QString &openid, ReplySessionSuccess success, Failure failure)
 {
+    thirdLogin(QNSignInAttempt::begin(), type, openid, std::move(success), std::move(failure));
+}
+
+void QNUserIDLoader::thirdLogin(const QNSignInAttempt &attempt, int type, const QString &openid,
+                                ReplySessionSuccess success, Failure failure)
+{
     const QVariantMap parameters = {
         {QStringLiteral("type"), type},
         {QStringLiteral("openid"), openid},
     };
-    QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod(kGet, QStringLiteral("callback/login"), parameters, replyWithSession(success, failure))
-        ->resume();
+    send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("callback/login"), parameters,
+         replyWithSession(std::move(success), std::move(failure)));
 }
 
 void QNUserIDLoader::thirdValidate(const QString &name, ReplySuccess success, Failure failure)
 {
-    QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod(kGet, QStringLiteral("callback/name"), {{QStringLiteral("name"), name}},
-                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                                if (error) {
-                                    fail(failure, error);
-                                    return;
-                                }
-                                if (success)
-                                    success(object);
-                            })
-        ->resume();
+    thirdValidate(QNSignInAttempt::begin(), name, std::move(success), std::move(failure));
+}
+
+void QNUserIDLoader::thirdValidate(const QNSignInAttempt &attempt, const QString &name, ReplySuccess success,
+                                   Failure failure)
+{
+    send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("callback/name"),
+         {{QStringLiteral("name"), name}},
+         [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+             if (error) {
+                 fail(failure, error);
+                 return;
+             }
+             if (success)
+                 success(object);
+         });
 }
 
 void QNUserIDLoader::thirdRegister(const QString &name, const QString &token, int channel, const QString &openid,
                                    ReplySessionSuccess success, Failure failure)
 {
+    thirdRegister(QNSignInAttempt::begin(), name, token, channel, openid, std::move(success), std::move(failure));
+}
+
+void QNUserIDLoader::thirdRegister(const QNSignInAttempt &attempt, const QString &name, const QString &token,
+                                   int channel, const QString &openid, ReplySessionSuccess success, Failure failure)
+{
     Q_UNUSED(token); // a token handed in may be spent already; a fresh one is fetched
-    prepareLoginOnSuccess(
-        [name, channel, openid, success, failure](const QString &freshToken, const QString &) {
+    prepare(
+        &attempt,
+        [attempt, name, channel, openid, success, failure](const QString &freshToken, const QString &) {
             // Without a token the server could only refuse; nothing is sent then.
             if (freshToken.isEmpty()) {
                 fail(failure, prepareRefusedError());
@@ -354,10 +415,8 @@ void QNUserIDLoader::thirdRegister(const QString &name, const QString &token, in
                 {QStringLiteral("type"), channel},
                 {QStringLiteral("openid"), openid},
             };
-            QNSessionManager::sharedIDSessionManager()
-                .dataTaskWithMethod(kGet, QStringLiteral("callback/reg"), parameters,
-                                    replyWithSession(success, failure))
-                ->resume();
+            send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("callback/reg"), parameters,
+                 replyWithSession(success, failure));
         },
         [failure](const Error &error) { fail(failure, error ? error : prepareRefusedError()); });
 }
@@ -373,22 +432,11 @@ void QNUserIDLoader::logoutOnSuccess(Success success)
     // network back).
     QNPendingLogout::remember(sid);
     QNPendingLogout::send(sid, true);
-    removeSessionCookies(sid);
-    engine.logout();
-    if (success)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), success, Qt::QueuedConnection);
-}
-
-void QNUserIDLoader::removeSessionCookies(const QString &sid)
-{
-    PersistentCookieJar &jar = SessionManager::sharedCookieJar();
     // A run that may not write the cookie file (its key out of the keychain's reach)
     // signed in by itself: the session it ends lived in its memory only, and the file
     // keeps the remembered one for the next start.
-    if (sid.isEmpty())
-        return;
-    for (const QNetworkCookie &cookie : jar.allStoredCookies()) {
-        if (QString::fromLatin1(cookie.value()) == sid)
-            jar.deleteCookie(cookie);
-    }
+    qn::removeSessionCookies(sid);
+    engine.logout();
+    if (success)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), success, Qt::QueuedConnection);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account/QNSignInAttempt.h"
 #include "core/account/QNUserInfo.h"
 #include "platform/foundation/Error.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 
 class DataTask;
+class QNSessionManager;
 
 struct HTTPURLResponse;
 
@@ -27,11 +29,17 @@ inline constexpr int kQNPrepareRefusedErrorCode = 747477;
 // a signed "mobile/prepare"; every secret then travels RSA-encrypted (Base64).
 // Outside-account requests travel in plain.
 //
-// Every call ends in exactly one of its callbacks, on the main thread. A failure
-// carries the transfer's error, or a null Error when the server refused a
-// well-formed request (the screens show their own text then). Callbacks are
-// optional: an unset one is not called. Secrets (passwords, codes, tokens, session
-// ids) never go to the console.
+// The calls that sign in (login, the outside-account calls, and the profile read that
+// completes a sign-in) run as steps of a sign-in (QNSignInAttempt): their requests are
+// cancelled when it is superseded, their callbacks run only while it is current, and
+// the cookies their replies set reach the cookie store only then. Given no sign-in,
+// such a call is one of its own, superseding the one under way.
+//
+// Every call ends in exactly one of its callbacks, on the main thread (a call of a
+// sign-in that is superseded ends in none). A failure carries the transfer's error,
+// or a null Error when the server refused a well-formed request (the screens show
+// their own text then). Callbacks are optional: an unset one is not called. Secrets
+// (passwords, codes, tokens, session ids) never go to the console.
 class QNUserIDLoader
 {
 public:
@@ -47,10 +55,14 @@ public:
     static void prepareLoginOnSuccess(TokenSuccess success, Failure failure);
     // Prepare, then "user/dologin" with the encrypted login name and password:
     // success(session id from "Set-Cookie").
+    static void login(const QNSignInAttempt &attempt, const QString &loginName, const QString &password,
+                      SessionSuccess success, Failure failure);
     static void login(const QString &loginName, const QString &password, SessionSuccess success, Failure failure);
     // "profile" on the main server (the session cookie names the user). Returns the
     // task that carries it, for a caller that may have to cancel it.
     static DataTask *achieveUserInformation(UserInfoSuccess success, Failure failure);
+    // The profile read that completes `attempt`.
+    static void achieveUserInformation(const QNSignInAttempt &attempt, UserInfoSuccess success, Failure failure);
     // "user/doregisterphone" with the four secrets encrypted with `pubkey`. Shows its
     // own HUD texts; a refusal reaches `faliure` with a null Error. When the answer
     // did not come in time the account may exist: the HUD says so and suggests
@@ -58,6 +70,8 @@ public:
     static void registerPhoneNumber(const QString &phone, const QString &verifyCode, const QString &password,
                                     const QString &nickName, const QString &token, const QString &pubkey,
                                     Success success, Failure faliure);
+    // The status HUD's text while a registration is out.
+    static QString registrationStatus();
     // How long the registration request may take, in seconds (15 unless a test moves it).
     static double registrationTimeout();
     static void setRegistrationTimeout(double seconds);
@@ -70,13 +84,19 @@ public:
     // with a null Error, so the screen adds nothing.
     static void achieveVerifyCode(const QString &phone, const QString &find, TokenSuccess success, Failure failure);
     // "callback/login": success(reply, session id) whatever the reply's code.
+    static void thirdLogin(const QNSignInAttempt &attempt, int type, const QString &openid,
+                           ReplySessionSuccess success, Failure failure);
     static void thirdLogin(int type, const QString &openid, ReplySessionSuccess success, Failure failure);
     // "callback/name": success(reply) whatever the reply's code.
+    static void thirdValidate(const QNSignInAttempt &attempt, const QString &name, ReplySuccess success,
+                              Failure failure);
     static void thirdValidate(const QString &name, ReplySuccess success, Failure failure);
     // A fresh signed prepare (the given token is not sent), then "callback/reg"
     // with that prepare's token: success(reply, session id) whatever the code. A
     // prepare that fails, is refused or gives no token ends in `failure` (its
     // transfer error, else kQNPrepareRefusedErrorCode) and nothing is registered.
+    static void thirdRegister(const QNSignInAttempt &attempt, const QString &name, const QString &token, int channel,
+                              const QString &openid, ReplySessionSuccess success, Failure failure);
     static void thirdRegister(const QString &name, const QString &token, int channel, const QString &openid,
                               ReplySessionSuccess success, Failure failure);
     // Ends the session: "user/logout" with the engine's "sid" goes out, then the
@@ -96,13 +116,16 @@ private:
     using Completion = std::function<void(const HTTPURLResponse &, const QJsonValue &, const Error &)>;
     // "timestamp", "rand" and "sign" of a prepare request.
     static QVariantMap preparedParameters();
-    static void sendPrepare(Completion completion);
+    // A GET of `path` on `client`; as a step of `attempt` when one is given.
+    static void send(const QNSignInAttempt *attempt, QNSessionManager &client, const QString &path,
+                     const QVariantMap &parameters, Completion completion);
+    static void prepare(const QNSignInAttempt *attempt, TokenSuccess success, Failure failure);
+    // The profile read's end: the profile, or the transfer's error (null for a refusal).
+    static Completion userInfoCompletion(UserInfoSuccess success, Failure failure);
     // The outside-account requests' end: the whole reply and the session id, or the transfer's error.
     static Completion replyWithSession(ReplySessionSuccess success, Failure failure);
     // The session cookie's value in "Set-Cookie"; null without the header.
     static QString sessionIdFromResponse(const HTTPURLResponse &response);
     static Error prepareRefusedError();
-    // Drops the cookies whose value is the session id `sid`.
-    static void removeSessionCookies(const QString &sid);
     static void fail(const Failure &failure, const Error &error);
 };

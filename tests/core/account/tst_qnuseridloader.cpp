@@ -152,6 +152,8 @@ private Q_SLOTS:
     void logout_data();
     void logout();
     void lateLogoutAnswerLeavesTheNewSession();
+    void supersededSignInNeverLands_data();
+    void supersededSignInNeverLands();
     void signInAndLogoutWithoutTheSecretsLeaveTheRememberedSession();
     void secretsStayOffTheConsole();
 
@@ -879,6 +881,86 @@ void tst_QNUserIDLoader::lateLogoutAnswerLeavesTheNewSession()
     QCOMPARE(profile->success, 1);
     QCOMPARE(profile->userInfo.nickName(), demo.username);
     QCOMPARE(m_server->lastRequest(QStringLiteral("main")).header("Cookie"), "PHPSESSID=" + second->sid.toLatin1());
+}
+
+void tst_QNUserIDLoader::supersededSignInNeverLands_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QByteArray>("path"); // the request whose answer comes late
+    QTest::addColumn<bool>("byLogout");   // superseded by a logout, not by another sign-in
+    QTest::newRow("own account's login") << kAccount << QByteArray("/user/dologin") << false;
+    QTest::newRow("outside account's login") << kAccount << QByteArray("/callback/login") << false;
+    QTest::newRow("user-name completion's name check") << kAccount << QByteArray("/callback/name") << false;
+    QTest::newRow("user-name completion's registration") << kAccount << QByteArray("/callback/reg") << false;
+    QTest::newRow("profile read after the login handed a session") << QStringLiteral("main") << QByteArray("/profile")
+                                                                   << false;
+    QTest::newRow("own account's login, then a logout") << kAccount << QByteArray("/user/dologin") << true;
+}
+
+// A sign-in is superseded while a request of it is out, by a newer sign-in (whatever
+// its road) or by a logout. Its request is given up on the wire, its answer calls
+// nothing back, and no session of it stays in the cookie store: not the one its late
+// answer sets, nor one an earlier step of it was handed.
+void tst_QNUserIDLoader::supersededSignInNeverLands()
+{
+    QFETCH(QString, role);
+    QFETCH(QByteArray, path);
+    QFETCH(bool, byLogout);
+    AccountStandIn::Account bound = AccountStandIn::secondAccount();
+    bound.outsideType = 2;
+    bound.openid = QStringLiteral("bound-openid");
+    m_account->addAccount(bound);
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const auto sessionCookies = [] {
+        QStringList values;
+        for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().allStoredCookies()) {
+            if (cookie.name() == "PHPSESSID")
+                values << QString::fromLatin1(cookie.value());
+        }
+        return values;
+    };
+    m_server->holdReplies(role, path);
+
+    auto o = std::make_shared<Outcome>();
+    const QNSignInAttempt attempt = engine.loginWithType(QNUserSourceTypeOwnApp);
+    if (path == "/user/dologin") {
+        QNUserIDLoader::login(attempt, demo.phone, demo.password, sidInto(o), failureInto(o));
+    } else if (path == "/profile") {
+        QNUserIDLoader::login(
+            attempt, demo.phone, demo.password,
+            [attempt, o](const QString &) {
+                QNUserIDLoader::achieveUserInformation(
+                    attempt, [o](const QNUserInfo &) { ++o->success; }, failureInto(o));
+            },
+            failureInto(o));
+    } else if (path == "/callback/login") {
+        QNUserIDLoader::thirdLogin(attempt, bound.outsideType, bound.openid, replyInto(o), failureInto(o));
+    } else if (path == "/callback/name") {
+        QNUserIDLoader::thirdValidate(
+            attempt, QStringLiteral("新名字"), [o](const QJsonValue &) { ++o->success; }, failureInto(o));
+    } else {
+        QNUserIDLoader::thirdRegister(attempt, QStringLiteral("新名字"), QString(), 0, QStringLiteral("new-openid"),
+                                      replyInto(o), failureInto(o));
+    }
+    QTRY_COMPARE(m_server->heldReplyCount(), 1);
+    if (path == "/profile")
+        QCOMPARE(sessionCookies(), QStringList{m_account->lastSid()});
+
+    if (byLogout)
+        engine.logout();
+    else
+        engine.loginWithType(QNUserSourceTypeWeixin);
+    QTRY_COMPARE(m_server->unansweredRequestCount(role, path), 0);
+    QCOMPARE(sessionCookies(), QStringList());
+
+    m_server->releaseHeldReplies();
+    settle();
+    QVERIFY(m_env->flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(o->total(), 0);
+    QCOMPARE(sessionCookies(), QStringList());
+    QVERIFY(m_hud.calls().isEmpty());
 }
 
 // A run whose keychain keeps changes in memory only (the secrets out of reach at

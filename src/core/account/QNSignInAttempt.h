@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/net/LatestRequest.h"
+
+#include <QString>
+
+class DataTask;
+
+// One sign-in, whichever road it takes: the own account's, an outside account's, or
+// the user-name completion that makes an account for an outside one and signs it in.
+// Every road begins one through the account engine's loginWithType and hands it to the
+// loader's calls and the steps that follow them.
+//
+// The newest sign-in is the one that counts. Beginning one supersedes the one still
+// out, whatever road either came by, and so does a logout: the older one's requests
+// are cancelled on the wire, and its callbacks run no more, so it shows no message,
+// sets no login state, stores no account and posts no login result. The sessions its
+// server may still hand out never reach the cookie store, since the requests of a
+// sign-in put their reply's cookies there only when their answer is taken, while their
+// sign-in counts. A session it was handed before it was cut off (its login answered,
+// its profile read still out) has its cookie dropped again. A sign-in whose screen the
+// user merely left is not superseded: it completes, and says so wherever the user is.
+//
+// A value: copies name the same sign-in. Main thread only.
+class QNSignInAttempt
+{
+public:
+    // No sign-in: never current.
+    QNSignInAttempt() = default;
+
+    // Supersedes the sign-in under way, if any, and begins the next.
+    static QNSignInAttempt begin();
+    // Supersedes the sign-in under way, if any, without another.
+    static void supersede();
+
+    // No newer sign-in began and no logout came since this one began.
+    bool isCurrent() const;
+    // A task that carries a request of this sign-in: cancelled when it is superseded
+    // (at once when it already is).
+    void attach(DataTask *task) const;
+    // `then` wrapped so that it runs, with its arguments, only while this sign-in is
+    // current.
+    template <typename F>
+    auto whileCurrent(F then) const
+    {
+        return holder().answerStep(m_ticket, std::move(then));
+    }
+    // The server handed this sign-in the session `sid`, whose cookie is in the store
+    // now: dropped from there if the sign-in is superseded while requests of it are
+    // still out and the account engine has not taken the session up.
+    void handedSession(const QString &sid) const;
+
+private:
+    explicit QNSignInAttempt(LatestRequest::Ticket ticket)
+        : m_ticket(ticket)
+    {
+    }
+    static LatestRequest &holder();
+
+    LatestRequest::Ticket m_ticket = 0;
+};
