@@ -196,6 +196,12 @@ MarketStandIn::MarketStandIn(QObject *parent)
 
 MarketStandIn::~MarketStandIn() = default;
 
+QDateTime MarketStandIn::defaultChartMoment()
+{
+    // A Friday, a little after two in the afternoon: most of the day's line is drawn.
+    return QDateTime(QDate(2016, 7, 22), QTime(14, 5), QTimeZone(8 * 3600));
+}
+
 void MarketStandIn::buildStocks()
 {
     QSet<QString> names;
