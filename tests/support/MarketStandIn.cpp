@@ -262,6 +262,8 @@ void MarketStandIn::install(StandInServer &server, AccountStandIn *accounts)
         server.setHandler(role, path, [self, path, handler](const RecordedRequest &request) {
             if (!self)
                 return ScriptedReply::json(R"({"code":0,"msg":"unavailable"})", 503);
+            if (const auto scripted = self->m_scriptedReplies.constFind(path); scripted != self->m_scriptedReplies.cend())
+                return *scripted;
             if (self->m_scripted.contains(path)) {
                 const auto scripted = self->m_scripted.value(path);
                 return envelope(scripted.first, scripted.second);

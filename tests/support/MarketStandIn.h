@@ -76,7 +76,14 @@ public:
     // Answers `path` ("/mystock/add") with {"code": code, "msg": msg} instead of its
     // own logic, until cleared.
     void setScriptedCode(const QByteArray &path, int code, const QString &msg = QString());
-    void clearScriptedCode(const QByteArray &path) { m_scripted.remove(path); }
+    // Answers `path` ("/q.php") with `reply` (a dropped connection, an error page)
+    // instead of its own logic, until cleared with clearScriptedCode.
+    void setScriptedReply(const QByteArray &path, const ScriptedReply &reply) { m_scriptedReplies.insert(path, reply); }
+    void clearScriptedCode(const QByteArray &path)
+    {
+        m_scripted.remove(path);
+        m_scriptedReplies.remove(path);
+    }
     // The day so far of a stock as its quotes show it (price as last served).
     std::optional<MarketCharts::DayQuote> dayQuote(const QString &prefixedCode) const;
     int chartRequestCount() const { return m_chartRequests; }
@@ -130,6 +137,7 @@ private:
     QSet<QString> m_suspended;
     QHash<QString, QJsonArray> m_quoteOverrides;
     QHash<QByteArray, QPair<int, QString>> m_scripted;
+    QHash<QByteArray, ScriptedReply> m_scriptedReplies;
     bool m_quotesMove = true;
     int m_stockListCode = 1;
     int m_stockListRequests = 0;
