@@ -94,6 +94,8 @@ private:
                                             const QNStockItemPtr &preview = nullptr);
     void logIn(const QStringList &watchlist = MarketStandIn::defaultWatchlist());
     void waitForChart(int index);
+    // Three refreshes, each waited for: its quote asked and answered.
+    void threeRefreshes();
 
     ScreenFixture m_f;
     MarketStandIn *m_market = nullptr;
@@ -486,12 +488,9 @@ void tst_QNStockDetailViewController::watchlistButtonAfterAFailedRead()
     QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
     if (late) {
         // One read at a time: the refreshes meanwhile leave it be.
-        for (int tick = 1; tick <= 3; ++tick) {
-            RepeatingTimer::advanceManualClock(5s);
-            QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1 + tick);
-            QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
-        }
-        QVERIFY(m_f.flush());
+        threeRefreshes();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
         m_f.server().releaseHeldReplies();
     }
@@ -513,13 +512,21 @@ void tst_QNStockDetailViewController::watchlistButtonAfterAFailedRead()
     QCOMPARE(m_f.window()->childAt(centre), button);
     QVERIFY(Screenshot::pixelsLike(button, Qt::white) > 20);
 
-    for (int tick = 1; tick <= 3; ++tick) {
+    threeRefreshes();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+}
+
+void tst_QNStockDetailViewController::threeRefreshes()
+{
+    for (int tick = 0; tick < 3; ++tick) {
+        const qsizetype asked = m_f.requests(kQuotation, "/q.php").size();
         RepeatingTimer::advanceManualClock(5s);
-        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), 1 + tick);
+        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), asked + 1);
         QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
     }
     QVERIFY(m_f.flush());
-    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
 }
 
 void tst_QNStockDetailViewController::addAndRemove_data()
