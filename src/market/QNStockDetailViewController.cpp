@@ -279,6 +279,7 @@ void QNStockDetailViewController::loadUpdates(RefreshPace::Cause cause)
         return;
     // A chart on its way is left to land (refresh() lets it); the one shown stays.
     qn::refresh(m_compoundImageView);
+    readWatchlistForButton();
 
     if (!RefreshPace::shouldAsk(quotationModel()->isLoading(), cause))
         return;
@@ -307,10 +308,20 @@ void QNStockDetailViewController::configureNavigationBar()
         navigationItem()->setRightBarButtonItem(nullptr);
         return;
     }
+    m_watchlistButtonAwaitsRead = true;
+    readWatchlistForButton();
+}
+
+void QNStockDetailViewController::readWatchlistForButton()
+{
+    // One read at a time, however slow: a tick that finds one on its way leaves it be.
+    if (!m_watchlistButtonAwaitsRead || optionalListModel()->isLoadingOptionalStocks())
+        return;
     QPointer<QNStockDetailViewController> self(this);
     optionalListModel()->loadOptionalStocksOnSuccess([self](QNOptionalStocksListModel &model) {
         if (!self)
             return;
+        self->m_watchlistButtonAwaitsRead = false;
         self->showRightBarButtonItem(model.stockWithPrefixedCode(self->m_stockCode) ? self->deleteBarButtonItem()
                                                                                     : self->addBarButtonItem());
     });

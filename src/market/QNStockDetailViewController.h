@@ -43,10 +43,12 @@ class ScrollView;
 // replacement has arrived. A tab change gives up the chart on its way for the new
 // tab's. So no request is asked twice as the screen opens.
 //
-// The watchlist button is decided once, when the view loads. Adding and removing
-// report success only once the server has accepted; a refusal or a failed transfer
-// shows an error and keeps the button. While a change is on its way the button
-// shows faded and a tap on it is ignored.
+// The watchlist button is decided once, by the first read of the watchlist that
+// succeeds: one goes out when the view loads, and while none has (a time-out, a
+// dropped link, a refusal) each refresh asks again, one read at a time. Adding and
+// removing report success only once the server has accepted; a refusal or a failed
+// transfer shows an error and keeps the button. While a change is on its way the
+// button shows faded and a tap on it is ignored.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNStockDetailViewController : public QNBaseViewController
@@ -107,6 +109,8 @@ private:
     void stopUpdateTimer();
     void loadUpdates(RefreshPace::Cause cause);
     void configureNavigationBar();
+    // The read that decides the watchlist button, unless it is decided or on its way.
+    void readWatchlistForButton();
     void addButtonTouched();
     void deleteButtonTouched();
     void changeWatchlist(bool add);
@@ -133,4 +137,7 @@ private:
     QPointer<BarButtonItem> m_deleteBarButtonItem;
     QPointer<RepeatingTimer> m_updateTimer;
     bool m_watchlistChangePending = false;
+    // Signed in on a stock (not an index), the button waits for a read of the
+    // watchlist that answered: until then every refresh asks for one.
+    bool m_watchlistButtonAwaitsRead = false;
 };

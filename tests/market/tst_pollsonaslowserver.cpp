@@ -86,13 +86,12 @@ private Q_SLOTS:
     void everyAnswerIsPainted_data();
     void everyAnswerIsPainted();
     void aChartOnItsWayLeavesTheOneShown();
+    void anAnswerTheClientsWouldNotWaitForIsRefused();
 
 private:
-    void addLatencies();
     QNOptionalStocksTableViewCell *watchlistRow(int row) const;
     // The watchlist's quote requests (the index strip asks "q.php" too).
     int watchlistQuoteRequests() const;
-    bool settle() { return m_f.flush(); }
 
     ScreenFixture m_f;
     MarketStandIn *m_market = nullptr;
@@ -109,14 +108,6 @@ void tst_PollsOnASlowServer::init()
 void tst_PollsOnASlowServer::cleanup()
 {
     m_f.tearDown();
-}
-
-void tst_PollsOnASlowServer::addLatencies()
-{
-    QTest::addColumn<int>("latency"); // seconds
-    // Slower than the refresh; slower than three refreshes.
-    QTest::newRow("8 s late") << 8;
-    QTest::newRow("17 s late") << 17;
 }
 
 QNOptionalStocksTableViewCell *tst_PollsOnASlowServer::watchlistRow(int row) const
@@ -136,7 +127,14 @@ int tst_PollsOnASlowServer::watchlistQuoteRequests() const
 
 void tst_PollsOnASlowServer::watchlistRowsAndFigures_data()
 {
-    addLatencies();
+    QTest::addColumn<int>("latency");      // seconds
+    QTest::addColumn<int>("arrivalDelay"); // milliseconds of the wall clock
+    // Slower than the refresh; slower than three refreshes.
+    QTest::newRow("8 s late") << 8 << 0;
+    QTest::newRow("17 s late") << 17 << 0;
+    // What the application asks reaches the server a while after it was sent (a
+    // machine under load): each answer is still counted from the moment it was asked.
+    QTest::newRow("17 s late, requests reaching the server late") << 17 << 300;
 }
 
 // The list, its quotes and a suspension check come one after the other, each
@@ -144,6 +142,7 @@ void tst_PollsOnASlowServer::watchlistRowsAndFigures_data()
 void tst_PollsOnASlowServer::watchlistRowsAndFigures()
 {
     QFETCH(int, latency);
+    QFETCH(int, arrivalDelay);
     const std::chrono::seconds late(latency);
 
     m_market->setWatchlist(m_f.demoPhone(), {kMoutai, QStringLiteral("sz000001")});
@@ -152,6 +151,8 @@ void tst_PollsOnASlowServer::watchlistRowsAndFigures()
     m_market->setQuoteOverride(QStringLiteral("sz000001"), QJsonArray{"0", "10.52", "0", "0"});
     m_market->setSuspended(QStringLiteral("sz000001"), true);
     m_f.signIn();
+    m_f.server().setArrivalDelay(kWatchlist, arrivalDelay);
+    m_f.server().setArrivalDelay(kQuotation, arrivalDelay);
     LateReplies slow(m_f.server(), late);
     slow.add(kWatchlist, "/mystock/get");
     slow.add(kQuotation, "/q.php");
@@ -164,7 +165,7 @@ void tst_PollsOnASlowServer::watchlistRowsAndFigures()
     QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
 
     // The list comes: its names are painted while its quotes are on their way.
-    QVERIFY(slow.advance(late, [this] { return settle(); }));
+    QVERIFY(slow.advance(late));
     QTRY_COMPARE(screen->stocksTableView()->numberOfRows(0), 2);
     QTRY_VERIFY(watchlistRow(1));
     QCOMPARE(watchlistRow(0)->nameLabel()->text(), QStringLiteral("贵州茅台"));
@@ -175,11 +176,11 @@ void tst_PollsOnASlowServer::watchlistRowsAndFigures()
     QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
 
     // The quotes come: the figures are painted, then the suspension.
-    QVERIFY(slow.advance(late, [this] { return settle(); }));
+    QVERIFY(slow.advance(late));
     QTRY_COMPARE(watchlistRow(0)->priceLabel()->text(), QStringLiteral("1801.50"));
     QCOMPARE(watchlistRow(0)->changeRatioLabel()->text(), QStringLiteral("+1.78%"));
     QVERIFY(Screenshot::pixelsLike(watchlistRow(0)->priceLabel(), red()) > 20);
-    QVERIFY(slow.advance(late, [this] { return settle(); }));
+    QVERIFY(slow.advance(late));
     QTRY_COMPARE(watchlistRow(1)->changeRatioLabel()->text(), QStringLiteral("停牌"));
     QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
     QCOMPARE(m_f.requests(kQuotation, "/esp.php").size(), 1);
@@ -189,15 +190,15 @@ void tst_PollsOnASlowServer::watchlistRowsAndFigures()
     m_market->setQuoteOverride(kMoutai, QJsonArray{"1811.00", "1770.00", "41.00", "2.32"});
     QTRY_VERIFY(!screen->isRefreshingWatchlist());
     const qsizetype asked = m_f.requests(kWatchlist, "/mystock/get").size();
-    QVERIFY(slow.advance(5s, [this] { return settle(); }));
+    QVERIFY(slow.advance(5s));
     QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), asked + 1);
-    QVERIFY(slow.advance(late, [this] { return settle(); }));
+    QVERIFY(slow.advance(late));
     // The list has come when its quotes are asked.
     QTRY_COMPARE(watchlistQuoteRequests(), 2);
     QCOMPARE(watchlistRow(0)->priceLabel()->text(), QStringLiteral("1801.50"));
     QCOMPARE(watchlistRow(1)->changeRatioLabel()->text(), QStringLiteral("停牌"));
     QVERIFY(Screenshot::pixelsLike(watchlistRow(0)->priceLabel(), red()) > 20);
-    QVERIFY(slow.advance(late, [this] { return settle(); }));
+    QVERIFY(slow.advance(late));
     QTRY_COMPARE(watchlistRow(0)->priceLabel()->text(), QStringLiteral("1811.00"));
     Screenshot::save(m_f.window(), QStringLiteral("watchlist-slow-link"));
 }
@@ -266,10 +267,10 @@ void tst_PollsOnASlowServer::everyAnswerIsPainted()
         QTRY_COMPARE(m_f.requests(role, path).size(), 1);
 
     // A second short of the answer: nothing asked again, nothing to show yet.
-    QVERIFY(slow.advance(late - 1s, [this] { return settle(); }));
+    QVERIFY(slow.advance(late - 1s));
     for (const auto &[role, path] : asked)
         QCOMPARE(m_f.requests(role, path).size(), 1);
-    QVERIFY(slow.advance(1s, [this] { return settle(); }));
+    QVERIFY(slow.advance(1s));
 
     switch (Screen(screen)) {
     case ConceptBoard: {
@@ -323,19 +324,36 @@ void tst_PollsOnASlowServer::aChartOnItsWayLeavesTheOneShown()
 
     LateReplies slow(m_f.server(), 17s);
     slow.add(kChart, kMoutaiChart);
-    QVERIFY(slow.advance(5s, [this] { return settle(); }));
+    QVERIFY(slow.advance(5s));
     QTRY_COMPARE(m_f.requests(kChart, kMoutaiChart).size(), 2);
     QVERIFY(chart->isLoading());
-    QVERIFY(slow.advance(11s, [this] { return settle(); }));
+    QVERIFY(slow.advance(11s));
     QCOMPARE(m_f.requests(kChart, kMoutaiChart).size(), 2);
     QVERIFY(!chart->isActivityIndicatorVisible());
     QCOMPARE(chart->grab().toImage(), shown);
 
     // The answer comes 17 s after it was asked (a tick in between leaves it be).
-    QVERIFY(slow.advance(7s, [this] { return settle(); }));
+    QVERIFY(slow.advance(7s));
     QTRY_VERIFY(!chart->isLoading());
     QCOMPARE(m_f.requests(kChart, kMoutaiChart).size(), 2);
     QVERIFY(inkOf(chart) > chart->width() * chart->height() / 10);
+}
+
+// The clients give up on a request after their time-out on the wall clock, which the
+// test clock does not move: an answer held that long would claim what no user sees.
+void tst_PollsOnASlowServer::anAnswerTheClientsWouldNotWaitForIsRefused()
+{
+    QVERIFY(m_f.showStack(QStringLiteral("自选股")));
+    LateReplies tooLate(m_f.server(), LateReplies::clientTimeOut());
+    tooLate.add(kQuotation, "/q.php");
+    const QString limit = QString::number(LateReplies::clientTimeOut().count());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QRegularExpression::escape(QStringLiteral(
+                             "LateReplies: an answer %1 ms late comes after the clients' time-out of %1 ms").arg(limit))));
+    QVERIFY(!tooLate.advance(1s));
+
+    LateReplies late(m_f.server(), LateReplies::clientTimeOut() - 1s);
+    QVERIFY(late.advance(1s));
 }
 
 VELKO_TEST_MAIN(tst_PollsOnASlowServer)

@@ -33,6 +33,7 @@
 #include "support/Screenshot.h"
 #include "support/StockItemLists.h"
 #include "support/TestMain.h"
+#include "ui/BarButtonItemHelpers.h"
 #include "ui/QNNavigationController.h"
 
 #include <QJsonArray>
@@ -92,6 +93,8 @@ private Q_SLOTS:
     void deleteWithNothingTickedOrCancelled_data();
     void deleteWithNothingTickedOrCancelled();
     void addedStockAppendsARow();
+    void anEditAfterAFailedQuoteRoundStands_data();
+    void anEditAfterAFailedQuoteRoundStands();
     void logoutEmptiesTheTable();
 
 private:
@@ -936,6 +939,101 @@ void tst_QNOptionalStocksViewController::addedStockAppendsARow()
     search->searchBar()->insert(QStringLiteral("银行"));
     QVERIFY(search->dataMArray().size() > 10);
     saveScreenshot(QStringLiteral("add-stock-search"));
+}
+
+void tst_QNOptionalStocksViewController::anEditAfterAFailedQuoteRoundStands_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QStringList>("namesAfter");
+
+    const QStringList withoutVanke{"贵州茅台", "中国平安"};
+    QTest::newRow("swipe delete") << "swipe" << withoutVanke;
+    QTest::newRow("batch delete") << "batch" << withoutVanke;
+    QTest::newRow("added on the search screen") << "search" << QStringList{"贵州茅台", "万科A", "中国平安", "东方财富"};
+    QTest::newRow("deleted on the stock detail") << "detail" << withoutVanke;
+}
+
+// The quotes of one round fail (the next round owes them), then the user changes the
+// list: every round after that shows the list as changed, none brings back the list
+// read before the change.
+void tst_QNOptionalStocksViewController::anEditAfterAFailedQuoteRoundStands()
+{
+    QFETCH(QString, road);
+    QFETCH(QStringList, namesAfter);
+    logIn({"sh600519", "sz000002", "sh601318"});
+    QVERIFY(show());
+    waitForRows(3);
+
+    m_market->setScriptedReply("/q.php", ScriptedReply::json(R"({"error":"busy"})", 503));
+    m_f.server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(stockQuoteRequests().size(), 1);
+    QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+    m_market->clearScriptedCode("/q.php");
+    QCOMPARE(shownNames(), (QStringList{"贵州茅台", "万科A", "中国平安"}));
+
+    TableView *table = m_screen->stocksTableView();
+    NavigationController *stack = m_screen->navigationController();
+    if (road == u"swipe") {
+        QVERIFY(table->setRowSwipedOpen(IndexPath(0, 1), true));
+        QTest::mouseClick(cellAt(1)->actionButtons().first(), Qt::LeftButton);
+        QTRY_COMPARE(table->numberOfRows(0), 2);
+    } else if (road == u"batch") {
+        editButton()->sendTouchUpInside();
+        cellAt(1)->checkBoxButton()->sendTouchUpInside();
+        barButton(m_screen->navigationItem()->leftBarButtonItem(), "deleteButton")->sendTouchUpInside();
+        QVERIFY(AlertView::visibleAlerts().first()->tapButton(1));
+        QTRY_VERIFY(!m_screen->isEditing());
+        QCOMPARE(table->numberOfRows(0), 2);
+    } else if (road == u"search") {
+        barButton(m_screen->navigationItem()->rightBarButtonItem(), "optional_navigationbar_search")->sendTouchUpInside();
+        auto *add = qobject_cast<QNOptionalAddViewController *>(stack->topViewController());
+        QVERIFY(add);
+        QTRY_VERIFY(add->optionalAddStocksListModel()->hasLoadedList());
+        QNOptionalAddView *search = add->addView();
+        search->placeholderButton()->sendTouchUpInside();
+        QTRY_VERIFY(search->isSearchFieldEditing());
+        QTest::keyClicks(search->searchBar(), QStringLiteral("300059"));
+        auto *row = qobject_cast<QNOptionalAddStockTableViewCell *>(search->contentTableView()->cellForRow(IndexPath(0, 0)));
+        QVERIFY(row);
+        row->addButton()->sendTouchUpInside();
+        QTRY_COMPARE(m_screen->watchlist().size(), 4);
+        stack->popViewControllerAnimated(true);
+    } else {
+        QTest::mouseClick(cellAt(1), Qt::LeftButton);
+        auto *detail = qobject_cast<QNStockDetailViewController *>(stack->topViewController());
+        QVERIFY(detail);
+        const auto rightButton = [detail] {
+            BarButtonItem *item = detail->navigationItem()->rightBarButtonItem();
+            return item ? item->customView() : nullptr;
+        };
+        QTRY_VERIFY(rightButton() && qn::imageNameOfBarButton(rightButton()) == u"optional_circle_reduce");
+        QTest::mouseClick(rightButton(), Qt::LeftButton, {}, rightButton()->rect().center());
+        QTRY_VERIFY(qn::imageNameOfBarButton(rightButton()) == u"optional_circle_add");
+        stack->popViewControllerAnimated(true);
+    }
+    QTRY_COMPARE(m_market->watchlist(m_f.demoPhone()).size(), namesAfter.size());
+    const qsizetype readsBefore = m_f.requests(kWatchlist, "/mystock/get").size();
+
+    // Round after round, figures and all; the first reads the list again. Coming back
+    // to the screen refreshes at once.
+    const bool refreshedOnReturn = road == u"search" || road == u"detail";
+    if (refreshedOnReturn)
+        QVERIFY(m_screen->isRefreshingWatchlist());
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0 || !refreshedOnReturn)
+            RepeatingTimer::advanceManualClock(5s);
+        QTRY_VERIFY(!m_screen->isRefreshingWatchlist());
+        QCOMPARE(shownNames(), namesAfter);
+        QCOMPARE(table->numberOfRows(0), namesAfter.size());
+        QVERIFY(m_f.requests(kWatchlist, "/mystock/get").size() > readsBefore);
+        for (int row = 0; row < namesAfter.size(); ++row) {
+            const QString figure = namesAfter.at(row) == u"万科A" ? cellAt(row)->changeRatioLabel()->text()
+                                                                  : cellAt(row)->priceLabel()->text();
+            QVERIFY2(figure != u"0.00" && figure != u"---", qPrintable(namesAfter.at(row) + u' ' + figure));
+        }
+    }
+    saveScreenshot(QStringLiteral("watchlist-edit-after-failed-quotes-%1").arg(road));
 }
 
 void tst_QNOptionalStocksViewController::logoutEmptiesTheTable()

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void turnoverInTenThousandsOfYuan();
     void watchlistButton_data();
     void watchlistButton();
+    void watchlistButtonAfterAFailedRead_data();
+    void watchlistButtonAfterAFailedRead();
     void addAndRemove_data();
     void addAndRemove();
     void secondTapWhileChangingSendsNothing();
@@ -92,6 +94,8 @@ private:
                                             const QNStockItemPtr &preview = nullptr);
     void logIn(const QStringList &watchlist = MarketStandIn::defaultWatchlist());
     void waitForChart(int index);
+    // Three refreshes, each waited for: its quote asked and answered.
+    void threeRefreshes();
 
     ScreenFixture m_f;
     MarketStandIn *m_market = nullptr;
@@ -439,6 +443,90 @@ void tst_QNStockDetailViewController::watchlistButton()
         QCOMPARE(m_f.requests(kWatchlist).first().path, QByteArray("/mystock/get"));
     }
     QCOMPARE(m_f.requests(kWatchlist).size(), reads);
+}
+
+void tst_QNStockDetailViewController::watchlistButtonAfterAFailedRead_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("late"); // the failure comes three refreshes after the read
+    QTest::newRow("time-out") << "time-out" << false;
+    QTest::newRow("dropped link") << "dropped" << false;
+    QTest::newRow("error page") << "error page" << false;
+    QTest::newRow("error page, late") << "error page" << true;
+    QTest::newRow("refused") << "refused" << false;
+}
+
+// The read that decides the button fails as the screen opens; it is asked again on the
+// next refresh (not while it is on its way), and once the button has come, never again.
+void tst_QNStockDetailViewController::watchlistButtonAfterAFailedRead()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, late);
+    logIn({"sh600519", "sh600000"});
+    QNSessionManager &client = QNSessionManager::sharedMYSTOCKSessionManager();
+    const auto restoreTimeOut = qScopeGuard([&client] { client.requestSerializer()->setTimeoutInterval(60); });
+    if (failure == u"time-out") {
+        m_market->setScriptedReply("/mystock/get", [] {
+            ScriptedReply hung;
+            hung.neverAnswer = true;
+            return hung;
+        }());
+        client.requestSerializer()->setTimeoutInterval(0.3);
+    } else if (failure == u"dropped") {
+        ScriptedReply dropped;
+        dropped.closeWithoutReply = true;
+        m_market->setScriptedReply("/mystock/get", dropped);
+    } else if (failure == u"error page") {
+        m_market->setScriptedReply("/mystock/get", ScriptedReply::text("<html>busy</html>", "text/html", 502));
+    } else {
+        m_market->setScriptedCode("/mystock/get", 0, QStringLiteral("系统繁忙"));
+    }
+    if (late)
+        m_f.server().holdReplies(kWatchlist, "/mystock/get");
+    QVERIFY(showDetail(QStringLiteral("sh600000")));
+    QTRY_VERIFY(!m_f.requests(kWatchlist, "/mystock/get").isEmpty());
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+    if (late) {
+        // One read at a time: the refreshes meanwhile leave it be.
+        threeRefreshes();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+        m_f.server().releaseHeldReplies();
+    }
+    QTRY_VERIFY(!m_detail->optionalListModel()->isLoadingOptionalStocks());
+    QCOMPARE(imageNameOfRightItem(m_detail), QString());
+
+    client.requestSerializer()->setTimeoutInterval(60);
+    m_market->clearScriptedCode("/mystock/get");
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+    m_f.server().clearRequests();
+    RepeatingTimer::advanceManualClock(5s);
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_reduce"));
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    // Painted in the bar, where the user can tap it.
+    QWidget *button = m_detail->navigationItem()->rightBarButtonItem()->customView();
+    QTRY_VERIFY(button->isVisible());
+    const QPoint centre = button->mapTo(m_f.window(), button->rect().center());
+    QCOMPARE(m_f.window()->childAt(centre), button);
+    QVERIFY(Screenshot::pixelsLike(button, Qt::white) > 20);
+
+    threeRefreshes();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+}
+
+void tst_QNStockDetailViewController::threeRefreshes()
+{
+    for (int tick = 0; tick < 3; ++tick) {
+        const qsizetype asked = m_f.requests(kQuotation, "/q.php").size();
+        RepeatingTimer::advanceManualClock(5s);
+        QTRY_COMPARE(m_f.requests(kQuotation, "/q.php").size(), asked + 1);
+        QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+    }
+    QVERIFY(m_f.flush());
 }
 
 void tst_QNStockDetailViewController::addAndRemove_data()

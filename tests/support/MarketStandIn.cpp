@@ -196,6 +196,12 @@ MarketStandIn::MarketStandIn(QObject *parent)
 
 MarketStandIn::~MarketStandIn() = default;
 
+QDateTime MarketStandIn::defaultChartMoment()
+{
+    // A Friday, a little after two in the afternoon: most of the day's line is drawn.
+    return QDateTime(QDate(2016, 7, 22), QTime(14, 5), QTimeZone(8 * 3600));
+}
+
 void MarketStandIn::buildStocks()
 {
     QSet<QString> names;
@@ -256,6 +262,8 @@ void MarketStandIn::install(StandInServer &server, AccountStandIn *accounts)
         server.setHandler(role, path, [self, path, handler](const RecordedRequest &request) {
             if (!self)
                 return ScriptedReply::json(R"({"code":0,"msg":"unavailable"})", 503);
+            if (const auto scripted = self->m_scriptedReplies.constFind(path); scripted != self->m_scriptedReplies.cend())
+                return *scripted;
             if (self->m_scripted.contains(path)) {
                 const auto scripted = self->m_scripted.value(path);
                 return envelope(scripted.first, scripted.second);

@@ -76,19 +76,32 @@ public:
     // Answers `path` ("/mystock/add") with {"code": code, "msg": msg} instead of its
     // own logic, until cleared.
     void setScriptedCode(const QByteArray &path, int code, const QString &msg = QString());
-    void clearScriptedCode(const QByteArray &path) { m_scripted.remove(path); }
+    // Answers `path` ("/q.php") with `reply` (a dropped connection, an error page)
+    // instead of its own logic, until cleared with clearScriptedCode.
+    void setScriptedReply(const QByteArray &path, const ScriptedReply &reply) { m_scriptedReplies.insert(path, reply); }
+    void clearScriptedCode(const QByteArray &path)
+    {
+        m_scripted.remove(path);
+        m_scriptedReplies.remove(path);
+    }
     // The day so far of a stock as its quotes show it (price as last served).
     std::optional<MarketCharts::DayQuote> dayQuote(const QString &prefixedCode) const;
     int chartRequestCount() const { return m_chartRequests; }
-    // Draws the charts as at this Beijing date and time instead of now (tests that
-    // compare pictures); an invalid moment goes back to the clock.
+    // The charts are drawn as at this Beijing date and time: by default a fixed
+    // moment of a trading afternoon (defaultChartMoment()), so that what a test sees
+    // does not hang on the hour it runs at (shortly after the open the intraday line
+    // is a few minutes long). An invalid moment follows the clock, as the
+    // developer's stand-in program does.
     void setChartMoment(const QDateTime &beijingTime) { m_chartMoment = beijingTime; }
+    static QDateTime defaultChartMoment();
 
     // Today's sectors change in steps of 20 seconds from the stand-in's start: the
     // day begins with five of them, one more joins at every step until all thirteen
     // are hot, and a few stocks move from one of today's sectors to the next at
-    // every step. The earlier sectors stay as they are. setConceptStep() holds the
-    // day at one step (tests); std::nullopt gives it back to the clock.
+    // every step. The earlier sectors stay as they are. The day holds at the first
+    // step unless setConceptStep() gives it another, or std::nullopt gives it to the
+    // clock (the developer's stand-in program; a test must not hang on how long it
+    // has run).
     int conceptStep() const;
     void setConceptStep(std::optional<int> step) { m_conceptStep = step; }
     static int todayConceptCount(int step);
@@ -124,13 +137,14 @@ private:
     QSet<QString> m_suspended;
     QHash<QString, QJsonArray> m_quoteOverrides;
     QHash<QByteArray, QPair<int, QString>> m_scripted;
+    QHash<QByteArray, ScriptedReply> m_scriptedReplies;
     bool m_quotesMove = true;
     int m_stockListCode = 1;
     int m_stockListRequests = 0;
     int m_chartRequests = 0;
-    QDateTime m_chartMoment;
+    QDateTime m_chartMoment = defaultChartMoment();
     QElapsedTimer m_conceptClock;
-    std::optional<int> m_conceptStep;
+    std::optional<int> m_conceptStep = 0;
     mutable QByteArray m_stockListBody;
     QRandomGenerator m_random;
 };

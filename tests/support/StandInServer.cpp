@@ -237,7 +237,17 @@ void StandInServer::onNewConnection(const QString &role, QTcpServer *server)
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         m_buffers.insert(socket, {});
         m_roles.insert(socket, role);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, role] {
+            const int delay = m_arrivalDelays.value(role);
+            if (delay <= 0) {
+                onReadyRead(socket);
+                return;
+            }
+            QTimer::singleShot(delay, this, [this, socket = QPointer<QTcpSocket>(socket)] {
+                if (socket && m_buffers.contains(socket))
+                    onReadyRead(socket);
+            });
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
             m_roles.remove(socket);

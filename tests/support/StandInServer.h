@@ -87,6 +87,9 @@ public:
     // Every reply to that role goes out `ms` later than it would (on the wall clock:
     // running the application against a slow link by hand; tests hold and release).
     void setReplyDelay(const QString &role, int ms) { m_replyDelays.insert(role, ms); }
+    // Every request to that role is taken `ms` after its bytes arrive (on the wall
+    // clock): a machine so loaded that what a client sends reaches the server late.
+    void setArrivalDelay(const QString &role, int ms) { m_arrivalDelays.insert(role, ms); }
 
     // Replies for that role and path are made as usual but kept back until released,
     // so a test can act while a request is on its way (in the order they were held).
@@ -124,6 +127,7 @@ private:
     QHash<QString, QHash<QByteArray, Handler>> m_handlers;
     QHash<QString, Handler> m_defaults;
     QHash<QString, int> m_replyDelays;
+    QHash<QString, int> m_arrivalDelays;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QTcpSocket *, QString> m_roles;
     QList<RecordedRequest> m_requests;

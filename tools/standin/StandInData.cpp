@@ -49,7 +49,11 @@ void StandInData::install()
     // The live tab's three article pages, which share through the page's script object.
     (new ArticlePagesStandIn(m_server, this))->install();
     // Quotes, watchlists per account, the stock list, the concept sectors and the stock charts.
-    (new MarketStandIn(this))->install(*m_server, account);
+    auto *market = new MarketStandIn(this);
+    // The charts and today's sectors follow the clock here, as a day on the market does.
+    market->setChartMoment(QDateTime());
+    market->setConceptStep(std::nullopt);
+    market->install(*m_server, account);
     // Keyword and stock subscriptions per account, and the recommended hot words.
     (new SubscriptionStandIn(this))->install(*m_server, account);
     // Points with the daily sign-in, avatar uploads and pictures, feedback and the help pages.

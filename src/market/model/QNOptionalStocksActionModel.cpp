@@ -43,6 +43,7 @@ void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success 
     DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
         "GET", QStringLiteral("mystock/add"), parameters, true,
         [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            QNOptionalStocksListModel::noteWatchlistChangeAnswered();
             // Gone with its screen: whatever the callbacks would touch is gone too.
             if (!self)
                 return;

@@ -124,6 +124,8 @@ void QNOptionalStocksListModel::sendChange(Operation operation, const QString &p
         .dataTaskWithMethod("GET", path, parameters, true,
                             [self, operation, success, failure](const HTTPURLResponse &, const QJsonValue &object,
                                                                 const Error &error) {
+                                // Whoever asked, whether or not it is still there to hear.
+                                noteWatchlistChangeAnswered();
                                 if (!self)
                                     return;
                                 const std::optional<Error> refusal = refusalOf(operation, object, error, bool(failure));
@@ -164,8 +166,9 @@ void QNOptionalStocksListModel::readOptionalStocks(LatestRequest::Ticket ticket,
         if (failure)
             failure(*this, refusal);
     });
-    auto accepted = m_read.answerStep(ticket, [this, stored](const QJsonValue &data) {
+    auto accepted = m_read.answerStep(ticket, [this, stored, asked = stampNow()](const QJsonValue &data) {
         m_optionalStocks = optionalStocksItemsFromResponse(data);
+        m_storedListStamp = asked;
         m_hasLoaded = true;
         stored();
     });
@@ -196,10 +199,15 @@ void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Fai
                        std::move(failure));
 }
 
+QNOptionalStocksListModel::ListStamp QNOptionalStocksListModel::stampNow()
+{
+    return {QNAuthManagementEngine::sharedEngine().sessionRequests().generation(), s_watchlistEdition};
+}
+
 void QNOptionalStocksListModel::cancelLoadingOptionalStocks()
 {
     m_read.cancel();
-    m_quotationsOwed.reset();
+    m_storedListAwaitsQuotations = false;
 }
 
 void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotation, Success success, Failure failure,
@@ -215,16 +223,26 @@ void QNOptionalStocksListModel::loadOptionalStocksWithQuotation(bool withQuotati
         return;
     const LatestRequest::Ticket ticket = m_read.begin();
     // Against a slow server another read first would put the figures off by a round
-    // trip more; the list the quotations failed for is recent enough, if it is the
-    // present session's.
-    const std::optional<quint64> owed = std::exchange(m_quotationsOwed, std::nullopt);
-    if (owed && *owed == QNAuthManagementEngine::sharedEngine().sessionRequests().generation()) {
+    // trip more; the list the quotations failed for is recent enough while nothing
+    // has changed the watchlist since.
+    if (std::exchange(m_storedListAwaitsQuotations, false) && storedListStands()) {
         joinQuotations(ticket, std::move(success), std::move(failure), std::move(progress));
         return;
     }
+    readThenJoinQuotations(ticket, std::move(success), std::move(failure), std::move(progress));
+}
+
+void QNOptionalStocksListModel::readThenJoinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure,
+                                                       Progress progress)
+{
     readOptionalStocks(
         ticket,
         [this, ticket, success, failure, progress] {
+            // The server may have read the list before a change answered meanwhile.
+            if (!storedListStands()) {
+                readThenJoinQuotations(ticket, success, failure, progress);
+                return;
+            }
             if (progress)
                 progress(*this, RefreshStep::ListStored);
             // The caller may have left or started another read meanwhile.
@@ -249,7 +267,15 @@ void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Suc
     const std::function<void()> finish = m_read.answer(ticket, [this, success] { success(*this); });
     DataTask *quotes = quotationListModel().loadSimpleQuotations(
         codes,
-        m_read.answerStep(ticket, [this, ticket, finish, progress](QNStockQuotationsListModel &quotations) {
+        m_read.answerStep(ticket, [this, ticket, success, failure, finish,
+                                   progress](QNStockQuotationsListModel &quotations) {
+            // A change of the watchlist answered while the quotes were on their way
+            // (made on another screen, say): the list they were asked for is no
+            // longer the server's.
+            if (!storedListStands()) {
+                readThenJoinQuotations(ticket, success, failure, progress);
+                return;
+            }
             // Applied to the list as it is now: a caller may have edited it while
             // the quotes were on their way.
             QNStockItemList toCheck;
@@ -284,7 +310,7 @@ void QNOptionalStocksListModel::joinQuotations(LatestRequest::Ticket ticket, Suc
             leave();
         }),
         m_read.answer(ticket, [this, failure](QNStockQuotationsListModel &, const Error &error) {
-            m_quotationsOwed = QNAuthManagementEngine::sharedEngine().sessionRequests().generation();
+            m_storedListAwaitsQuotations = true;
             if (failure)
                 failure(*this, error);
         }));

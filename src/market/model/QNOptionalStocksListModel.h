@@ -94,7 +94,13 @@ public:
     // shows each as it lands. A stock that has a price other than "0" is not
     // suspended. A cycle whose quotations failed after its list was stored is taken
     // up at that step by the next call: it asks the quotations of the stored list
-    // without reading the list again (the read after that reads it as usual).
+    // without reading the list again (the read after that reads it as usual), as
+    // long as that list still stands for the server's: read under the present
+    // session and before the last change of the watchlist was answered (see
+    // watchlistEdition()). A cycle whose list no longer stands by the time it is
+    // stored or its quotations come reads the list again before it reports: a list
+    // read before a change would put back a stock the user just removed, or drop one
+    // just added.
     void loadOptionalStocksWithQuotation(bool withQuotation, Success success = Success(), Failure failure = Failure(),
                                          Progress progress = Progress());
 
@@ -109,6 +115,15 @@ public:
     // Returns the task that carries the question, null when nothing was sent.
     DataTask *judgeStockWhetherSuspended(const QString &code, SuspensionSuccess success,
                                          SuspensionFailure failure = SuspensionFailure());
+
+    // Counts the changes of the watchlist this process has asked of the server, from
+    // any screen and through any model (this one's add and delete, the action model's
+    // add): one more each time such a request is answered, whatever the answer (a
+    // failed transfer may have reached the server all the same). A list read while
+    // the count stood lower may lack what changed.
+    static quint64 watchlistEdition() { return s_watchlistEdition; }
+    // For every model that changes the watchlist: a change has been answered.
+    static void noteWatchlistChangeAnswered() { ++s_watchlistEdition; }
 
     // The first record whose code contains the digits of `code` (case-insensitive),
     // or null.
@@ -138,13 +153,32 @@ private:
     // with the ticket still current, which ends the read or takes it a step further.
     void readOptionalStocks(LatestRequest::Ticket ticket, std::function<void()> stored, Failure failure);
     QNStockItemList optionalStocksItemsFromResponse(const QJsonValue &data);
+    // A read with quotations from its first step: the list, then its quotations.
+    void readThenJoinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure, Progress progress);
     void joinQuotations(LatestRequest::Ticket ticket, Success success, Failure failure, Progress progress);
+
+    // When the stored list was read: the session, and the watchlist's edition as the
+    // read was asked.
+    struct ListStamp {
+        quint64 session = 0;
+        quint64 edition = 0;
+        bool operator==(const ListStamp &) const = default;
+    };
+    static ListStamp stampNow();
+    // Whether the stored list may still stand for the server's: no change of the
+    // watchlist answered, and the same session, since it was read.
+    bool storedListStands() const { return m_storedListStamp == stampNow(); }
 
     QNStockItemList m_optionalStocks;
     bool m_hasLoaded = false;
-    // The list stored by the last read with quotations still waits for them (its
-    // quotation step failed): the session's generation it was read in.
-    std::optional<quint64> m_quotationsOwed;
+    ListStamp m_storedListStamp;
+    // Set when a read with quotations stored its list but its quotations failed: the
+    // next read with quotations then starts at the quotations of that list, if it
+    // still stands (storedListStands()), instead of reading the list again. That
+    // next read clears it, whichever way it starts; so does a cancellation.
+    bool m_storedListAwaitsQuotations = false;
     LatestRequest m_read;
     QPointer<QNStockQuotationsListModel> m_quotationListModel;
+
+    static inline quint64 s_watchlistEdition = 0;
 };

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void chartsRefuseUnknownPaths_data();
     void chartsRefuseUnknownPaths();
     void chartsFollowTheMovingQuote();
+    void chartsDoNotFollowTheTimeOfDay();
     void chartSeriesMeetTheQuote();
 };
 
@@ -239,6 +240,27 @@ void tst_MarketStandIn::chartsFollowTheMovingQuote()
     while (market.dayQuote(QStringLiteral("sh600000"))->price == priceBefore)
         QCOMPARE(fetch(env.server().baseAddress(QStringLiteral("quotation")) + QStringLiteral("/q.php?l=sh600000&f=json")).status, 200);
     QVERIFY(fetch(chart).body != before);
+}
+
+// What a test is shown does not hang on the hour it runs at: by default every chart
+// is drawn as at one trading afternoon, with most of the day's line.
+void tst_MarketStandIn::chartsDoNotFollowTheTimeOfDay()
+{
+    StandInEnvironment env;
+    MarketStandIn market;
+    market.install(env.server());
+    const QDateTime moment = MarketStandIn::defaultChartMoment();
+    QVERIFY(moment.date().dayOfWeek() <= 5);
+    QVERIFY(MarketCharts::elapsedTradingMinutes(moment.time().hour() * 60 + moment.time().minute()) > 150);
+    const QString base = env.server().baseAddress(QStringLiteral("chart"));
+    const QStringList charts{base + QStringLiteral("/appnews/astock_d/min/sz000002.gif"),
+                             base + QStringLiteral("/appnews/astock_d/kline/sh600000.gif")};
+    QList<QByteArray> byDefault;
+    for (const QString &chart : charts)
+        byDefault << fetch(chart).body;
+    market.setChartMoment(moment);
+    for (qsizetype i = 0; i < charts.size(); ++i)
+        QCOMPARE(fetch(charts.at(i)).body, byDefault.at(i));
 }
 
 void tst_MarketStandIn::chartSeriesMeetTheQuote()

@@ -3,6 +3,7 @@
 #include "core/net/InvalidLoginState.h"
 #include "core/net/QNSessionManager.h"
 #include "market/model/QNOptionalAddStocksListModel.h"
+#include "market/model/QNOptionalStocksActionModel.h"
 #include "market/model/QNOptionalStocksListModel.h"
 #include "market/model/QNStockQuotationsListModel.h"
 #include "market/model/StockCodeHelpers.h"
@@ -87,6 +88,9 @@ private Q_SLOTS:
     void joinedRefreshFailures();
     void joinedRefreshReportsEachStep();
     void failedQuotesAreAskedAgainAlone();
+    void aChangeOfTheWatchlistEndsTheOwedQuotes_data();
+    void aChangeOfTheWatchlistEndsTheOwedQuotes();
+    void aChangeWhileTheQuotesAreOnTheirWayReadsTheListAgain();
     void joinedRefreshNeedsSuccessCallback();
     void suspensionCheck_data();
     void suspensionCheck();
@@ -677,6 +681,97 @@ void tst_QNOptionalStocksListModel::failedQuotesAreAskedAgainAlone()
     outcome = run("readWithQuotation", {});
     QTRY_COMPARE(outcome->successes, 1);
     QCOMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+}
+
+void tst_QNOptionalStocksListModel::aChangeOfTheWatchlistEndsTheOwedQuotes_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("listAfter"); // on the server
+
+    const QStringList three{"sh600519", "sz000002", "sh601318"};
+    QTest::newRow("deleted through this model") << "delete here" << QStringList{"sh600519", "sh601318"};
+    QTest::newRow("added through another model") << "add elsewhere" << (three + QStringList{"sz300059"});
+    QTest::newRow("deleted through another model") << "delete elsewhere" << QStringList{"sh600519", "sh601318"};
+    QTest::newRow("added through the action model") << "action add" << (three + QStringList{"sz300059"});
+    // The server may have taken it all the same.
+    QTest::newRow("a delete whose answer was lost") << "lost delete" << QStringList{"sh600519", "sh601318"};
+}
+
+// Quotes owed for a stored list are asked for that list only while nothing has
+// changed the watchlist since it was read: after a change, from any screen, the next
+// call reads the list again.
+void tst_QNOptionalStocksListModel::aChangeOfTheWatchlistEndsTheOwedQuotes()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, listAfter);
+    m_market->setWatchlist(kPhone, {"sh600519", "sz000002", "sh601318"});
+    m_env->server().setReply(kQuotation, "/q.php", closedConnection());
+    auto outcome = run("readWithQuotation", {});
+    QTRY_COMPARE(outcome->failures, 1);
+    m_market->install(m_env->server());
+
+    QNOptionalStocksListModel other;
+    QNOptionalStocksActionModel action;
+    bool answered = false;
+    const auto done = [&answered](auto &&...) { answered = true; };
+    if (change == u"delete here") {
+        m_model->deleteOptionalStock(QStringLiteral("sz000002"), done, done);
+    } else if (change == u"add elsewhere") {
+        other.addOptionalStock(QStringLiteral("300059"), done, done);
+    } else if (change == u"delete elsewhere") {
+        other.deleteOptionalStock(QStringLiteral("sz000002"), done, done);
+    } else if (change == u"action add") {
+        action.addOptionalStock(QStringLiteral("sz300059"), done, done);
+    } else {
+        // Taken by the server, but the answer never reaches the client.
+        m_env->server().setHandler(kWatchlist, "/mystock/dels", [this](const RecordedRequest &) {
+            m_market->setWatchlist(kPhone, {"sh600519", "sh601318"});
+            ScriptedReply lost;
+            lost.closeWithoutReply = true;
+            return lost;
+        });
+        other.deleteOptionalStock(QStringLiteral("sz000002"), done, done);
+    }
+    QTRY_VERIFY(answered);
+    QCOMPARE(m_market->watchlist(kPhone), listAfter);
+
+    m_env->server().clearRequests();
+    outcome = run("readWithQuotation", {});
+    QTRY_COMPARE(outcome->successes, 1);
+    QCOMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 1);
+    QCOMPARE(codesOf(m_model->optionalStocks()), listAfter);
+    for (const QNStockItemPtr &stock : m_model->optionalStocks())
+        QVERIFY(stock->quotation());
+}
+
+// A change answered while the quotes of a stored list are on their way: the list
+// they were asked for is out of date, so the refresh reads it again before it
+// reports the quotes joined.
+void tst_QNOptionalStocksListModel::aChangeWhileTheQuotesAreOnTheirWayReadsTheListAgain()
+{
+    m_market->setWatchlist(kPhone, {"sh600519", "sz000002", "sh601318"});
+    m_env->server().holdReplies(kQuotation, "/q.php");
+    QList<QStringList> joined;
+    int successes = 0;
+    m_model->loadOptionalStocksWithQuotation(
+        true, [&successes](QNOptionalStocksListModel &) { ++successes; }, {},
+        [&joined](QNOptionalStocksListModel &model, QNOptionalStocksListModel::RefreshStep step) {
+            if (step == QNOptionalStocksListModel::RefreshStep::QuotationsJoined)
+                joined << codesOf(model.optionalStocks());
+        });
+    QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
+
+    QNOptionalStocksListModel other;
+    bool deleted = false;
+    other.deleteOptionalStock(QStringLiteral("sz000002"), [&deleted](QNOptionalStocksListModel &) { deleted = true; });
+    QTRY_VERIFY(deleted);
+    m_env->server().releaseHeldReplies();
+
+    QTRY_COMPARE(successes, 1);
+    QCOMPARE(m_env->server().requests(kWatchlist, "/mystock/get").size(), 2);
+    QCOMPARE(joined, QList<QStringList>{(QStringList{"sh600519", "sh601318"})});
+    QCOMPARE(codesOf(m_model->optionalStocks()), (QStringList{"sh600519", "sh601318"}));
+    QVERIFY(m_model->optionalStocks().first()->quotation());
 }
 
 void tst_QNOptionalStocksListModel::joinedRefreshNeedsSuccessCallback()
