@@ -1,6 +1,7 @@
 #include "platform/ui/CropView.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/OverlayFocus.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +27,7 @@ CropView::CropView(const QImage &image, Style style, QWidget *parent)
     , m_image(image)
     , m_style(style)
     , m_center(image.width() / 2.0, image.height() / 2.0)
+    , m_focus(new OverlayFocus(this))
 {
     setObjectName(QStringLiteral("CropView"));
     // The keys the sheets and alerts take: Escape gives up, Return hands over.
@@ -60,9 +62,7 @@ void CropView::show(QWidget *window)
     setGeometry(window->rect());
     QWidget::show();
     raise();
-    QWidget *focus = window->focusWidget();
-    m_previousFocus = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
-    setFocus(Qt::OtherFocusReason);
+    m_focus->take();
 }
 
 QList<CropView *> CropView::visibleCropViews()
@@ -145,11 +145,8 @@ void CropView::finish()
     shown().removeAll(QPointer<CropView>(this));
     if (m_window)
         m_window->removeEventFilter(this);
-    // Back to where the user was, before hiding would hand the focus to the next
-    // widget in the chain.
-    QWidget *focus = QApplication::focusWidget();
-    if (m_previousFocus && m_previousFocus->isVisible() && (focus == this || isAncestorOf(focus)))
-        m_previousFocus->setFocus(Qt::OtherFocusReason);
+    // Before hiding would hand the focus to the next widget in the chain.
+    m_focus->giveBack();
     hide();
     deleteLater();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class Button;
+class OverlayFocus;
 
 // A full-window crop screen: the picture under a dimmed mask with a square hole
 // (drawn as a circle in the circular style), moved by dragging and zoomed with the
@@ -71,6 +72,6 @@ private:
     std::function<void(const QImage &)> m_didCrop;
     std::function<void()> m_didCancel;
     QPointer<QWidget> m_window;
-    QPointer<QWidget> m_previousFocus;
+    OverlayFocus *m_focus;
     bool m_finished = false;
 };

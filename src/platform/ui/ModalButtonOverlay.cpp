@@ -1,6 +1,7 @@
 #include "platform/ui/ModalButtonOverlay.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/OverlayFocus.h"
 #include "platform/ui/PointerShield.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ QWidget *defaultWindow()
 ModalButtonOverlay::ModalButtonOverlay(Callback callback)
     : QWidget(nullptr)
     , m_callback(std::move(callback))
+    , m_focus(new OverlayFocus(this))
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -102,12 +104,7 @@ void ModalButtonOverlay::present(QWidget *view)
     layoutContents();
     QWidget::show();
     raise();
-    QWidget *focus = host->focusWidget();
-    m_previousFocus = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
-    // Shown from the answer of another: the focus goes back where that one found it.
-    if (auto *other = qobject_cast<ModalButtonOverlay *>(m_previousFocus.data()))
-        m_previousFocus = other->m_previousFocus;
-    setFocus(Qt::OtherFocusReason);
+    m_focus->take();
     setFocusedButtonIndex(preferredButtonIndex());
 }
 
@@ -146,10 +143,8 @@ void ModalButtonOverlay::finish(bool byPointer)
 {
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
-    // Unless the answer put it somewhere else (the next alert, a text field).
-    QWidget *focus = parentWidget() ? parentWidget()->focusWidget() : nullptr;
-    if (m_previousFocus && (!focus || focus == this) && m_previousFocus->isVisible())
-        m_previousFocus->setFocus(Qt::OtherFocusReason);
+    if (parentWidget())
+        m_focus->giveBack();
     // Laid after the answer, so that it lies over a next question the answer showed too.
     if (byPointer && parentWidget())
         PointerShield::holdOver(parentWidget());

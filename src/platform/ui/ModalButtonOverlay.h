@@ -6,6 +6,7 @@
 #include <functional>
 
 class Button;
+class OverlayFocus;
 
 // What alerts and action sheets share: a dimmed overlay over a window holding
 // buttons, answered once. A tap calls the callback with the button's index, then
@@ -85,7 +86,7 @@ private:
     Callback m_callback;
     QWidget *m_focusRing = nullptr;
     int m_focusIndex = -1;
-    QPointer<QWidget> m_previousFocus;
+    OverlayFocus *m_focus;
     bool m_shown = false;
     bool m_answered = false;
 };

@@ -1,3 +1,4 @@
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/CropView.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
@@ -126,11 +127,14 @@ void tst_CropView::keysAnswer_data()
 {
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("outcome"); // "cancelled", "cropped" or "open"
-    QTest::newRow("Escape is 取消") << QList<int>{Qt::Key_Escape} << "cancelled";
-    QTest::newRow("Return is 完成") << QList<int>{Qt::Key_Return} << "cropped";
-    QTest::newRow("Enter is 完成") << QList<int>{Qt::Key_Enter} << "cropped";
-    QTest::newRow("Tab stays on the screen") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << "cancelled";
-    QTest::newRow("another key") << QList<int>{Qt::Key_A} << "open";
+    QTest::addColumn<bool>("fromASheet"); // shown from the answer of a sheet, as the avatar's
+    QTest::newRow("Escape is 取消") << QList<int>{Qt::Key_Escape} << "cancelled" << false;
+    QTest::newRow("Return is 完成") << QList<int>{Qt::Key_Return} << "cropped" << false;
+    QTest::newRow("Enter is 完成") << QList<int>{Qt::Key_Enter} << "cropped" << false;
+    QTest::newRow("Tab stays on the screen") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << "cancelled" << false;
+    QTest::newRow("another key") << QList<int>{Qt::Key_A} << "open" << false;
+    QTest::newRow("Escape, shown from a sheet") << QList<int>{Qt::Key_Escape} << "cancelled" << true;
+    QTest::newRow("Return, shown from a sheet") << QList<int>{Qt::Key_Return} << "cropped" << true;
 }
 
 // Keys typed while the crop screen shows, as from the keyboard: the window hands them
@@ -140,6 +144,7 @@ void tst_CropView::keysAnswer()
 {
     QFETCH(QList<int>, keys);
     QFETCH(QString, outcome);
+    QFETCH(bool, fromASheet);
     // The second field of a form has the focus.
     auto *first = new QLineEdit(m_window);
     first->show();
@@ -156,7 +161,20 @@ void tst_CropView::keysAnswer()
     QList<QImage> cropped;
     view->setDidFinishCancelled([&cancelled] { ++cancelled; });
     view->setDidCropToImage([&cropped](const QImage &image) { cropped << image; });
-    view->show(m_window);
+    if (fromASheet) {
+        auto *sheet = new ActionSheet(QString(), QStringLiteral("取消"), QString(), {QStringLiteral("从相册中选取")},
+                                      [this, view](int index) {
+                                          if (index == 0)
+                                              view->show(m_window);
+                                      });
+        sheet->showInView(m_window);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(sheet->focusedButtonIndex(), 0);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+        QVERIFY(view->isVisible());
+    } else {
+        view->show(m_window);
+    }
     QPointer<CropView> guard(view);
     for (int key : std::as_const(keys))
         QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
