@@ -20,7 +20,6 @@ public:
     QJsonValue responseObjectForResponse(const HTTPURLResponse &response, const QByteArray &data,
                                          Error *error) override;
 
-    bool requiresObject() const { return m_requiresObject; }
     void setRequiresObject(bool on) { m_requiresObject = on; }
 
 protected:

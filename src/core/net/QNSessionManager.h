@@ -40,16 +40,16 @@ public:
                                  DataTaskCompletion completionHandler);
     DataTask *dataTaskWithMethod(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
                                  bool needAuthentication, DataTaskCompletion completionHandler);
+    // As dataTaskWithMethod, for a reply that need not be a JSON object: a 2xx reply
+    // without "{" comes as its text, an empty one as no object, neither with an error.
+    DataTask *dataTaskTakingAnyReply(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
+                                     bool needAuthentication, DataTaskCompletion completionHandler);
     // As dataTaskWithMethod without authentication, for a request about a session
     // other than the one the cookie store may hold by the time the answer comes: it
     // carries no cookie of the store (whose session cookie may be a newer session's)
     // and keeps none its reply sets (a server that clears its session cookie as it
     // ends a session would clear the newer one). `cookieHeader`, when not empty, goes
     // along as the request's "Cookie" header, as given.
-    // As dataTaskWithMethod, for a reply that need not be a JSON object: a 2xx reply
-    // without "{" comes as its text, an empty one as no object, neither with an error.
-    DataTask *dataTaskTakingAnyReply(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
-                                     bool needAuthentication, DataTaskCompletion completionHandler);
     DataTask *dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
                                      const QByteArray &cookieHeader, DataTaskCompletion completionHandler);
 

@@ -201,7 +201,7 @@ void QNOptionalStocksListModel::loadOptionalStocksOnSuccess(Success success, Fai
 
 QNOptionalStocksListModel::ListStamp QNOptionalStocksListModel::stampNow()
 {
-    return {QNAuthManagementEngine::sharedEngine().sessionRequests().generation(), s_watchlistEdition};
+    return {QNAuthManagementEngine::sharedEngine().sessionRequests().generation(), watchlistEdition()};
 }
 
 void QNOptionalStocksListModel::cancelLoadingOptionalStocks()

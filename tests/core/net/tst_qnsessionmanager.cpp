@@ -38,7 +38,8 @@ Outcome run(QNSessionManager &client, const QByteArray &method, const QString &p
     DataTask *task = asking == TakingAnyReply ? client.dataTaskTakingAnyReply(method, path, params, auth, completion)
                                               : client.dataTaskWithMethod(method, path, params, auth, completion);
     task->resume();
-    QTest::qWaitFor([&] { return outcome->calls > 0; }, 10000);
+    // The callers compare the count: none is a failure there.
+    (void)QTest::qWaitFor([&] { return outcome->calls > 0; }, 10000);
     QTest::qWait(20); // a second completion would arrive here
     return *outcome;
 }
