@@ -4,6 +4,7 @@
 #include "core/foundation/QNValidator.h"
 #include "core/net/QNReplyEnvelope.h"
 #include "market/model/StockListReplyReader.h"
+#include "platform/net/RequestSerializer.h"
 #include "platform/net/SessionManager.h"
 
 #include <QAbstractNetworkCache>
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 namespace {
+
+constexpr int kStallTimeoutMs = int(kDefaultTimeoutInterval * 1000);
 
 Error transportError(const QNetworkReply *reply)
 {
@@ -175,9 +178,12 @@ void QNOptionalAddStocksListModel::loadOptionalAddStocksOnSuccess(Success succes
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A link that stalls is given up after a minute, as the shared clients give up
+    // theirs. The list is the largest answer the application asks for, so a slow link
+    // gets longer than they give in all; but a server that sends a few bytes a second
+    // would otherwise hold the search's list for as long as it likes.
+    request.setTransferTimeout(kStallTimeoutMs);
     QNetworkReply *reply = SessionManager::sharedNetworkAccessManager().get(request);
-    // Counted from the start, as the shared clients count theirs: a server that sends a
-    // few bytes a second would otherwise hold the search's list for as long as it likes.
     QTimer::singleShot(m_timeout, reply, [reply] { reply->abort(); });
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this,

@@ -2,7 +2,6 @@
 
 #include "market/model/QNOptionalAddStocksItem.h"
 #include "platform/foundation/Error.h"
-#include "platform/net/RequestSerializer.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -26,8 +25,9 @@ class QNetworkReply;
 //   Should the fetch fail or be refused while an older stored list exists, that
 //   list is used (success); with nothing stored, a transport failure reaches the
 //   failure callback and a refused or unreadable reply leaves the list as it was
-//   and still reaches the success callback. An answer that breaks off, or is not
-//   all there timeout() after the fetch started, counts as a transport failure.
+//   and still reaches the success callback. An answer that breaks off, stalls for a
+//   minute or is not all there timeout() after the fetch started counts as a
+//   transport failure.
 //
 // Main thread only; network completions arrive on the main thread, and not at all
 // once the model is gone.
@@ -52,7 +52,8 @@ public:
 
     static QUrl stockListURL();
 
-    // How long a fetch may take in all (a minute, as the shared clients' requests).
+    // How long a fetch may take in all: five minutes, some 600 bytes a second for the
+    // whole list.
     std::chrono::milliseconds timeout() const { return m_timeout; }
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
@@ -82,5 +83,5 @@ private:
 
     QNOptionalAddStocksItemList m_optionalAddListItem;
     bool m_hasLoaded = false;
-    std::chrono::milliseconds m_timeout{qint64(kDefaultTimeoutInterval * 1000)};
+    std::chrono::milliseconds m_timeout{std::chrono::minutes(5)};
 };

@@ -133,7 +133,7 @@ void tst_MarketStandIn::conceptsChangeDuringTheDay()
         bool loaded = false;
         model.loadOnSuccess([&](QNBaseListModel &) { loaded = true; });
         // A list that never came stays empty and fails the counts below.
-        QTest::qWaitFor([&loaded] { return loaded; }, 10000);
+        (void)QTest::qWaitFor([&loaded] { return loaded; }, 10000);
         return std::make_pair(model.todayConcepts(), model.historyConcepts());
     };
     // The sector that holds a stock, by name (empty when none does).
