@@ -372,8 +372,9 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     case Meanwhile::SignInOutThenRefused:
     case Meanwhile::SignInOutThenSignedIn:
         m_server->holdReplies(QStringLiteral("account"), "/user/dologin");
-        signInOnTheScreen(other.phone, meanwhile == Meanwhile::SignInOutThenSignedIn ? other.password
-                                                                                     : QStringLiteral("not-the-password"));
+        signInOnTheScreen(other.phone, meanwhile == Meanwhile::SignInOutThenSignedIn
+                                           ? other.password
+                                           : QStringLiteral("not-the-password"));
         QTRY_COMPARE(m_server->heldReplyCount(), 1);
         break;
     }

@@ -25,6 +25,12 @@
 #include <QtTest>
 
 namespace {
+
+// A sign-in begun as the screens begin one, through the account engine.
+QNSignInAttempt beginSignIn(int type = QNUserSourceTypeOwnApp)
+{
+    return QNAuthManagementEngine::sharedEngine().loginWithType(type);
+}
 const QString kTestSalt = QStringLiteral("TestSalt0123ab");
 const QString kAccount = QStringLiteral("account");
 
@@ -204,7 +210,7 @@ void tst_QNUserIDLoader::settle()
 OutcomePtr tst_QNUserIDLoader::loginAndWait(const QString &name, const QString &password)
 {
     auto o = std::make_shared<Outcome>();
-    QNUserIDLoader::login(name, password, sidInto(o), failureInto(o));
+    QNUserIDLoader::login(beginSignIn(), name, password, sidInto(o), failureInto(o));
     // Callers check the outcome: nothing called back means neither count moved.
     (void)QTest::qWaitFor([&] { return o->total() > 0; }, 10000);
     return o;
@@ -598,7 +604,7 @@ void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
         return reply;
     });
     auto login = std::make_shared<Outcome>();
-    QNUserIDLoader::login(demo.phone, demo.password, sidInto(login), failureInto(login));
+    QNUserIDLoader::login(beginSignIn(), demo.phone, demo.password, sidInto(login), failureInto(login));
 
     QTRY_COMPARE_WITH_TIMEOUT(registration->total(), 1, 20000);
     QCOMPARE(registration->failure, 1);
@@ -618,7 +624,8 @@ void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
 void tst_QNUserIDLoader::thirdLoginHandsOverAnyReply()
 {
     auto o = std::make_shared<Outcome>();
-    QNUserIDLoader::thirdLogin(2, QStringLiteral("wx-open/id+1"), replyInto(o), failureInto(o));
+    QNUserIDLoader::thirdLogin(beginSignIn(QNUserSourceTypeWeixin), 2, QStringLiteral("wx-open/id+1"), replyInto(o),
+                               failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     QCOMPARE(o->success, 1);
     QCOMPARE(codeOf(o->object), 0); // not bound yet: the screen decides
@@ -633,8 +640,9 @@ void tst_QNUserIDLoader::thirdLoginHandsOverAnyReply()
 void tst_QNUserIDLoader::thirdRegisterFetchesFreshToken()
 {
     auto o = std::make_shared<Outcome>();
-    QNUserIDLoader::thirdRegister(QStringLiteral("微信用户"), QStringLiteral("spent-token"), 2,
-                                  QStringLiteral("wx-openid-1"), replyInto(o), failureInto(o));
+    QNUserIDLoader::thirdRegister(beginSignIn(QNUserSourceTypeWeixin), QStringLiteral("微信用户"),
+                                  QStringLiteral("spent-token"), 2, QStringLiteral("wx-openid-1"), replyInto(o),
+                                  failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     QCOMPARE(o->success, 1);
     QCOMPARE(codeOf(o->object), 1);
@@ -654,7 +662,8 @@ void tst_QNUserIDLoader::thirdRegisterFetchesFreshToken()
 
     // The bound account now signs in through the outside platform.
     auto again = std::make_shared<Outcome>();
-    QNUserIDLoader::thirdLogin(2, QStringLiteral("wx-openid-1"), replyInto(again), failureInto(again));
+    QNUserIDLoader::thirdLogin(beginSignIn(QNUserSourceTypeWeixin), 2, QStringLiteral("wx-openid-1"), replyInto(again),
+                               failureInto(again));
     QTRY_COMPARE(again->total(), 1);
     QCOMPARE(codeOf(again->object), 1);
     QVERIFY(!again->sid.isEmpty());
@@ -681,8 +690,8 @@ void tst_QNUserIDLoader::thirdRegisterStopsWithoutFreshToken()
     else
         m_server->setReply(kAccount, "/mobile/prepare", ScriptedReply::json(R"({"code":1,"data":{"pub_key":"k"}})"));
     auto o = std::make_shared<Outcome>();
-    QNUserIDLoader::thirdRegister(QStringLiteral("qq用户"), QString(), 0, QStringLiteral("qq-1"), replyInto(o),
-                                  failureInto(o));
+    QNUserIDLoader::thirdRegister(beginSignIn(QNUserSourceTypeQQ), QStringLiteral("qq用户"), QString(), 0,
+                                  QStringLiteral("qq-1"), replyInto(o), failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     settle();
     QCOMPARE(o->failure, 1);
@@ -706,7 +715,7 @@ void tst_QNUserIDLoader::thirdValidate()
     QFETCH(int, code);
     auto o = std::make_shared<Outcome>();
     QNUserIDLoader::thirdValidate(
-        name,
+        beginSignIn(QNUserSourceTypeWeixin), name,
         [o](const QJsonValue &object) {
             ++o->success;
             o->object = object;
@@ -737,12 +746,14 @@ void tst_QNUserIDLoader::outsideTransportErrors()
     m_server->setReply(kAccount, path, connectionReset());
     auto o = std::make_shared<Outcome>();
     if (operation == QLatin1String("login"))
-        QNUserIDLoader::thirdLogin(1, QStringLiteral("wb-1"), replyInto(o), failureInto(o));
+        QNUserIDLoader::thirdLogin(beginSignIn(QNUserSourceTypeWeibo), 1, QStringLiteral("wb-1"), replyInto(o),
+                                   failureInto(o));
     else if (operation == QLatin1String("validate"))
-        QNUserIDLoader::thirdValidate(QStringLiteral("n"), [o](const QJsonValue &) { ++o->success; }, failureInto(o));
+        QNUserIDLoader::thirdValidate(beginSignIn(QNUserSourceTypeWeibo), QStringLiteral("n"),
+                                      [o](const QJsonValue &) { ++o->success; }, failureInto(o));
     else
-        QNUserIDLoader::thirdRegister(QStringLiteral("n"), QString(), 1, QStringLiteral("wb-1"), replyInto(o),
-                                      failureInto(o));
+        QNUserIDLoader::thirdRegister(beginSignIn(QNUserSourceTypeWeibo), QStringLiteral("n"), QString(), 1,
+                                      QStringLiteral("wb-1"), replyInto(o), failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     settle();
     QCOMPARE(o->total(), 1);
