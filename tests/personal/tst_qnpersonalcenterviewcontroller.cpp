@@ -79,17 +79,6 @@ QSet<QString> sessionsNamed(const RecordedRequest &request)
     return sessions;
 }
 
-// The session cookies in the cookie store.
-QStringList storedSessionCookies()
-{
-    QStringList values;
-    for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().allStoredCookies()) {
-        if (cookie.name() == "PHPSESSID")
-            values << QString::fromLatin1(cookie.value());
-    }
-    return values;
-}
-
 QImage photo(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -781,7 +770,7 @@ void tst_QNPersonalCenterViewController::signInLeftBehindAndReplacedChangesNothi
     QCOMPARE(engine.sid(), sid);
     QCOMPARE(engine.username(), expected.username);
     QCOMPARE(top(), m_screen);
-    QCOMPARE(storedSessionCookies(), QStringList{sid});
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList{sid});
 
     // The personal centre is the account's: its name in the header, and "签到" signs it in
     // for the day.
@@ -826,7 +815,7 @@ void tst_QNPersonalCenterViewController::signInLeftBehindAndReplacedChangesNothi
     QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
     QCOMPARE(engine.sid(), sid);
     QCOMPARE(engine.username(), expected.username);
-    QCOMPARE(storedSessionCookies(), QStringList{sid});
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList{sid});
     std::optional<QNUserInfo> profile;
     bool profileFailed = false;
     QNUserIDLoader::achieveUserInformation([&profile](const QNUserInfo &info) { profile = info; },

@@ -923,14 +923,6 @@ void tst_QNUserIDLoader::supersededSignInNeverLands()
     m_account->addAccount(bound);
     const AccountStandIn::Account demo = AccountStandIn::demoAccount();
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-    const auto sessionCookies = [] {
-        QStringList values;
-        for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().allStoredCookies()) {
-            if (cookie.name() == "PHPSESSID")
-                values << QString::fromLatin1(cookie.value());
-        }
-        return values;
-    };
     m_server->holdReplies(role, path);
 
     auto o = std::make_shared<Outcome>();
@@ -956,21 +948,21 @@ void tst_QNUserIDLoader::supersededSignInNeverLands()
     }
     QTRY_COMPARE(m_server->heldReplyCount(), 1);
     if (path == "/profile")
-        QCOMPARE(sessionCookies(), QStringList{m_account->lastSid()});
+        QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList{m_account->lastSid()});
 
     if (byLogout)
         engine.logout();
     else
         engine.loginWithType(QNUserSourceTypeWeixin);
     QTRY_COMPARE(m_server->unansweredRequestCount(role, path), 0);
-    QCOMPARE(sessionCookies(), QStringList());
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList());
 
     m_server->releaseHeldReplies();
     settle();
     QVERIFY(m_env->flush());
     QCoreApplication::processEvents();
     QCOMPARE(o->total(), 0);
-    QCOMPARE(sessionCookies(), QStringList());
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList());
     QVERIFY(m_hud.calls().isEmpty());
 }
 
