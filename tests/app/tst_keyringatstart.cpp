@@ -82,6 +82,9 @@ private:
     void quit();
     // Signs in as the sign-in screen does; the session id.
     QString signIn(const AccountStandIn::Account &account);
+    // The personal centre's tab chosen, as the user taps it; its stack (none before
+    // the launch).
+    NavigationController *personalCentre();
     // The name the personal centre shows at the top.
     QString shownName();
     // The sign-in screen opened over the personal centre, as its controls open it
@@ -169,22 +172,26 @@ QString tst_KeyringAtStart::signIn(const AccountStandIn::Account &account)
     return signInAsTheScreenDoes(account);
 }
 
-QString tst_KeyringAtStart::shownName()
+NavigationController *tst_KeyringAtStart::personalCentre()
 {
     auto *tabs = m_delegate && m_delegate->window() ? m_delegate->window()->findChild<TabBarController *>() : nullptr;
     if (!tabs)
-        return QStringLiteral("(no tabs)");
+        return nullptr;
     tabs->setSelectedIndex(tabs->viewControllers().size() - 1);
+    return qobject_cast<NavigationController *>(tabs->selectedViewController());
+}
+
+QString tst_KeyringAtStart::shownName()
+{
+    if (!personalCentre())
+        return QStringLiteral("(no tabs)");
     auto *header = m_delegate->window()->findChild<QNPersonalCenterHeaderView *>();
     return header ? header->userNameLabel()->text() : QStringLiteral("(no personal centre)");
 }
 
 void tst_KeyringAtStart::signInOnTheScreen(const QString &account, const QString &password)
 {
-    auto *tabs = m_delegate && m_delegate->window() ? m_delegate->window()->findChild<TabBarController *>() : nullptr;
-    QVERIFY(tabs);
-    tabs->setSelectedIndex(tabs->viewControllers().size() - 1);
-    auto *navigation = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    NavigationController *navigation = personalCentre();
     QVERIFY(navigation);
     auto *screen = new QNLoginViewController;
     screen->setHidesBottomBarWhenPushed(true);
@@ -200,10 +207,7 @@ void tst_KeyringAtStart::signInOnTheScreen(const QString &account, const QString
 
 void tst_KeyringAtStart::backToThePersonalCentre()
 {
-    auto *tabs = m_delegate && m_delegate->window() ? m_delegate->window()->findChild<TabBarController *>() : nullptr;
-    QVERIFY(tabs);
-    tabs->setSelectedIndex(tabs->viewControllers().size() - 1);
-    auto *navigation = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    NavigationController *navigation = personalCentre();
     QVERIFY(navigation);
     navigation->popToRootViewControllerAnimated(false);
     QTRY_COMPARE(navigation->viewControllers().size(), 1);
