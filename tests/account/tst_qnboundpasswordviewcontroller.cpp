@@ -218,18 +218,10 @@ void tst_QNBoundPasswordViewController::codeRequestFailures()
     // No code can be checked now: the button takes a new request at once, blue again.
     QCOMPARE(button->title(), QStringLiteral("点击获取"));
     QVERIFY(button->isUserInteractionEnabled());
-    const QImage painted = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int blue = 0;
-    int grey = 0;
-    for (int y = 0; y < painted.height(); ++y) {
-        for (int x = 0; x < painted.width(); ++x) {
-            const QColor pixel = painted.pixelColor(x, y);
-            blue += pixel == kBlue;
-            grey += pixel == kGrey;
-        }
-    }
-    QVERIFY2(blue > painted.width() * painted.height() / 2, qPrintable(QString::number(blue)));
-    QCOMPARE(grey, 0);
+    const int blue = Screenshot::pixelsLike(button, kBlue, 10);
+    QVERIFY2(blue > button->width() * button->height() / 2, qPrintable(QString::number(blue)));
+    QCOMPARE(Screenshot::pixelsLike(button, kGrey, 10), 0);
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_code_request_failed"));
 
     // A code typed meanwhile (an earlier SMS's) is not sent to be checked: the user is
     // sent to ask for a code.
