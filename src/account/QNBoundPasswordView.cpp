@@ -108,8 +108,9 @@ void QNBoundPasswordView::mousePressEvent(QMouseEvent *event)
 
 void QNBoundPasswordView::countDownButtonClick()
 {
-    // The button waits its 60 seconds whatever the request brings, so a failing
-    // server is not asked again at every tap.
+    // The button waits its 60 seconds while the request brings a code, so a code on
+    // its way is not replaced at every tap; a request that fails leaves nothing to
+    // wait for (see codeRequestAnswered).
     Button *button = countDownButton();
     button->setBackgroundColor(hex("bfbfbf"));
     qn::startWithTime(button, kCountDownSeconds, QStringLiteral("点击获取"), QStringLiteral("s"), hex("00a0e9"),
@@ -147,6 +148,10 @@ void QNBoundPasswordView::codeRequestAnswered(quint64 request, bool succeeded)
     if (request != m_codeRequest)
         return;
     m_codeRequestOut = false;
+    // The request dropped the pair of the code before it and brought none: no code
+    // can be checked until another request succeeds, so the user may ask at once.
+    if (!succeeded)
+        qn::stopCountDown(countDownButton());
     if (!m_waitingCode)
         return;
     const QString code = *std::exchange(m_waitingCode, std::nullopt);

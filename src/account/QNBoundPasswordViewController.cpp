@@ -66,7 +66,10 @@ void QNBoundPasswordViewController::checkCode(const QString &token, const QStrin
 {
     if (m_checking)
         return;
-    if (QNValidator::isEmptyString(code)) {
+    // Without the pair of a code request that succeeded there is nothing to check a
+    // code against: no check goes out, and the user is sent to ask for a code rather
+    // than told that the one typed was wrong.
+    if (QNValidator::isEmptyString(code) || token.isEmpty() || pubKey.isEmpty()) {
         qn::showAccountError(QStringLiteral("请您输入获取到的验证码"));
         return;
     }

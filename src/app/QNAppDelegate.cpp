@@ -67,9 +67,11 @@ QNAppDelegate::~QNAppDelegate()
 
 void QNAppDelegate::keyringUnlockedLate(const std::function<void()> &moveToTheService)
 {
-    if (!QNAuthManagementEngine::sharedEngine().takeUpStoredSession(moveToTheService))
-        QTextStream(stderr) << "velko: the keyring was unlocked; this run keeps the sign-in it made itself, and the "
-                               "next start reads the stored one\n";
+    QNAuthManagementEngine::sharedEngine().takeUpStoredSession(moveToTheService, [](bool tookUp) {
+        if (!tookUp)
+            QTextStream(stderr) << "velko: the keyring was unlocked; this run keeps the sign-in it made itself, and "
+                                   "the next start reads the stored one\n";
+    });
 }
 
 void QNAppDelegate::setLaunchPauseMilliseconds(int milliseconds)

@@ -47,7 +47,8 @@ public:
 
     // The keyring was unlocked after the start had given up on it: `moveToTheService`
     // makes the desktop's Secret Service the keychain's store, which the run takes up
-    // with the stored sign-in unless it signed in or out by itself meanwhile.
+    // with the stored sign-in unless it signed in or out by itself meanwhile (a
+    // sign-in still waiting for its server is answered first).
     static void keyringUnlockedLate(const std::function<void()> &moveToTheService);
 
     // How long start-up holds the launch screen (1000 ms; tests shorten it).

@@ -18,6 +18,7 @@
 #include "personal/model/QNScoreInfoModel.h"
 #include "personal/model/QNUploadAvatarModel.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/LocalNotificationScheduler.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SocialService.h"
@@ -55,6 +56,12 @@ QString key(const char *name)
 bool isLoggedIn()
 {
     return QNAuthManagementEngine::sharedEngine().loginState() == QNLoginStateLoggedIn;
+}
+
+// The sign-in's day follows the clock of the daily reminder it ends.
+QDate today()
+{
+    return LocalNotificationScheduler::shared().now().date();
 }
 
 void showHUD(bool success, const QString &text, double delay)
@@ -417,7 +424,7 @@ void QNPersonalCenterViewController::signIn()
         return;
     // Signed in today from here: a second sign-in could only be refused, so none goes
     // out, and the user still learns why "已签到" does nothing.
-    if (m_signedDay == QDate::currentDate() && m_signedSession == session) {
+    if (m_signedDay == today() && m_signedSession == session) {
         showHUD(false, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
         return;
     }
@@ -426,7 +433,7 @@ void QNPersonalCenterViewController::signIn()
         [self, session](const QNScoreItem &item) {
             if (self) {
                 self->m_signedSession = session;
-                self->m_signedDay = QDate::currentDate();
+                self->m_signedDay = today();
             }
             if (self && self->m_tableView) {
                 if (auto *cell = qobject_cast<QNPersonalCenterControlCell *>(self->m_tableView->cellForRow(IndexPath(0, 0))))

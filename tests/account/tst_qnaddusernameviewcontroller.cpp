@@ -303,9 +303,12 @@ void tst_QNAddUserNameViewController::completionSignsIn()
 
     // The platform account is bound now: the outside sign-in finds it.
     bool bound = false;
-    QNUserIDLoader::thirdLogin(type, kOpenid, [&](const QJsonValue &reply, const QString &sid) {
-        bound = reply.toObject().value(QStringLiteral("code")).toInt() == 1 && !sid.isEmpty();
-    }, {});
+    QNUserIDLoader::thirdLogin(engine.loginWithType(type), type, kOpenid,
+                               [&](const QJsonValue &reply, const QString &sid) {
+                                   bound = reply.toObject().value(QStringLiteral("code")).toInt() == 1
+                                           && !sid.isEmpty();
+                               },
+                               {});
     QTRY_VERIFY(bound);
 }
 

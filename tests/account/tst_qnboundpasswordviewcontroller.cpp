@@ -215,11 +215,29 @@ void tst_QNBoundPasswordViewController::codeRequestFailures()
     QCOMPARE(m_f.hud().calls(), Fixture::errorShown(message));
     QVERIFY(form()->token().isEmpty());
     QVERIFY(form()->pubKey().isEmpty());
-    // The countdown runs on.
-    QCOMPARE(button->title(), QStringLiteral("60s"));
-    QVERIFY(!button->isUserInteractionEnabled());
-    advance(60000);
+    // No code can be checked now: the button takes a new request at once, blue again.
     QCOMPARE(button->title(), QStringLiteral("点击获取"));
+    QVERIFY(button->isUserInteractionEnabled());
+    const int blue = Screenshot::pixelsLike(button, kBlue, 10);
+    QVERIFY2(blue > button->width() * button->height() / 2, qPrintable(QString::number(blue)));
+    QCOMPARE(Screenshot::pixelsLike(button, kGrey, 10), 0);
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_code_request_failed"));
+
+    // A code typed meanwhile (an earlier SMS's) is not sent to be checked: the user is
+    // sent to ask for a code.
+    m_f.hud().clear();
+    form()->verifyTextField()->setText(QStringLiteral("123456"));
+    Fixture::tap(form()->nextButton());
+    QCOMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("请您输入获取到的验证码")));
+    settle();
+    QCOMPARE(count(kCheck), 0);
+
+    // Asked again at once, without waiting out a minute: the request goes out.
+    const int asked = count("/user/getmobilecode");
+    m_f.account()->clearScriptedCode("/mobile/prepare");
+    Fixture::tap(button);
+    QCOMPARE(button->title(), QStringLiteral("60s"));
+    QTRY_VERIFY(count("/user/getmobilecode") > asked);
 }
 
 void tst_QNBoundPasswordViewController::codeCheck_data()
@@ -230,7 +248,7 @@ void tst_QNBoundPasswordViewController::codeCheck_data()
     const QString failed = QStringLiteral("手机验证码校验失败");
     QTest::newRow("right code") << "right" << QString() << 1;
     QTest::newRow("empty code") << "empty" << QStringLiteral("请您输入获取到的验证码") << 0;
-    QTest::newRow("before any code request") << "no request" << failed << 0;
+    QTest::newRow("before any code request") << "no request" << QStringLiteral("请您输入获取到的验证码") << 0;
     QTest::newRow("wrong code") << "wrong" << failed << 1;
     QTest::newRow("connection dropped") << "reset" << failed << -1;
     QTest::newRow("accepted without a new token") << "no token" << failed << 1;
@@ -488,14 +506,15 @@ void tst_QNBoundPasswordViewController::backFromTheNewPasswordStep()
     advance(60000); // nothing was left counting
     QCOMPARE(codeButton->title(), QStringLiteral("点击获取"));
 
-    // "下一步" without a new code asks for one; the old code sends nothing either.
+    // "下一步" without a new code asks for one, and so does the old code, which is not
+    // sent to be checked.
     m_f.hud().clear();
     Fixture::tap(form()->nextButton());
     QCOMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("请您输入获取到的验证码")));
     m_f.hud().clear();
     form()->verifyTextField()->setText(code);
     Fixture::tap(form()->nextButton());
-    QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("手机验证码校验失败")));
+    QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("请您输入获取到的验证码")));
     settle();
     QCOMPARE(count(kCheck), 1);
 

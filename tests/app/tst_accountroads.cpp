@@ -117,10 +117,11 @@ SignedIn tst_AccountRoads::signIn(Road road, int outsideType)
         QString key;
         int code = 0;
     };
-    const auto login = [](const QString &name, const QString &password) {
+    const auto begin = [](int sourceType) { return QNAuthManagementEngine::sharedEngine().loginWithType(sourceType); };
+    const auto login = [begin](const QString &name, const QString &password) {
         auto reply = std::make_shared<Reply>();
         QNUserIDLoader::login(
-            name, password,
+            begin(QNUserSourceTypeOwnApp), name, password,
             [reply](const QString &sid) {
                 reply->sid = sid;
                 reply->done = true;
@@ -170,7 +171,7 @@ SignedIn tst_AccountRoads::signIn(Road road, int outsideType)
         const QString name = QStringLiteral("外部用户%1").arg(outsideType);
         auto first = std::make_shared<Reply>();
         QNUserIDLoader::thirdLogin(
-            outsideType, openid,
+            begin(outsideType), outsideType, openid,
             [first, codeOf](const QJsonValue &object, const QString &) {
                 first->code = codeOf(object);
                 first->done = true;
@@ -180,7 +181,7 @@ SignedIn tst_AccountRoads::signIn(Road road, int outsideType)
             return {};
         auto made = std::make_shared<Reply>();
         QNUserIDLoader::thirdRegister(
-            name, QString(), outsideType, openid,
+            begin(outsideType), name, QString(), outsideType, openid,
             [made, codeOf](const QJsonValue &object, const QString &sid) {
                 made->code = codeOf(object);
                 made->sid = sid;
@@ -191,7 +192,7 @@ SignedIn tst_AccountRoads::signIn(Road road, int outsideType)
             return {};
         auto again = std::make_shared<Reply>();
         QNUserIDLoader::thirdLogin(
-            outsideType, openid,
+            begin(outsideType), outsideType, openid,
             [again, codeOf](const QJsonValue &object, const QString &sid) {
                 again->code = codeOf(object);
                 again->sid = sid;

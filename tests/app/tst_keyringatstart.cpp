@@ -3,6 +3,8 @@
 // daemon not answering, its login keyring locked), against the test's own Secret
 // Service: what each start shows the user, and what reaches the servers.
 #include "account/AccountScreenHelpers.h"
+#include "account/QNLoginView.h"
+#include "account/QNLoginViewController.h"
 #include "app/QNAppDelegate.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/account/QNUserIDLoader.h"
@@ -17,6 +19,7 @@
 #include "platform/net/PersistentCookieJar.h"
 #include "platform/net/SessionManager.h"
 #include "platform/system/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -31,6 +34,7 @@
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 #include "support/TestSecretService.h"
+#include "ui/QNTextField.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -43,9 +47,12 @@ const QString kSalt = QStringLiteral("Tq7Lm2Xa9Rt4Vk");
 
 // How the keyring fails the middle start.
 enum class Keyring { Frozen, Locked, Failing };
+// What the user does on the sign-in screen before the keyring's unlock is typed in.
+enum class Meanwhile { Nothing, RefusedSignIn, SignInOutThenRefused, SignInOutThenSignedIn };
 } // namespace
 
 Q_DECLARE_METATYPE(Keyring)
+Q_DECLARE_METATYPE(Meanwhile)
 
 class tst_KeyringAtStart : public QObject
 {
@@ -57,6 +64,7 @@ private Q_SLOTS:
 
     void rememberedSignInOutlastsAStartWithoutTheKeyring_data();
     void rememberedSignInOutlastsAStartWithoutTheKeyring();
+    void keyringUnlockedLateBringsTheRememberedSignIn_data();
     void keyringUnlockedLateBringsTheRememberedSignIn();
     void unreadableStoredSecretIsReplacedByTheNextSignIn();
     void logoutTheKeyringRefusesIsTriedAgainAtQuit_data();
@@ -74,8 +82,16 @@ private:
     void quit();
     // Signs in as the sign-in screen does; the session id.
     QString signIn(const AccountStandIn::Account &account);
+    // The personal centre's tab chosen, as the user taps it; its stack (none before
+    // the launch).
+    NavigationController *personalCentre();
     // The name the personal centre shows at the top.
     QString shownName();
+    // The sign-in screen opened over the personal centre, as its controls open it
+    // without an account, and "登录" tapped with these words.
+    void signInOnTheScreen(const QString &account, const QString &password);
+    // The personal centre's stack back at its root, as the back button leaves it.
+    void backToThePersonalCentre();
     // The feed's first request since the last clearRequests().
     QByteArray firstFeedRequest() const;
 
@@ -156,14 +172,45 @@ QString tst_KeyringAtStart::signIn(const AccountStandIn::Account &account)
     return signInAsTheScreenDoes(account);
 }
 
-QString tst_KeyringAtStart::shownName()
+NavigationController *tst_KeyringAtStart::personalCentre()
 {
     auto *tabs = m_delegate && m_delegate->window() ? m_delegate->window()->findChild<TabBarController *>() : nullptr;
     if (!tabs)
-        return QStringLiteral("(no tabs)");
+        return nullptr;
     tabs->setSelectedIndex(tabs->viewControllers().size() - 1);
+    return qobject_cast<NavigationController *>(tabs->selectedViewController());
+}
+
+QString tst_KeyringAtStart::shownName()
+{
+    if (!personalCentre())
+        return QStringLiteral("(no tabs)");
     auto *header = m_delegate->window()->findChild<QNPersonalCenterHeaderView *>();
     return header ? header->userNameLabel()->text() : QStringLiteral("(no personal centre)");
+}
+
+void tst_KeyringAtStart::signInOnTheScreen(const QString &account, const QString &password)
+{
+    NavigationController *navigation = personalCentre();
+    QVERIFY(navigation);
+    auto *screen = new QNLoginViewController;
+    screen->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(screen, true);
+    QTRY_COMPARE(navigation->topViewController(), screen);
+    auto *form = screen->view()->findChild<QNLoginView *>();
+    QVERIFY(form);
+    QTRY_VERIFY(form->loginButton()->isVisible());
+    form->userTextField()->setText(account);
+    form->passwordTextField()->setText(password);
+    QTest::mouseClick(form->loginButton(), Qt::LeftButton, {}, form->loginButton()->rect().center());
+}
+
+void tst_KeyringAtStart::backToThePersonalCentre()
+{
+    NavigationController *navigation = personalCentre();
+    QVERIFY(navigation);
+    navigation->popToRootViewControllerAnimated(false);
+    QTRY_COMPARE(navigation->viewControllers().size(), 1);
 }
 
 QByteArray tst_KeyringAtStart::firstFeedRequest() const
@@ -269,14 +316,34 @@ void tst_KeyringAtStart::rememberedSignInOutlastsAStartWithoutTheKeyring()
     QCOMPARE(shownName(), demo.username);
 }
 
+void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<bool>("takenUp");
+    QTest::newRow("nothing meanwhile") << Meanwhile::Nothing << true;
+    QTest::newRow("a refused sign-in meanwhile") << Meanwhile::RefusedSignIn << true;
+    QTest::newRow("a sign-in still out when the keyring opens, then refused") << Meanwhile::SignInOutThenRefused
+                                                                             << true;
+    QTest::newRow("a sign-in still out when the keyring opens, then signed in") << Meanwhile::SignInOutThenSignedIn
+                                                                               << false;
+}
+
 // The keyring's unlock window of a start that gave up is left to the user: the
 // password typed into it later brings the remembered sign-in to the run, which goes
-// on past the late read's own deadline as it was.
+// on past the late read's own deadline as it was. A sign-in the user made meanwhile
+// that signed nobody in leaves the run to it; one still waiting for its server when
+// the keyring opens goes first, and when it signs the user in, the run keeps it.
 void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
 {
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, takenUp);
     const QString login = defaultCollection();
     QVERIFY(login.startsWith(kServicePath));
     const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    AccountStandIn::Account other = demo;
+    other.phone = QStringLiteral("13800000002");
+    other.username = QStringLiteral("另一位用户");
+    m_account->addAccount(other);
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     QVERIFY(start());
     const QString sid = signIn(demo);
@@ -288,36 +355,82 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     const auto unlockAgain = qScopeGuard([&] { unlockCollection(login); });
     QVERIFY(lockCollection(login));
     // The start gives up once the unlock window is up.
-    QVERIFY(!start([&window] { return window.isAsking(); }, &QNAppDelegate::keyringUnlockedLate));
+    const auto unlockReached = std::make_shared<bool>(false);
+    QVERIFY(!start([&window] { return window.isAsking(); },
+                   [unlockReached](const std::function<void()> &moveToTheService) {
+                       *unlockReached = true;
+                       QNAppDelegate::keyringUnlockedLate(moveToTheService);
+                   }));
     QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
     QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
     QTRY_COMPARE(shownName(), QStringLiteral("登录／注册"));
     QVERIFY(window.isAsking());
 
+    switch (meanwhile) {
+    case Meanwhile::Nothing:
+        break;
+    case Meanwhile::RefusedSignIn:
+        signInOnTheScreen(other.phone, QStringLiteral("not-the-password"));
+        QTRY_COMPARE(engine.loginState(), QNLoginStateRefused);
+        break;
+    case Meanwhile::SignInOutThenRefused:
+    case Meanwhile::SignInOutThenSignedIn:
+        m_server->holdReplies(QStringLiteral("account"), "/user/dologin");
+        signInOnTheScreen(other.phone, meanwhile == Meanwhile::SignInOutThenSignedIn
+                                           ? other.password
+                                           : QStringLiteral("not-the-password"));
+        QTRY_COMPARE(m_server->heldReplyCount(), 1);
+        break;
+    }
+
     m_server->clearRequests();
     // The late read's deadline (and what the run schedules meanwhile) on the test's clock.
     RepeatingTimer::setManualClock(true);
     const auto realClock = qScopeGuard([] { RepeatingTimer::setManualClock(false); });
+    std::optional<ConsoleCapture> console(std::in_place);
     QVERIFY(window.answer("velko-test"));
     // The unlock, its key derivation and the read that follows are the keyring
     // daemon's work: on a loaded machine that takes a while.
-    QTRY_COMPARE_WITH_TIMEOUT(Keychain::storeName(), QStringLiteral("Secret Service"), 30000);
-    QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
-    QCOMPARE(engine.sid(), sid);
-    QTRY_COMPARE(shownName(), demo.username);
-    // Requests carry the remembered session from now on.
-    QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/gettags").isEmpty());
-    QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/gettags").last().header("Cookie").contains(
-        "PHPSESSID=" + sid.toLatin1()));
+    QTRY_VERIFY_WITH_TIMEOUT(*unlockReached, 30000);
+    if (m_server->heldReplyCount() > 0) {
+        // The sign-in under way is answered first.
+        QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
+        QCOMPARE(shownName(), QStringLiteral("登录／注册"));
+        m_server->releaseHeldReplies();
+    }
+    backToThePersonalCentre();
+
+    if (takenUp) {
+        QTRY_COMPARE_WITH_TIMEOUT(Keychain::storeName(), QStringLiteral("Secret Service"), 30000);
+        QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+        QCOMPARE(engine.sid(), sid);
+        QTRY_COMPARE(shownName(), demo.username);
+        // Requests carry the remembered session from now on.
+        QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/gettags").isEmpty());
+        QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/gettags").last().header("Cookie").contains(
+            "PHPSESSID=" + sid.toLatin1()));
+    } else {
+        QTRY_COMPARE(shownName(), other.username);
+        QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+        QVERIFY(!engine.sid().isEmpty());
+        QVERIFY(engine.sid() != sid);
+        QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
+    }
+    // The sign-in's last request is put away, and what the run decided upon it said.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    const QByteArray said = console->text();
+    console.reset();
+    QCOMPARE(said.contains("this run keeps the sign-in it made itself"), !takenUp);
 
     // The run goes on past the late read's deadline, its finished call put away.
     RepeatingTimer::advanceManualClock(std::chrono::milliseconds(Keychain::kStartDeadlineMs + 1000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::qWait(0);
-    QCOMPARE(Keychain::storeName(), QStringLiteral("Secret Service"));
+    QCOMPARE(Keychain::storeName(), takenUp ? QStringLiteral("Secret Service") : QStringLiteral("memory"));
     QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
-    QCOMPARE(engine.sid(), sid);
-    QCOMPARE(shownName(), demo.username);
+    QCOMPARE(engine.sid() == sid, takenUp);
+    QCOMPARE(shownName(), takenUp ? demo.username : other.username);
 }
 
 // The keyring's copy of the folder's secret was edited in a keyring manager and no

@@ -191,11 +191,11 @@ void tst_QNAppDelegate::logIn(const AccountStandIn::Account &account)
 {
     QString sid;
     bool failed = false;
-    QNUserIDLoader::login(account.phone, account.password, [&sid](const QString &s) { sid = s; },
-                          [&failed](const Error &) { failed = true; });
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    QNUserIDLoader::login(engine.loginWithType(QNUserSourceTypeOwnApp), account.phone, account.password,
+                          [&sid](const QString &s) { sid = s; }, [&failed](const Error &) { failed = true; });
     QTRY_VERIFY(!sid.isEmpty() || failed);
     QVERIFY(!failed);
-    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     engine.setSid(sid);
     engine.setLoginState(QNLoginStateLoggedIn);
 }

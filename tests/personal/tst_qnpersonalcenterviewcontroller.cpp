@@ -79,17 +79,6 @@ QSet<QString> sessionsNamed(const RecordedRequest &request)
     return sessions;
 }
 
-// The session cookies in the cookie store.
-QStringList storedSessionCookies()
-{
-    QStringList values;
-    for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().allStoredCookies()) {
-        if (cookie.name() == "PHPSESSID")
-            values << QString::fromLatin1(cookie.value());
-    }
-    return values;
-}
-
 QImage photo(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -153,6 +142,8 @@ private:
     void startSignIn(const QString &road, const QString &name = QString(), const QString &password = QString());
     // Back to the personal centre with the stacks' back buttons.
     void backToPersonalCentre();
+    // The time the application and the points server go by, the same for both.
+    void setNow(const QDateTime &now);
 
     std::unique_ptr<PersonalStandInEnvironment> m_env;
     QNRecordingStatusHUD m_hud;
@@ -228,6 +219,12 @@ QNPersonalCenterCell *tst_QNPersonalCenterViewController::row(int section, int i
 QNPersonalCenterFooterView *tst_QNPersonalCenterViewController::footer() const
 {
     return qobject_cast<QNPersonalCenterFooterView *>(m_screen->tableView()->footerViewForSection(2));
+}
+
+void tst_QNPersonalCenterViewController::setNow(const QDateTime &now)
+{
+    LocalNotificationScheduler::shared().setClock([now] { return now; });
+    m_env->personal()->setToday([day = now.date()] { return day; });
 }
 
 void tst_QNPersonalCenterViewController::reload()
@@ -526,6 +523,7 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn_data()
 void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
 {
     QFETCH(bool, answeredFirst);
+    setNow(QDateTime(QDate(2016, 9, 1), QTime(23, 59, 59)));
     m_env->signInDemo();
     showPersonalCentre();
     const int points = m_env->server().port(QStringLiteral("points"));
@@ -629,9 +627,10 @@ void tst_QNPersonalCenterViewController::signInAnsweredAfterAnotherAccountSigned
 }
 
 // After today's sign-in, a tap on "已签到" sends no second one and tells the user why
-// nothing else happens, on the window's HUD.
+// nothing else happens, on the window's HUD. The next day it signs in again.
 void tst_QNPersonalCenterViewController::signedTodayTapSaysSo()
 {
+    setNow(QDateTime(QDate(2016, 9, 1), QTime(23, 59, 59)));
     m_env->signInDemo();
     showPersonalCentre();
     const PaintedStatusHUD painted(m_window, &m_hud);
@@ -651,6 +650,16 @@ void tst_QNPersonalCenterViewController::signedTodayTapSaysSo()
     QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
     QVERIFY(m_env->environment().flush());
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+
+    ProgressHUD::dismiss();
+    QTRY_VERIFY(!ProgressHUD::isVisible());
+    setNow(QDateTime(QDate(2016, 9, 2), QTime(0, 0, 1)));
+    QTest::mouseClick(controlCell()->signButton(), Qt::LeftButton);
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("签到成功"));
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Success);
+    QTRY_COMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:130"));
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 2);
+    QCOMPARE(m_env->personal()->signDays(AccountStandIn::demoAccount().phone), 2);
 }
 
 void tst_QNPersonalCenterViewController::startSignIn(const QString &road, const QString &name,
@@ -761,7 +770,7 @@ void tst_QNPersonalCenterViewController::signInLeftBehindAndReplacedChangesNothi
     QCOMPARE(engine.sid(), sid);
     QCOMPARE(engine.username(), expected.username);
     QCOMPARE(top(), m_screen);
-    QCOMPARE(storedSessionCookies(), QStringList{sid});
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList{sid});
 
     // The personal centre is the account's: its name in the header, and "签到" signs it in
     // for the day.
@@ -806,7 +815,7 @@ void tst_QNPersonalCenterViewController::signInLeftBehindAndReplacedChangesNothi
     QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
     QCOMPARE(engine.sid(), sid);
     QCOMPARE(engine.username(), expected.username);
-    QCOMPARE(storedSessionCookies(), QStringList{sid});
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList{sid});
     std::optional<QNUserInfo> profile;
     bool profileFailed = false;
     QNUserIDLoader::achieveUserInformation([&profile](const QNUserInfo &info) { profile = info; },

@@ -115,3 +115,13 @@ void StandInEnvironment::signOut()
     engine.cleanStoredData();
     engine.setLoginState(QNLoginStateNotLoggedIn);
 }
+
+QStringList StandInEnvironment::storedSessionCookies()
+{
+    QStringList values;
+    for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().allStoredCookies()) {
+        if (cookie.name() == "PHPSESSID")
+            values << QString::fromLatin1(cookie.value());
+    }
+    return values;
+}

@@ -46,6 +46,8 @@ public:
                    int sign = 0);
     // Nobody signed in, nothing stored.
     static void signOut();
+    // The values of the session cookies ("PHPSESSID") in the shared cookie store.
+    static QStringList storedSessionCookies();
 
 private:
     std::unique_ptr<TestHome> m_home;

@@ -175,8 +175,6 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
         return;
 
     stopWaitingForLoginResult();
-    if (keepsForTheRunOnly())
-        m_runChangedAccount = true;
     m_sessionRequests.end();
     m_username = infoString(info, kUserNameInfoKey);
     m_score = infoString(info, kUserScoreInfoKey);
@@ -186,6 +184,8 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
     m_sid = infoString(info, kUserSidInfoKey);
 
     if (!m_sid.isEmpty()) {
+        if (keepsForTheRunOnly())
+            m_runChangedAccount = true;
         refreshStoredData();
         m_loginState = QNLoginStateLoggedIn;
         NotificationCenter::defaultCenter().post(key(kUserDidLoginNotification));
@@ -206,13 +206,29 @@ void QNAuthManagementEngine::logout()
     NotificationCenter::defaultCenter().post(key(kUserDidLogoutNotification));
 }
 
-bool QNAuthManagementEngine::takeUpStoredSession(const std::function<void()> &moveStore)
+void QNAuthManagementEngine::takeUpStoredSession(std::function<void()> moveStore,
+                                                 std::function<void(bool tookUp)> decided)
 {
-    if (!keepsForTheRunOnly() || m_runChangedAccount || isWaitingForLoginResult())
-        return false;
+    const auto decide = [&decided](bool tookUp) {
+        if (decided)
+            decided(tookUp);
+    };
+    if (!keepsForTheRunOnly() || m_runChangedAccount) {
+        decide(false);
+        return;
+    }
+    if (QNSignInAttempt::isAwaitingItsServer()) {
+        QNSignInAttempt::afterTheOneUnderWay(
+            [this, moveStore = std::move(moveStore), decided = std::move(decided)]() mutable {
+                takeUpStoredSession(std::move(moveStore), std::move(decided));
+            });
+        return;
+    }
     moveStore();
-    if (keepsForTheRunOnly())
-        return false;
+    if (keepsForTheRunOnly()) {
+        decide(false);
+        return;
+    }
     m_runStore.clear();
     // What the run asked while signed out answers nobody in the session it takes up.
     m_sessionRequests.end();
@@ -220,7 +236,7 @@ bool QNAuthManagementEngine::takeUpStoredSession(const std::function<void()> &mo
     initCheck();
     if (m_loginState == QNLoginStateLoggedIn)
         NotificationCenter::defaultCenter().post(key(kUserDidLoginNotification));
-    return true;
+    decide(true);
 }
 
 bool QNAuthManagementEngine::keepsForTheRunOnly() const

@@ -75,11 +75,13 @@ public:
     void refreshStoredData();
     // For a run whose keychain's store gives the secrets late (an unlock answered
     // after the start had given up): unless the run has signed in or out by itself,
-    // or a sign-in is under way, `moveStore` makes the keychain keep changes again,
-    // and the run takes up the stored session as a start would (the cookie store
-    // opens its file, and a stored sign-in is announced as a login). Returns whether
-    // it did.
-    bool takeUpStoredSession(const std::function<void()> &moveStore);
+    // `moveStore` makes the keychain keep changes again, and the run takes up the
+    // stored session as a start would (the cookie store opens its file, and a stored
+    // sign-in is announced as a login). A sign-in that waits for its server goes
+    // first: the user's own sign-in wins, and only one that signs nobody in (refused,
+    // failed) leaves the run to the stored session. `decided` learns whether the run
+    // took it up.
+    void takeUpStoredSession(std::function<void()> moveStore, std::function<void(bool tookUp)> decided);
     // Stores the avatar address of the signed-in user (after an upload), where the
     // other stored fields are.
     void storeAvatarURLString(const QString &avatarURLString);
@@ -138,7 +140,8 @@ private:
     QNUserSourceType m_userSourceType = QNUserSourceTypeQQ;
     NotificationCenter::ObserverId m_loginObserver = 0;
     QVariantMap m_runStore;
-    // The run signed in or out by itself while its stored fields lived in memory.
+    // The run signed someone in, or out, by itself while its stored fields lived in
+    // memory (a refused sign-in changed nothing).
     bool m_runChangedAccount = false;
     RequestScope m_sessionRequests;
 };

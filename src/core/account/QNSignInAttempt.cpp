@@ -2,7 +2,10 @@
 
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/account/QNSessionCookies.h"
+#include "platform/foundation/DelayedCall.h"
 #include "platform/net/SessionManager.h"
+
+#include <QList>
 
 #include <utility>
 
@@ -17,6 +20,27 @@ Progress &current()
 {
     static Progress progress;
     return progress;
+}
+
+QList<std::function<void()>> &waitingForTheOneUnderWay()
+{
+    static QList<std::function<void()>> waiting;
+    return waiting;
+}
+
+// From the event loop: the last task of a sign-in goes while the step its answer led
+// to (a login posted, a refusal shown) may still be on the stack.
+void runWaitingOnceSettled()
+{
+    if (waitingForTheOneUnderWay().isEmpty())
+        return;
+    DelayedCall::onMainQueue(nullptr, [] {
+        if (current().requestsOut > 0)
+            return;
+        const QList<std::function<void()>> waiting = std::exchange(waitingForTheOneUnderWay(), {});
+        for (const std::function<void()> &then : waiting)
+            then();
+    });
 }
 
 // A sign-in cut off after its server handed it a session (its profile read still
@@ -44,6 +68,7 @@ QNSignInAttempt QNSignInAttempt::begin()
 {
     const LatestRequest::Ticket ticket = holder().begin();
     endCurrent();
+    runWaitingOnceSettled();
     return QNSignInAttempt(ticket);
 }
 
@@ -51,6 +76,23 @@ void QNSignInAttempt::supersede()
 {
     holder().cancel();
     endCurrent();
+    runWaitingOnceSettled();
+}
+
+bool QNSignInAttempt::isAwaitingItsServer()
+{
+    return current().requestsOut > 0;
+}
+
+void QNSignInAttempt::afterTheOneUnderWay(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (!isAwaitingItsServer()) {
+        then();
+        return;
+    }
+    waitingForTheOneUnderWay().append(std::move(then));
 }
 
 bool QNSignInAttempt::isCurrent() const
@@ -65,8 +107,8 @@ void QNSignInAttempt::attach(DataTask *task) const
         return;
     ++current().requestsOut;
     QObject::connect(task, &QObject::destroyed, [ticket = m_ticket] {
-        if (holder().isCurrent(ticket))
-            --current().requestsOut;
+        if (holder().isCurrent(ticket) && --current().requestsOut == 0)
+            runWaitingOnceSettled();
     });
 }
 

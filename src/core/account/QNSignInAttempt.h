@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class DataTask;
 
 // One sign-in, whichever road it takes: the own account's, an outside account's, or
@@ -32,6 +34,13 @@ public:
     static QNSignInAttempt begin();
     // Supersedes the sign-in under way, if any, without another.
     static void supersede();
+    // Whether the sign-in under way waits for its server (a request of it is out):
+    // what it comes to, a login or not, is still open.
+    static bool isAwaitingItsServer();
+    // Runs `then` once no sign-in waits for its server: at once when none does, else
+    // from the event loop after the last answer of the one under way (or of a sign-in
+    // that supersedes it) has been taken, so whatever it came to has happened.
+    static void afterTheOneUnderWay(std::function<void()> then);
 
     // No newer sign-in began and no logout came since this one began.
     bool isCurrent() const;

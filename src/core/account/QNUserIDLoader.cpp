@@ -159,12 +159,6 @@ void QNUserIDLoader::prepareLoginOnSuccess(TokenSuccess success, Failure failure
     prepare(nullptr, std::move(success), std::move(failure));
 }
 
-void QNUserIDLoader::login(const QString &loginName, const QString &password, SessionSuccess success,
-                           Failure failure)
-{
-    login(QNSignInAttempt::begin(), loginName, password, std::move(success), std::move(failure));
-}
-
 void QNUserIDLoader::login(const QNSignInAttempt &attempt, const QString &loginName, const QString &password,
                            SessionSuccess success, Failure failure)
 {
@@ -355,11 +349,6 @@ QNUserIDLoader::Completion QNUserIDLoader::replyWithSession(ReplySessionSuccess 
     };
 }
 
-void QNUserIDLoader::thirdLogin(int type, const QString &openid, ReplySessionSuccess success, Failure failure)
-{
-    thirdLogin(QNSignInAttempt::begin(), type, openid, std::move(success), std::move(failure));
-}
-
 void QNUserIDLoader::thirdLogin(const QNSignInAttempt &attempt, int type, const QString &openid,
                                 ReplySessionSuccess success, Failure failure)
 {
@@ -369,11 +358,6 @@ void QNUserIDLoader::thirdLogin(const QNSignInAttempt &attempt, int type, const 
     };
     send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("callback/login"), parameters,
          replyWithSession(std::move(success), std::move(failure)));
-}
-
-void QNUserIDLoader::thirdValidate(const QString &name, ReplySuccess success, Failure failure)
-{
-    thirdValidate(QNSignInAttempt::begin(), name, std::move(success), std::move(failure));
 }
 
 void QNUserIDLoader::thirdValidate(const QNSignInAttempt &attempt, const QString &name, ReplySuccess success,
@@ -389,12 +373,6 @@ void QNUserIDLoader::thirdValidate(const QNSignInAttempt &attempt, const QString
              if (success)
                  success(object);
          });
-}
-
-void QNUserIDLoader::thirdRegister(const QString &name, const QString &token, int channel, const QString &openid,
-                                   ReplySessionSuccess success, Failure failure)
-{
-    thirdRegister(QNSignInAttempt::begin(), name, token, channel, openid, std::move(success), std::move(failure));
 }
 
 void QNUserIDLoader::thirdRegister(const QNSignInAttempt &attempt, const QString &name, const QString &token,

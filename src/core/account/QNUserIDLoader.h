@@ -32,8 +32,8 @@ inline constexpr int kQNPrepareRefusedErrorCode = 747477;
 // The calls that sign in (login, the outside-account calls, and the profile read that
 // completes a sign-in) run as steps of a sign-in (QNSignInAttempt): their requests are
 // cancelled when it is superseded, their callbacks run only while it is current, and
-// the cookies their replies set reach the cookie store only then. Given no sign-in,
-// such a call is one of its own, superseding the one under way.
+// the cookies their replies set reach the cookie store only then. A caller begins the
+// sign-in through the account engine (loginWithType), which then waits for its result.
 //
 // Every call ends in exactly one of its callbacks, on the main thread (a call of a
 // sign-in that is superseded ends in none). A failure carries the transfer's error,
@@ -57,7 +57,6 @@ public:
     // success(session id from "Set-Cookie").
     static void login(const QNSignInAttempt &attempt, const QString &loginName, const QString &password,
                       SessionSuccess success, Failure failure);
-    static void login(const QString &loginName, const QString &password, SessionSuccess success, Failure failure);
     // "profile" on the main server (the session cookie names the user). Returns the
     // task that carries it, for a caller that may have to cancel it.
     static DataTask *achieveUserInformation(UserInfoSuccess success, Failure failure);
@@ -86,19 +85,15 @@ public:
     // "callback/login": success(reply, session id) whatever the reply's code.
     static void thirdLogin(const QNSignInAttempt &attempt, int type, const QString &openid,
                            ReplySessionSuccess success, Failure failure);
-    static void thirdLogin(int type, const QString &openid, ReplySessionSuccess success, Failure failure);
     // "callback/name": success(reply) whatever the reply's code.
     static void thirdValidate(const QNSignInAttempt &attempt, const QString &name, ReplySuccess success,
                               Failure failure);
-    static void thirdValidate(const QString &name, ReplySuccess success, Failure failure);
     // A fresh signed prepare (the given token is not sent), then "callback/reg"
     // with that prepare's token: success(reply, session id) whatever the code. A
     // prepare that fails, is refused or gives no token ends in `failure` (its
     // transfer error, else kQNPrepareRefusedErrorCode) and nothing is registered.
     static void thirdRegister(const QNSignInAttempt &attempt, const QString &name, const QString &token, int channel,
                               const QString &openid, ReplySessionSuccess success, Failure failure);
-    static void thirdRegister(const QString &name, const QString &token, int channel, const QString &openid,
-                              ReplySessionSuccess success, Failure failure);
     // Ends the session: "user/logout" with the engine's "sid" goes out, then the
     // session ends on the device whatever the server will answer (engine logout,
     // stored fields and the keychain's session id, the session's cookies), and

@@ -43,6 +43,9 @@ public:
 
     // Tests move time by hand; the default is the system clock.
     void setClock(Clock clock);
+    // The time by that clock: the day a daily reminder belongs to, and so the day of
+    // whatever it reminds of.
+    QDateTime now() const;
     // Fires what is due by the clock now and arms the timer again.
     void fireDueNotifications();
 
@@ -54,7 +57,6 @@ private:
         LocalNotification notification;
         QDateTime next;
     };
-    QDateTime now() const;
     void load();
     void save() const;
     void arm();

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void destroyedEngineStopsWaiting();
     void logout_data();
     void logout();
+    void lateSecretsBringTheStoredSession_data();
+    void lateSecretsBringTheStoredSession();
     void setUserInfoStoresAndRereads();
     void setUserInfoSign_data();
     void setUserInfoSign();
@@ -495,6 +498,57 @@ void tst_AuthManagementEngine::logout()
     QNAuthManagementEngine next;
     next.initCheck();
     QCOMPARE(next.loginState(), QNLoginStateNotLoggedIn);
+}
+
+void tst_AuthManagementEngine::lateSecretsBringTheStoredSession_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("takenUp");
+    QTest::newRow("nothing") << QString() << true;
+    QTest::newRow("a login result without a session") << QStringLiteral("refused") << true;
+    QTest::newRow("a login") << QStringLiteral("login") << false;
+    QTest::newRow("a logout") << QStringLiteral("logout") << false;
+}
+
+// A run whose keychain could not give the secrets at start gets them later: it takes
+// up the stored session unless it signed someone in or out by itself meanwhile.
+void tst_AuthManagementEngine::lateSecretsBringTheStoredSession()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, takenUp);
+    storeSession(QStringLiteral("sid-stored"), QStringLiteral("OwnApp"));
+    restart();
+    Keychain::useFileForReadingOnly();
+    const auto fileAgain = qScopeGuard([] { Keychain::useFileOnly(); });
+    QNAuthManagementEngine engine;
+    engine.initCheck();
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
+
+    if (meanwhile == QLatin1String("refused")) {
+        engine.loginWithType(QNUserSourceTypeOwnApp);
+        postLoginResult(loginResultInfo(QString()));
+        QCOMPARE(engine.loginState(), QNLoginStateRefused);
+    } else if (meanwhile == QLatin1String("login")) {
+        engine.loginWithType(QNUserSourceTypeOwnApp);
+        postLoginResult(loginResultInfo(QStringLiteral("sid-of-the-run")));
+        QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+    } else if (meanwhile == QLatin1String("logout")) {
+        engine.logout();
+    }
+
+    PostCounter logins(kUserDidLoginNotification);
+    std::optional<bool> tookUp;
+    engine.takeUpStoredSession([] { Keychain::useFileOnly(); }, [&tookUp](bool decided) { tookUp = decided; });
+    QCOMPARE(tookUp, std::optional<bool>(takenUp));
+    QCOMPARE(Keychain::keepsChanges(), takenUp);
+    QCOMPARE(logins.count, takenUp ? 1 : 0);
+    if (takenUp) {
+        QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
+        QCOMPARE(engine.sid(), QStringLiteral("sid-stored"));
+        QCOMPARE(engine.username(), QStringLiteral("老用户"));
+    } else {
+        QVERIFY(engine.sid() != QStringLiteral("sid-stored"));
+    }
 }
 
 void tst_AuthManagementEngine::setUserInfoStoresAndRereads()

@@ -25,6 +25,12 @@
 #include <QtTest>
 
 namespace {
+
+// A sign-in begun as the screens begin one, through the account engine.
+QNSignInAttempt beginSignIn(int type = QNUserSourceTypeOwnApp)
+{
+    return QNAuthManagementEngine::sharedEngine().loginWithType(type);
+}
 const QString kTestSalt = QStringLiteral("TestSalt0123ab");
 const QString kAccount = QStringLiteral("account");
 
@@ -204,7 +210,7 @@ void tst_QNUserIDLoader::settle()
 OutcomePtr tst_QNUserIDLoader::loginAndWait(const QString &name, const QString &password)
 {
     auto o = std::make_shared<Outcome>();
-    QNUserIDLoader::login(name, password, sidInto(o), failureInto(o));
+    QNUserIDLoader::login(beginSignIn(), name, password, sidInto(o), failureInto(o));
     // Callers check the outcome: nothing called back means neither count moved.
     (void)QTest::qWaitFor([&] { return o->total() > 0; }, 10000);
     return o;
@@ -598,7 +604,7 @@ void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
         return reply;
     });
     auto login = std::make_shared<Outcome>();
-    QNUserIDLoader::login(demo.phone, demo.password, sidInto(login), failureInto(login));
+    QNUserIDLoader::login(beginSignIn(), demo.phone, demo.password, sidInto(login), failureInto(login));
 
     QTRY_COMPARE_WITH_TIMEOUT(registration->total(), 1, 20000);
     QCOMPARE(registration->failure, 1);
@@ -618,7 +624,8 @@ void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
 void tst_QNUserIDLoader::thirdLoginHandsOverAnyReply()
 {
     auto o = std::make_shared<Outcome>();
-    QNUserIDLoader::thirdLogin(2, QStringLiteral("wx-open/id+1"), replyInto(o), failureInto(o));
+    QNUserIDLoader::thirdLogin(beginSignIn(QNUserSourceTypeWeixin), 2, QStringLiteral("wx-open/id+1"), replyInto(o),
+                               failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     QCOMPARE(o->success, 1);
     QCOMPARE(codeOf(o->object), 0); // not bound yet: the screen decides
@@ -633,8 +640,9 @@ void tst_QNUserIDLoader::thirdLoginHandsOverAnyReply()
 void tst_QNUserIDLoader::thirdRegisterFetchesFreshToken()
 {
     auto o = std::make_shared<Outcome>();
-    QNUserIDLoader::thirdRegister(QStringLiteral("微信用户"), QStringLiteral("spent-token"), 2,
-                                  QStringLiteral("wx-openid-1"), replyInto(o), failureInto(o));
+    QNUserIDLoader::thirdRegister(beginSignIn(QNUserSourceTypeWeixin), QStringLiteral("微信用户"),
+                                  QStringLiteral("spent-token"), 2, QStringLiteral("wx-openid-1"), replyInto(o),
+                                  failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     QCOMPARE(o->success, 1);
     QCOMPARE(codeOf(o->object), 1);
@@ -654,7 +662,8 @@ void tst_QNUserIDLoader::thirdRegisterFetchesFreshToken()
 
     // The bound account now signs in through the outside platform.
     auto again = std::make_shared<Outcome>();
-    QNUserIDLoader::thirdLogin(2, QStringLiteral("wx-openid-1"), replyInto(again), failureInto(again));
+    QNUserIDLoader::thirdLogin(beginSignIn(QNUserSourceTypeWeixin), 2, QStringLiteral("wx-openid-1"), replyInto(again),
+                               failureInto(again));
     QTRY_COMPARE(again->total(), 1);
     QCOMPARE(codeOf(again->object), 1);
     QVERIFY(!again->sid.isEmpty());
@@ -681,8 +690,8 @@ void tst_QNUserIDLoader::thirdRegisterStopsWithoutFreshToken()
     else
         m_server->setReply(kAccount, "/mobile/prepare", ScriptedReply::json(R"({"code":1,"data":{"pub_key":"k"}})"));
     auto o = std::make_shared<Outcome>();
-    QNUserIDLoader::thirdRegister(QStringLiteral("qq用户"), QString(), 0, QStringLiteral("qq-1"), replyInto(o),
-                                  failureInto(o));
+    QNUserIDLoader::thirdRegister(beginSignIn(QNUserSourceTypeQQ), QStringLiteral("qq用户"), QString(), 0,
+                                  QStringLiteral("qq-1"), replyInto(o), failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     settle();
     QCOMPARE(o->failure, 1);
@@ -706,7 +715,7 @@ void tst_QNUserIDLoader::thirdValidate()
     QFETCH(int, code);
     auto o = std::make_shared<Outcome>();
     QNUserIDLoader::thirdValidate(
-        name,
+        beginSignIn(QNUserSourceTypeWeixin), name,
         [o](const QJsonValue &object) {
             ++o->success;
             o->object = object;
@@ -737,12 +746,14 @@ void tst_QNUserIDLoader::outsideTransportErrors()
     m_server->setReply(kAccount, path, connectionReset());
     auto o = std::make_shared<Outcome>();
     if (operation == QLatin1String("login"))
-        QNUserIDLoader::thirdLogin(1, QStringLiteral("wb-1"), replyInto(o), failureInto(o));
+        QNUserIDLoader::thirdLogin(beginSignIn(QNUserSourceTypeWeibo), 1, QStringLiteral("wb-1"), replyInto(o),
+                                   failureInto(o));
     else if (operation == QLatin1String("validate"))
-        QNUserIDLoader::thirdValidate(QStringLiteral("n"), [o](const QJsonValue &) { ++o->success; }, failureInto(o));
+        QNUserIDLoader::thirdValidate(beginSignIn(QNUserSourceTypeWeibo), QStringLiteral("n"),
+                                      [o](const QJsonValue &) { ++o->success; }, failureInto(o));
     else
-        QNUserIDLoader::thirdRegister(QStringLiteral("n"), QString(), 1, QStringLiteral("wb-1"), replyInto(o),
-                                      failureInto(o));
+        QNUserIDLoader::thirdRegister(beginSignIn(QNUserSourceTypeWeibo), QStringLiteral("n"), QString(), 1,
+                                      QStringLiteral("wb-1"), replyInto(o), failureInto(o));
     QTRY_COMPARE(o->total(), 1);
     settle();
     QCOMPARE(o->total(), 1);
@@ -912,14 +923,6 @@ void tst_QNUserIDLoader::supersededSignInNeverLands()
     m_account->addAccount(bound);
     const AccountStandIn::Account demo = AccountStandIn::demoAccount();
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-    const auto sessionCookies = [] {
-        QStringList values;
-        for (const QNetworkCookie &cookie : SessionManager::sharedCookieJar().allStoredCookies()) {
-            if (cookie.name() == "PHPSESSID")
-                values << QString::fromLatin1(cookie.value());
-        }
-        return values;
-    };
     m_server->holdReplies(role, path);
 
     auto o = std::make_shared<Outcome>();
@@ -945,21 +948,21 @@ void tst_QNUserIDLoader::supersededSignInNeverLands()
     }
     QTRY_COMPARE(m_server->heldReplyCount(), 1);
     if (path == "/profile")
-        QCOMPARE(sessionCookies(), QStringList{m_account->lastSid()});
+        QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList{m_account->lastSid()});
 
     if (byLogout)
         engine.logout();
     else
         engine.loginWithType(QNUserSourceTypeWeixin);
     QTRY_COMPARE(m_server->unansweredRequestCount(role, path), 0);
-    QCOMPARE(sessionCookies(), QStringList());
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList());
 
     m_server->releaseHeldReplies();
     settle();
     QVERIFY(m_env->flush());
     QCoreApplication::processEvents();
     QCOMPARE(o->total(), 0);
-    QCOMPARE(sessionCookies(), QStringList());
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList());
     QVERIFY(m_hud.calls().isEmpty());
 }
 
