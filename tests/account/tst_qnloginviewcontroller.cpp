@@ -390,7 +390,6 @@ void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
 {
     QFETCH(bool, comesBack);
     const PaintedStatusHUD painted(m_f.window());
-    const auto hudPixels = [&painted](const QRect &area) { return painted.darkPixels(area); };
 
     m_f.server().holdReplies(kAccountRole, "/user/dologin");
     fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
@@ -398,7 +397,7 @@ void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
     QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
     QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录中..."));
     const QRect area = PaintedStatusHUD::area();
-    QVERIFY(hudPixels(area) > 200);
+    QVERIFY(painted.darkPixels(area) > 200);
 
     if (comesBack) {
         auto *registerButton = qobject_cast<QAbstractButton *>(m_login->navigationItem()->rightBarButtonItem()->customView());
@@ -412,14 +411,14 @@ void tst_QNLoginViewController::screenLeftDuringSignInStillFinishes()
         QTRY_COMPARE(m_f.nav()->topViewController(), m_middle);
     }
     QVERIFY(!ProgressHUD::isVisible());
-    QCOMPARE(hudPixels(area), 0);
+    QCOMPARE(painted.darkPixels(area), 0);
     Screenshot::save(m_f.window(), comesBack ? QStringLiteral("login_left_for_sign_up_while_signing_in")
                                              : QStringLiteral("login_left_while_signing_in"));
     if (comesBack) {
         m_f.nav()->popViewControllerAnimated(true);
         QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
         QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("登录中..."));
-        QTRY_VERIFY(hudPixels(area) > 200);
+        QTRY_VERIFY(painted.darkPixels(area) > 200);
     }
 
     m_f.server().releaseHeldReplies();

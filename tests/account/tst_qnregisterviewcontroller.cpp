@@ -712,7 +712,6 @@ void tst_QNRegisterViewController::screenLeftDuringSignUpStillFinishes()
     QFETCH(int, code);
     QFETCH(QString, outcome);
     const PaintedStatusHUD painted(m_f.window());
-    const auto hudPixels = [&painted](const QRect &area) { return painted.darkPixels(area); };
     // The answer is held on the test's terms, not cut short by the registration's own time.
     const double timeout = QNUserIDLoader::registrationTimeout();
     QNUserIDLoader::setRegistrationTimeout(600);
@@ -726,21 +725,21 @@ void tst_QNRegisterViewController::screenLeftDuringSignUpStillFinishes()
     QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
     QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("注册中..."));
     const QRect area = PaintedStatusHUD::area();
-    QVERIFY(hudPixels(area) > 200);
+    QVERIFY(painted.darkPixels(area) > 200);
 
     auto *back = qobject_cast<QAbstractButton *>(m_register->navigationItem()->leftBarButtonItem()->customView());
     QVERIFY(back);
     Fixture::tap(back);
     QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
     QVERIFY(!ProgressHUD::isVisible());
-    QCOMPARE(hudPixels(area), 0);
+    QCOMPARE(painted.darkPixels(area), 0);
     Screenshot::save(m_f.window(), QStringLiteral("register_left_while_signing_up"));
 
     m_f.server().releaseHeldReplies();
     QTRY_COMPARE(ProgressHUD::currentKind(), code == 1 ? ProgressHUD::Success : ProgressHUD::Failure);
     QCOMPARE(ProgressHUD::currentStatus(), outcome);
     QVERIFY(ProgressHUD::isVisible());
-    QVERIFY(hudPixels(area) > 200);
+    QVERIFY(painted.darkPixels(area) > 200);
     QCOMPARE(m_f.nav()->topViewController(), m_login.data());
     QCOMPARE(m_f.account()->account(kNewPhone).has_value(), code == 1);
 }

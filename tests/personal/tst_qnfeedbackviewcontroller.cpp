@@ -316,7 +316,6 @@ void tst_QNFeedbackViewController::screenLeftDuringSubmissionStillFinishes()
     QFETCH(bool, accepted);
     QFETCH(QString, outcome);
     const PaintedStatusHUD painted(m_window, &m_hud);
-    const auto hudPixels = [&painted](const QRect &area) { return painted.darkPixels(area); };
     const QString main = QStringLiteral("main");
     if (!accepted) {
         ScriptedReply reset;
@@ -331,21 +330,21 @@ void tst_QNFeedbackViewController::screenLeftDuringSubmissionStillFinishes()
     QTRY_COMPARE(m_env->server().heldReplyCount(), 1);
     QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("提交中..."));
     const QRect area = PaintedStatusHUD::area();
-    QVERIFY(hudPixels(area) > 200);
+    QVERIFY(painted.darkPixels(area) > 200);
 
     auto *back = qobject_cast<QAbstractButton *>(screen->navigationItem()->leftBarButtonItem()->customView());
     QVERIFY(back);
     QTest::mouseClick(back, Qt::LeftButton);
     QTRY_COMPARE(m_nav->viewControllers().size(), 1);
     QVERIFY(!ProgressHUD::isVisible());
-    QCOMPARE(hudPixels(area), 0);
+    QCOMPARE(painted.darkPixels(area), 0);
     Screenshot::save(m_window, QStringLiteral("personal_feedback_left_while_submitting"));
 
     m_env->server().releaseHeldReplies();
     QTRY_COMPARE(ProgressHUD::currentKind(), accepted ? ProgressHUD::Success : ProgressHUD::Failure);
     QCOMPARE(ProgressHUD::currentStatus(), outcome);
     QVERIFY(ProgressHUD::isVisible());
-    QVERIFY(hudPixels(area) > 200);
+    QVERIFY(painted.darkPixels(area) > 200);
     QCOMPARE(m_nav->viewControllers().size(), 1);
     QCOMPARE(m_env->personal()->feedbacks().size(), accepted ? 1 : 0);
     m_screen = nullptr;
