@@ -648,18 +648,23 @@ void tst_QNRegisterViewController::codeTokenNeverReachesTheDefaultsFile()
 
 void tst_QNRegisterViewController::registrationTimesOut_data()
 {
-    QTest::addColumn<bool>("created"); // the server created the account, its answer comes too late
-    QTest::newRow("created, answered after the time-out") << true;
-    QTest::newRow("never answered") << false;
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("created, answered after the time-out") << "late";
+    QTest::newRow("never answered") << "never";
+    QTest::newRow("created, the link broke before its answer") << "lost";
 }
 
-// No answer within the time-out: the account may exist, and the user is told so
-// rather than "注册失败" (a second "注册" would be refused with "token无效").
+// No answer within the time-out, or a link that broke once the request had gone: the
+// account may exist, and the user is told so rather than "注册失败" (a second "注册"
+// would be refused with "token无效"). The request went out once.
 void tst_QNRegisterViewController::registrationTimesOut()
 {
-    QFETCH(bool, created);
-    if (created) {
+    QFETCH(QString, answer);
+    const bool created = answer != QLatin1String("never");
+    if (answer == QLatin1String("late")) {
         m_f.server().holdReplies(kAccountRole, "/user/doregisterphone");
+    } else if (answer == QLatin1String("lost")) {
+        m_f.server().closeAfterTaking(kAccountRole, "/user/doregisterphone");
     } else {
         ScriptedReply silent;
         silent.neverAnswer = true;
@@ -681,10 +686,12 @@ void tst_QNRegisterViewController::registrationTimesOut()
     QCOMPARE(m_f.nav()->topViewController(), m_register.data());
     QCOMPARE(QNSessionManager::sharedIDSessionManager().requestSerializer()->timeoutInterval(), 60.0);
     QVERIFY(storedToken().isEmpty());
+    QCOMPARE(m_f.server().requests(kAccountRole, "/user/doregisterphone").size(), 1);
     if (!created)
         return;
 
     // The late answer reaches nobody; signing in, as the text says, works.
+    m_f.server().forgetClosing();
     m_f.server().releaseHeldReplies();
     settle();
     QCOMPARE(m_f.hud().calls().size(), 3);

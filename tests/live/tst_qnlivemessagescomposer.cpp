@@ -108,6 +108,7 @@ private Q_SLOTS:
     void postsTheQuestionAsHtml();
     void refusedQuestionKeepsItsText_data();
     void refusedQuestionKeepsItsText();
+    void questionWhoseAnswerIsLostIsPostedOnce();
     void barFollowsTheKeyboard_data();
     void barFollowsTheKeyboard();
     void tabNeverTypesAndEscapeEndsEditing();
@@ -437,6 +438,25 @@ void tst_QNLiveMessagesComposer::refusedQuestionKeepsItsText()
     QCOMPARE(m_feed->richTextEditor()->HTMLString(), html);
     // At rest the prompt would hide them: it stays away while the text is there.
     QVERIFY(!m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
+}
+
+// The main server takes the question, then the link breaks before a byte of its
+// answer: one Enter posts it once, and the words come back to the asker.
+void tst_QNLiveMessagesComposer::questionWhoseAnswerIsLostIsPostedOnce()
+{
+    m_server->closeAfterTaking(kMain, "/index/ask");
+    showFeed();
+    typeQuestion(QStringLiteral("半导体还能追吗"));
+    QWidget *keys = QApplication::focusWidget();
+    QVERIFY(keys);
+    QTest::keyClick(keys, Qt::Key_Return);
+
+    const QList<QNRecordingStatusHUD::Call> expected{{QNRecordingStatusHUD::Failure, QStringLiteral("提问失败"), 0},
+                                                     {QNRecordingStatusHUD::DismissWithDelay, QString(), 2.0}};
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), expected);
+    QCOMPARE(m_server->requests(kMain, "/index/ask").size(), 1);
+    QCOMPARE(m_feed->listModel()->count(), 3);
+    QCOMPARE(m_feed->richTextEditor()->plainText(), QStringLiteral("半导体还能追吗"));
 }
 
 void tst_QNLiveMessagesComposer::barFollowsTheKeyboard_data()

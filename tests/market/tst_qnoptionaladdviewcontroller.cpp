@@ -10,6 +10,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
+#include "support/RequestsUnderWay.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/StockItemLists.h"
@@ -203,6 +204,8 @@ void tst_QNOptionalAddViewController::addFlow()
     // After an accepted add, the watchlist is read again once.
     const int reads = hud.first().text == QStringLiteral("添加成功") ? 2 : 1;
     QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), loggedIn ? reads : 0);
+    // What the add reports comes with the answer of that read.
+    QTRY_VERIFY(requestPathsUnderWay(m_f.server().port(kWatchlist)).isEmpty());
     QTRY_COMPARE(row(0)->isStockAdded(), marked);
     QCOMPARE(row(0)->addButton()->isEnabled(), !marked);
     QCOMPARE(m_reported.size(), reported ? 1 : 0);

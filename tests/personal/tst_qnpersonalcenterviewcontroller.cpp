@@ -112,6 +112,7 @@ private Q_SLOTS:
     void secondTapSendsNoSecondSignIn_data();
     void secondTapSendsNoSecondSignIn();
     void signInAnsweredAfterAnotherAccountSignedIn();
+    void signInWhoseAnswerIsLostIsSentOnce();
     void signedTodayTapSaysSo();
     void signInLeftBehindAndReplacedChangesNothing_data();
     void signInLeftBehindAndReplacedChangesNothing();
@@ -558,6 +559,29 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
     QCOMPARE(m_hud.calls(), alreadySigned);
     QVERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+}
+
+// The points server signs the user in, then the link breaks before a byte of its
+// answer: the tap reaches it once, and the next tap hears from it that today's is done.
+void tst_QNPersonalCenterViewController::signInWhoseAnswerIsLostIsSentOnce()
+{
+    m_env->signInDemo();
+    showPersonalCentre();
+    const QString role = QStringLiteral("points");
+    const int points = m_env->server().port(role);
+    m_env->server().closeAfterTaking(role, "/sign");
+
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Failure, QStringLiteral("签到失败，请稍后重试"), 2.0));
+    QTRY_VERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
+    QCOMPARE(m_env->server().requests(role, "/sign").size(), 1);
+
+    m_env->server().forgetClosing();
+    m_hud.clear();
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(m_hud.calls(),
+                 shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0));
+    QCOMPARE(m_env->server().requests(role, "/sign").size(), 2);
 }
 
 // "签到" on a slow link, then the user logs out and signs in as someone else before

@@ -303,8 +303,12 @@ void StandInServer::respond(QTcpSocket *socket, const RecordedRequest &request)
     Handler handler = m_handlers.value(request.role).value(request.path);
     if (!handler)
         handler = m_defaults.value(request.role);
-    const ScriptedReply reply = handler ? handler(request)
-                                        : ScriptedReply::json(R"({"code":0,"msg":"not found"})", 404);
+    ScriptedReply reply = handler ? handler(request) : ScriptedReply::json(R"({"code":0,"msg":"not found"})", 404);
+    if (m_closing.contains({request.role, request.path})) {
+        reply.raw.clear();
+        reply.closeWithoutReply = true;
+        reply.neverAnswer = false;
+    }
     if (reply.neverAnswer) {
         m_unanswered.append({request.role, request.path, socket, ++m_nextUnansweredId});
         return;

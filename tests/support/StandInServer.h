@@ -91,6 +91,12 @@ public:
     // clock): a machine so loaded that what a client sends reaches the server late.
     void setArrivalDelay(const QString &role, int ms) { m_arrivalDelays.insert(role, ms); }
 
+    // Requests to that role and path are taken as usual (the handler does its work,
+    // its reply is made), then the connection closes before a byte of the answer: a
+    // link that breaks after the server did the work. Until forgetClosing().
+    void closeAfterTaking(const QString &role, const QByteArray &path) { m_closing.insert({role, path}); }
+    void forgetClosing() { m_closing.clear(); }
+
     // Replies for that role and path are made as usual but kept back until released,
     // so a test can act while a request is on its way (in the order they were held).
     void holdReplies(const QString &role, const QByteArray &path);
@@ -132,6 +138,7 @@ private:
     QHash<QTcpSocket *, QString> m_roles;
     QList<RecordedRequest> m_requests;
     QSet<QPair<QString, QByteArray>> m_held;
+    QSet<QPair<QString, QByteArray>> m_closing;
     QList<std::function<void()>> m_heldReplies;
     struct Unanswered {
         QString role;

@@ -107,6 +107,7 @@ void QNPendingLogout::send(const QString &sid, bool withCookies)
     const QByteArray cookies =
         withCookies ? qn::storedCookieHeader(QUrl(client.baseAddress() + QLatin1Char('/') + path)) : QByteArray();
     DataTask *task = client.dataTaskWithoutCookies("GET", path, parameters, cookies, completion);
+    task->setSentOnce(true);
     sending().insert(sid, task);
     task->resume();
 }

@@ -32,27 +32,27 @@ void QNResetPasswordModel::captchaValidation(const QString &phone, const QString
         {QStringLiteral("code"), encryptedCode},
         {QStringLiteral("token"), token},
     };
-    QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod(
-            kGet, QStringLiteral("user/resetpasswordbyios"), parameters,
-            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-                if (!envelope.isSuccess() || error) {
-                    fail(failure, error);
-                    return;
-                }
-                const QJsonObject data = QNValidator::validDictionary(envelope.data);
-                const QString newToken = QNValidator::validString(data.value(QStringLiteral("token")));
-                const QString newKey = QNValidator::validString(data.value(QStringLiteral("pub_key")));
-                // Without both the new password could not travel; the check counts as failed.
-                if (newToken.isEmpty() || newKey.isEmpty()) {
-                    fail(failure, Error());
-                    return;
-                }
-                if (success)
-                    success(newToken, newKey);
-            })
-        ->resume();
+    DataTask *task = QNSessionManager::sharedIDSessionManager().dataTaskWithMethod(
+        kGet, QStringLiteral("user/resetpasswordbyios"), parameters,
+        [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+            if (!envelope.isSuccess() || error) {
+                fail(failure, error);
+                return;
+            }
+            const QJsonObject data = QNValidator::validDictionary(envelope.data);
+            const QString newToken = QNValidator::validString(data.value(QStringLiteral("token")));
+            const QString newKey = QNValidator::validString(data.value(QStringLiteral("pub_key")));
+            // Without both the new password could not travel; the check counts as failed.
+            if (newToken.isEmpty() || newKey.isEmpty()) {
+                fail(failure, Error());
+                return;
+            }
+            if (success)
+                success(newToken, newKey);
+        });
+    task->setSentOnce(true);
+    task->resume();
 }
 
 void QNResetPasswordModel::resetNewPassword(const QString &password, const QString &token, const QString &pubkey,
@@ -68,15 +68,16 @@ void QNResetPasswordModel::resetNewPassword(const QString &password, const QStri
         {QStringLiteral("password"), encryptedPassword},
         {QStringLiteral("token"), token},
     };
-    QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod(kGet, QStringLiteral("user/resetpassword"), parameters,
-                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                                if (error) {
-                                    fail(failure, error);
-                                    return;
-                                }
-                                if (success)
-                                    success(object);
-                            })
-        ->resume();
+    DataTask *task = QNSessionManager::sharedIDSessionManager().dataTaskWithMethod(
+        kGet, QStringLiteral("user/resetpassword"), parameters,
+        [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (error) {
+                fail(failure, error);
+                return;
+            }
+            if (success)
+                success(object);
+        });
+    task->setSentOnce(true);
+    task->resume();
 }

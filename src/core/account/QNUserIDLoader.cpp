@@ -40,13 +40,14 @@ void showHUDError(const QString &message)
     hud.dismissWithDelay(kHUDDismissDelay);
 }
 
-// The request went out and its answer did not come in time: the server may well
-// have created the account (a slow SMS gateway behind it), and a second try with the
-// same token is refused ("token无效"). Saying "注册失败" then would send the user
-// round in circles; signing in may just work.
+// The request went out and its answer did not come in time, or the link broke before
+// it: the server may well have created the account (a slow SMS gateway behind it),
+// and a second try with the same token is refused ("token无效"). Saying "注册失败"
+// then would send the user round in circles; signing in may just work.
 bool registrationOutcomeUnknown(const Error &error)
 {
-    return error.domain == QLatin1String(kURLErrorDomain) && error.code == URLErrorTimedOut;
+    return error.domain == QLatin1String(kURLErrorDomain)
+           && (error.code == URLErrorTimedOut || error.code == URLErrorNetworkConnectionLost);
 }
 
 // The registration's HUD text for a refusal code.
@@ -114,10 +115,13 @@ QVariantMap QNUserIDLoader::preparedParameters()
 }
 
 void QNUserIDLoader::send(const QNSignInAttempt *attempt, QNSessionManager &client, const QString &path,
-                          const QVariantMap &parameters, Completion completion)
+                          const QVariantMap &parameters, QNRequestEffect effect, Completion completion)
 {
+    const bool once = effect == QNRequestEffect::Changes;
     if (!attempt) {
-        client.dataTaskWithMethod(kGet, path, parameters, std::move(completion))->resume();
+        DataTask *task = client.dataTaskWithMethod(kGet, path, parameters, std::move(completion));
+        task->setSentOnce(once);
+        task->resume();
         return;
     }
     // The network stack would put the reply's cookies into the store as soon as the
@@ -134,6 +138,7 @@ void QNUserIDLoader::send(const QNSignInAttempt *attempt, QNSessionManager &clie
             attempt.handedSession(sessionIdFromResponse(response));
             completion(response, object, error);
         }));
+    task->setSentOnce(once);
     attempt->attach(task);
     task->resume();
 }
@@ -141,6 +146,7 @@ void QNUserIDLoader::send(const QNSignInAttempt *attempt, QNSessionManager &clie
 void QNUserIDLoader::prepare(const QNSignInAttempt *attempt, TokenSuccess success, Failure failure)
 {
     send(attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("mobile/prepare"), preparedParameters(),
+         QNRequestEffect::Reads,
          [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
              const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
              if (!envelope.isSuccess() || error) {
@@ -178,6 +184,7 @@ void QNUserIDLoader::login(const QNSignInAttempt &attempt, const QString &loginN
                 {QStringLiteral("token"), token},
             };
             send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("user/dologin"), parameters,
+                 QNRequestEffect::Changes,
                  [success, failure](const HTTPURLResponse &response, const QJsonValue &object, const Error &error) {
                      if (!QNReplyEnvelope::fromObject(object).isSuccess() || error) {
                          fail(failure, error);
@@ -213,7 +220,7 @@ DataTask *QNUserIDLoader::achieveUserInformation(UserInfoSuccess success, Failur
 
 void QNUserIDLoader::achieveUserInformation(const QNSignInAttempt &attempt, UserInfoSuccess success, Failure failure)
 {
-    send(&attempt, QNSessionManager::sharedWWWSessionManager(), QStringLiteral("profile"), {},
+    send(&attempt, QNSessionManager::sharedWWWSessionManager(), QStringLiteral("profile"), {}, QNRequestEffect::Reads,
          userInfoCompletion(std::move(success), std::move(failure)));
 }
 
@@ -263,33 +270,33 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
     request.timeoutInterval = s_registrationTimeout;
 
     QNStatusHUD::shared().showWithStatus(registrationStatus());
-    client
-        .dataTaskWithRequest(request,
-                             [success, faliure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                                 if (error) {
-                                     if (registrationOutcomeUnknown(error)) {
-                                         QNStatusHUD &hud = QNStatusHUD::shared();
-                                         hud.showErrorWithStatus(text("注册结果未知，请尝试直接登录"));
-                                         hud.dismissWithDelay(kUnknownOutcomeDismissDelay);
-                                     } else {
-                                         showHUDError(text("注册失败"));
-                                     }
-                                     fail(faliure, error);
-                                     return;
-                                 }
-                                 const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-                                 if (!envelope.isSuccess()) {
-                                     showHUDError(registrationRefusalText(envelope));
-                                     fail(faliure, Error());
-                                     return;
-                                 }
-                                 QNStatusHUD &hud = QNStatusHUD::shared();
-                                 hud.showSuccessWithStatus(text("注册成功"));
-                                 hud.dismissWithDelay(kHUDDismissDelay);
-                                 if (success)
-                                     success();
-                             })
-        ->resume();
+    DataTask *task = client.dataTaskWithRequest(
+        request, [success, faliure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (error) {
+                if (registrationOutcomeUnknown(error)) {
+                    QNStatusHUD &hud = QNStatusHUD::shared();
+                    hud.showErrorWithStatus(text("注册结果未知，请尝试直接登录"));
+                    hud.dismissWithDelay(kUnknownOutcomeDismissDelay);
+                } else {
+                    showHUDError(text("注册失败"));
+                }
+                fail(faliure, error);
+                return;
+            }
+            const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+            if (!envelope.isSuccess()) {
+                showHUDError(registrationRefusalText(envelope));
+                fail(faliure, Error());
+                return;
+            }
+            QNStatusHUD &hud = QNStatusHUD::shared();
+            hud.showSuccessWithStatus(text("注册成功"));
+            hud.dismissWithDelay(kHUDDismissDelay);
+            if (success)
+                success();
+        });
+    task->setSentOnce(true);
+    task->resume();
 }
 
 void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find, TokenSuccess success,
@@ -309,26 +316,26 @@ void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find
             };
             if (!find.isNull())
                 parameters.insert(QStringLiteral("find"), find);
-            QNSessionManager::sharedIDSessionManager()
-                .dataTaskWithMethod(
-                    kGet, QStringLiteral("user/getmobilecode"), parameters,
-                    [token, publicKey, success, failure](const HTTPURLResponse &, const QJsonValue &object,
-                                                         const Error &error) {
-                        if (error) {
-                            fail(failure, error);
-                            return;
-                        }
-                        const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
-                        if (!envelope.isSuccess()) {
-                            // An empty error HUD would tell the user nothing.
-                            showHUDError(envelope.msg.isEmpty() ? text("获取验证码失败") : envelope.msg);
-                            fail(failure, Error());
-                            return;
-                        }
-                        if (success)
-                            success(token, publicKey);
-                    })
-                ->resume();
+            DataTask *task = QNSessionManager::sharedIDSessionManager().dataTaskWithMethod(
+                kGet, QStringLiteral("user/getmobilecode"), parameters,
+                [token, publicKey, success, failure](const HTTPURLResponse &, const QJsonValue &object,
+                                                     const Error &error) {
+                    if (error) {
+                        fail(failure, error);
+                        return;
+                    }
+                    const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
+                    if (!envelope.isSuccess()) {
+                        // An empty error HUD would tell the user nothing.
+                        showHUDError(envelope.msg.isEmpty() ? text("获取验证码失败") : envelope.msg);
+                        fail(failure, Error());
+                        return;
+                    }
+                    if (success)
+                        success(token, publicKey);
+                });
+            task->setSentOnce(true);
+            task->resume();
         },
         [failure](const Error &error) {
             // A refused prepare must not look like a refused code request, whose
@@ -357,14 +364,14 @@ void QNUserIDLoader::thirdLogin(const QNSignInAttempt &attempt, int type, const 
         {QStringLiteral("openid"), openid},
     };
     send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("callback/login"), parameters,
-         replyWithSession(std::move(success), std::move(failure)));
+         QNRequestEffect::Changes, replyWithSession(std::move(success), std::move(failure)));
 }
 
 void QNUserIDLoader::thirdValidate(const QNSignInAttempt &attempt, const QString &name, ReplySuccess success,
                                    Failure failure)
 {
     send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("callback/name"),
-         {{QStringLiteral("name"), name}},
+         {{QStringLiteral("name"), name}}, QNRequestEffect::Reads,
          [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
              if (error) {
                  fail(failure, error);
@@ -394,7 +401,7 @@ void QNUserIDLoader::thirdRegister(const QNSignInAttempt &attempt, const QString
                 {QStringLiteral("openid"), openid},
             };
             send(&attempt, QNSessionManager::sharedIDSessionManager(), QStringLiteral("callback/reg"), parameters,
-                 replyWithSession(success, failure));
+                 QNRequestEffect::Changes, replyWithSession(success, failure));
         },
         [failure](const Error &error) { fail(failure, error ? error : prepareRefusedError()); });
 }

@@ -2,6 +2,7 @@
 
 #include "core/account/QNSignInAttempt.h"
 #include "core/account/QNUserInfo.h"
+#include "core/net/QNRequestEffect.h"
 #include "platform/foundation/Error.h"
 
 #include <QJsonValue>
@@ -113,7 +114,7 @@ private:
     static QVariantMap preparedParameters();
     // A GET of `path` on `client`; as a step of `attempt` when one is given.
     static void send(const QNSignInAttempt *attempt, QNSessionManager &client, const QString &path,
-                     const QVariantMap &parameters, Completion completion);
+                     const QVariantMap &parameters, QNRequestEffect effect, Completion completion);
     static void prepare(const QNSignInAttempt *attempt, TokenSuccess success, Failure failure);
     // The profile read's end: the profile, or the transfer's error (null for a refusal).
     static Completion userInfoCompletion(UserInfoSuccess success, Failure failure);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/QNJSONResponseSerializer.h"
+#include "core/net/QNRequestEffect.h"
 #include "core/net/QNRequestSerializer.h"
 #include "platform/net/SessionManager.h"
 

@@ -183,6 +183,7 @@ DataTask *QNPushModel::sendRegistration(const QVariantMap &parameters, bool hand
     DataTask *task = handlesCookies ? client.dataTaskWithMethod("POST", path, parameters, std::move(completion))
                                     : client.dataTaskWithoutCookies("POST", path, parameters, QByteArray(),
                                                                     std::move(completion));
+    task->setSentOnce(true);
     task->resume();
     return task;
 }

@@ -361,5 +361,6 @@ void QNLiveMessageListModel::postMessage(const std::shared_ptr<QNLiveMessageItem
             if (success)
                 success(*self);
         });
+    task->setSentOnce(true);
     task->resume();
 }

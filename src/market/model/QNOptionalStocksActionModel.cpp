@@ -75,5 +75,6 @@ void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success 
             }
             failure(refused);
         });
+    task->setSentOnce(true);
     task->resume();
 }

@@ -120,23 +120,23 @@ void QNOptionalStocksListModel::sendChange(Operation operation, const QString &p
                                            Success success, Failure failure)
 {
     QPointer<QNOptionalStocksListModel> self(this);
-    QNSessionManager::sharedMYSTOCKSessionManager()
-        .dataTaskWithMethod("GET", path, parameters, true,
-                            [self, operation, success, failure](const HTTPURLResponse &, const QJsonValue &object,
-                                                                const Error &error) {
-                                // Whoever asked, whether or not it is still there to hear.
-                                noteWatchlistChangeAnswered();
-                                if (!self)
-                                    return;
-                                const std::optional<Error> refusal = refusalOf(operation, object, error, bool(failure));
-                                if (!refusal) {
-                                    if (success)
-                                        success(*self);
-                                } else if (failure) {
-                                    failure(*self, *refusal);
-                                }
-                            })
-        ->resume();
+    DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
+        "GET", path, parameters, true,
+        [self, operation, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            // Whoever asked, whether or not it is still there to hear.
+            noteWatchlistChangeAnswered();
+            if (!self)
+                return;
+            const std::optional<Error> refusal = refusalOf(operation, object, error, bool(failure));
+            if (!refusal) {
+                if (success)
+                    success(*self);
+            } else if (failure) {
+                failure(*self, *refusal);
+            }
+        });
+    task->setSentOnce(true);
+    task->resume();
 }
 
 QNStockItemList QNOptionalStocksListModel::optionalStocksItemsFromResponse(const QJsonValue &data)

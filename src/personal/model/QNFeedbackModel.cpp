@@ -4,16 +4,17 @@
 
 void QNFeedbackModel::loadFeedbackInfo(const QVariantMap &parameters, Success success, Failure failure)
 {
-    QNSessionManager::sharedWWWSessionManager()
-        .dataTaskWithMethod("GET", QStringLiteral("help/advise"), parameters,
-                            [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
-                                if (error) {
-                                    if (failure)
-                                        failure(error);
-                                    return;
-                                }
-                                if (success)
-                                    success(object);
-                            })
-        ->resume();
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
+        "GET", QStringLiteral("help/advise"), parameters,
+        [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+            if (error) {
+                if (failure)
+                    failure(error);
+                return;
+            }
+            if (success)
+                success(object);
+        });
+    task->setSentOnce(true);
+    task->resume();
 }

@@ -48,6 +48,7 @@ void QNScoreInfoModel::signInfoOnSuccess(Success success, Failure failure, Lates
         reply = request->answer(ticket, std::move(reply));
     DataTask *task = QNSessionManager::sharedJIFENSessionManager().dataTaskWithMethod("GET", QStringLiteral("sign"),
                                                                                      parameters, true, std::move(reply));
+    task->setSentOnce(true);
     if (request)
         request->attach(ticket, task);
     task->resume();

@@ -15,8 +15,8 @@ QNSubscribeListModel::QNSubscribeListModel(QObject *parent)
 
 QNSubscribeListModel::~QNSubscribeListModel() = default;
 
-void QNSubscribeListModel::send(const QString &path, QVariantMap parameters, ReplyHandler onSuccess, Failure failure,
-                                LatestRequest *latest)
+void QNSubscribeListModel::send(QNRequestEffect effect, const QString &path, QVariantMap parameters,
+                                ReplyHandler onSuccess, Failure failure, LatestRequest *latest)
 {
     const QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     if (engine.loginState() != QNLoginStateLoggedIn) {
@@ -52,6 +52,7 @@ void QNSubscribeListModel::send(const QString &path, QVariantMap parameters, Rep
     }
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod("GET", path, parameters, true,
                                                                                    std::move(completion));
+    task->setSentOnce(effect == QNRequestEffect::Changes);
     if (latest)
         latest->attach(ticket, task);
     task->resume();
@@ -60,7 +61,7 @@ void QNSubscribeListModel::send(const QString &path, QVariantMap parameters, Rep
 void QNSubscribeListModel::loadSubscribeListOnSuccess(ModelSuccess success, Failure failure)
 {
     send(
-        QStringLiteral("subs/getMy"), {},
+        QNRequestEffect::Reads, QStringLiteral("subs/getMy"), {},
         [this, success](const QJsonValue &data) {
             m_subscribeItem = subscribeStocksListFromResponse(data);
             if (success)
@@ -71,27 +72,36 @@ void QNSubscribeListModel::loadSubscribeListOnSuccess(ModelSuccess success, Fail
 
 void QNSubscribeListModel::addSubscribeList(const QString &name, ModelSuccess success, Failure failure)
 {
-    send(QStringLiteral("subs/addMy"), {{QStringLiteral("name"), name}}, [this, success](const QJsonValue &) {
-        if (success)
-            success(this);
-    }, failure);
+    send(
+        QNRequestEffect::Changes, QStringLiteral("subs/addMy"), {{QStringLiteral("name"), name}},
+        [this, success](const QJsonValue &) {
+            if (success)
+                success(this);
+        },
+        failure);
 }
 
 void QNSubscribeListModel::deleteSubscribeList(const QString &subscriptionId, Success success, Failure failure)
 {
-    send(QStringLiteral("subs/delMy"), {{QStringLiteral("subid"), subscriptionId}}, [success](const QJsonValue &) {
-        if (success)
-            success();
-    }, failure);
+    send(
+        QNRequestEffect::Changes, QStringLiteral("subs/delMy"), {{QStringLiteral("subid"), subscriptionId}},
+        [success](const QJsonValue &) {
+            if (success)
+                success();
+        },
+        failure);
 }
 
 void QNSubscribeListModel::achieveSubscribeListOnSuccess(ModelSuccess success, Failure failure)
 {
-    send(QStringLiteral("subs/get"), {}, [this, success](const QJsonValue &data) {
-        m_hotwordItem = hotwordStocksListFromResponse(data);
-        if (success)
-            success(this);
-    }, failure);
+    send(
+        QNRequestEffect::Reads, QStringLiteral("subs/get"), {},
+        [this, success](const QJsonValue &data) {
+            m_hotwordItem = hotwordStocksListFromResponse(data);
+            if (success)
+                success(this);
+        },
+        failure);
 }
 
 QNSubscribeItemList QNSubscribeListModel::subscribeStocksListFromResponse(const QJsonValue &data)

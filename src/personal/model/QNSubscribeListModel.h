@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/QNRequestEffect.h"
 #include "personal/model/QNHotwordItem.h"
 #include "personal/model/QNSubscribeItem.h"
 #include "platform/foundation/Error.h"
@@ -62,8 +63,8 @@ private:
     // "data" when the server accepted, `failure` otherwise. With `latest` (a holder of
     // this model's), the request supersedes the one that holder holds, and is
     // superseded in turn.
-    void send(const QString &path, QVariantMap parameters, ReplyHandler onSuccess, Failure failure,
-              LatestRequest *latest = nullptr);
+    void send(QNRequestEffect effect, const QString &path, QVariantMap parameters, ReplyHandler onSuccess,
+              Failure failure, LatestRequest *latest = nullptr);
     static QNSubscribeItemList subscribeStocksListFromResponse(const QJsonValue &data);
     static QNHotwordItemList hotwordStocksListFromResponse(const QJsonValue &data);
 

@@ -63,6 +63,7 @@ void QNUploadAvatarModel::uploadAvatarInfo(const QImage &image, Success success,
             success(url);
     });
     DataTask *task = client.uploadTaskWithRequest(request, parts, std::move(completion));
+    task->setSentOnce(true);
     m_upload.attach(ticket, task);
     task->resume();
 }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QIODevice>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -44,6 +45,7 @@ Error transportError(QNetworkReply::NetworkError code, const QString &text)
     case QNetworkReply::OperationCanceledError:
         return urlError(URLErrorCancelled, QStringLiteral("cancelled"));
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError: // a request sent once, whose connection closed
         return urlError(URLErrorNetworkConnectionLost, QStringLiteral("The network connection was lost."));
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
@@ -62,6 +64,41 @@ bool isTransportFailure(QNetworkReply::NetworkError code)
 {
     return (code > 0 && code < 200) || code == QNetworkReply::ProtocolFailure || code == QNetworkReply::UnknownNetworkError;
 }
+
+// The body of a request sent once: the stack sends a request again only after
+// rewinding its body, and this one cannot be rewound, so the stack fails the
+// request (ContentReSendError) instead. A GET carries it empty, which puts a
+// "Content-Length: 0" among its headers and changes nothing else on the wire.
+class OnceBody : public QIODevice
+{
+public:
+    explicit OnceBody(QByteArray data)
+        : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_data.size()) - m_read);
+        if (n <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        memcpy(data, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
 } // namespace
 
 // What a transfer brought back, collected and decoded on the network thread for the task.
@@ -153,6 +190,7 @@ struct Dispatch {
     std::shared_ptr<JSONResponseSerializer> serializer;
     Mailbox *outbox = nullptr; // to the main thread, where outcomes are delivered
     QPointer<DataTask> task;
+    bool sentOnce = false;
 };
 
 // Lives on the network thread: builds the tasks' requests, sends them with a network
@@ -172,14 +210,23 @@ public:
         }
         if (!m_manager || m_jar != dispatch.jar) {
             dropManager();
-            m_manager = new QNetworkAccessManager(this);
-            m_manager->setCookieJar(new ForwardingCookieJar(dispatch.jar));
-            m_manager->setAutoDeleteReplies(false);
+            m_manager = makeManager(dispatch.jar);
             m_jar = dispatch.jar;
         }
+        // Requests sent once keep off the connections the others keep alive: one of
+        // those may be closing as the request goes, which would fail it unsent.
+        if (dispatch.sentOnce && !m_onceManager)
+            m_onceManager = makeManager(dispatch.jar);
 
         Transfer transfer;
         transfer.request.setUrl(request.url);
+        // The stack says these itself for a GET that must not come from a cache, but
+        // not for the custom request that a request sent once is made as.
+        if (dispatch.sentOnce && (request.method == "GET" || request.method == "HEAD")
+            && request.valueForHTTPHeaderField("Cache-Control").isEmpty()) {
+            transfer.request.setRawHeader("Cache-Control", "no-cache");
+            transfer.request.setRawHeader("Pragma", "no-cache");
+        }
         for (const auto &h : request.headers)
             transfer.request.setRawHeader(h.first, h.second);
         transfer.request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -201,6 +248,12 @@ public:
         // https to a less safe scheme, so that each hop asks the cookie store for its
         // own address instead of carrying the first address's cookies along.
         transfer.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        transfer.sentOnce = dispatch.sentOnce;
+        if (transfer.sentOnce) {
+            // Nor does it leave its connection to the next one.
+            transfer.request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+            transfer.request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        }
         transfer.redirectsLeft = transfer.request.maximumRedirectsAllowed();
         transfer.method = request.method;
         transfer.body = request.body;
@@ -231,6 +284,8 @@ public:
         m_transfers.clear();
         delete m_manager.data();
         m_manager = nullptr;
+        delete m_onceManager.data();
+        m_onceManager = nullptr;
         m_jar = nullptr;
     }
 
@@ -244,6 +299,7 @@ private:
         QPointer<DataTask> task;
         int redirectsLeft = 0;
         bool handlesCookies = true;
+        bool sentOnce = false;
         int timer = 0; // 0 once it fired (and was killed)
         bool timedOut = false;
         QNetworkReply *reply = nullptr;
@@ -273,12 +329,25 @@ private:
         }
     }
 
+    QNetworkAccessManager *makeManager(PersistentCookieJar *jar)
+    {
+        auto *manager = new QNetworkAccessManager(this);
+        manager->setCookieJar(new ForwardingCookieJar(jar));
+        manager->setAutoDeleteReplies(false);
+        return manager;
+    }
+
     void start(quint64 id, Transfer transfer)
     {
-        const QNetworkRequest &request = transfer.request;
+        QNetworkRequest &request = transfer.request;
         const QByteArray &method = transfer.method;
         QNetworkReply *reply = nullptr;
-        if (method == "GET")
+        if (transfer.sentOnce) {
+            auto *body = new OnceBody(transfer.body);
+            request.setHeader(QNetworkRequest::ContentLengthHeader, transfer.body.size());
+            reply = m_onceManager->sendCustomRequest(request, method, body);
+            body->setParent(reply);
+        } else if (method == "GET")
             reply = m_manager->get(request);
         else if (method == "POST")
             reply = m_manager->post(request, transfer.body);
@@ -354,7 +423,7 @@ private:
     {
         transfer.request.setUrl(url);
         const QList<QNetworkCookie> cookies =
-            transfer.handlesCookies ? m_manager->cookieJar()->cookiesForUrl(url) : QList<QNetworkCookie>();
+            transfer.handlesCookies && m_jar ? m_jar->cookiesForUrl(url) : QList<QNetworkCookie>();
         transfer.request.setHeader(QNetworkRequest::CookieHeader,
                                    cookies.isEmpty() ? QVariant() : QVariant::fromValue(cookies));
         if (status != 307 && status != 308 && transfer.method != "HEAD") {
@@ -367,6 +436,7 @@ private:
     }
 
     QPointer<QNetworkAccessManager> m_manager;
+    QPointer<QNetworkAccessManager> m_onceManager; // made with the first request sent once
     PersistentCookieJar *m_jar = nullptr;
     QHash<quint64, Transfer> m_transfers;
 };
@@ -482,6 +552,7 @@ void DataTask::resume()
         dispatch.cookies = dispatch.jar->allStoredCookies();
     dispatch.serializer = m_serializer;
     dispatch.task = this;
+    dispatch.sentOnce = m_sentOnce;
     m_transferId = thread->send(std::move(dispatch));
 }
 

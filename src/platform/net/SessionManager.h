@@ -40,6 +40,14 @@ public:
     // The request as sent (built here on first use when it was built elsewhere).
     const URLRequest &originalRequest() const;
     State state() const { return m_state; }
+    // A request that changes what its server holds (a post, a sign-in, a setting)
+    // goes out once. Qt's HTTP stack sends a request again by itself, whatever its
+    // method, when the connection closes before any answer: after the server may
+    // well have done the work. Such a task fails with a lost connection instead,
+    // and takes a connection of its own, so an idle one that the server is closing
+    // cannot fail it unsent. Set before resume().
+    void setSentOnce(bool once) { m_sentOnce = once; }
+    bool isSentOnce() const { return m_sentOnce; }
     void resume();
     void cancel();
 
@@ -64,6 +72,7 @@ private:
     DataTaskCompletion m_completion;
     quint64 m_transferId = 0; // the transfer on the network thread, 0 when none was sent
     State m_state = Suspended;
+    bool m_sentOnce = false;
 };
 
 // One part of a multipart/form-data upload.

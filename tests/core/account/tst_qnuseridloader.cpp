@@ -534,7 +534,9 @@ void tst_QNUserIDLoader::registrationHUDTexts_data()
     QTest::newRow("code -1 with a msg") << -1 << QStringLiteral("token无效") << QStringLiteral("token无效") << false;
     QTest::newRow("code 0 ignores msg") << 0 << QStringLiteral("服务器忙") << QStringLiteral("注册失败") << false;
     QTest::newRow("code -8 ignores msg") << -8 << QStringLiteral("奇怪") << QStringLiteral("注册失败") << false;
-    QTest::newRow("transport error") << -1000 << QString() << QStringLiteral("注册失败") << false;
+    QTest::newRow("error page") << -1000 << QString() << QStringLiteral("注册失败") << false;
+    // Sent, and the link broke before the answer: the account may well exist.
+    QTest::newRow("connection lost") << -1001 << QString() << QStringLiteral("注册结果未知，请尝试直接登录") << false;
 }
 
 void tst_QNUserIDLoader::registrationHUDTexts()
@@ -544,6 +546,9 @@ void tst_QNUserIDLoader::registrationHUDTexts()
     QFETCH(QString, hudText);
     QFETCH(bool, succeeds);
     if (code == -1000)
+        m_server->setReply(kAccount, "/user/doregisterphone",
+                           ScriptedReply::text("<html>502</html>", "text/html", 502));
+    else if (code == -1001)
         m_server->setReply(kAccount, "/user/doregisterphone", connectionReset());
     else
         m_account->setScriptedCode("/user/doregisterphone", code, msg);
@@ -557,9 +562,12 @@ void tst_QNUserIDLoader::registrationHUDTexts()
     settle();
     QCOMPARE(o->total(), 1);
     QCOMPARE(o->success, succeeds ? 1 : 0);
-    QCOMPARE(o->error.isNull(), code != -1000);
-    QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}}
-                             + hudSequence(succeeds ? HUD::Success : HUD::Failure, hudText)));
+    QCOMPARE(o->error.isNull(), code > -1000);
+    const QList<Call> outcome = code == -1001
+                                    ? QList<Call>{{HUD::Failure, hudText, 0.0}, {HUD::DismissWithDelay, QString(), 3.0}}
+                                    : hudSequence(succeeds ? HUD::Success : HUD::Failure, hudText);
+    QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}} + outcome));
+    QCOMPARE(m_server->requests(kAccount, "/user/doregisterphone").size(), 1);
 }
 
 void tst_QNUserIDLoader::registrationWithUnusableKeySendsNothing()

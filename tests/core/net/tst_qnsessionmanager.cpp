@@ -24,6 +24,23 @@ struct Outcome {
 
 enum Asking { ForData, TakingAnyReply };
 
+// Runs a task made by `make` with `completion`, and waits for its single completion.
+Outcome runTask(const std::function<DataTask *(DataTaskCompletion)> &make, bool sentOnce)
+{
+    auto outcome = std::make_shared<Outcome>();
+    DataTask *task = make([outcome](const HTTPURLResponse &r, const QJsonValue &o, const Error &e) {
+        ++outcome->calls;
+        outcome->response = r;
+        outcome->object = o;
+        outcome->error = e;
+    });
+    task->setSentOnce(sentOnce);
+    task->resume();
+    (void)QTest::qWaitFor([&] { return outcome->calls > 0; }, 10000);
+    QTest::qWait(20); // a second completion would arrive here
+    return *outcome;
+}
+
 // Runs one request through a client and waits for its single completion.
 Outcome run(QNSessionManager &client, const QByteArray &method, const QString &path, const QVariantMap &params = {},
             bool auth = false, Asking asking = ForData)
@@ -72,6 +89,8 @@ private Q_SLOTS:
     void transportFailures();
     void timeoutIsSettablePerClient();
     void cancelCompletesOnce();
+    void requestSentOnceReachesTheServerOnce_data();
+    void requestSentOnceReachesTheServerOnce();
     void requestsCarryTheCookiesOfTheMomentTheyAreSent();
     void requestsAreWhatTheClientWasWhenTheTaskWasMade();
     void redirectsCarryTheCookiesOfTheirNewAddress();
@@ -423,6 +442,94 @@ void tst_QNSessionManager::transportFailures()
     QVERIFY(o.object.isUndefined());
     QCOMPARE(o.error.domain, QString::fromLatin1(kURLErrorDomain));
     QCOMPARE(o.error.code, code);
+}
+
+void tst_QNSessionManager::requestSentOnceReachesTheServerOnce_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("GET") << QByteArray("GET") << false;
+    QTest::newRow("POST form") << QByteArray("POST") << false;
+    QTest::newRow("multipart upload") << QByteArray("POST") << true;
+}
+
+// The server takes the request and does its work, then the link breaks before a byte
+// of the answer: the network stack would send the request again by itself.
+void tst_QNSessionManager::requestSentOnceReachesTheServerOnce()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, upload);
+    const QString role = QStringLiteral("main");
+    const QByteArray path = upload ? "/img/uploadapp" : "/index/ask";
+    m_server->setReply(role, path, ScriptedReply::json(R"({"code":1,"data":"taken"})"));
+    QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
+    const QVariantMap parameters{{QStringLiteral("question"), QStringLiteral("还会涨吗")}};
+    auto make = [&](DataTaskCompletion completion) {
+        if (upload) {
+            URLRequest request;
+            request.url = QUrl(client.baseAddress() + QString::fromLatin1(path));
+            return client.uploadTaskWithRequest(
+                request, {{"sid", {}, {}, "abc"}, {"userfile", "a.jpg", "image/jpg", "JPEG"}}, std::move(completion));
+        }
+        return client.dataTaskWithMethod(method, QString::fromLatin1(path.mid(1)), parameters, std::move(completion));
+    };
+
+    // Answered, a request sent once is what any other would have been on the wire
+    // but for a "Content-Length: 0" that a GET declares for its empty body.
+    const Outcome plain = runTask(make, false);
+    QCOMPARE(plain.calls, 1);
+    QVERIFY(plain.error.isNull());
+    const Outcome answered = runTask(make, true);
+    QCOMPARE(answered.calls, 1);
+    QVERIFY(answered.error.isNull());
+    QCOMPARE(answered.response.statusCode, 200);
+    QCOMPARE(answered.object.toObject().value(QStringLiteral("data")).toString(), QStringLiteral("taken"));
+    const QList<RecordedRequest> both = m_server->requests(role, path);
+    QCOMPARE(both.size(), 2);
+    const RecordedRequest &usual = both.at(0);
+    const RecordedRequest &once = both.at(1);
+    QCOMPARE(once.method, method);
+    QCOMPARE(once.path, usual.path);
+    QCOMPARE(once.queryKeys(), usual.queryKeys());
+    for (const QString &key : usual.queryKeys()) {
+        if (key != QLatin1String("timestamp"))
+            QCOMPARE(once.queryValue(key), usual.queryValue(key));
+    }
+    auto headersBut = [](const RecordedRequest &r, const QByteArray &dropped) {
+        HeaderList kept;
+        for (const auto &h : r.headers) {
+            if (h.first.compare(dropped, Qt::CaseInsensitive) != 0)
+                kept << h;
+        }
+        return kept;
+    };
+    if (method == "GET") {
+        QVERIFY(!usual.hasHeader("Content-Length"));
+        QCOMPARE(once.header("Content-Length"), QByteArray("0"));
+        QCOMPARE(headersBut(once, "Content-Length"), usual.headers);
+    } else if (upload) {
+        // Each upload draws its own multipart boundary.
+        QCOMPARE(once.body.size(), usual.body.size());
+        QCOMPARE(headersBut(once, "Content-Type"), headersBut(usual, "Content-Type"));
+    } else {
+        QCOMPARE(once.body, usual.body);
+        QCOMPARE(once.headers, usual.headers);
+    }
+
+    // The link breaks after the server took it: it arrives once, and fails once.
+    m_server->clearRequests();
+    m_server->closeAfterTaking(role, path);
+    const Outcome broken = runTask(make, true);
+    QCOMPARE(broken.calls, 1);
+    QCOMPARE(broken.error.domain, QString::fromLatin1(kURLErrorDomain));
+    QCOMPARE(broken.error.code, int(URLErrorNetworkConnectionLost));
+    QCOMPARE(m_server->requests(role, path).size(), 1);
+
+    // The next one finds the server as usual.
+    m_server->forgetClosing();
+    const Outcome after = runTask(make, true);
+    QVERIFY(after.error.isNull());
+    QCOMPARE(m_server->requests(role, path).size(), 2);
 }
 
 void tst_QNSessionManager::timeoutIsSettablePerClient()
