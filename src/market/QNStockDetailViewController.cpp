@@ -279,6 +279,8 @@ void QNStockDetailViewController::loadUpdates(RefreshPace::Cause cause)
         return;
     // A chart on its way is left to land (refresh() lets it); the one shown stays.
     qn::refresh(m_compoundImageView);
+    if (cause == RefreshPace::Cause::Tick)
+        m_watchlistReadBackoff.wait(kUpdateInterval);
     readWatchlistForButton();
 
     if (!RefreshPace::shouldAsk(quotationModel()->isLoading(), cause))
@@ -315,16 +317,24 @@ void QNStockDetailViewController::configureNavigationBar()
 void QNStockDetailViewController::readWatchlistForButton()
 {
     // One read at a time, however slow: a tick that finds one on its way leaves it be.
-    if (!m_watchlistButtonAwaitsRead || optionalListModel()->isLoadingOptionalStocks())
+    if (!m_watchlistButtonAwaitsRead || optionalListModel()->isLoadingOptionalStocks()
+        || !m_watchlistReadBackoff.isDue())
         return;
     QPointer<QNStockDetailViewController> self(this);
-    optionalListModel()->loadOptionalStocksOnSuccess([self](QNOptionalStocksListModel &model) {
-        if (!self)
-            return;
-        self->m_watchlistButtonAwaitsRead = false;
-        self->showRightBarButtonItem(model.stockWithPrefixedCode(self->m_stockCode) ? self->deleteBarButtonItem()
-                                                                                    : self->addBarButtonItem());
-    });
+    optionalListModel()->loadOptionalStocksOnSuccess(
+        [self](QNOptionalStocksListModel &model) {
+            if (!self)
+                return;
+            self->m_watchlistButtonAwaitsRead = false;
+            self->showRightBarButtonItem(model.stockWithPrefixedCode(self->m_stockCode) ? self->deleteBarButtonItem()
+                                                                                        : self->addBarButtonItem());
+        },
+        // Listening to the refusal lets an ended session (-1) sign the user out, as the
+        // watchlist's own read does; the next try then sends nothing.
+        [self](QNOptionalStocksListModel &, const Error &) {
+            if (self)
+                self->m_watchlistReadBackoff.failed();
+        });
 }
 
 void QNStockDetailViewController::showRightBarButtonItem(BarButtonItem *item)

@@ -2,6 +2,7 @@
 
 #include "market/model/QNStockItem.h"
 #include "market/model/RefreshPace.h"
+#include "market/model/RetryBackoff.h"
 #include "ui/QNBaseViewController.h"
 
 #include <QPointer>
@@ -45,10 +46,12 @@ class ScrollView;
 //
 // The watchlist button is decided once, by the first read of the watchlist that
 // succeeds: one goes out when the view loads, and while none has (a time-out, a
-// dropped link, a refusal) each refresh asks again, one read at a time. Adding and
-// removing report success only once the server has accepted; a refusal or a failed
-// transfer shows an error and keeps the button. While a change is on its way the
-// button shows faded and a tap on it is ignored.
+// dropped link, a refusal) a refresh asks again, one read at a time, after gaps that
+// grow with every failure (see RetryBackoff: 5, 10, 20, 40 seconds, then every
+// minute). A refusal for an ended session signs the user out, so that nothing more
+// is sent. Adding and removing report success only once the server has accepted;
+// a refusal or a failed transfer shows an error and keeps the button. While a
+// change is on its way the button shows faded and a tap on it is ignored.
 //
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNStockDetailViewController : public QNBaseViewController
@@ -138,6 +141,8 @@ private:
     QPointer<RepeatingTimer> m_updateTimer;
     bool m_watchlistChangePending = false;
     // Signed in on a stock (not an index), the button waits for a read of the
-    // watchlist that answered: until then every refresh asks for one.
+    // watchlist that answered: until then refreshes ask for one, each after the gap
+    // the backoff gives since the last failed one.
     bool m_watchlistButtonAwaitsRead = false;
+    RetryBackoff m_watchlistReadBackoff;
 };

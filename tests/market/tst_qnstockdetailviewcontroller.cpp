@@ -1,6 +1,10 @@
+#include "app/QNTabBarController.h"
+#include "core/account/QNAuthManagementEngine.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
+#include "market/QNOptionalStocksNoLoginView.h"
+#include "market/QNOptionalStocksViewController.h"
 #include "market/QNStockDetailViewController.h"
 #include "market/QNStampInfoView.h"
 #include "market/QNStockSummaryView.h"
@@ -8,10 +12,12 @@
 #include "market/model/QNStockQuotationsListModel.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
@@ -77,6 +83,9 @@ private Q_SLOTS:
     void watchlistButton();
     void watchlistButtonAfterAFailedRead_data();
     void watchlistButtonAfterAFailedRead();
+    void watchlistReadAgainAfterGrowingGaps_data();
+    void watchlistReadAgainAfterGrowingGaps();
+    void watchlistReadForAnEndedSessionSignsOut();
     void addAndRemove_data();
     void addAndRemove();
     void secondTapWhileChangingSendsNothing();
@@ -96,6 +105,9 @@ private:
     void waitForChart(int index);
     // Three refreshes, each waited for: its quote asked and answered.
     void threeRefreshes();
+    // One tick of the refresh timer, waited for: its quote asked and answered, and a
+    // watchlist read it asked (if any) answered. Whether it asked one.
+    bool refreshAskedTheWatchlist();
 
     ScreenFixture m_f;
     MarketStandIn *m_market = nullptr;
@@ -516,6 +528,138 @@ void tst_QNStockDetailViewController::watchlistButtonAfterAFailedRead()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+}
+
+void tst_QNStockDetailViewController::watchlistReadAgainAfterGrowingGaps_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("refused with 0") << "refused with 0";
+    QTest::newRow("refused as busy") << "busy";
+    QTest::newRow("error page") << "error page";
+    QTest::newRow("time-out") << "time-out";
+}
+
+// A read that cannot decide the button is asked again after 5, 10, 20, 40 seconds and
+// then every minute, not on every refresh; the first that succeeds paints the button
+// and ends the reading.
+void tst_QNStockDetailViewController::watchlistReadAgainAfterGrowingGaps()
+{
+    QFETCH(QString, failure);
+    logIn({"sh600519", "sh600000"});
+    QNSessionManager &client = QNSessionManager::sharedMYSTOCKSessionManager();
+    const auto restoreTimeOut = qScopeGuard([&client] { client.requestSerializer()->setTimeoutInterval(60); });
+    if (failure == u"refused with 0") {
+        m_market->setScriptedCode("/mystock/get", 0, QStringLiteral("参数错误"));
+    } else if (failure == u"busy") {
+        m_market->setScriptedCode("/mystock/get", 5, QStringLiteral("系统繁忙"));
+    } else if (failure == u"error page") {
+        m_market->setScriptedReply("/mystock/get", ScriptedReply::text("<html>busy</html>", "text/html", 502));
+    } else {
+        ScriptedReply hung;
+        hung.neverAnswer = true;
+        m_market->setScriptedReply("/mystock/get", hung);
+        client.requestSerializer()->setTimeoutInterval(0.3);
+    }
+    QVERIFY(showDetail(QStringLiteral("sh600000")));
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_VERIFY(!m_detail->optionalListModel()->isLoadingOptionalStocks());
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+
+    // The seconds after opening at which a read went out, over the first minute.
+    QList<int> readAt{0};
+    for (int second = 5; second < 60; second += 5) {
+        if (refreshAskedTheWatchlist())
+            readAt << second;
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(readAt, (QList<int>{0, 5, 15, 35}));
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 4);
+    QCOMPARE(imageNameOfRightItem(m_detail), QString());
+    // A refusal that does not say the session ended leaves the user signed in.
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+
+    // The server mends: the read 40 seconds after the last (75 s) decides the button.
+    m_market->clearScriptedCode("/mystock/get");
+    client.requestSerializer()->setTimeoutInterval(60);
+    for (int second = 60; second < 75; second += 5) {
+        QVERIFY2(!refreshAskedTheWatchlist(), qPrintable(QString::number(second)));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(refreshAskedTheWatchlist());
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_reduce"));
+    QWidget *button = m_detail->navigationItem()->rightBarButtonItem()->customView();
+    QTRY_VERIFY(button->isVisible());
+    const QPoint centre = button->mapTo(m_f.window(), button->rect().center());
+    QCOMPARE(m_f.window()->childAt(centre), button);
+    QVERIFY(Screenshot::pixelsLike(button, Qt::white) > 20);
+
+    // Decided: another minute asks nothing more.
+    for (int second = 80; second < 140; second += 5) {
+        QVERIFY2(!refreshAskedTheWatchlist(), qPrintable(QString::number(second)));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 5);
+}
+
+// The server answers the read with -1: the session has ended. The user is signed out
+// at once, as the watchlist's own read would do, so that the watchlist under the
+// detail asks to sign in, and no read goes out again.
+void tst_QNStockDetailViewController::watchlistReadForAnEndedSessionSignsOut()
+{
+    logIn({"sh600519", "sh600000"});
+    QVERIFY(m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks));
+    auto *watchlist = qobject_cast<QNOptionalStocksViewController *>(m_f.root());
+    QVERIFY(watchlist);
+    QTRY_COMPARE(watchlist->stocksTableView()->numberOfRows(0), 2);
+    QTRY_VERIFY(!watchlist->isRefreshingWatchlist());
+    QVERIFY(!watchlist->noLoginView()->isVisible());
+
+    // The session ends on the server while the user looks at the list.
+    m_market->setScriptedCode("/mystock/get", -1, QStringLiteral("请先登录"));
+    m_f.server().clearRequests();
+    auto *detail = new QNStockDetailViewController(QStringLiteral("sh600000"));
+    detail->setTitle(QNStockDetailViewController::titleForStock(QStringLiteral("浦发银行"), QStringLiteral("sh600000")));
+    m_f.nav()->pushViewController(detail, true);
+    m_detail = detail;
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_VERIFY(!m_detail->optionalListModel()->isLoadingOptionalStocks());
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateNotLoggedIn);
+
+    // A minute with the detail open: quotes as ever, no read of the watchlist.
+    for (int second = 5; second < 65; second += 5) {
+        QVERIFY2(!refreshAskedTheWatchlist(), qPrintable(QString::number(second)));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(m_f.requests(kWatchlist).size(), 1);
+    QCOMPARE(imageNameOfRightItem(m_detail), QString());
+
+    // Back on the watchlist, the sign-in prompt shows at once, without another read.
+    m_f.nav()->popViewControllerAnimated(true);
+    QNOptionalStocksNoLoginView *prompt = watchlist->noLoginView();
+    QTRY_VERIFY(prompt->isVisible());
+    const QRect promptArea(prompt->noLoginButton()->mapTo(m_f.window(), QPoint(0, 0)), prompt->noLoginButton()->size());
+    QVERIFY(Screenshot::pixelsLike(m_f.window()->grab().toImage(), promptArea, QColor(0xb1, 0xb1, 0xb1), 10) > 50);
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.requests(kWatchlist).size(), 1);
+}
+
+bool tst_QNStockDetailViewController::refreshAskedTheWatchlist()
+{
+    const qsizetype quotes = m_f.requests(kQuotation, "/q.php").size();
+    const qsizetype reads = m_f.requests(kWatchlist, "/mystock/get").size();
+    RepeatingTimer::advanceManualClock(5s);
+    [&] {
+        QTRY_VERIFY(m_f.requests(kQuotation, "/q.php").size() > quotes);
+        QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+        QTRY_VERIFY(!m_detail->optionalListModel()->isLoadingOptionalStocks());
+        QVERIFY(m_f.flush());
+    }();
+    return m_f.requests(kWatchlist, "/mystock/get").size() > reads;
 }
 
 void tst_QNStockDetailViewController::threeRefreshes()

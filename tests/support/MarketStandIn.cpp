@@ -90,6 +90,9 @@ const KnownStock kKnownStocks[] = {
     {"sz300104", "乐视网", "LSW", 42.18},     {"sz300124", "汇川技术", "HCJS", 17.63},
     {"sz300136", "信维通信", "XWTX", 23.08},  {"sz300750", "宁德时代", "NDSD", 72.35},
     {"sz300760", "迈瑞医疗", "MRYL", 83.47},
+    // Linked from the sample live feed.
+    {"sh600438", "通威股份", "TWGF", 7.08},   {"sh601012", "隆基绿能", "LJLN", 15.62},
+    {"sh601899", "紫金矿业", "ZJKY", 3.12},
 };
 
 // The three market indexes, answered by "q.php" and listed for the search.
