@@ -12,6 +12,7 @@
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
 #include "support/PushStatsStandIn.h"
+#include "support/RequestsUnderWay.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/StandInReplies.h"
@@ -585,7 +586,10 @@ void tst_QNConceptsViewController::pageViewsReported()
     QTRY_VERIFY(hasEvent(QStringLiteral("conceptsOfLastDay")));
     QVERIFY(!hasEvent(QStringLiteral("conceptsOfToday")));
 
-    // One page: coming into view reports the earlier sectors.
+    // One page: coming into view reports the earlier sectors. The page is reported as
+    // the board appears, before its first load has answered; a tick that found that
+    // load still out would leave the new list to a tick that never comes.
+    QTRY_VERIFY(!requestPathsUnderWay(m_f.server().port(kMain)).contains(QStringLiteral("/bk/get")));
     m_f.server().setReply(kMain, "/bk/get", ScriptedReply::json(conceptsReply({}, {"银行"})));
     RepeatingTimer::advanceManualClock(5s);
     QTRY_COMPARE(m_board->titles(), QStringList{kHistory});
