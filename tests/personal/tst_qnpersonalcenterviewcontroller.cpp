@@ -40,6 +40,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhotoPicker.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
@@ -53,9 +54,12 @@
 #include "support/RequestsUnderWay.h"
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
+#include "support/SplitDoubleClick.h"
 #include "support/WebEngineTest.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNShareAnimationView.h"
+#include "ui/QNTextField.h"
+#include "ui/QNTextView.h"
 #include "ui/QNWebViewController.h"
 
 #include <QNetworkCookie>
@@ -117,6 +121,8 @@ private Q_SLOTS:
     void signInLeftBehindAndReplacedChangesNothing();
     void logout_data();
     void logout();
+    void doubleClickOnFeedbackSubmitLeavesLogoutAlone_data();
+    void doubleClickOnFeedbackSubmitLeavesLogoutAlone();
     void headerStretch();
     void scrolledToTheEndUnderTheBars();
     void avatarSource();
@@ -179,6 +185,9 @@ void tst_QNPersonalCenterViewController::cleanup()
 {
     PhotoPicker::setPickHandler({});
     URLOpener::setHandler({});
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->dismissWithoutCallback();
+    PointerShield::setHoldMilliseconds(-1);
     delete m_window;
     m_window = nullptr;
     m_tabs = nullptr;
@@ -884,6 +893,67 @@ void tst_QNPersonalCenterViewController::logout()
     QCOMPARE(m_screen->tableView()->rectForFooterInSection(2).height(), 100.0);
     QCOMPARE(controlCell() ? controlCell()->scoreLabel()->text() : QStringLiteral("积分"), QStringLiteral("积分"));
     QCOMPARE(m_screen->personalCenterHeaderView()->userNameLabel()->text(), QStringLiteral("登录／注册"));
+}
+
+void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogoutAlone_data()
+{
+    QTest::addColumn<bool>("withinTheInterval");
+    QTest::newRow("second click of the double click") << true;
+    QTest::newRow("a click after the interval") << false;
+}
+
+// Signed in, the centre pushed up to its end so that "退出" shows, the user opens
+// "意见反馈", fills it in and double-clicks "提交" on a fast link: the first click
+// sends it and the screen goes back to the centre, where "退出" lies under the
+// pointer. The second click meant "提交" and asks no logout question; the user
+// stays signed in. A click after the double-click interval is a new one and asks.
+void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogoutAlone()
+{
+    QFETCH(bool, withinTheInterval);
+    // However slow the machine, the second click comes within the interval; the later
+    // click comes once a short one is over.
+    PointerShield::setHoldMilliseconds(withinTheInterval ? 60 * 60 * 1000 : 50);
+    m_env->signInDemo();
+    showPersonalCentre();
+    scrollToTheEnd();
+    QTRY_VERIFY(footer() && footer()->isVisibleTo(m_screen->tableView()));
+    const QRect logoutArea(footer()->logoutButton()->mapTo(m_window, QPoint(0, 0)), footer()->logoutButton()->size());
+    m_screen->didSelectRow(m_screen->tableView(), IndexPath(2, 0));
+    auto *feedback = qobject_cast<QNFeedbackViewController *>(top());
+    QVERIFY(feedback);
+    QTRY_VERIFY(feedback->submitButton()->isVisible());
+    feedback->titleField()->setText(QStringLiteral("建议"));
+    feedback->phoneField()->setText(QStringLiteral("a@b.cn"));
+    feedback->feedbackView()->setPlainText(QStringLiteral("行情页面能否加上分时图？"));
+    const QRect submit(feedback->submitButton()->mapTo(m_window, QPoint(0, 0)), feedback->submitButton()->size());
+    QWindow *display = m_window->windowHandle();
+    const QRect both = submit.intersected(logoutArea);
+    QVERIFY2(!both.isEmpty(), qPrintable(QStringLiteral("提交 from %1 to %2, 退出 from %3 to %4")
+                                             .arg(submit.top()).arg(submit.bottom()).arg(logoutArea.top())
+                                             .arg(logoutArea.bottom())));
+    const QPoint point = both.center();
+
+    SplitDoubleClick::firstClick(display, point);
+    QTRY_COMPARE(top(), m_screen);
+    QCOMPARE(m_env->personal()->feedbacks().size(), 1);
+    // "退出" lies under the point clicked.
+    QTRY_VERIFY(footer() && footer()->logoutButton()->isVisible());
+    Button *logout = footer()->logoutButton();
+    QVERIFY(logout->rect().contains(logout->mapFrom(m_window, point)));
+
+    if (withinTheInterval) {
+        SplitDoubleClick::secondClick(display, point);
+    } else {
+        QTRY_VERIFY(!PointerShield::over(m_window));
+        QTest::mouseClick(display, Qt::LeftButton, {}, point);
+    }
+    QCOMPARE(AlertView::visibleAlerts().size(), withinTheInterval ? 0 : 1);
+    Screenshot::save(m_window, withinTheInterval ? QStringLiteral("personal_centre_after_feedback_double_click")
+                                                 : QStringLiteral("personal_centre_logout_asked_after_feedback"));
+    QVERIFY(m_env->environment().flush());
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(m_env->server().requests(QStringLiteral("account"), "/user/logout").size(), 0);
+    QCOMPARE(m_env->personal()->feedbacks().size(), 1);
 }
 
 // Pulled down by 40 points on the reference screen, the header grows by as much
