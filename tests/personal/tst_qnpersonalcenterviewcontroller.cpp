@@ -117,6 +117,7 @@ private Q_SLOTS:
     void secondTapSendsNoSecondSignIn();
     void signInAnsweredAfterAnotherAccountSignedIn();
     void signedTodayTapSaysSo();
+    void doubleClickOnSignKeepsItsSuccess();
     void signInLeftBehindAndReplacedChangesNothing_data();
     void signInLeftBehindAndReplacedChangesNothing();
     void logout_data();
@@ -521,7 +522,8 @@ void tst_QNPersonalCenterViewController::dailySignIn()
 // The second click of a double click on "签到", or a tap while the first sign-in is
 // out: the points server hears of one sign-in. A tap while it is out waits for its
 // "签到成功" (a second sign-in would be refused, and its refusal would say "already
-// signed" in its place); a tap once it has answered says that today's is done.
+// signed" in its place); so does a tap while that success shows. Once it is gone, a
+// tap says that today's is done.
 void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn_data()
 {
     QTest::addColumn<bool>("answeredFirst");
@@ -554,14 +556,15 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
     const QList<Call> signedIn = shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0);
     const QList<Call> alreadySigned =
         shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
-    QTRY_COMPARE(m_hud.calls(), answeredFirst ? signedIn + alreadySigned : signedIn);
+    QTRY_COMPARE(m_hud.calls(), signedIn);
     QTRY_VERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
-    QCOMPARE(m_hud.calls(), answeredFirst ? signedIn + alreadySigned : signedIn);
+    QCOMPARE(m_hud.calls(), signedIn);
     QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
     QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:125"));
 
-    // Later the same day the button still sends nothing, and says why.
+    // Later the same day, the success gone, the button still sends nothing, and says why.
+    m_hud.dismiss();
     m_hud.clear();
     controlCell()->signButton()->click();
     QCOMPARE(m_hud.calls(), alreadySigned);
@@ -669,6 +672,54 @@ void tst_QNPersonalCenterViewController::signedTodayTapSaysSo()
     QTRY_COMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:130"));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 2);
     QCOMPARE(m_env->personal()->signDays(AccountStandIn::demoAccount().phone), 2);
+}
+
+// A user's double click on "签到" on a fast link: the points server answers the first
+// click before the second comes. That second click belongs to the sign-in just made:
+// the HUD keeps showing its "签到成功" and never says "already signed". Once the
+// success has gone, a tap of the user's own says that today's is done, and sends nothing.
+void tst_QNPersonalCenterViewController::doubleClickOnSignKeepsItsSuccess()
+{
+    setNow(QDateTime(QDate(2016, 9, 1), QTime(12, 0)));
+    m_env->signInDemo();
+    showPersonalCentre();
+    const PaintedStatusHUD painted(m_window, &m_hud);
+    ProgressHUD::clearLog();
+    const QString signedIn = QStringLiteral("签到成功");
+    const QString alreadySigned = QStringLiteral("亲，今天您已经签过到了哦！");
+    Button *sign = controlCell()->signButton();
+    QWindow *display = m_window->windowHandle();
+    const QPoint point = sign->mapTo(m_window, sign->rect().center());
+
+    SplitDoubleClick::firstClick(display, point);
+    QTRY_COMPARE(ProgressHUD::currentStatus(), signedIn);
+    QTRY_COMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
+    QCoreApplication::processEvents();
+    const QRect area = PaintedStatusHUD::area();
+    QVERIFY(painted.darkPixels(area) > 200);
+    const QImage success = m_window->grab(area).toImage();
+
+    SplitDoubleClick::secondClick(display, point);
+    QVERIFY(m_env->environment().flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Success);
+    QCOMPARE(ProgressHUD::currentStatus(), signedIn);
+    QCOMPARE(PaintedStatusHUD::area(), area);
+    QCOMPARE(m_window->grab(area).toImage(), success);
+    Screenshot::save(m_window, QStringLiteral("personal_centre_sign_double_clicked"));
+    for (const ProgressHUD::Entry &entry : ProgressHUD::log())
+        QVERIFY2(entry.text != alreadySigned, "the sentence showed");
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+    QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:125"));
+
+    // The success goes by its own timed dismissal.
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHUD::isVisible(), 20000);
+    QTest::mouseClick(display, Qt::LeftButton, {}, point);
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Failure);
+    QCOMPARE(ProgressHUD::currentStatus(), alreadySigned);
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    QVERIFY(m_env->environment().flush());
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
 }
 
 void tst_QNPersonalCenterViewController::startSignIn(const QString &road, const QString &name,
