@@ -40,3 +40,8 @@ void QNProgressStatusHUD::dismiss()
 {
     ProgressHUD::dismiss();
 }
+
+bool QNProgressStatusHUD::isShowingSuccess(const QString &text) const
+{
+    return ProgressHUD::currentKind() == ProgressHUD::Success && ProgressHUD::currentStatus() == text;
+}

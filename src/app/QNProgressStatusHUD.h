@@ -12,4 +12,5 @@ public:
     void showErrorWithStatus(const QString &text) override;
     void dismissWithDelay(double seconds) override;
     void dismiss() override;
+    bool isShowingSuccess(const QString &text) const override;
 };

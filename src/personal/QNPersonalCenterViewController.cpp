@@ -44,6 +44,8 @@ namespace {
 const QString kShareSentence =
     QStringLiteral("没有一个涨停是乱追的，Velko，点击下载，Velko，app。带你看懂每个异动逻辑，狙击涨停板。");
 
+const QString kSignedIn = QStringLiteral("签到成功");
+
 // The side an avatar is uploaded at, at most.
 constexpr int kAvatarUploadSide = 512;
 constexpr int kRowSeparatorInset = 50;
@@ -425,7 +427,11 @@ void QNPersonalCenterViewController::signIn()
     // Signed in today from here: a second sign-in could only be refused, so none goes
     // out, and the user still learns why "已签到" does nothing.
     if (m_signedDay == today() && m_signedSession == session) {
-        showHUD(false, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
+        // The second click of the double click that signed in (a fast server answers
+        // between its clicks), or a tap while its "签到成功" is still up: the sentence
+        // would replace that success within a blink, as though the sign-in had failed.
+        if (!QNStatusHUD::shared().isShowingSuccess(kSignedIn))
+            showHUD(false, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
         return;
     }
     QPointer<QNPersonalCenterViewController> self(this);
@@ -439,7 +445,7 @@ void QNPersonalCenterViewController::signIn()
                 if (auto *cell = qobject_cast<QNPersonalCenterControlCell *>(self->m_tableView->cellForRow(IndexPath(0, 0))))
                     cell->setScoreItem(item);
             }
-            showHUD(true, QStringLiteral("签到成功"), 2.0);
+            showHUD(true, kSignedIn, 2.0);
             QNRemindEngine::shutdownClock();
             QNStatisticsModel::sharedStatisticsModel().reportSignAction();
         },

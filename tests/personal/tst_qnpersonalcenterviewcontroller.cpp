@@ -40,6 +40,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhotoPicker.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
@@ -53,9 +54,12 @@
 #include "support/RequestsUnderWay.h"
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
+#include "support/SplitDoubleClick.h"
 #include "support/WebEngineTest.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNShareAnimationView.h"
+#include "ui/QNTextField.h"
+#include "ui/QNTextView.h"
 #include "ui/QNWebViewController.h"
 
 #include <QNetworkCookie>
@@ -114,10 +118,13 @@ private Q_SLOTS:
     void signInAnsweredAfterAnotherAccountSignedIn();
     void signInWhoseAnswerIsLostIsSentOnce();
     void signedTodayTapSaysSo();
+    void doubleClickOnSignKeepsItsSuccess();
     void signInLeftBehindAndReplacedChangesNothing_data();
     void signInLeftBehindAndReplacedChangesNothing();
     void logout_data();
     void logout();
+    void doubleClickOnFeedbackSubmitLeavesLogoutAlone_data();
+    void doubleClickOnFeedbackSubmitLeavesLogoutAlone();
     void headerStretch();
     void scrolledToTheEndUnderTheBars();
     void avatarSource();
@@ -180,6 +187,9 @@ void tst_QNPersonalCenterViewController::cleanup()
 {
     PhotoPicker::setPickHandler({});
     URLOpener::setHandler({});
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->dismissWithoutCallback();
+    PointerShield::setHoldMilliseconds(-1);
     delete m_window;
     m_window = nullptr;
     m_tabs = nullptr;
@@ -513,7 +523,8 @@ void tst_QNPersonalCenterViewController::dailySignIn()
 // The second click of a double click on "签到", or a tap while the first sign-in is
 // out: the points server hears of one sign-in. A tap while it is out waits for its
 // "签到成功" (a second sign-in would be refused, and its refusal would say "already
-// signed" in its place); a tap once it has answered says that today's is done.
+// signed" in its place); so does a tap while that success shows. Once it is gone, a
+// tap says that today's is done.
 void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn_data()
 {
     QTest::addColumn<bool>("answeredFirst");
@@ -546,14 +557,15 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
     const QList<Call> signedIn = shown(QNRecordingStatusHUD::Success, QStringLiteral("签到成功"), 2.0);
     const QList<Call> alreadySigned =
         shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
-    QTRY_COMPARE(m_hud.calls(), answeredFirst ? signedIn + alreadySigned : signedIn);
+    QTRY_COMPARE(m_hud.calls(), signedIn);
     QTRY_VERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
-    QCOMPARE(m_hud.calls(), answeredFirst ? signedIn + alreadySigned : signedIn);
+    QCOMPARE(m_hud.calls(), signedIn);
     QCOMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
     QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:125"));
 
-    // Later the same day the button still sends nothing, and says why.
+    // Later the same day, the success gone, the button still sends nothing, and says why.
+    m_hud.dismiss();
     m_hud.clear();
     controlCell()->signButton()->click();
     QCOMPARE(m_hud.calls(), alreadySigned);
@@ -684,6 +696,54 @@ void tst_QNPersonalCenterViewController::signedTodayTapSaysSo()
     QTRY_COMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:130"));
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 2);
     QCOMPARE(m_env->personal()->signDays(AccountStandIn::demoAccount().phone), 2);
+}
+
+// A user's double click on "签到" on a fast link: the points server answers the first
+// click before the second comes. That second click belongs to the sign-in just made:
+// the HUD keeps showing its "签到成功" and never says "already signed". Once the
+// success has gone, a tap of the user's own says that today's is done, and sends nothing.
+void tst_QNPersonalCenterViewController::doubleClickOnSignKeepsItsSuccess()
+{
+    setNow(QDateTime(QDate(2016, 9, 1), QTime(12, 0)));
+    m_env->signInDemo();
+    showPersonalCentre();
+    const PaintedStatusHUD painted(m_window, &m_hud);
+    ProgressHUD::clearLog();
+    const QString signedIn = QStringLiteral("签到成功");
+    const QString alreadySigned = QStringLiteral("亲，今天您已经签过到了哦！");
+    Button *sign = controlCell()->signButton();
+    QWindow *display = m_window->windowHandle();
+    const QPoint point = sign->mapTo(m_window, sign->rect().center());
+
+    SplitDoubleClick::firstClick(display, point);
+    QTRY_COMPARE(ProgressHUD::currentStatus(), signedIn);
+    QTRY_COMPARE(controlCell()->signLabel()->text(), QStringLiteral("已签到"));
+    QCoreApplication::processEvents();
+    const QRect area = PaintedStatusHUD::area();
+    QVERIFY(painted.darkPixels(area) > 200);
+    const QImage success = m_window->grab(area).toImage();
+
+    SplitDoubleClick::secondClick(display, point);
+    QVERIFY(m_env->environment().flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Success);
+    QCOMPARE(ProgressHUD::currentStatus(), signedIn);
+    QCOMPARE(PaintedStatusHUD::area(), area);
+    QCOMPARE(m_window->grab(area).toImage(), success);
+    Screenshot::save(m_window, QStringLiteral("personal_centre_sign_double_clicked"));
+    for (const ProgressHUD::Entry &entry : ProgressHUD::log())
+        QVERIFY2(entry.text != alreadySigned, "the sentence showed");
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+    QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:125"));
+
+    // The success goes by its own timed dismissal.
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHUD::isVisible(), 20000);
+    QTest::mouseClick(display, Qt::LeftButton, {}, point);
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Failure);
+    QCOMPARE(ProgressHUD::currentStatus(), alreadySigned);
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    QVERIFY(m_env->environment().flush());
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
 }
 
 void tst_QNPersonalCenterViewController::startSignIn(const QString &road, const QString &name,
@@ -908,6 +968,67 @@ void tst_QNPersonalCenterViewController::logout()
     QCOMPARE(m_screen->tableView()->rectForFooterInSection(2).height(), 100.0);
     QCOMPARE(controlCell() ? controlCell()->scoreLabel()->text() : QStringLiteral("积分"), QStringLiteral("积分"));
     QCOMPARE(m_screen->personalCenterHeaderView()->userNameLabel()->text(), QStringLiteral("登录／注册"));
+}
+
+void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogoutAlone_data()
+{
+    QTest::addColumn<bool>("withinTheInterval");
+    QTest::newRow("second click of the double click") << true;
+    QTest::newRow("a click after the interval") << false;
+}
+
+// Signed in, the centre pushed up to its end so that "退出" shows, the user opens
+// "意见反馈", fills it in and double-clicks "提交" on a fast link: the first click
+// sends it and the screen goes back to the centre, where "退出" lies under the
+// pointer. The second click meant "提交" and asks no logout question; the user
+// stays signed in. A click after the double-click interval is a new one and asks.
+void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogoutAlone()
+{
+    QFETCH(bool, withinTheInterval);
+    // However slow the machine, the second click comes within the interval; the later
+    // click comes once a short one is over.
+    PointerShield::setHoldMilliseconds(withinTheInterval ? 60 * 60 * 1000 : 50);
+    m_env->signInDemo();
+    showPersonalCentre();
+    scrollToTheEnd();
+    QTRY_VERIFY(footer() && footer()->isVisibleTo(m_screen->tableView()));
+    const QRect logoutArea(footer()->logoutButton()->mapTo(m_window, QPoint(0, 0)), footer()->logoutButton()->size());
+    m_screen->didSelectRow(m_screen->tableView(), IndexPath(2, 0));
+    auto *feedback = qobject_cast<QNFeedbackViewController *>(top());
+    QVERIFY(feedback);
+    QTRY_VERIFY(feedback->submitButton()->isVisible());
+    feedback->titleField()->setText(QStringLiteral("建议"));
+    feedback->phoneField()->setText(QStringLiteral("a@b.cn"));
+    feedback->feedbackView()->setPlainText(QStringLiteral("行情页面能否加上分时图？"));
+    const QRect submit(feedback->submitButton()->mapTo(m_window, QPoint(0, 0)), feedback->submitButton()->size());
+    QWindow *display = m_window->windowHandle();
+    const QRect both = submit.intersected(logoutArea);
+    QVERIFY2(!both.isEmpty(), qPrintable(QStringLiteral("提交 from %1 to %2, 退出 from %3 to %4")
+                                             .arg(submit.top()).arg(submit.bottom()).arg(logoutArea.top())
+                                             .arg(logoutArea.bottom())));
+    const QPoint point = both.center();
+
+    SplitDoubleClick::firstClick(display, point);
+    QTRY_COMPARE(top(), m_screen);
+    QCOMPARE(m_env->personal()->feedbacks().size(), 1);
+    // "退出" lies under the point clicked.
+    QTRY_VERIFY(footer() && footer()->logoutButton()->isVisible());
+    Button *logout = footer()->logoutButton();
+    QVERIFY(logout->rect().contains(logout->mapFrom(m_window, point)));
+
+    if (withinTheInterval) {
+        SplitDoubleClick::secondClick(display, point);
+    } else {
+        QTRY_VERIFY(!PointerShield::over(m_window));
+        QTest::mouseClick(display, Qt::LeftButton, {}, point);
+    }
+    QCOMPARE(AlertView::visibleAlerts().size(), withinTheInterval ? 0 : 1);
+    Screenshot::save(m_window, withinTheInterval ? QStringLiteral("personal_centre_after_feedback_double_click")
+                                                 : QStringLiteral("personal_centre_logout_asked_after_feedback"));
+    QVERIFY(m_env->environment().flush());
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QCOMPARE(m_env->server().requests(QStringLiteral("account"), "/user/logout").size(), 0);
+    QCOMPARE(m_env->personal()->feedbacks().size(), 1);
 }
 
 // Pulled down by 40 points on the reference screen, the header grows by as much

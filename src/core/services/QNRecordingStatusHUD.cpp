@@ -37,6 +37,23 @@ void QNRecordingStatusHUD::dismiss()
     record({Dismiss, QString(), 0.0});
 }
 
+bool QNRecordingStatusHUD::isShowingSuccess(const QString &text) const
+{
+    for (auto call = m_calls.crbegin(); call != m_calls.crend(); ++call) {
+        switch (call->kind) {
+        case DismissWithDelay:
+            continue;
+        case Success:
+            return call->text == text;
+        case Show:
+        case Failure:
+        case Dismiss:
+            return false;
+        }
+    }
+    return false;
+}
+
 QNRecordingStatusHUD &QNRecordingStatusHUD::processRecorder()
 {
     static QNRecordingStatusHUD recorder;

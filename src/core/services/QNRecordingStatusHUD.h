@@ -27,6 +27,9 @@ public:
     void showErrorWithStatus(const QString &text) override;
     void dismissWithDelay(double seconds) override;
     void dismiss() override;
+    // The recorder runs no clock, so a timed dismissal never comes due in it: a message
+    // shows until dismiss(), the next message or clear().
+    bool isShowingSuccess(const QString &text) const override;
 
     QList<Call> calls() const { return m_calls; }
     void clear() { m_calls.clear(); }

@@ -16,6 +16,11 @@ QNStatusHUD::~QNStatusHUD()
         current() = nullptr;
 }
 
+bool QNStatusHUD::isShowingSuccess(const QString &) const
+{
+    return false;
+}
+
 QNStatusHUD &QNStatusHUD::shared()
 {
     if (QNStatusHUD *hud = current())

@@ -16,6 +16,9 @@ public:
     virtual void showErrorWithStatus(const QString &text) = 0;
     virtual void dismissWithDelay(double seconds) = 0;
     virtual void dismiss() = 0;
+    // Whether the success message `text` is what the HUD shows now. A HUD that cannot
+    // tell answers no.
+    virtual bool isShowingSuccess(const QString &text) const;
 
     // The HUD in use: the one given to setShared(), else a process-wide recorder.
     static QNStatusHUD &shared();

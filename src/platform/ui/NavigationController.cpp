@@ -2,6 +2,7 @@
 
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/TabBarController.h"
 
 #include <QApplication>
@@ -348,6 +349,11 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
         finishTransition();
         return;
     }
+    // The second click of a double click that popped a screen (on its back button, or
+    // on a button whose answer closed it) was meant for that screen, not for whatever
+    // lies at the same spot on the one uncovered.
+    if (!push && view()->isVisible())
+        PointerShield::holdOver(view());
     refreshBar();
     placeView(to);
     if (to)

@@ -2,10 +2,12 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Window.h"
+#include "support/SplitDoubleClick.h"
 #include "support/TestMain.h"
 
 #include <QLabel>
@@ -41,7 +43,17 @@ private:
     QStringList *m_log;
     QString m_content;
 };
+
+// How the screen on top goes away at the first click of a double click.
+enum class PopBy {
+    ItsOwnButton,         // its button's answer pops it
+    ItsOwnButtonToRoot,   // its button's answer goes back to the root, past a screen between
+    ItsOwnButtonAnimated, // as the first, sliding out; the second click comes once the slide is over
+    BackButton,           // the back button, with another screen under it
+};
 } // namespace
+
+Q_DECLARE_METATYPE(PopBy)
 
 class tst_NavigationController : public QObject
 {
@@ -67,8 +79,15 @@ private Q_SLOTS:
     void tabBarHidesForPushedScreens();
     void userTabSelectionAsksDelegate();
     void screenRunsUnderTranslucentBarWhenItAsks();
+    void popTakesTheRestOfItsDoubleClick_data();
+    void popTakesTheRestOfItsDoubleClick();
+    void clickAfterTheIntervalReachesTheUncoveredScreen();
+    void popOffScreenHoldsNothing();
 
 private:
+    // A button at the same place on `controller`'s view as on every other screen of
+    // these tests: where a form's "提交" and the screen under it's "退出" both lie.
+    QPushButton *buttonOn(ViewController *controller, const QString &title);
     Window *m_window = nullptr;
     QStringList m_log;
 };
@@ -85,6 +104,16 @@ void tst_NavigationController::cleanup()
 {
     delete m_window;
     m_window = nullptr;
+    PointerShield::setHoldMilliseconds(-1);
+    NavigationController::setAnimationsEnabled(false);
+}
+
+QPushButton *tst_NavigationController::buttonOn(ViewController *controller, const QString &title)
+{
+    auto *button = new QPushButton(title, controller->view());
+    button->setGeometry(20, 400, 335, 40);
+    button->show();
+    return button;
 }
 
 void tst_NavigationController::viewIsMadeOnFirstAccess()
@@ -282,8 +311,9 @@ void tst_NavigationController::slideTakesNoInput()
     QVERIFY(field->text().isEmpty());
     QTRY_VERIFY(!nav->isAnimating());
     QCOMPARE(nav->viewControllers().size(), 2);
-    // At rest the stack takes input again.
+    // At rest the stack takes input again, once the pointer hold that a pop leaves is over.
     nav->popViewControllerAnimated(false);
+    QTRY_VERIFY(!PointerShield::over(m_window));
     QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
     QCOMPARE(opened, 2);
     QTRY_VERIFY(!nav->isAnimating());
@@ -499,6 +529,134 @@ void tst_NavigationController::screenRunsUnderTranslucentBarWhenItAsks()
     QCOMPARE(second->view()->mapTo(m_window, QPoint(0, 0)), QPoint(0, 64));
     nav->popViewControllerAnimated(false);
     QCOMPARE(root->view()->mapTo(m_window, QPoint(0, 0)), QPoint(0, 0));
+}
+
+void tst_NavigationController::popTakesTheRestOfItsDoubleClick_data()
+{
+    QTest::addColumn<PopBy>("popBy");
+    QTest::addColumn<int>("depth");
+
+    QTest::newRow("screen pops itself") << PopBy::ItsOwnButton << 2;
+    QTest::newRow("screen goes back to the root") << PopBy::ItsOwnButtonToRoot << 3;
+    QTest::newRow("screen pops itself, sliding") << PopBy::ItsOwnButtonAnimated << 2;
+    QTest::newRow("back button") << PopBy::BackButton << 3;
+}
+
+// A double click whose first click pops the screen on top: the second click (its
+// press, double click and release) reaches nothing on the screen uncovered, neither
+// the button lying at the same place nor the back button of the screen under it.
+void tst_NavigationController::popTakesTheRestOfItsDoubleClick()
+{
+    QFETCH(PopBy, popBy);
+    QFETCH(int, depth);
+    // However slow the machine, the second click comes within the double-click interval.
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    auto *nav = new NavigationController(root);
+    m_window->setRootViewController(nav);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QList<ViewController *> screens{root};
+    while (screens.size() < depth) {
+        screens << new RecordingController(QStringLiteral("screen %1").arg(screens.size()), &m_log);
+        nav->pushViewController(screens.last(), false);
+    }
+    QList<int> clicks(depth, 0);
+    for (int i = 0; i < depth; ++i) {
+        QPushButton *button = buttonOn(screens.at(i), QStringLiteral("按钮 %1").arg(i));
+        connect(button, &QPushButton::clicked, this, [&clicks, i, nav, popBy] {
+            ++clicks[i];
+            if (popBy == PopBy::ItsOwnButtonToRoot)
+                nav->popToRootViewControllerAnimated(true);
+            else
+                nav->popViewControllerAnimated(true);
+        });
+    }
+    if (popBy == PopBy::ItsOwnButtonAnimated)
+        NavigationController::setAnimationsEnabled(true);
+    QWidget *target = screens.last()->view()->findChild<QPushButton *>();
+    if (popBy == PopBy::BackButton)
+        target = nav->navigationBar()->backButton();
+    QVERIFY(target && target->isVisible());
+    QWindow *window = m_window->windowHandle();
+    const QPoint point = target->mapTo(m_window, target->rect().center());
+
+    SplitDoubleClick::firstClick(window, point);
+    ViewController *uncovered = popBy == PopBy::ItsOwnButtonToRoot ? root : screens.at(depth - 2);
+    QCOMPARE(nav->topViewController(), uncovered);
+    if (popBy == PopBy::ItsOwnButtonAnimated) {
+        QVERIFY(nav->isAnimating());
+        QTRY_VERIFY(!nav->isAnimating());
+    }
+    // The spot clicked lies on something of the uncovered screen that would act.
+    const QWidget *uncoveredWidget = popBy == PopBy::BackButton ? static_cast<QWidget *>(nav->navigationBar()->backButton())
+                                                               : uncovered->view()->findChild<QPushButton *>();
+    QVERIFY(uncoveredWidget->isVisible());
+    QVERIFY(uncoveredWidget->rect().contains(uncoveredWidget->mapFrom(m_window, point)));
+
+    const int uncoveredIndex = int(screens.indexOf(uncovered));
+    const int left = int(nav->viewControllers().size());
+    const QString uncoveredTitle = uncovered->title();
+
+    SplitDoubleClick::secondClick(window, point);
+    QCOMPARE(nav->viewControllers().size(), left);
+    QCOMPARE(nav->topViewController()->title(), uncoveredTitle);
+    QCOMPARE(clicks.value(uncoveredIndex), 0);
+    QCOMPARE(clicks.last(), popBy == PopBy::BackButton ? 0 : 1);
+}
+
+// The hold lasts the double-click interval: a click after it is the user's next one.
+void tst_NavigationController::clickAfterTheIntervalReachesTheUncoveredScreen()
+{
+    PointerShield::setHoldMilliseconds(50);
+    auto *root = new RecordingController(QStringLiteral("root"), &m_log);
+    auto *nav = new NavigationController(root);
+    m_window->setRootViewController(nav);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto *form = new RecordingController(QStringLiteral("form"), &m_log);
+    nav->pushViewController(form, false);
+    int sent = 0;
+    int underneath = 0;
+    connect(buttonOn(form, QStringLiteral("提交")), &QPushButton::clicked, this, [&sent, nav] {
+        ++sent;
+        nav->popViewControllerAnimated(true);
+    });
+    connect(buttonOn(root, QStringLiteral("退出")), &QPushButton::clicked, this, [&underneath] { ++underneath; });
+    QWindow *window = m_window->windowHandle();
+    const QPoint point = form->view()->findChild<QPushButton *>()->mapTo(m_window, QPoint(100, 20));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    QCOMPARE(sent, 1);
+    QCOMPARE(nav->topViewController(), root);
+    QVERIFY(PointerShield::over(m_window));
+    QTRY_VERIFY(!PointerShield::over(m_window));
+    QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    QCOMPARE(underneath, 1);
+}
+
+// A stack that is not on screen (another tab shows) pops without holding the
+// pointer of the window: the tab shown takes its clicks at once.
+void tst_NavigationController::popOffScreenHoldsNothing()
+{
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
+    auto *tabs = new TabBarController;
+    auto *shownRoot = new RecordingController(QStringLiteral("a"), &m_log);
+    auto *hidden = new NavigationController(new RecordingController(QStringLiteral("b"), &m_log));
+    tabs->setViewControllers({new NavigationController(shownRoot), hidden});
+    m_window->setRootViewController(tabs);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    int clicks = 0;
+    QPushButton *button = buttonOn(shownRoot, QStringLiteral("按钮"));
+    connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    hidden->pushViewController(new RecordingController(QStringLiteral("b2"), &m_log), false);
+
+    QVERIFY(hidden->popViewControllerAnimated(true));
+    QCOMPARE(hidden->viewControllers().size(), 1);
+    QVERIFY(!PointerShield::over(m_window));
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, button->mapTo(m_window, button->rect().center()));
+    QCOMPARE(clicks, 1);
 }
 
 VELKO_TEST_MAIN(tst_NavigationController)
