@@ -495,10 +495,10 @@ void tst_QNSessionManager::requestSentOnceReachesTheServerOnce()
         if (key != QLatin1String("timestamp"))
             QCOMPARE(once.queryValue(key), usual.queryValue(key));
     }
-    auto headersBut = [](const RecordedRequest &r, const QByteArray &dropped) {
+    auto headersBut = [](const RecordedRequest &r, const QList<QByteArray> &dropped) {
         HeaderList kept;
         for (const auto &h : r.headers) {
-            if (h.first.compare(dropped, Qt::CaseInsensitive) != 0)
+            if (!dropped.contains(h.first.toLower()))
                 kept << h;
         }
         return kept;
@@ -506,11 +506,19 @@ void tst_QNSessionManager::requestSentOnceReachesTheServerOnce()
     if (method == "GET") {
         QVERIFY(!usual.hasHeader("Content-Length"));
         QCOMPARE(once.header("Content-Length"), QByteArray("0"));
-        QCOMPARE(headersBut(once, "Content-Length"), usual.headers);
+        QCOMPARE(headersBut(once, {"content-length"}), usual.headers);
     } else if (upload) {
         // Each upload draws its own multipart boundary.
-        QCOMPARE(once.body.size(), usual.body.size());
-        QCOMPARE(headersBut(once, "Content-Type"), headersBut(usual, "Content-Type"));
+        auto withoutBoundary = [](const RecordedRequest &r) {
+            const QByteArray type = r.header("Content-Type");
+            const QByteArray boundary = type.mid(type.indexOf("boundary=") + 9);
+            return QByteArray(r.body).replace(boundary, "BOUNDARY");
+        };
+        QVERIFY(once.header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QCOMPARE(withoutBoundary(once), withoutBoundary(usual));
+        QCOMPARE(once.header("Content-Length"), QByteArray::number(once.body.size()));
+        QCOMPARE(headersBut(once, {"content-type", "content-length"}),
+                 headersBut(usual, {"content-type", "content-length"}));
     } else {
         QCOMPARE(once.body, usual.body);
         QCOMPARE(once.headers, usual.headers);
