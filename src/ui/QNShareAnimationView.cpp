@@ -17,6 +17,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -268,6 +269,11 @@ void QNShareAnimationView::moveKeyboardTarget(int step)
     else
         m_keyboardTarget = qBound(0, m_keyboardTarget + step, count - 1);
     update();
+}
+
+void QNShareAnimationView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
 }
 
 void QNShareAnimationView::keyPressEvent(QKeyEvent *event)

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void tabNeverTypesAndEscapeEndsEditing();
     void feedGrownBackLeavesNoBlankStrip();
     void reopenedComposerShowsWholeLines();
+    void textAtRestStandsWhole_data();
+    void textAtRestStandsWhole();
     void footerStaysUnderAQuestionPostedAfterAnEmptyJump();
     void stockLinkOpensTheDetailScreen_data();
     void stockLinkOpensTheDetailScreen();
@@ -634,6 +636,90 @@ void tst_QNLiveMessagesComposer::reopenedComposerShowsWholeLines()
         }
     }
     QVERIFY(wholeLinesWithText >= 1);
+}
+
+void tst_QNLiveMessagesComposer::textAtRestStandsWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("secondAsk"); // asked again from the bar grown for the words given back
+    QTest::addColumn<bool>("whileGoingDown"); // the refusal comes while the bar goes down
+
+    for (const QString &text : {QStringLiteral("question"), QStringLiteral("半导体还能追吗")}) {
+        const QByteArray name = text.toUtf8();
+        QTest::addRow("%s, refused at rest", name.constData()) << text << false << false;
+        QTest::addRow("%s, refused while the bar goes down", name.constData()) << text << false << true;
+        QTest::addRow("%s, asked again, refused at rest", name.constData()) << text << true << false;
+        QTest::addRow("%s, asked again, refused while the bar goes down", name.constData()) << text << true << true;
+    }
+}
+
+void tst_QNLiveMessagesComposer::textAtRestStandsWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, secondAsk);
+    QFETCH(bool, whileGoingDown);
+
+    m_askReply = envelope(QJsonValue(), 0, QStringLiteral("提问失败"));
+    showFeed();
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    QWidget *bar = m_feed->bottomView();
+    const auto atRest = [&] {
+        QVERIFY(keyboardMovesEnded());
+        QVERIFY(!editor->hasFocus());
+        QCOMPARE(bar->geometry(), QRect(0, m_feed->view()->height() - 40, 375, 40));
+    };
+
+    // The words put away by Escape stand whole in the bar at rest.
+    typeQuestion(text);
+    QVERIFY(keyboardMovesEnded());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!editor->hasFocus());
+    atRest();
+    const QImage putAway = editor->grab().toImage();
+    const QTextLine line = editor->document()->begin().layout()->lineAt(0);
+    const qreal lineTop = editor->document()->documentLayout()->blockBoundingRect(editor->document()->begin()).top()
+        + line.y() - editor->verticalScrollBar()->value();
+    QVERIFY2(lineTop >= 0 && lineTop + line.height() <= editor->viewport()->height(),
+             qPrintable(QStringLiteral("the line stands at %1..%2").arg(lineTop).arg(lineTop + line.height())));
+    editor->setAttributedText(AttributedString());
+
+    // The same words asked and refused: the server keeps its answer until the bar is
+    // where the row wants it.
+    const auto askAndRefuse = [&] {
+        m_server->holdReplies(kMain, "/index/ask");
+        QVERIFY(QMetaObject::invokeMethod(m_feed, "postMessage"));
+        // The keyboard has gone: the bar is on its way down.
+        QPointer<QParallelAnimationGroup> goingDown = m_feed->findChild<QParallelAnimationGroup *>();
+        QVERIFY(goingDown);
+        if (whileGoingDown) {
+            goingDown->pause();
+            goingDown->setCurrentTime(goingDown->totalDuration() / 3);
+            QVERIFY(bar->height() != 40);
+        }
+        QTRY_COMPARE(m_server->heldReplyCount(), 1);
+        if (!whileGoingDown)
+            QVERIFY(keyboardMovesEnded());
+        m_server->releaseHeldReplies();
+        QTRY_COMPARE(editor->plainText(), text);
+        if (whileGoingDown)
+            goingDown->resume();
+        atRest();
+    };
+    typeQuestion(text);
+    QVERIFY(keyboardMovesEnded());
+    askAndRefuse();
+    if (secondAsk) {
+        // Back into the bar, which now takes the height of the words, and Send again.
+        m_feed->bottomViewOverlay()->sendTouchUpInside();
+        QTRY_VERIFY(editor->hasFocus());
+        QVERIFY(keyboardMovesEnded());
+        QVERIFY(bar->height() > 40);
+        askAndRefuse();
+    }
+    QCOMPARE(m_server->requests(kMain, "/index/ask").size(), secondAsk ? 2 : 1);
+
+    // Given back, the words stand where Escape put them away.
+    QCOMPARE(editor->grab().toImage(), putAway);
 }
 
 void tst_QNLiveMessagesComposer::footerStaysUnderAQuestionPostedAfterAnEmptyJump()

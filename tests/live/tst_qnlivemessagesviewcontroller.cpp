@@ -178,6 +178,8 @@ private Q_SLOTS:
     void olderPageByWheelOrKeys();
     void newerPageByWheelOrKeys_data();
     void newerPageByWheelOrKeys();
+    void wheelOverTheViewsOnTheFeedScrollsIt_data();
+    void wheelOverTheViewsOnTheFeedScrollsIt();
     void timelineOnAnotherDayReloads();
     void thousandsOfMessagesKeepFewCells();
     void screenshot();
@@ -194,6 +196,8 @@ private:
     // One turn of the mouse wheel over the middle of the feed, as the window hands it
     // to the widget under the pointer (positive: up).
     void wheel(int notches);
+    // The same at `point` of the window.
+    void wheelAt(const QPoint &point, int notches);
     // A click on the first bubble's head, which gives the feed the keys.
     void clickIntoTheFeed();
     // Scrolls `row` into view and counts the dark pixels of its message text in a
@@ -1524,7 +1528,11 @@ void tst_QNLiveMessagesViewController::newerPages()
 void tst_QNLiveMessagesViewController::wheel(int notches)
 {
     TableView *table = m_feed->tableView();
-    const QPoint point = table->mapTo(m_window, table->rect().center());
+    wheelAt(table->mapTo(m_window, table->rect().center()), notches);
+}
+
+void tst_QNLiveMessagesViewController::wheelAt(const QPoint &point, int notches)
+{
     QWidget *under = m_window->childAt(point);
     QVERIFY(under);
     const QPointF local = under->mapFrom(m_window, QPointF(point));
@@ -1663,6 +1671,74 @@ void tst_QNLiveMessagesViewController::newerPageByWheelOrKeys()
     QTRY_COMPARE(requests("/index/getLaterList2/").size(), 1);
     QCOMPARE(requests("/index/getLaterList2/").at(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1014"));
     waitForRows(15);
+}
+
+void tst_QNLiveMessagesViewController::wheelOverTheViewsOnTheFeedScrollsIt_data()
+{
+    QTest::addColumn<QString>("over");
+    QTest::newRow("time axis") << QStringLiteral("time axis");
+    QTest::newRow("time axis's top bubble") << QStringLiteral("top bubble");
+    QTest::newRow("new-message banner") << QStringLiteral("banner");
+}
+
+void tst_QNLiveMessagesViewController::wheelOverTheViewsOnTheFeedScrollsIt()
+{
+    QFETCH(QString, over);
+
+    // Messages without pictures, whose bubbles paint the same whenever they are drawn.
+    QJsonArray messages;
+    for (const QJsonValue &value : page(1001, 30)) {
+        if (!value.toObject().value(QStringLiteral("content")).toString().contains(QStringLiteral("<img")))
+            messages.append(value);
+    }
+    m_firstPage = messages;
+    m_timeline = timelineFor(messages);
+    showFeed();
+    waitForRows(int(messages.size()));
+    QNLiveMessageTimeAxisView *axis = m_feed->timeAxisView();
+    QTRY_VERIFY(axis->isVisible());
+    TableView *table = m_feed->tableView();
+    QCOMPARE(table->contentOffset().y(), 0.0);
+
+    QPoint point;
+    if (over == QLatin1String("banner")) {
+        m_newMessages = page(1101, 2);
+        QVERIFY(!m_newMessages.at(0).toObject().value(QStringLiteral("content")).toString().contains(QStringLiteral("<img")));
+        QVERIFY(!m_newMessages.at(1).toObject().value(QStringLiteral("content")).toString().contains(QStringLiteral("<img")));
+        tick();
+        waitForRows(int(messages.size()) + 2);
+        Button *banner = m_feed->messageBannarBar();
+        QTRY_COMPARE(banner->height(), 32);
+        point = banner->mapTo(m_window, QPoint(banner->width() / 2, 16));
+    } else if (over == QLatin1String("top bubble")) {
+        point = axis->mapTo(m_window, QPoint(20, 18));
+    } else {
+        point = axis->mapTo(m_window, QPoint(25, axis->height() / 2));
+    }
+    QVERIFY(!table->isAncestorOf(m_window->childAt(point)));
+    QCOMPARE(table->contentOffset().y(), 0.0);
+
+    // What the feed shows of its messages, right of the axis and below the banner.
+    const QRect feedArea = QRect(table->mapTo(m_window, QPoint(0, 0)), table->size()).adjusted(axis->width(), 32, 0, 0);
+    const QImage atTheTop = m_window->grab(feedArea).toImage();
+
+    // One notch over the messages, and back.
+    wheel(-1);
+    const qreal notch = table->contentOffset().y();
+    QVERIFY(notch > 0);
+    const QImage oneNotchDown = m_window->grab(feedArea).toImage();
+    QVERIFY(oneNotchDown != atTheTop);
+    wheel(1);
+    QCOMPARE(table->contentOffset().y(), 0.0);
+
+    // The same notch over the view lying on the feed.
+    wheelAt(point, -1);
+    QCOMPARE(table->contentOffset().y(), notch);
+    QCOMPARE(m_window->grab(feedArea).toImage(), oneNotchDown);
+    wheelAt(point, -3);
+    QCOMPARE(table->contentOffset().y(), 4 * notch);
+    wheelAt(point, 2);
+    QCOMPARE(table->contentOffset().y(), 2 * notch);
 }
 
 void tst_QNLiveMessagesViewController::timelineOnAnotherDayReloads()

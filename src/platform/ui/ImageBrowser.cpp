@@ -14,6 +14,7 @@
 #include <QPinchGesture>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -462,6 +463,11 @@ void ImageBrowser::paintEvent(QPaintEvent *)
 void ImageBrowser::resizeEvent(QResizeEvent *)
 {
     layoutPages();
+}
+
+void ImageBrowser::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
 }
 
 void ImageBrowser::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -203,6 +204,11 @@ void ModalButtonOverlay::updateFocusRing()
     m_focusRing->show();
     m_focusRing->raise();
     m_focusRing->update();
+}
+
+void ModalButtonOverlay::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
 }
 
 void ModalButtonOverlay::keyPressEvent(QKeyEvent *event)

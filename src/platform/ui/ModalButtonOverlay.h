@@ -61,6 +61,8 @@ protected:
     void addButton(Button *button, int index);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Taken, so that no turn reaches the list under the dimmed area.
+    void wheelEvent(QWheelEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     // Answers as a click of the pointer does (see PointerShield).
     bool tapButtonWithPointer(int index);

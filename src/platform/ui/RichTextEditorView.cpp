@@ -394,6 +394,8 @@ void RichTextEditorView::setAttributedText(const AttributedString &text)
     cursor.endEditBlock();
     setCurrentCharFormat(typingFormat());
     moveCursor(QTextCursor::End);
+    if (!isBeingEdited())
+        restOnCaretLine();
     loadImages();
     updateReturnKeyEnabled();
 }
@@ -744,8 +746,25 @@ QList<QRectF> RichTextEditorView::visibleLineRects() const
 void RichTextEditorView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
-    if (event->size().height() > event->oldSize().height())
+    if (!isBeingEdited())
+        restOnCaretLine();
+    else if (event->size().height() > event->oldSize().height())
         startWithWholeLine();
+}
+
+bool RichTextEditorView::isBeingEdited() const
+{
+    // The focus widget of a window in the background still has the keyboard to come back to.
+    return hasFocus() || (window() && window()->focusWidget() == this);
+}
+
+void RichTextEditorView::restOnCaretLine()
+{
+    // Not from where the text stood: that depends on the heights the view had while it was
+    // typed or set (the composer's bar on its way down), and the line would come to rest a
+    // few points higher or lower each time, or cut.
+    verticalScrollBar()->setValue(0);
+    ensureCursorVisible();
 }
 
 void RichTextEditorView::startWithWholeLine()

@@ -30,7 +30,10 @@ class QMimeData;
 //
 // The view shows whole lines: where its edges would cut a line while another line is
 // whole in view, the cut line is left out, and a view that grows starts with a whole
-// line where it can.
+// line where it can. While it is not being edited, every change of its size or of its
+// whole text puts the caret's line (the last after a text is set) where scrolling down
+// from the top first shows it whole, so that the text comes to rest in the same place
+// whatever sizes and texts the view went through.
 //
 // Focus stands for the phone's first responder: becomeFirstResponder() gives the
 // editor the focus, so KeyboardNotifier posts the keyboard's will-show and
@@ -127,6 +130,10 @@ private:
     // question) would start with the bottom part of a line: it starts with a whole one
     // instead when the caret's line stays in view.
     void startWithWholeLine();
+    // Focused, or the focus widget of a window in the background.
+    bool isBeingEdited() const;
+    // Scrolls, from the top, as little as shows the caret's line whole.
+    void restOnCaretLine();
     bool askDelegate(TextRange range, const QString &replacement);
     bool shouldCapitalizeAt(int position) const;
     void applyTextDefaults();

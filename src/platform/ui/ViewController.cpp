@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/WheelRelay.h"
 
 #include <QWidget>
 
@@ -52,6 +53,7 @@ void ViewController::setView(QWidget *view)
     m_view = view;
     if (view) {
         view->setAttribute(Qt::WA_StyledBackground, true);
+        WheelRelay::install(view);
         if (view->objectName().isEmpty())
             view->setObjectName(QString::fromLatin1(metaObject()->className()));
     }

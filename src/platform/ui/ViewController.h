@@ -19,6 +19,9 @@ class QWidget;
 // it. Containers forward the calls to the children they show, so overrides of the
 // four hooks need not call the base (the base does nothing).
 //
+// A screen's root view hands a wheel turn that none of the views under the pointer
+// took on to the list lying beneath them (WheelRelay).
+//
 // Ownership: a controller owns its view; a container owns the controllers it holds
 // (QObject parent).
 class ViewController : public QObject

@@ -10,6 +10,9 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QtTest>
 
 namespace {
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void refusedEditsLeaveTextAlone();
     void sentencesAreCapitalized();
     void focusShowsAndHidesKeyboard();
+    void textNotBeingEditedComesToRestOneWay();
     void screenshot();
 
 private:
@@ -367,6 +371,45 @@ void tst_RichTextEditorView::focusShowsAndHidesKeyboard()
     QVERIFY(m_editor->resignFirstResponder());
     QCoreApplication::processEvents();
     QCOMPARE(names.size(), 4);
+}
+
+void tst_RichTextEditorView::textNotBeingEditedComesToRestOneWay()
+{
+    // A field lower than a line with its insets: its text can stand whole at several
+    // heights of scrolling, and must come to rest at one of them only.
+    const QString html = QStringLiteral("<p>question</p>");
+    QVERIFY(m_editor->resignFirstResponder());
+    m_editor->resize(355, 26);
+    m_editor->setHTMLString(html);
+    const int resting = m_editor->verticalScrollBar()->value();
+    const QImage atRest = m_editor->grab().toImage();
+    const QTextLine line = m_editor->document()->begin().layout()->lineAt(0);
+    const qreal top = m_editor->document()->documentLayout()->blockBoundingRect(m_editor->document()->begin()).top()
+        + line.y() - resting;
+    QVERIFY2(top >= 0 && top + line.height() <= m_editor->viewport()->height(), qPrintable(QString::number(top)));
+
+    // Given while the field was taller or lower, on the way to that height.
+    for (const int height : {44, 31, 20}) {
+        m_editor->setAttributedText(AttributedString());
+        m_editor->resize(355, height);
+        m_editor->setHTMLString(html);
+        for (int step = height; step != 26; step += height > 26 ? -1 : 1)
+            m_editor->resize(355, step);
+        m_editor->resize(355, 26);
+        QCOMPARE(m_editor->verticalScrollBar()->value(), resting);
+        QCOMPARE(m_editor->grab().toImage(), atRest);
+    }
+
+    // Typed: while it is edited the text goes where the typing takes it; put away, it
+    // rests in the same place.
+    m_editor->setAttributedText(AttributedString());
+    m_editor->resize(355, 44);
+    QVERIFY(m_editor->becomeFirstResponder());
+    QTRY_VERIFY(m_editor->hasFocus());
+    type(m_editor, QStringLiteral("question"));
+    QVERIFY(m_editor->resignFirstResponder());
+    m_editor->resize(355, 26);
+    QCOMPARE(m_editor->grab().toImage(), atRest);
 }
 
 void tst_RichTextEditorView::screenshot()
