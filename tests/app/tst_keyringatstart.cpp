@@ -157,6 +157,7 @@ void tst_KeyringAtStart::quit()
         QVERIFY(QTest::qWaitFor([done] { return *done; }, 10000));
     }
     Keychain::waitForPendingWrites();
+    QNAuthManagementEngine::sharedEngine().endSignIns();
     Application::sharedApplication().setDelegate(nullptr);
     delete m_delegate;
     m_delegate = nullptr;
