@@ -1008,7 +1008,7 @@ void tst_QNUserIDLoader::signInWorkEndsWithTheRun()
     QVERIFY2(!held.expired(), "the take-up does not wait for the sign-in");
 
     if (quits) {
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
         QCoreApplication::exec();
     } else {
         engine.endSignIns();
