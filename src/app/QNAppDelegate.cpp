@@ -14,6 +14,7 @@
 #include "core/services/QNPushModel.h"
 #include "core/services/QNRemindEngine.h"
 #include "core/services/QNStatisticsModel.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkReachability.h"
@@ -68,9 +69,21 @@ QNAppDelegate::~QNAppDelegate()
 void QNAppDelegate::keyringUnlockedLate(const std::function<void()> &moveToTheService)
 {
     QNAuthManagementEngine::sharedEngine().takeUpStoredSession(moveToTheService, [](bool tookUp) {
-        if (!tookUp)
+        if (!tookUp) {
             QTextStream(stderr) << "velko: the keyring was unlocked; this run keeps the sign-in it made itself, and "
                                    "the next start reads the stored one\n";
+            return;
+        }
+        // The start asked for the device token while the keyring was locked and got
+        // none, and nothing asks again: every push registration of the run would go
+        // without it. Read now that the sign-in is restored, as a start's token comes
+        // after its restore, it starts the tags read over, and the registration the
+        // taken-up sign-in leads to carries it.
+        if (Keychain::keepsChanges() && QNPushModel::sharedModel().deviceToken().isEmpty()) {
+            const QByteArray token = Application::remoteNotificationDeviceToken();
+            if (!token.isEmpty())
+                takeDeviceToken(token);
+        }
     });
 }
 
@@ -215,6 +228,11 @@ QString QNAppDelegate::deviceTokenString(const QByteArray &deviceToken)
 }
 
 void QNAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(Application &, const QByteArray &deviceToken)
+{
+    takeDeviceToken(deviceToken);
+}
+
+void QNAppDelegate::takeDeviceToken(const QByteArray &deviceToken)
 {
     const QString token = deviceTokenString(deviceToken);
     // The token is a device secret: the console only learns that one arrived.

@@ -419,9 +419,10 @@ void tst_QNBoundPasswordViewController::codeWaitingForASecondRequestThatFails_da
 
 // A first code request brought its token (or brings it while a second is out); the
 // user asks again after the countdown and types a code while that second request is
-// out, which then fails. The code must not be checked with the first request's token:
-// the user reads the second request's own error, and nothing is checked. While the
-// code waits, the screen says so.
+// out, which then fails. The code must not be checked with the first request's token,
+// then or when the user taps "下一步" again: the user reads the second request's own
+// error, then is asked for a new code, and nothing is checked. While the code waits,
+// the screen says so.
 void tst_QNBoundPasswordViewController::codeWaitingForASecondRequestThatFails()
 {
     QFETCH(QString, fault);
@@ -476,6 +477,16 @@ void tst_QNBoundPasswordViewController::codeWaitingForASecondRequestThatFails()
     QCOMPARE(count(kCheck), 0);
     QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
     QVERIFY(m_f.account()->lastToken() != firstToken);
+
+    // The user taps "下一步" again with the code of the first SMS: the form holds no
+    // pair (the first request's answer, however late, brought none back), so it asks
+    // for a new code, and nothing goes to be checked with the first request's token.
+    Fixture::tap(form()->nextButton());
+    settle();
+    QCOMPARE(count(kCheck), 0);
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("请您输入获取到的验证码"));
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Failure);
+    QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
 }
 
 // The check spent the token of the code: back from the new-password step (its back

@@ -10,6 +10,8 @@
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNConfiguration.h"
 #include "core/net/QNSessionManager.h"
+#include "core/services/QNAuthorFilteredModel.h"
+#include "core/services/QNPushModel.h"
 #include "personal/QNPersonalCenterHeaderView.h"
 #include "personal/QNPersonalCenterViewController.h"
 #include "platform/foundation/Keychain.h"
@@ -157,10 +159,13 @@ void tst_KeyringAtStart::quit()
         QVERIFY(QTest::qWaitFor([done] { return *done; }, 10000));
     }
     Keychain::waitForPendingWrites();
+    QNAuthManagementEngine::sharedEngine().endSignIns();
     Application::sharedApplication().setDelegate(nullptr);
     delete m_delegate;
     m_delegate = nullptr;
     Application::resetSharedApplication();
+    // The next start's push model begins without the device token, as a new process's.
+    QNPushModel::resetSharedModel();
     QNSessionManager::resetSharedSessionManagers();
     SessionManager::resetSharedNetworkAccessManager();
     UserDefaults::resetStandardUserDefaults();
@@ -348,6 +353,8 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
     QVERIFY(start());
     const QString sid = signIn(demo);
     QVERIFY(!sid.isEmpty());
+    QTRY_VERIFY(!QNPushModel::sharedModel().deviceToken().isEmpty());
+    const QString deviceToken = QNPushModel::sharedModel().deviceToken();
     quit();
 
     PromptRefusal window(PromptWatcher::Hold);
@@ -409,6 +416,16 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
         QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/gettags").isEmpty());
         QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/gettags").last().header("Cookie").contains(
             "PHPSESSID=" + sid.toLatin1()));
+        // The device token the locked start could not read comes with the keyring:
+        // the push registrations of the run carry it, the one kept, not a new one.
+        // The senders switched in the push settings register their tags anew.
+        QNPushModel &push = QNPushModel::sharedModel();
+        push.updateAuthorFilter(QNAuthorFilterKindBoth, push.authorFilter() == QNAuthorFilterNone);
+        QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/register").isEmpty());
+        for (const RecordedRequest &registration : m_server->requests(QStringLiteral("main"), "/idevice/register")) {
+            QVERIFY2(registration.formValue(QStringLiteral("token")) == deviceToken, registration.body.constData());
+            QVERIFY(registration.formValue(QStringLiteral("method")) != QLatin1String("delete"));
+        }
     } else {
         QTRY_COMPARE(shownName(), other.username);
         QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);

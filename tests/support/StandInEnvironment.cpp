@@ -21,6 +21,8 @@ StandInEnvironment::StandInEnvironment(const QStringList &roles)
 
 StandInEnvironment::~StandInEnvironment()
 {
+    // A sign-in the test left out, and what waited for it, are not the next test's.
+    QNAuthManagementEngine::sharedEngine().endSignIns();
     restartNetwork();
     m_server.reset();
     m_home.reset();

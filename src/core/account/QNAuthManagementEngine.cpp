@@ -5,6 +5,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/SessionManager.h"
 
+#include <QCoreApplication>
+
 #include <string_view>
 
 namespace {
@@ -102,7 +104,13 @@ QNAuthManagementEngine &QNAuthManagementEngine::sharedEngine()
 
 QNAuthManagementEngine::QNAuthManagementEngine(QObject *parent)
     : QObject(parent)
+    , m_signIns(std::make_shared<QNSignInAttempt::Book>(*this))
 {
+    // The shared engine is never destroyed, but what a sign-in leaves waiting holds
+    // tasks and connections (the keyring's) that must go while the application object
+    // is still there.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &QNAuthManagementEngine::endSignIns);
 }
 
 QNAuthManagementEngine::~QNAuthManagementEngine()
@@ -157,7 +165,7 @@ QNSignInAttempt QNAuthManagementEngine::loginWithType(int type)
                 key(kAchieveUserInfoNotification), this,
                 [this](const Notification &notification) { achieveLoginResult(notification); });
         }
-        return QNSignInAttempt::begin();
+        return m_signIns->begin();
     case QNUserSourceTypeNotLogin:
         break;
     default:
@@ -197,7 +205,7 @@ void QNAuthManagementEngine::achieveLoginResult(const Notification &notification
 
 void QNAuthManagementEngine::logout()
 {
-    QNSignInAttempt::supersede();
+    m_signIns->supersede();
     if (keepsForTheRunOnly())
         m_runChangedAccount = true;
     m_sessionRequests.end();
@@ -217,8 +225,8 @@ void QNAuthManagementEngine::takeUpStoredSession(std::function<void()> moveStore
         decide(false);
         return;
     }
-    if (QNSignInAttempt::isAwaitingItsServer()) {
-        QNSignInAttempt::afterTheOneUnderWay(
+    if (m_signIns->isAwaitingItsServer()) {
+        m_signIns->afterTheOneUnderWay(
             [this, moveStore = std::move(moveStore), decided = std::move(decided)]() mutable {
                 takeUpStoredSession(std::move(moveStore), std::move(decided));
             });
@@ -237,6 +245,12 @@ void QNAuthManagementEngine::takeUpStoredSession(std::function<void()> moveStore
     if (m_loginState == QNLoginStateLoggedIn)
         NotificationCenter::defaultCenter().post(key(kUserDidLoginNotification));
     decide(true);
+}
+
+void QNAuthManagementEngine::endSignIns()
+{
+    m_signIns->clear();
+    stopWaitingForLoginResult();
 }
 
 bool QNAuthManagementEngine::keepsForTheRunOnly() const

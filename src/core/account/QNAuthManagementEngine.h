@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The process-wide holder of the login state: the login state, the
@@ -82,6 +83,12 @@ public:
     // failed) leaves the run to the stored session. `decided` learns whether the run
     // took it up.
     void takeUpStoredSession(std::function<void()> moveStore, std::function<void(bool tookUp)> decided);
+    // The run is over (the application quits, a test ends): the sign-in under way is
+    // superseded, the engine stops waiting for its result, and the work that waited
+    // for it (taking up the stored session, with the keyring's connection it holds) is
+    // dropped undone. The application's quit does it by itself, before the
+    // application object goes. The login state and the stored fields stay.
+    void endSignIns();
     // Stores the avatar address of the signed-in user (after an upload), where the
     // other stored fields are.
     void storeAvatarURLString(const QString &avatarURLString);
@@ -144,4 +151,5 @@ private:
     // memory (a refused sign-in changed nothing).
     bool m_runChangedAccount = false;
     RequestScope m_sessionRequests;
+    std::shared_ptr<QNSignInAttempt::Book> m_signIns;
 };

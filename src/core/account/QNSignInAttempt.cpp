@@ -5,39 +5,22 @@
 #include "platform/foundation/DelayedCall.h"
 #include "platform/net/SessionManager.h"
 
-#include <QList>
-
-#include <utility>
-
-namespace {
-// What the current sign-in has come to.
-struct Progress {
-    QString handedSession;
-    int requestsOut = 0;
-};
-
-Progress &current()
+QNSignInAttempt::Book::Book(const QNAuthManagementEngine &engine)
+    : m_engine(engine)
 {
-    static Progress progress;
-    return progress;
-}
-
-QList<std::function<void()>> &waitingForTheOneUnderWay()
-{
-    static QList<std::function<void()>> waiting;
-    return waiting;
 }
 
 // From the event loop: the last task of a sign-in goes while the step its answer led
 // to (a login posted, a refusal shown) may still be on the stack.
-void runWaitingOnceSettled()
+void QNSignInAttempt::Book::runWaitingOnceSettled()
 {
-    if (waitingForTheOneUnderWay().isEmpty())
+    if (m_waiting.isEmpty())
         return;
-    DelayedCall::onMainQueue(nullptr, [] {
-        if (current().requestsOut > 0)
+    DelayedCall::onMainQueue(nullptr, [book = weak_from_this()] {
+        const std::shared_ptr<Book> self = book.lock();
+        if (!self || self->m_requestsOut > 0)
             return;
-        const QList<std::function<void()>> waiting = std::exchange(waitingForTheOneUnderWay(), {});
+        const QList<std::function<void()>> waiting = std::exchange(self->m_waiting, {});
         for (const std::function<void()> &then : waiting)
             then();
     });
@@ -48,43 +31,42 @@ void runWaitingOnceSettled()
 // its cookie would go along with every request, beside the session the engine names
 // in their header. One that had ended by itself left its session as its last step
 // decided.
-void endCurrent()
+void QNSignInAttempt::Book::endCurrent()
 {
-    const Progress ended = std::exchange(current(), Progress());
-    if (ended.requestsOut > 0 && !ended.handedSession.isEmpty()
-        && ended.handedSession != QNAuthManagementEngine::sharedEngine().sid())
-        qn::removeSessionCookies(ended.handedSession);
-}
-} // namespace
-
-LatestRequest &QNSignInAttempt::holder()
-{
-    // Never destroyed: tasks may still complete while static objects are torn down.
-    static LatestRequest *const signIns = new LatestRequest;
-    return *signIns;
+    const QString handedSession = std::exchange(m_handedSession, QString());
+    const int requestsOut = std::exchange(m_requestsOut, 0);
+    if (requestsOut > 0 && !handedSession.isEmpty() && handedSession != m_engine.sid())
+        qn::removeSessionCookies(handedSession);
 }
 
-QNSignInAttempt QNSignInAttempt::begin()
+QNSignInAttempt QNSignInAttempt::Book::begin()
 {
-    const LatestRequest::Ticket ticket = holder().begin();
+    const LatestRequest::Ticket ticket = m_signIns.begin();
     endCurrent();
     runWaitingOnceSettled();
-    return QNSignInAttempt(ticket);
+    return QNSignInAttempt(weak_from_this(), ticket);
 }
 
-void QNSignInAttempt::supersede()
+void QNSignInAttempt::Book::supersede()
 {
-    holder().cancel();
+    m_signIns.cancel();
     endCurrent();
     runWaitingOnceSettled();
 }
 
-bool QNSignInAttempt::isAwaitingItsServer()
+void QNSignInAttempt::Book::clear()
 {
-    return current().requestsOut > 0;
+    // Dropped first: the sign-in's end would otherwise set them going.
+    const QList<std::function<void()>> dropped = std::exchange(m_waiting, {});
+    supersede();
 }
 
-void QNSignInAttempt::afterTheOneUnderWay(std::function<void()> then)
+bool QNSignInAttempt::Book::isAwaitingItsServer() const
+{
+    return m_requestsOut > 0;
+}
+
+void QNSignInAttempt::Book::afterTheOneUnderWay(std::function<void()> then)
 {
     if (!then)
         return;
@@ -92,28 +74,38 @@ void QNSignInAttempt::afterTheOneUnderWay(std::function<void()> then)
         then();
         return;
     }
-    waitingForTheOneUnderWay().append(std::move(then));
+    m_waiting.append(std::move(then));
 }
 
 bool QNSignInAttempt::isCurrent() const
 {
-    return holder().isCurrent(m_ticket);
+    const std::shared_ptr<Book> book = m_book.lock();
+    return book && book->m_signIns.isCurrent(m_ticket);
 }
 
 void QNSignInAttempt::attach(DataTask *task) const
 {
-    holder().attach(m_ticket, task);
-    if (!task || !isCurrent())
+    const std::shared_ptr<Book> book = m_book.lock();
+    if (!task)
         return;
-    ++current().requestsOut;
-    QObject::connect(task, &QObject::destroyed, [ticket = m_ticket] {
-        if (holder().isCurrent(ticket) && --current().requestsOut == 0)
-            runWaitingOnceSettled();
+    if (!book) {
+        task->cancel();
+        return;
+    }
+    book->m_signIns.attach(m_ticket, task);
+    if (!isCurrent())
+        return;
+    ++book->m_requestsOut;
+    QObject::connect(task, &QObject::destroyed, [attempt = *this] {
+        const std::shared_ptr<Book> book = attempt.m_book.lock();
+        if (book && attempt.isCurrent() && --book->m_requestsOut == 0)
+            book->runWaitingOnceSettled();
     });
 }
 
 void QNSignInAttempt::handedSession(const QString &sid) const
 {
-    if (isCurrent() && !sid.isEmpty())
-        current().handedSession = sid;
+    const std::shared_ptr<Book> book = m_book.lock();
+    if (book && isCurrent() && !sid.isEmpty())
+        book->m_handedSession = sid;
 }

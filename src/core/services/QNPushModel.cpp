@@ -57,11 +57,27 @@ QString joinedServerTags(const QJsonValue &data)
 
 } // namespace
 
+namespace {
+QNPushModel *&sharedInstance()
+{
+    // Never destroyed by the application: request callbacks and observers may reach
+    // it until the end.
+    static QNPushModel *model = nullptr;
+    return model;
+}
+} // namespace
+
 QNPushModel &QNPushModel::sharedModel()
 {
-    // Never destroyed: request callbacks and observers may reach it until the end.
-    static QNPushModel *const model = new QNPushModel;
+    QNPushModel *&model = sharedInstance();
+    if (!model)
+        model = new QNPushModel;
     return *model;
+}
+
+void QNPushModel::resetSharedModel()
+{
+    delete std::exchange(sharedInstance(), nullptr);
 }
 
 QNPushModel::QNPushModel(QObject *parent)

@@ -47,6 +47,9 @@ public:
     // The one push model of the process, created on first use; it observes logins
     // and logouts from then on.
     static QNPushModel &sharedModel();
+    // For tests that play several runs in one process: the next sharedModel() is a
+    // new model, without the device token of the run before, as a new process's.
+    static void resetSharedModel();
 
     // Public so that tests can make a model of their own (it observes logins and
     // logouts while it lives); the application uses sharedModel() only.

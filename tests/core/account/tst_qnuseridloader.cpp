@@ -22,7 +22,10 @@
 #include <QNetworkCookie>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -160,6 +163,8 @@ private Q_SLOTS:
     void lateLogoutAnswerLeavesTheNewSession();
     void supersededSignInNeverLands_data();
     void supersededSignInNeverLands();
+    void signInWorkEndsWithTheRun_data();
+    void signInWorkEndsWithTheRun();
     void signInAndLogoutWithoutTheSecretsLeaveTheRememberedSession();
     void secretsStayOffTheConsole();
 
@@ -971,6 +976,67 @@ void tst_QNUserIDLoader::supersededSignInNeverLands()
     QCoreApplication::processEvents();
     QCOMPARE(o->total(), 0);
     QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList());
+    QVERIFY(m_hud.calls().isEmpty());
+}
+
+void tst_QNUserIDLoader::signInWorkEndsWithTheRun_data()
+{
+    QTest::addColumn<bool>("quits"); // the application quits; otherwise a test ends
+    QTest::newRow("the account engine reset after a test") << false;
+    QTest::newRow("the application quits") << true;
+}
+
+// The run ends while a sign-in is out and the keyring, unlocked late, waits for it to
+// hand the run its stored session. The waiting work lets go of what it holds (the
+// keyring's connection) while the application object is still there, and nothing of
+// the sign-in counts afterwards: its request is given up, its answer calls nothing
+// back and stores no session, the engine takes no result of it, and the stored
+// session is not taken up.
+void tst_QNUserIDLoader::signInWorkEndsWithTheRun()
+{
+    QFETCH(bool, quits);
+    const AccountStandIn::Account demo = AccountStandIn::demoAccount();
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const auto keychainBack = qScopeGuard([] { Keychain::useFileOnly(); });
+    Keychain::useFileForReadingOnly();
+    engine.initCheck();
+    m_server->holdReplies(kAccount, "/user/dologin");
+    auto o = std::make_shared<Outcome>();
+    const QNSignInAttempt attempt = engine.loginWithType(QNUserSourceTypeOwnApp);
+    QNUserIDLoader::login(attempt, demo.phone, demo.password, sidInto(o), failureInto(o));
+    QTRY_COMPARE(m_server->heldReplyCount(), 1);
+
+    auto connection = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = connection;
+    auto moved = std::make_shared<bool>(false);
+    auto decided = std::make_shared<std::optional<bool>>();
+    engine.takeUpStoredSession([connection, moved] { *moved = true; },
+                               [decided](bool tookUp) { *decided = tookUp; });
+    connection.reset();
+    QVERIFY2(!held.expired(), "the take-up does not wait for the sign-in");
+
+    if (quits) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+    } else {
+        engine.endSignIns();
+    }
+    QVERIFY(QCoreApplication::instance());
+    QVERIFY(held.expired());
+    QVERIFY(!attempt.isCurrent());
+    QVERIFY(!engine.isWaitingForLoginResult());
+    QTRY_COMPARE(m_server->unansweredRequestCount(kAccount, "/user/dologin"), 0);
+
+    m_server->releaseHeldReplies();
+    settle();
+    QVERIFY(m_env->flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(o->total(), 0);
+    QVERIFY(!*moved);
+    QVERIFY(!decided->has_value());
+    QVERIFY(!Keychain::keepsChanges());
+    QCOMPARE(StandInEnvironment::storedSessionCookies(), QStringList());
+    QCOMPARE(engine.loginState(), QNLoginStateNotLoggedIn);
     QVERIFY(m_hud.calls().isEmpty());
 }
 
