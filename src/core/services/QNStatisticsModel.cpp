@@ -97,6 +97,8 @@ void QNStatisticsModel::reportActionWithParameters(const QVariantMap &parameters
             if (self && error && failure)
                 failure(*self, error);
         });
+    // The server counts every event it takes: one sent again would be counted twice.
+    task->setSentOnce(true);
     task->resume();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/PushStatsStandIn.h"
+#include "support/RequestsUnderWay.h"
 #include "support/StandInEnvironment.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void isupdateAcrossInstallations();
     void updateStaysNotFreshForGood();
     void oneGetPerEvent();
+    void eventWhoseAnswerIsLostIsCountedOnce();
     void loginNotificationReportsLogin();
     void severalEventsJoinWithAt();
     void callerEntriesWin();
@@ -407,6 +409,17 @@ void tst_QNStatisticsModel::oneGetPerEvent()
         QCOMPARE(r.queryKeys().count(QStringLiteral("session")), 1);
         QVERIFY(!r.queryValue(QStringLiteral("session")).contains(QLatin1Char('@')));
     }
+}
+
+// The statistics server counts the event, then the link breaks before its answer.
+void tst_QNStatisticsModel::eventWhoseAnswerIsLostIsCountedOnce()
+{
+    const QString role = QStringLiteral("statistics");
+    m_server->closeAfterTaking(role, "/appsta.js");
+    m_model->reportLaunchAction();
+    QTRY_COMPARE(m_standIn->statisticsRequests().size(), 1);
+    QTRY_VERIFY(requestPathsUnderWay(m_server->port(role)).isEmpty());
+    QCOMPARE(m_standIn->statisticsRequests().size(), 1);
 }
 
 void tst_QNStatisticsModel::loginNotificationReportsLogin()
