@@ -24,8 +24,9 @@ struct Outcome {
 
 enum Asking { ForData, TakingAnyReply };
 
-// Runs a task made by `make` with `completion`, and waits for its single completion.
-Outcome runTask(const std::function<DataTask *(DataTaskCompletion)> &make, bool sentOnce)
+// Runs a task that `make` makes for the completion it is given, and waits for its
+// single completion.
+Outcome runTask(const std::function<DataTask *(DataTaskCompletion)> &make, bool sentOnce = false)
 {
     auto outcome = std::make_shared<Outcome>();
     DataTask *task = make([outcome](const HTTPURLResponse &r, const QJsonValue &o, const Error &e) {
@@ -36,6 +37,7 @@ Outcome runTask(const std::function<DataTask *(DataTaskCompletion)> &make, bool 
     });
     task->setSentOnce(sentOnce);
     task->resume();
+    // The callers compare the count: none is a failure there.
     (void)QTest::qWaitFor([&] { return outcome->calls > 0; }, 10000);
     QTest::qWait(20); // a second completion would arrive here
     return *outcome;
@@ -45,20 +47,10 @@ Outcome runTask(const std::function<DataTask *(DataTaskCompletion)> &make, bool 
 Outcome run(QNSessionManager &client, const QByteArray &method, const QString &path, const QVariantMap &params = {},
             bool auth = false, Asking asking = ForData)
 {
-    auto outcome = std::make_shared<Outcome>();
-    auto completion = [outcome](const HTTPURLResponse &r, const QJsonValue &o, const Error &e) {
-        ++outcome->calls;
-        outcome->response = r;
-        outcome->object = o;
-        outcome->error = e;
-    };
-    DataTask *task = asking == TakingAnyReply ? client.dataTaskTakingAnyReply(method, path, params, auth, completion)
-                                              : client.dataTaskWithMethod(method, path, params, auth, completion);
-    task->resume();
-    // The callers compare the count: none is a failure there.
-    (void)QTest::qWaitFor([&] { return outcome->calls > 0; }, 10000);
-    QTest::qWait(20); // a second completion would arrive here
-    return *outcome;
+    return runTask([&](DataTaskCompletion completion) {
+        return asking == TakingAnyReply ? client.dataTaskTakingAnyReply(method, path, params, auth, completion)
+                                        : client.dataTaskWithMethod(method, path, params, auth, completion);
+    });
 }
 } // namespace
 
