@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
+#include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
@@ -395,6 +396,8 @@ void tst_FormKeys::keysNeverReachTheSignInUnderneath()
     QCOMPARE(form->userTextField()->text(), m_f.demoPhone());
     if (nameStep)
         QCOMPARE(nameStep->userNameField()->text(), QStringLiteral("zq"));
+    Screenshot::save(m_f.window(), completion ? QStringLiteral("keys_user_name_completion_over_sign_in")
+                                              : QStringLiteral("keys_outside_accounts_over_sign_in"));
 }
 
 VELKO_TEST_MAIN(tst_FormKeys)

@@ -242,6 +242,7 @@ void tst_QNPersonalPushViewController::tabAndSpaceChangeWhatIsPushed()
 
     QTest::keyClick(window, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), toggle("changesBoySwitch"));
+    Screenshot::save(m_window, QStringLiteral("personal_push_preferences_keyboard"));
     QTest::keyClick(window, Qt::Key_Space);
     QVERIFY(toggle("changesBoySwitch")->isOn());
     QTRY_COMPARE(m_env->pushStats()->registrations().size(), 1);
