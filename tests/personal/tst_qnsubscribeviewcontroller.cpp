@@ -9,6 +9,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/RequestsUnderWay.h"
@@ -127,6 +128,7 @@ void tst_QNSubscribeViewController::cleanup()
 {
     m_subscriptions.reset();
     m_f.tearDown();
+    PointerShield::setHoldMilliseconds(-1);
 }
 
 void tst_QNSubscribeViewController::logIn(const QStringList &names)
@@ -425,6 +427,8 @@ void tst_QNSubscribeViewController::opensWithoutTheSearchMask()
 {
     logIn({QStringLiteral("芯片")});
     QVERIFY(m_f.showStack(QStringLiteral("个人中心")) && m_f.activateWindow());
+    // The click below follows the push at once, as no double click does.
+    PointerShield::setHoldMilliseconds(0);
     auto *screen = new QNSubscribeViewController;
     m_f.nav()->pushViewController(screen, true);
     m_screen = screen;
