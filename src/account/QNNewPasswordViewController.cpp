@@ -53,10 +53,24 @@ void QNNewPasswordViewController::viewDidLoad()
     m_newPasswordView = form;
 }
 
+void QNNewPasswordViewController::viewWillAppear(bool animated)
+{
+    QNBaseViewController::viewWillAppear(animated);
+    // Back from the result screen (its back arrow): after a refusal the server still
+    // holds the token, and the user may try again.
+    m_sending = false;
+}
+
 void QNNewPasswordViewController::confirm(const QString &password)
 {
     if (m_sending)
         return;
+    if (m_passwordChanged) {
+        // The token went with the change: the server would refuse it now, and the
+        // user would read of a failure after their password was changed.
+        qn::showAccountError(QStringLiteral("密码已重置，请用新密码登录"));
+        return;
+    }
     // The server would take any text as the new password, also one the sign-in
     // form could never send back; the screen holds it to the rule it shows.
     if (!isAcceptablePassword(password)) {
@@ -70,12 +84,15 @@ void QNNewPasswordViewController::confirm(const QString &password)
         [self](const QJsonValue &object) {
             if (!self)
                 return;
-            self->m_sending = false;
+            // The screen stays busy while its result is shown over it.
             const QJsonObject reply = QNValidator::validDictionary(object);
+            if (QNNewPasswordSuccessOrFailureViewController::integerValue(reply.value(QStringLiteral("code"))) == 1)
+                self->m_passwordChanged = true;
             auto *result = new QNNewPasswordSuccessOrFailureViewController;
             result->setOperationCode(reply.value(QStringLiteral("code")));
             result->setOperationMessage(QNValidator::validString(reply.value(QStringLiteral("msg"))));
-            self->pushOnNavigationStack(result);
+            if (!self->pushOnNavigationStack(result))
+                self->m_sending = false;
         },
         [self](const Error &error) {
             if (self)

@@ -8,7 +8,8 @@ class QNNewPasswordView;
 
 // Password recovery, step 3 ("新密码"): the new password goes to the account server
 // with the one-time token and key the code check handed out; any answer opens the
-// result screen. The token and key are fixed for the screen's life.
+// result screen. The token and key are fixed for the screen's life; once the
+// password is changed, they are spent and the screen sends nothing more.
 class QNNewPasswordViewController : public QNBaseViewController
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     void confirm(const QString &password);
@@ -36,7 +38,10 @@ private:
     QString m_token;
     QString m_pubkey;
     QPointer<QNNewPasswordView> m_newPasswordView;
-    // The new password is on its way: "确定" waits for the answer instead of
-    // sending it again.
+    // The new password is on its way, or its result is shown over the screen:
+    // "确定" sends nothing until the screen is on top again.
     bool m_sending = false;
+    // The server took the new password and spent the token with it: the screen
+    // sends nothing any more.
+    bool m_passwordChanged = false;
 };

@@ -183,6 +183,9 @@ QLineEdit *QNSubscribeViewController::searchBar()
         field->setObjectName(QStringLiteral("searchBar"));
         field->setFont(Fonts::systemFontOfSize(12));
         field->setClearButtonEnabled(true);
+        // Editing starts the search under a dark mask: only a click starts it, not the
+        // focus a screen's first field takes as the screen comes up.
+        field->setFocusPolicy(Qt::ClickFocus);
         field->setPlaceholderText(QStringLiteral("输入股票代码／全拼／关键词添加订阅"));
         field->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: #7a7a7a; border: 1px solid #c7c7cc;"
                                             " border-radius: 5px; padding-left: 25px; }"));

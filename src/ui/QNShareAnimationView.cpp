@@ -6,6 +6,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/OverlayFocus.h"
 #include "platform/ui/PointerShield.h"
 #include "platform/ui/ViewController.h" // Window.h needs the full type
 #include "platform/ui/Window.h"
@@ -66,6 +67,7 @@ QNShareAnimationView::QNShareAnimationView(const QStringList &titles, const QStr
     setGeometry(0, 0, qRound(screenW), qRound(screenH));
     setAttribute(Qt::WA_NoSystemBackground, true);
     setFocusPolicy(Qt::StrongFocus);
+    m_focus = new OverlayFocus(this);
     installEventFilter(this);
     for (int i = 0; i < titles.size(); ++i) {
         const QRect frame = buttonFrame(i).toRect();
@@ -168,9 +170,7 @@ void QNShareAnimationView::show(QWidget *window)
     raise();
     QWidget::show();
     // Keys meant for the sheet must not reach the screen under it (a composer's Send).
-    QWidget *focus = this->window() ? this->window()->focusWidget() : nullptr;
-    m_previousFocus = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
-    setFocus(Qt::OtherFocusReason);
+    m_focus->take();
     update();
     animateTargetsIn();
 }
@@ -218,9 +218,7 @@ void QNShareAnimationView::dismiss()
     if (m_entry)
         m_entry->stop();
     hide();
-    QWidget *focus = window() ? window()->focusWidget() : nullptr;
-    if (m_previousFocus && (!focus || focus == this) && m_previousFocus->isVisible())
-        m_previousFocus->setFocus(Qt::OtherFocusReason);
+    m_focus->giveBack();
     Q_EMIT dismissed();
     // The window let go of the sheet; with it go the owner's callback and what it holds.
     setParent(nullptr);

@@ -9,6 +9,7 @@
 
 class Button;
 class Label;
+class OverlayFocus;
 class QAbstractAnimation;
 
 // The share type of the copy-link target, which the sheet's owners compare against.
@@ -103,7 +104,7 @@ private:
     DidSelectShareType m_didSelectShareType;
     QColor m_backgroundColor = Qt::transparent;
     QPointer<QAbstractAnimation> m_entry;
-    QPointer<QWidget> m_previousFocus;
+    OverlayFocus *m_focus = nullptr;
     QPointer<QWidget> m_host;
     int m_keyboardTarget = -1;
     bool m_pressed = false;

@@ -1,7 +1,7 @@
 // The keys of a desktop keyboard on the forms: Tab walks the form's fields and
 // nothing else (no bar button that would take Space and go back with what was
-// typed), Tab never types into a text, and Return in a form's last field sends it,
-// as its button does.
+// typed), Tab never types into a text, Return in a form's last field sends it, as
+// its button does, and no key reaches a form that another screen covers.
 #include "account/QNAddUserNameViewController.h"
 #include "account/QNAuthcodeView.h"
 #include "account/QNBoundPasswordView.h"
@@ -13,13 +13,18 @@
 #include "account/QNNewPasswordViewController.h"
 #include "account/QNRegisterView.h"
 #include "account/QNRegisterViewController.h"
+#include "account/QNThirdPartyLoginViewController.h"
+#include "account/QNThirdPartyView.h"
 #include "core/account/QNAccountConstants.h"
 #include "personal/QNFeedbackViewController.h"
+#include "platform/system/SocialService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
+#include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
@@ -47,6 +52,8 @@ private Q_SLOTS:
     void tabNeverTypesIntoAText();
     void returnSendsTheLastField_data();
     void returnSendsTheLastField();
+    void keysNeverReachTheSignInUnderneath_data();
+    void keysNeverReachTheSignInUnderneath();
 
 private:
     template<typename Screen>
@@ -58,6 +65,8 @@ private:
     void type(const QString &latin1);
     // Text committed by an input method, as Chinese is typed.
     void commit(const QString &text);
+    // A click of the pointer through the window, on the middle of `widget`.
+    void click(QWidget *widget);
     QWidget *focus() const { return QApplication::focusWidget(); }
 
     AccountScreenFixture m_f;
@@ -69,12 +78,19 @@ void tst_FormKeys::init()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_f.activateWindow());
+    // The clicks here follow a push at once, as no double click does.
+    PointerShield::setHoldMilliseconds(0);
+    SocialService &social = SocialService::sharedService();
+    social.reset();
+    social.setUp(QStringLiteral("507fcab25270157b37000010"), {});
 }
 
 void tst_FormKeys::cleanup()
 {
     m_f.server().releaseHeldReplies();
     m_f.tearDown();
+    PointerShield::setHoldMilliseconds(-1);
+    SocialService::sharedService().reset();
 }
 
 template<typename Screen>
@@ -149,6 +165,12 @@ void tst_FormKeys::commit(const QString &text)
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(focus(), &event);
+}
+
+void tst_FormKeys::click(QWidget *widget)
+{
+    QWindow *window = m_f.window()->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(m_f.window(), widget->rect().center()));
 }
 
 void tst_FormKeys::tabWalksTheFieldsAndSpacePressesNothing_data()
@@ -311,6 +333,71 @@ void tst_FormKeys::returnSendsTheLastField()
     QVERIFY(m_f.flush());
     QVERIFY(StandInEnvironment::settleAccountClient());
     QCOMPARE(m_f.accountRequests(sends), before + 1);
+}
+
+void tst_FormKeys::keysNeverReachTheSignInUnderneath_data()
+{
+    QTest::addColumn<bool>("completion"); // on to 微博, whose account the server does not know yet
+    QTest::newRow("其它登录方式 over 登录") << false;
+    QTest::newRow("补充用户名 two screens above 登录") << true;
+}
+
+// On 登录 the user types a phone and a password, then goes on to 其它登录方式 (and
+// from there to 补充用户名 through 微博) and presses Return and types, before clicking
+// into anything: the sign-in underneath sends nothing and its password stays as it
+// was; what is typed on 补充用户名 lands in its own field.
+void tst_FormKeys::keysNeverReachTheSignInUnderneath()
+{
+    QFETCH(bool, completion);
+    auto *login = push(new QNLoginViewController);
+    QNLoginView *form = login->view()->findChild<QNLoginView *>();
+    const QString password = AccountStandIn::demoAccount().password;
+    click(form->userTextField());
+    type(m_f.demoPhone());
+    click(form->passwordTextField());
+    type(password);
+    QCOMPARE(form->userTextField()->text(), m_f.demoPhone());
+    QCOMPARE(form->passwordTextField()->text(), password);
+
+    click(form->otherLoginButton());
+    QTRY_VERIFY(qobject_cast<QNThirdPartyLoginViewController *>(m_f.nav()->topViewController()));
+    auto *outside = static_cast<QNThirdPartyLoginViewController *>(m_f.nav()->topViewController());
+    QTRY_VERIFY(outside->thirdPartyView()->isVisible());
+    QNAddUserNameViewController *nameStep = nullptr;
+    if (completion) {
+        click(outside->thirdPartyView()->sinaButton());
+        QTRY_VERIFY(qobject_cast<QNAddUserNameViewController *>(m_f.nav()->topViewController()));
+        nameStep = static_cast<QNAddUserNameViewController *>(m_f.nav()->topViewController());
+        QTRY_VERIFY(nameStep->userNameField()->isVisible());
+        QVERIFY(StandInEnvironment::settleAccountClient());
+    }
+    ViewController *onTop = m_f.nav()->topViewController();
+    // What the screens sent the account server (the settling's own marks aside).
+    const auto sent = [this] {
+        QList<QByteArray> paths;
+        for (const RecordedRequest &request : m_f.requests(QStringLiteral("account"))) {
+            if (request.path != "/barrier")
+                paths << request.path;
+        }
+        return paths;
+    };
+    const QList<QByteArray> sentBefore = sent();
+
+    press(Qt::Key_Return);
+    type(QStringLiteral("zq"));
+    QVERIFY(m_f.flush());
+    QVERIFY(StandInEnvironment::settleAccountClient());
+
+    QCOMPARE(m_f.accountRequests("/mobile/prepare"), 0);
+    QCOMPARE(m_f.accountRequests("/user/dologin"), 0);
+    QCOMPARE(sent(), sentBefore);
+    QCOMPARE(m_f.nav()->topViewController(), onTop);
+    QCOMPARE(form->passwordTextField()->text(), password);
+    QCOMPARE(form->userTextField()->text(), m_f.demoPhone());
+    if (nameStep)
+        QCOMPARE(nameStep->userNameField()->text(), QStringLiteral("zq"));
+    Screenshot::save(m_f.window(), completion ? QStringLiteral("keys_user_name_completion_over_sign_in")
+                                              : QStringLiteral("keys_outside_accounts_over_sign_in"));
 }
 
 VELKO_TEST_MAIN(tst_FormKeys)

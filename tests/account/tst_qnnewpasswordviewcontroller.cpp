@@ -2,10 +2,14 @@
 #include "account/QNNewPasswordView.h"
 #include "account/QNNewPasswordViewController.h"
 #include "account/QNOperateFailureView.h"
+#include "account/QNOperateSuccessView.h"
 #include "core/account/QNResetPasswordModel.h"
 #include "core/account/QNUserIDLoader.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
@@ -39,6 +43,9 @@ private Q_SLOTS:
     void transportFailureStays();
     void anyReplyOpensTheResult_data();
     void anyReplyOpensTheResult();
+    void returnOnTheResultSendsNothing();
+    void nothingSentOnceThePasswordIsChanged_data();
+    void nothingSentOnceThePasswordIsChanged();
 
 private:
     // A checked code's token and key, as step 2 hands them on.
@@ -47,6 +54,11 @@ private:
     QNNewPasswordView *form() const { return m_screen->newPasswordView(); }
     void confirm(const QString &password);
     void settle() { QVERIFY(StandInEnvironment::settleAccountClient()); }
+    // A click of the pointer through the window, on the middle of `widget`.
+    void click(QWidget *widget);
+    void press(Qt::Key key);
+    // The result screen on top, once the answer has come.
+    QNNewPasswordSuccessOrFailureViewController *resultOnTop();
 
     AccountScreenFixture m_f;
     QPointer<QNNewPasswordViewController> m_screen;
@@ -55,11 +67,33 @@ private:
 void tst_QNNewPasswordViewController::init()
 {
     m_f.setUp(QStringLiteral("个人中心"));
+    // The clicks here follow pushes and pops at once, as no double click does.
+    PointerShield::setHoldMilliseconds(0);
 }
 
 void tst_QNNewPasswordViewController::cleanup()
 {
     m_f.tearDown();
+    PointerShield::setHoldMilliseconds(-1);
+}
+
+void tst_QNNewPasswordViewController::click(QWidget *widget)
+{
+    QTest::mouseClick(m_f.window()->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(m_f.window(), widget->rect().center()));
+}
+
+void tst_QNNewPasswordViewController::press(Qt::Key key)
+{
+    QTest::keyClick(m_f.window()->windowHandle(), key);
+}
+
+QNNewPasswordSuccessOrFailureViewController *tst_QNNewPasswordViewController::resultOnTop()
+{
+    auto *result = qobject_cast<QNNewPasswordSuccessOrFailureViewController *>(m_f.nav()->topViewController());
+    if (result && !QTest::qWaitFor([result] { return result->view()->isVisible(); }))
+        return nullptr;
+    return result;
 }
 
 void tst_QNNewPasswordViewController::checkedPair(QString *token, QString *key)
@@ -222,6 +256,89 @@ void tst_QNNewPasswordViewController::anyReplyOpensTheResult()
             QCOMPARE(failure->operateServerDetailLabel()->text(), note);
     }
     QVERIFY(m_f.hud().calls().isEmpty());
+}
+
+// The user types the new password and presses Return; the result 操作成功 shows, and
+// Return again (confirming what they see) sends the spent token nowhere: no failure
+// page comes over the success.
+void tst_QNNewPasswordViewController::returnOnTheResultSendsNothing()
+{
+    QString token, key;
+    checkedPair(&token, &key);
+    open(token, key);
+    QVERIFY(m_f.activateWindow());
+    click(form()->passwordTextField());
+    for (const QChar c : QStringLiteral("fresh2017"))
+        QTest::keyClick(m_f.window()->windowHandle(), c.toLatin1());
+    press(Qt::Key_Return);
+    QTRY_VERIFY(resultOnTop());
+    QNNewPasswordSuccessOrFailureViewController *result = resultOnTop();
+    QVERIFY(result->successView());
+    QCOMPARE(m_f.account()->accounts().first().password, QStringLiteral("fresh2017"));
+
+    press(Qt::Key_Return);
+    press(Qt::Key_Enter);
+    press(Qt::Key_Return);
+    QVERIFY(m_f.flush());
+    settle();
+    QCOMPARE(m_f.accountRequests(kReset), 1);
+    QCOMPARE(m_f.nav()->topViewController(), result);
+    QVERIFY(result->successView()->isVisible());
+    for (ViewController *screen : m_f.nav()->viewControllers()) {
+        auto *page = qobject_cast<QNNewPasswordSuccessOrFailureViewController *>(screen);
+        QVERIFY(!page || !page->failureView());
+    }
+    QVERIFY(m_f.hud().calls().isEmpty());
+}
+
+void tst_QNNewPasswordViewController::nothingSentOnceThePasswordIsChanged_data()
+{
+    QTest::addColumn<bool>("changed");  // the server took the password (else it refused it)
+    QTest::addColumn<bool>("byReturn"); // again with Return in the field, else with 确定
+    QTest::newRow("changed, 确定 again") << true << false;
+    QTest::newRow("changed, Return again") << true << true;
+    QTest::newRow("refused, 确定 again") << false << false;
+}
+
+// Back from the result with the bar's back arrow: after a change the token is spent and
+// the screen sends nothing more, saying why; after a refusal the server kept the token
+// and another try goes out.
+void tst_QNNewPasswordViewController::nothingSentOnceThePasswordIsChanged()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, byReturn);
+    QString token, key;
+    checkedPair(&token, &key);
+    if (!changed)
+        m_f.server().setReply(kAccountRole, kReset, ScriptedReply::json(R"({"code":0,"msg":"密码格式不对"})"));
+    open(token, key);
+    QVERIFY(m_f.activateWindow());
+    click(form()->passwordTextField());
+    for (const QChar c : QStringLiteral("fresh2017"))
+        QTest::keyClick(m_f.window()->windowHandle(), c.toLatin1());
+    click(form()->confirmBtn());
+    QTRY_VERIFY(resultOnTop());
+    QCOMPARE(bool(resultOnTop()->successView()), changed);
+
+    auto *back = resultOnTop()->navigationItem()->leftBarButtonItem()->customView();
+    click(back);
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_screen.data());
+    QTRY_VERIFY(form()->isVisible());
+    m_f.hud().clear();
+    if (byReturn)
+        press(Qt::Key_Return);
+    else
+        click(form()->confirmBtn());
+    QVERIFY(m_f.flush());
+    settle();
+    if (changed) {
+        QCOMPARE(m_f.accountRequests(kReset), 1);
+        QCOMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("密码已重置，请用新密码登录")));
+        QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+    } else {
+        QTRY_COMPARE(m_f.accountRequests(kReset), 2);
+        QTRY_VERIFY(resultOnTop());
+    }
 }
 
 VELKO_TEST_MAIN(tst_QNNewPasswordViewController)

@@ -4,9 +4,13 @@
 #include "market/QNOptionalAddViewController.h"
 #include "market/QNStockDetailViewController.h"
 #include "market/model/QNOptionalAddStocksListModel.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
@@ -45,11 +49,16 @@ private Q_SLOTS:
     void rowTapOpensTheDetail();
     void addGoesOnAfterTheScreenIsPopped();
     void addShowsItIsUnderWay();
+    void keysAfterLeavingTheSearchLeaveItsQuery_data();
+    void keysAfterLeavingTheSearchLeaveItsQuery();
 
 private:
     QNOptionalAddViewController *show(const QStringList &watchlist, bool withCallback = true);
     void logIn(const QStringList &watchlist);
     void search(const QString &text);
+    // A click of the pointer through the window, at `point` of `widget` (its middle by default).
+    void click(QWidget *widget, QPoint point = QPoint(-1, -1));
+    void type(const QString &latin1);
     QNOptionalAddStockTableViewCell *row(int index) const;
 
     ScreenFixture m_f;
@@ -68,6 +77,20 @@ void tst_QNOptionalAddViewController::init()
 void tst_QNOptionalAddViewController::cleanup()
 {
     m_f.tearDown();
+    PointerShield::setHoldMilliseconds(-1);
+}
+
+void tst_QNOptionalAddViewController::click(QWidget *widget, QPoint point)
+{
+    if (point == QPoint(-1, -1))
+        point = widget->rect().center();
+    QTest::mouseClick(m_f.window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(m_f.window(), point));
+}
+
+void tst_QNOptionalAddViewController::type(const QString &latin1)
+{
+    for (const QChar c : latin1)
+        QTest::keyClick(m_f.window()->windowHandle(), c.toLatin1());
 }
 
 void tst_QNOptionalAddViewController::logIn(const QStringList &watchlist)
@@ -325,6 +348,68 @@ void tst_QNOptionalAddViewController::addShowsItIsUnderWay()
     QTRY_COMPARE(m_reported.size(), 1);
     QVERIFY(row(0)->isStockAdded());
     QCOMPARE(m_market->watchlist(m_f.demoPhone()), QStringList{QStringLiteral("sh600519")});
+}
+
+void tst_QNOptionalAddViewController::keysAfterLeavingTheSearchLeaveItsQuery_data()
+{
+    QTest::addColumn<bool>("otherTab"); // another tab chosen, else a row's detail opened
+    QTest::newRow("a row's detail opened") << false;
+    QTest::newRow("another tab chosen") << true;
+}
+
+// The user types a query, opens a row's detail (nothing to type in there) or another
+// tab, and types on: the query behind stays as it was, with its rows. Back on the
+// search, what they type goes on into the query.
+void tst_QNOptionalAddViewController::keysAfterLeavingTheSearchLeaveItsQuery()
+{
+    QFETCH(bool, otherTab);
+    QVERIFY(m_f.showApplicationTabs(2) && m_f.activateWindow());
+    // The clicks here follow pushes at once, as no double click does.
+    PointerShield::setHoldMilliseconds(0);
+    auto *add = new QNOptionalAddViewController;
+    m_f.nav()->pushViewController(add, true);
+    m_add = add;
+    QTRY_VERIFY(add->optionalAddStocksListModel()->hasLoadedList());
+    QNOptionalAddView *view = add->addView();
+    QTRY_VERIFY(view->isVisible());
+    click(view->placeholderButton());
+    QTRY_VERIFY(view->isSearchFieldEditing());
+    type(QStringLiteral("600"));
+    QCOMPARE(view->searchBar()->text(), QStringLiteral("600"));
+    QTRY_VERIFY(row(0));
+    const QString firstCode = view->dataMArray().first().code();
+    const int rowCount = int(view->dataMArray().size());
+
+    TabBar *bar = m_f.tabs()->tabBar();
+    const auto clickTab = [&](int index) {
+        click(bar, QPoint(bar->width() * (2 * index + 1) / 8, bar->height() / 2));
+    };
+    if (otherTab) {
+        clickTab(3);
+        QTRY_COMPARE(m_f.tabs()->selectedIndex(), 3);
+    } else {
+        click(row(0), QPoint(30, 20));
+        QTRY_VERIFY(qobject_cast<QNStockDetailViewController *>(m_f.nav()->topViewController()));
+        QTRY_VERIFY(m_f.nav()->topViewController()->view()->isVisible());
+    }
+    QVERIFY(!view->isVisible());
+    type(QStringLiteral("1"));
+    QTest::keyClick(m_f.window()->windowHandle(), Qt::Key_Backspace);
+    type(QStringLiteral("2"));
+    QCOMPARE(view->searchBar()->text(), QStringLiteral("600"));
+    QCOMPARE(int(view->dataMArray().size()), rowCount);
+    QCOMPARE(view->dataMArray().first().code(), firstCode);
+
+    if (otherTab) {
+        clickTab(2);
+        QTRY_COMPARE(m_f.tabs()->selectedIndex(), 2);
+    } else {
+        click(m_f.nav()->topViewController()->navigationItem()->leftBarButtonItem()->customView());
+        QTRY_COMPARE(m_f.nav()->topViewController(), add);
+    }
+    QTRY_VERIFY(view->isVisible());
+    type(QStringLiteral("5"));
+    QCOMPARE(view->searchBar()->text(), QStringLiteral("6005"));
 }
 
 VELKO_TEST_MAIN(tst_QNOptionalAddViewController)

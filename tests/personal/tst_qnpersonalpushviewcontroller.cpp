@@ -32,6 +32,7 @@ private Q_SLOTS:
     void unreadableFilterLeavesTheModelsFilter_data();
     void unreadableFilterLeavesTheModelsFilter();
     void switchChangesOnTheWire();
+    void tabAndSpaceChangeWhatIsPushed();
     void lateReadKeepsTheUsersChange_data();
     void lateReadKeepsTheUsersChange();
     void switchesReopenAsSet();
@@ -222,6 +223,39 @@ void tst_QNPersonalPushViewController::switchChangesOnTheWire()
     QTRY_COMPARE(m_env->pushStats()->events().size(), 2);
     QVERIFY(m_env->pushStats()->events().at(0).contains(QStringLiteral("changeBoyPushOn")));
     QVERIFY(m_env->pushStats()->events().at(1).contains(QStringLiteral("emergencyBoyPushOff")));
+}
+
+// The keyboard alone: Tab reaches 接收异动君消息's switch, then 接收突发君消息's, and
+// Space flips the one reached; each change goes to the push server.
+void tst_QNPersonalPushViewController::tabAndSpaceChangeWhatIsPushed()
+{
+    m_env->pushStats()->setServerTags(QJsonArray{"1"});
+    open();
+    // The server's tags shown: only 突发君.
+    QTRY_VERIFY(toggle("changesBoySwitch") && !toggle("changesBoySwitch")->isOn());
+    QVERIFY(toggle("emergencyBoySwitch")->isOn());
+    QTRY_VERIFY(toggle("changesBoySwitch")->isVisible());
+    m_env->pushStats()->clear();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QWindow *window = m_window->windowHandle();
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), toggle("changesBoySwitch"));
+    Screenshot::save(m_window, QStringLiteral("personal_push_preferences_keyboard"));
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(toggle("changesBoySwitch")->isOn());
+    QTRY_COMPARE(m_env->pushStats()->registrations().size(), 1);
+    QCOMPARE(m_env->pushStats()->registrations().first().value(QStringLiteral("tags")).toString(),
+             QStringLiteral("1,2"));
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), toggle("emergencyBoySwitch"));
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(!toggle("emergencyBoySwitch")->isOn());
+    QTRY_COMPARE(m_env->pushStats()->registrations().size(), 2);
+    QCOMPARE(m_env->pushStats()->registrations().last().value(QStringLiteral("tags")).toString(), QStringLiteral("2"));
+    QVERIFY(toggle("changesBoySwitch")->isOn());
 }
 
 void tst_QNPersonalPushViewController::lateReadKeepsTheUsersChange_data()

@@ -9,6 +9,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/RequestsUnderWay.h"
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void emptiedTextRemovesTheTable();
     void tapOnTheMaskEndsTheSearch();
     void leavingTakesTheMaskAway();
+    void opensWithoutTheSearchMask();
     void subscribe_data();
     void subscribe();
     void subscribeWhileEditing();
@@ -126,6 +128,7 @@ void tst_QNSubscribeViewController::cleanup()
 {
     m_subscriptions.reset();
     m_f.tearDown();
+    PointerShield::setHoldMilliseconds(-1);
 }
 
 void tst_QNSubscribeViewController::logIn(const QStringList &names)
@@ -415,6 +418,38 @@ void tst_QNSubscribeViewController::leavingTakesTheMaskAway()
     m_f.nav()->popViewControllerAnimated(false);
     QVERIFY(!m_screen || !m_screen->maskView());
     QTRY_VERIFY(m_f.window()->findChildren<QWidget *>(QStringLiteral("maskView")).isEmpty());
+}
+
+// Opened in the window the user works in, the screen shows its tags, not the search's
+// dark mask: the keys the user types then start nothing, and a click into the search
+// field still starts a search.
+void tst_QNSubscribeViewController::opensWithoutTheSearchMask()
+{
+    logIn({QStringLiteral("芯片")});
+    QVERIFY(m_f.showStack(QStringLiteral("个人中心")) && m_f.activateWindow());
+    // The click below follows the push at once, as no double click does.
+    PointerShield::setHoldMilliseconds(0);
+    auto *screen = new QNSubscribeViewController;
+    m_f.nav()->pushViewController(screen, true);
+    m_screen = screen;
+    QTRY_VERIFY(screen->view()->isVisible());
+    QTRY_COMPARE(titles(screen->subscriptionView()), QStringList{QStringLiteral("芯片")});
+    QTRY_VERIFY(screen->optionalAddStocksListModel()->hasLoadedList());
+    QWindow *window = m_f.window()->windowHandle();
+    QTest::keyClick(window, Qt::Key_6);
+    QVERIFY(!screen->maskView());
+    QVERIFY(screen->searchBar()->text().isEmpty());
+    const auto lightness = [this, screen] {
+        const QImage shot = m_f.window()->grab().toImage();
+        QWidget *label = screen->hotLabel();
+        return shot.pixelColor(label->mapTo(m_f.window(), QPoint(label->width() - 2, 1))).lightness();
+    };
+    QVERIFY2(lightness() > 180, qPrintable(QString::number(lightness())));
+
+    QLineEdit *field = screen->searchBar();
+    QTest::mouseClick(window, Qt::LeftButton, {}, field->mapTo(m_f.window(), field->rect().center()));
+    QTRY_VERIFY(screen->maskView() && screen->maskView()->isVisible());
+    QVERIFY2(lightness() < 120, qPrintable(QString::number(lightness())));
 }
 
 void tst_QNSubscribeViewController::subscribe_data()

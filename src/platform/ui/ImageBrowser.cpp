@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/OverlayFocus.h"
 #include "platform/ui/PagingScrollView.h"
 
 #include <QApplication>
@@ -216,6 +217,7 @@ ImageBrowser::ImageBrowser(QWidget *parent)
     : QWidget(parent)
     , m_pager(new PagingScrollView(this))
     , m_indexLabel(new QLabel(this))
+    , m_focus(new OverlayFocus(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -322,7 +324,7 @@ void ImageBrowser::present()
     layoutPages();
     QWidget::setVisible(true);
     raise();
-    setFocus(Qt::OtherFocusReason);
+    m_focus->take();
     loadPage(m_currentIndex);
 
     // Grow out of the small image that was tapped.
@@ -365,6 +367,8 @@ void ImageBrowser::dismiss()
             update();
         },
         [this] {
+            // Before hiding would hand the focus to the next widget in the chain.
+            m_focus->giveBack();
             Q_EMIT dismissed();
             close();
         });

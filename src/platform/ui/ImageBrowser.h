@@ -12,6 +12,7 @@
 class ImageBrowserPage;
 class ImageCache;
 class ImageView;
+class OverlayFocus;
 class PagingScrollView;
 class QLabel;
 class QVariantAnimation;
@@ -30,7 +31,8 @@ class QVariantAnimation;
 // grows out of the current image's source view. Pages turn by dragging
 // sideways or with the arrow keys; the wheel, a pinch and a double tap zoom
 // (a zoomed image pans under the pointer); a single tap or Escape closes it,
-// shrinking back into the source view. Each page shows its placeholder, then the
+// shrinking back into the source view. While shown it holds the keyboard focus
+// (OverlayFocus). Each page shows its placeholder, then the
 // full-quality image loaded through the image cache. The browser deletes itself
 // once closed.
 class ImageBrowser : public QWidget
@@ -111,6 +113,7 @@ private:
     qreal m_backgroundOpacity = 1.0;
     PagingScrollView *m_pager = nullptr;
     QLabel *m_indexLabel = nullptr;
+    OverlayFocus *m_focus = nullptr;
     QList<ImageBrowserPage *> m_pages;
     QPointer<QVariantAnimation> m_animation;
 };

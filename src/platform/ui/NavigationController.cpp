@@ -3,6 +3,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PointerShield.h"
+#include "platform/ui/ScreenFocus.h"
 #include "platform/ui/TabBarController.h"
 
 #include <QApplication>
@@ -411,6 +412,8 @@ void NavigationController::finishTransition()
     }
     setInputBlocked(false);
     ViewController *top = topViewController();
+    if (isViewLoaded())
+        ScreenFocus::hand(view(), pending.from, top);
     // Every view but the top one leaves the screen; the top one sits at rest.
     for (ViewController *c : viewControllers()) {
         if (c != top && c->isViewLoaded())

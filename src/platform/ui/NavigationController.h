@@ -23,6 +23,10 @@ class QAbstractAnimation;
 // double-click interval: the second click of a double click that popped a screen (on
 // its back button, or on a button whose answer closed it) reaches nothing under it.
 //
+// Once a push or pop is done the keyboard focus is on the screen on top (ScreenFocus):
+// a covered screen's field takes no more keys, and gets the focus back when the
+// screen is uncovered.
+//
 // The stack owns its screens. A popped screen is deleted once control returns to
 // the event loop, unless it has been pushed elsewhere by then.
 class NavigationController : public ViewController

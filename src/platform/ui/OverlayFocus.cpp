@@ -1,5 +1,7 @@
 #include "platform/ui/OverlayFocus.h"
 
+#include "platform/ui/ScreenFocus.h"
+
 #include <QWidget>
 
 OverlayFocus::OverlayFocus(QWidget *overlay)
@@ -17,9 +19,12 @@ void OverlayFocus::take()
     QWidget *const self = overlay();
     QWidget *focus = self->window()->focusWidget();
     m_previous = focus && focus != self && !self->isAncestorOf(focus) ? focus : nullptr;
+    m_hadFocus = m_previous;
     if (m_previous) {
-        if (auto *other = m_previous->findChild<OverlayFocus *>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto *other = m_previous->findChild<OverlayFocus *>(QString(), Qt::FindDirectChildrenOnly)) {
             m_previous = other->m_previous;
+            m_hadFocus = other->m_hadFocus;
+        }
     }
     self->setFocus(Qt::OtherFocusReason);
 }
@@ -27,7 +32,17 @@ void OverlayFocus::take()
 void OverlayFocus::giveBack()
 {
     QWidget *const self = overlay();
-    QWidget *focus = self->window()->focusWidget();
-    if (m_previous && m_previous->isVisible() && (!focus || focus == self || self->isAncestorOf(focus)))
+    QWidget *const window = self->window();
+    QWidget *focus = window->focusWidget();
+    if (focus && focus != self && !self->isAncestorOf(focus))
+        return;
+    if (m_previous && m_previous->isVisible()) {
         m_previous->setFocus(Qt::OtherFocusReason);
+    } else if (m_hadFocus) {
+        // What had it is gone or covered (the answer closed its screen, a push or a
+        // tab switch came meanwhile): the screen now on top takes it.
+        ScreenFocus::settle(window);
+    } else if (focus) {
+        focus->clearFocus();
+    }
 }

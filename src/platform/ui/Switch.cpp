@@ -1,14 +1,21 @@
 #include "platform/ui/Switch.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
 
+namespace {
+const QColor kFocusRingColor(0x00, 0x7a, 0xff);
+} // namespace
+
 Switch::Switch(QWidget *parent) : QWidget(parent)
 {
     resize(sizeHint());
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space flips it; a click leaves the focus where it was, as a
+    // tap on a phone's switch leaves its keyboard.
+    setFocusPolicy(Qt::TabFocus);
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(200);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -96,6 +103,42 @@ void Switch::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
     p.setBrush(m_thumbTint);
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        // The ring the alerts draw round their focused button, set off by a white line
+        // from a track of a like blue.
+        p.setOpacity(1.0);
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(QPen(kFocusRingColor, 2));
+        p.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+        const QRectF inner = ring.adjusted(1.5, 1.5, -1.5, -1.5);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    }
+}
+
+void Switch::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (!event->isAutoRepeat())
+            toggle();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Switch::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Switch::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void Switch::mousePressEvent(QMouseEvent *event)

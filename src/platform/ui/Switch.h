@@ -8,7 +8,8 @@ class QVariantAnimation;
 
 // An on/off toggle, 51 × 31 points. A tap flips it and reports the new value
 // through valueChanged and the callback; setting the value in code reports
-// nothing, as a phone's switch does.
+// nothing, as a phone's switch does. Tab reaches it (a ring shows it has the
+// keyboard focus) and Space flips it as a tap does.
 class Switch : public QWidget
 {
     Q_OBJECT
@@ -37,6 +38,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void moveKnob(bool animated);

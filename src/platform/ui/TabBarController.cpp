@@ -1,6 +1,7 @@
 #include "platform/ui/TabBarController.h"
 
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenFocus.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarControllerDelegate.h"
 #include "platform/ui/TabBarItem.h"
@@ -159,12 +160,15 @@ void TabBarController::select(int index)
     }
     m_selected = index;
     if (isViewLoaded()) {
-        if (from && from->isViewLoaded())
-            from->view()->hide();
         QWidget *v = to->view();
         if (v->parentWidget() != m_content)
             v->setParent(m_content);
         v->show();
+        // Shown first, so that the focus leaves the tab for the one coming up, not for
+        // whatever the tab chain holds next.
+        ScreenFocus::hand(view(), from, to);
+        if (from && from->isViewLoaded())
+            from->view()->hide();
         m_bar->setSelectedIndex(index);
         updateTabBarVisibility();
     }

@@ -12,7 +12,8 @@ class TabBar;
 // Tabs of screens (usually navigation stacks) over a tab bar. Each tab keeps its
 // own state across switches; only the selected tab's view is shown and hears the
 // appearance calls. The bar hides while the selected stack shows a screen pushed
-// with hidesBottomBarWhenPushed.
+// with hidesBottomBarWhenPushed. A switch takes the keyboard focus along to the tab
+// shown (ScreenFocus): a field of the tab hidden takes no more keys.
 class TabBarController : public ViewController
 {
     Q_OBJECT

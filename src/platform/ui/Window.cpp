@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/ui/ScreenFocus.h"
 #include "platform/ui/ViewController.h"
 
 Window::Window(QWidget *parent)
@@ -8,6 +9,7 @@ Window::Window(QWidget *parent)
 {
     setObjectName(QStringLiteral("Window"));
     resize(qRound(Device::screenWidth()), qRound(Device::screenHeight()));
+    ScreenFocus::guardKeys();
 }
 
 Window::~Window()
