@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "support/MarketStandIn.h"
 #include "support/ScreenFixture.h"
+#include "support/SplitDoubleClick.h"
 #include "support/StockItemLists.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
@@ -249,10 +250,10 @@ void tst_DoubleClickOpensOnce::doubleClickAnswersTheDeleteQuestionOnce()
     if (server == QLatin1String("slow"))
         m_f.server().holdReplies(watchlist, "/mystock/dels");
     if (server == QLatin1String("fast") && answer == QStringLiteral("确定")) {
-        QTest::mouseClick(display, Qt::LeftButton, {}, point);
+        SplitDoubleClick::firstClick(display, point);
         QTRY_VERIFY(!screen->isEditing());
         QCOMPARE(table->numberOfRows(0), int(codes.size()) - 1);
-        QTest::mouseClick(display, Qt::LeftButton, {}, point);
+        SplitDoubleClick::secondClick(display, point);
     } else {
         QTest::mouseDClick(display, Qt::LeftButton, {}, point);
     }

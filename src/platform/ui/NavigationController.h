@@ -20,8 +20,9 @@ class QAbstractAnimation;
 // contentIdentifier(), or the same title where the screens name no content.
 //
 // A pop while the stack is on screen leaves a PointerShield over the window for the
-// double-click interval: the second click of a double click that popped a screen (on
-// its back button, or on a button whose answer closed it) reaches nothing under it.
+// rest of the double click under way: the second click of a double click that popped a
+// screen (on its back button, or on a button whose answer closed it) reaches nothing
+// under it.
 //
 // The stack owns its screens. A popped screen is deleted once control returns to
 // the event loop, unless it has been pushed elsewhere by then.
