@@ -4,6 +4,7 @@
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PagingScrollView.h"
+#include "platform/ui/PointerShield.h"
 
 #include <QApplication>
 #include <QGestureEvent>
@@ -322,6 +323,8 @@ void ImageBrowser::present()
     layoutPages();
     QWidget::setVisible(true);
     raise();
+    // The second click of a double click that opened it is not a double tap that zooms.
+    PointerShield::holdWhileShown(this);
     setFocus(Qt::OtherFocusReason);
     loadPage(m_currentIndex);
 
