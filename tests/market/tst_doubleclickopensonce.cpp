@@ -65,6 +65,8 @@ private Q_SLOTS:
     void doubleClickOnTheDetailsButtonChangesTheWatchlistOnce();
     void doubleClickOnALeadingStocksAddButtonAddsItOnly_data();
     void doubleClickOnALeadingStocksAddButtonAddsItOnly();
+    void doubleClickOnEditPressesNoDelete_data();
+    void doubleClickOnEditPressesNoDelete();
 
 private:
     // Shows the screen that holds `target` and gives the widget to double-click there.
@@ -456,6 +458,45 @@ void tst_DoubleClickOpensOnce::doubleClickOnALeadingStocksAddButtonAddsItOnly()
     QCOMPARE(m_f.requests(kChart).size(), 0);
     QCOMPARE(m_f.requests(QStringLiteral("watchlist"), "/mystock/add").size(), 1);
     QVERIFY(m_market->watchlist(m_f.demoPhone()).contains(qn::stockCodeByPrefixedWithExchangeName(code)));
+}
+
+void tst_DoubleClickOpensOnce::doubleClickOnEditPressesNoDelete_data()
+{
+    QTest::addColumn<int>("apart");
+    QTest::newRow("80 ms") << 80;
+    QTest::newRow("350 ms") << 350;
+}
+
+// 自选股, a double click on 编辑股票: the list goes into edit mode and 删除 takes the
+// button's place; the second click deletes nothing and asks nothing.
+void tst_DoubleClickOpensOnce::doubleClickOnEditPressesNoDelete()
+{
+    QFETCH(int, apart);
+    QVERIFY(m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks));
+    auto *screen = qobject_cast<QNOptionalStocksViewController *>(m_f.root());
+    QVERIFY(screen);
+    QTRY_COMPARE(screen->stocksTableView()->numberOfRows(0), 2);
+    const auto barButton = [screen](const char *name) -> QWidget * {
+        BarButtonItem *item = screen->navigationItem()->leftBarButtonItem();
+        return item && item->customView() ? item->customView()->findChild<Button *>(QLatin1String(name)) : nullptr;
+    };
+    QWidget *edit = barButton("editButton");
+    QTRY_VERIFY(edit && edit->isVisible());
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
+    const QPoint point = edit->mapTo(m_f.window(), edit->rect().center());
+    QWindow *display = m_f.window()->windowHandle();
+    m_f.hud().clear();
+
+    SplitDoubleClick::firstClick(display, point);
+    QVERIFY(screen->isEditing());
+    QWidget *remove = barButton("deleteButton");
+    QVERIFY(remove && remove->isVisible());
+    QVERIFY(remove->rect().contains(remove->mapFrom(m_f.window(), point)));
+
+    SplitDoubleClick::secondClick(display, point, apart);
+    QVERIFY(screen->isEditing());
+    QCOMPARE(m_f.hud().calls(), QList<QNRecordingStatusHUD::Call>());
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
 }
 
 VELKO_TEST_MAIN(tst_DoubleClickOpensOnce)
