@@ -1,7 +1,6 @@
 #include "platform/ui/PointerShield.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTimer>
@@ -15,8 +14,8 @@ int g_holdMilliseconds = -1;
 struct Press {
     bool seen = false;
     ulong timestamp = 0;
-    QElapsedTimer handled;
-    // It was the second of a double click: what is left of that one is its release.
+    // It was the second of a double click (or taken as one): what is left of that one
+    // is its release.
     bool endsADoubleClick = false;
     // The widget it reached first, and that widget's window.
     bool delivered = false;
@@ -38,10 +37,12 @@ QList<QPointer<PointerShield>> &liveShields()
     return list;
 }
 
+// Whether a press may still come that pairs with the last one. Not judged on the wall
+// clock: a change handled late (a slow answer, a busy main thread) may come with the
+// second click already waiting to be handled, and the shield tells it by its own time.
 bool isUnderWay(const Press &press)
 {
-    return press.seen && !press.endsADoubleClick && press.handled.isValid()
-        && press.handled.elapsed() < PointerShield::holdMilliseconds();
+    return press.seen && !press.endsADoubleClick;
 }
 
 bool isPointerEvent(QEvent::Type type)
@@ -100,7 +101,6 @@ private:
             press = Press{};
             press.seen = true;
             press.timestamp = event->timestamp();
-            press.handled.start();
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             press.endsADoubleClick = true;
         }
@@ -128,7 +128,6 @@ private:
             press = Press{};
             press.seen = true;
             press.timestamp = event->timestamp();
-            press.handled.start();
             if (event->type() == QEvent::MouseButtonDblClick)
                 press.endsADoubleClick = true;
         }

@@ -23,8 +23,7 @@ class QWidget;
 // shield is done; any other press is the user's next click: it goes where it points and
 // the shield goes away. Keys are not held: they go to the focus as usual.
 //
-// There are two ways to lay one, both doing nothing unless a pointer press is under
-// way (a push from a key, an alert that code shows, a press older than the hold):
+// There are two ways to lay one:
 // - holdOver(): over the whole window, where something closed or left the spot the
 //   user clicked: a pop, an overlay answered by a click. It is also laid by itself when
 //   the widget that took a click is hidden or deleted before that double click is over:
@@ -33,6 +32,10 @@ class QWidget;
 // - holdWhileShown(): for what a click opened (a pushed screen, an alert, a sheet, the
 //   image browser): it takes the rest of the double click while it is shown, and leaves
 //   the window alone once it is gone (closed from the keyboard, say).
+// Either belongs to the last press of the pointer, however long ago it was handled
+// (its second click may be waiting behind a late answer); none is laid when that press
+// was itself the second of a double click. A shield laid long after its press takes
+// nothing, since no later click pairs with that press.
 class PointerShield : public QObject
 {
     Q_OBJECT
@@ -45,12 +48,12 @@ public:
     // The shield over the window of `widget` still holding, or null.
     static PointerShield *over(const QWidget *widget);
 
-    // How long a shield waits on the wall clock for the rest of its double click, and
-    // how long after a press one can still be laid for it, in milliseconds: the
-    // platform's double-click interval unless set. Tests set it so that nothing depends
-    // on how fast the machine runs (a long hold for a double click, 0 for none); a
-    // negative value goes back to the platform's. Which press belongs to the double
-    // click is always judged on the platform's interval.
+    // How long a shield waits on the wall clock for the rest of its double click, in
+    // milliseconds, from the moment it is laid: the platform's double-click interval
+    // unless set. Tests set it so that nothing depends on how fast the machine runs (a
+    // long hold for a double click, 0 for none); a negative value goes back to the
+    // platform's. Which press belongs to the double click is always judged on the
+    // events' times and the platform's interval.
     static int holdMilliseconds();
     static void setHoldMilliseconds(int milliseconds);
 

@@ -6,6 +6,7 @@
 #include "support/SplitDoubleClick.h"
 #include "support/TestMain.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTimer>
@@ -66,7 +67,9 @@ private Q_SLOTS:
     void restOfTheDoubleClickReachesNothing_data();
     void restOfTheDoubleClickReachesNothing();
     void overlayGoneLeavesTheWindowAlone();
-    void nothingLaidWithoutAPressUnderWay();
+    void lateChangeStillTakesTheRestOfItsDoubleClick_data();
+    void lateChangeStillTakesTheRestOfItsDoubleClick();
+    void nothingLaidAfterADoubleClick();
 
 private:
     Spot makeSpot(FirstClick firstClick);
@@ -214,24 +217,52 @@ void tst_PointerShield::overlayGoneLeavesTheWindowAlone()
     QCOMPARE(spot.topClicks, 2);
 }
 
-// A change that no press set off (a key, code, an answer that came late) holds
-// nothing: once the hold has passed since the press was handled, no second click of
-// its double click can still come.
-void tst_PointerShield::nothingLaidWithoutAPressUnderWay()
+void tst_PointerShield::lateChangeStillTakesTheRestOfItsDoubleClick_data()
 {
-    PointerShield::setHoldMilliseconds(50);
+    QTest::addColumn<int>("apart");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("350 ms") << 350 << true;
+    QTest::newRow("450 ms (a click of its own)") << 450 << false;
+}
+
+// The first click's answer is handled long after the click (a slow link, a busy main
+// thread), with the second click waiting behind it: the second click is still told by
+// its own time, not by how long ago the first one was handled.
+void tst_PointerShield::lateChangeStillTakesTheRestOfItsDoubleClick()
+{
+    QFETCH(int, apart);
+    QFETCH(bool, taken);
+    // A shield waits a second on the wall clock from when it is laid; the answer comes
+    // later than that after the click.
+    PointerShield::setHoldMilliseconds(1000);
     Spot spot = makeSpot(FirstClick::HidesIt);
-    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, centre());
-    QCOMPARE(spot.topClicks, 1);
-    QVERIFY(PointerShield::over(m_window));
+    // The button is swapped by a late answer, not by its click.
+    disconnect(spot.top, &QPushButton::clicked, this, nullptr);
+    QWindow *window = m_window->windowHandle();
+    SplitDoubleClick::firstClick(window, centre());
     QElapsedTimer since;
     since.start();
-    QTRY_VERIFY(!PointerShield::over(m_window));
-    QTRY_VERIFY(since.elapsed() > 50);
+    QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() > 1000, 5000);
 
+    spot.top->hide();
+    SplitDoubleClick::secondClick(window, centre(), apart);
+    QCOMPARE(spot.underClicks, taken ? 0 : 1);
+    QCOMPARE(spot.underPresses, taken ? 0 : 1);
+}
+
+// A press that was the second of a double click leaves nothing to take: what its
+// release changes is the user's to click at once.
+void tst_PointerShield::nothingLaidAfterADoubleClick()
+{
+    Spot spot = makeSpot(FirstClick::HidesIt);
+    disconnect(spot.top, &QPushButton::clicked, this, nullptr);
+    QWindow *window = m_window->windowHandle();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centre());
+    spot.top->hide();
     PointerShield::holdOver(m_window);
     QVERIFY(!PointerShield::over(m_window));
-    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, centre());
+    // Even a click that comes at once.
+    SplitDoubleClick::secondClick(window, centre());
     QCOMPARE(spot.underClicks, 1);
 }
 
