@@ -14,6 +14,8 @@ int g_holdMilliseconds = -1;
 struct Press {
     bool seen = false;
     ulong timestamp = 0;
+    QPointF globalPosition;
+    Qt::MouseButton button = Qt::NoButton;
     // It was the second of a double click (or taken as one): what is left of that one
     // is its release.
     bool endsADoubleClick = false;
@@ -101,6 +103,8 @@ private:
             press = Press{};
             press.seen = true;
             press.timestamp = event->timestamp();
+            press.globalPosition = event->globalPosition();
+            press.button = event->button();
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             press.endsADoubleClick = true;
         }
@@ -128,6 +132,8 @@ private:
             press = Press{};
             press.seen = true;
             press.timestamp = event->timestamp();
+            press.globalPosition = event->globalPosition();
+            press.button = event->button();
             if (event->type() == QEvent::MouseButtonDblClick)
                 press.endsADoubleClick = true;
         }
@@ -162,10 +168,10 @@ static void installPointerShieldTracker()
 }
 Q_COREAPP_STARTUP_FUNCTION(installPointerShieldTracker)
 
-PointerShield::PointerShield(QWidget *window, ulong causeTimestamp)
+PointerShield::PointerShield(QWidget *window, const Cause &cause)
     : QObject(window)
     , m_window(window)
-    , m_cause(causeTimestamp)
+    , m_cause(cause)
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("pointerShield"));
@@ -210,14 +216,15 @@ void PointerShield::lay(QWidget *widget, QWidget *opened)
     const Press &press = lastPress();
     if (!isUnderWay(press))
         return;
+    const Cause cause{press.timestamp, press.globalPosition, press.button};
     QWidget *window = widget->window();
     PointerShield *shield = find(window);
-    if (shield && shield->m_cause != press.timestamp) {
+    if (shield && !(shield->m_cause == cause)) {
         shield->end();
         shield = nullptr;
     }
     if (!shield)
-        shield = new PointerShield(window, press.timestamp);
+        shield = new PointerShield(window, cause);
     if (opened)
         shield->m_opened.append(opened);
     else
@@ -265,9 +272,7 @@ bool PointerShield::takes(QMouseEvent *event)
     case QEvent::MouseButtonPress: {
         if (m_pressed)
             return true;
-        const qint64 sinceCause = qint64(event->timestamp()) - qint64(m_cause);
-        const bool rest = sinceCause >= 0 && sinceCause < QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        if (!rest || !isHolding()) {
+        if (!pairsWithTheCause(event) || !isHolding()) {
             // The user's next click, or one that what was opened no longer covers.
             end();
             return false;
@@ -290,6 +295,19 @@ bool PointerShield::takes(QMouseEvent *event)
     default:
         return false;
     }
+}
+
+bool PointerShield::pairsWithTheCause(const QMouseEvent *press) const
+{
+    // As the display pairs two presses into a double click: the same button, soon enough
+    // after the first, near enough to it. A press elsewhere (the back button right after
+    // a row opened a screen) is a click of its own.
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const qint64 since = qint64(press->timestamp()) - qint64(m_cause.timestamp);
+    const QPointF moved = press->globalPosition() - m_cause.globalPosition;
+    const int distance = hints->mouseDoubleClickDistance();
+    return press->button() == m_cause.button && since >= 0 && since < hints->mouseDoubleClickInterval()
+        && qAbs(moved.x()) <= distance && qAbs(moved.y()) <= distance;
 }
 
 void PointerShield::restart()

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 
 class QMouseEvent;
@@ -17,9 +18,9 @@ class QWidget;
 //
 // A shield lies over a window and belongs to the press that caused it. Whether a later
 // press is the second click of that double click is judged as the display judges it:
-// on the events' own times, within the platform's double-click interval of that press,
-// however late the application gets round to handling it (a busy main thread, a slow
-// answer). Such a press is taken with its double click, moves and release, and the
+// the same button, on the events' own times within the platform's double-click
+// interval of that press and within its double-click distance, however late the
+// application gets round to handling it (a busy main thread, a slow answer). Such a press is taken with its double click, moves and release, and the
 // shield is done; any other press is the user's next click: it goes where it points and
 // the shield goes away. Keys are not held: they go to the focus as usual.
 //
@@ -62,18 +63,31 @@ public:
 private:
     friend class PointerShieldTracker;
 
-    PointerShield(QWidget *window, ulong causeTimestamp);
+    // The press a shield belongs to.
+    struct Cause {
+        ulong timestamp = 0;
+        QPointF globalPosition;
+        Qt::MouseButton button = Qt::NoButton;
+        bool operator==(const Cause &other) const
+        {
+            return timestamp == other.timestamp && globalPosition == other.globalPosition && button == other.button;
+        }
+    };
+
+    PointerShield(QWidget *window, const Cause &cause);
     static void lay(QWidget *widget, QWidget *opened);
     static PointerShield *find(const QWidget *window);
     bool isHolding() const;
     // Whether the shield takes this event that the window is about to get.
     bool takes(QMouseEvent *event);
+    // Whether a press is the second click of the double click the shield belongs to.
+    bool pairsWithTheCause(const QMouseEvent *press) const;
     void restart();
     void expire();
     void end();
 
     QPointer<QWidget> m_window;
-    ulong m_cause = 0;
+    Cause m_cause;
     bool m_windowWide = false;
     QList<QPointer<QWidget>> m_opened;
     QTimer *m_timer = nullptr;

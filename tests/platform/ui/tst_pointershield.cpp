@@ -70,6 +70,7 @@ private Q_SLOTS:
     void lateChangeStillTakesTheRestOfItsDoubleClick_data();
     void lateChangeStillTakesTheRestOfItsDoubleClick();
     void nothingLaidAfterADoubleClick();
+    void clickElsewhereIsTheUsersNext();
 
 private:
     Spot makeSpot(FirstClick firstClick);
@@ -264,6 +265,27 @@ void tst_PointerShield::nothingLaidAfterADoubleClick()
     // Even a click that comes at once.
     SplitDoubleClick::secondClick(window, centre());
     QCOMPARE(spot.underClicks, 1);
+}
+
+// Right after a click that opened something, a click far from it (the back button, a
+// tab) is no double click: it reaches what it points at.
+void tst_PointerShield::clickElsewhereIsTheUsersNext()
+{
+    Spot spot = makeSpot(FirstClick::OpensAnOverlay);
+    QWindow *window = m_window->windowHandle();
+    SplitDoubleClick::firstClick(window, centre());
+    QVERIFY(PointerShield::over(m_window));
+    int elsewhere = 0;
+    auto *button = new QPushButton(QStringLiteral("返回"), m_overlay);
+    button->setGeometry(10, 20, 60, 40);
+    button->show();
+    connect(button, &QPushButton::clicked, this, [&elsewhere] { ++elsewhere; });
+    const QPoint far = button->geometry().center();
+    QVERIFY((far - centre()).manhattanLength() > 4 * QGuiApplication::styleHints()->mouseDoubleClickDistance());
+
+    SplitDoubleClick::secondClick(window, far, 200);
+    QCOMPARE(elsewhere, 1);
+    QVERIFY(!PointerShield::over(m_window));
 }
 
 VELKO_TEST_MAIN(tst_PointerShield)
