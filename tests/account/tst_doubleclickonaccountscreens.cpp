@@ -98,7 +98,8 @@ void tst_DoubleClickOnAccountScreens::doubleClickOnRegisterStaysOnSignUp()
     QWindow *display = window->windowHandle();
 
     SplitDoubleClick::firstClick(display, registerButton.center());
-    QPointer<QNRegisterViewController> signUp = qobject_cast<QNRegisterViewController *>(m_f.nav()->topViewController());
+    QPointer<QNRegisterViewController> signUp =
+        qobject_cast<QNRegisterViewController *>(m_f.nav()->topViewController());
     QVERIFY(signUp);
     QTRY_VERIFY(signUp->view()->isVisible());
     const QRect signInButton = frameIn(signUp->navigationItem()->rightBarButtonItem()->customView(), window);
@@ -148,7 +149,8 @@ void tst_DoubleClickOnAccountScreens::doubleClickOnTheCodeStepsNextPressesNoConf
 
     SplitDoubleClick::firstClick(display, point);
     QTRY_VERIFY(qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController()));
-    QPointer<QNNewPasswordViewController> step3 = qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController());
+    QPointer<QNNewPasswordViewController> step3 =
+        qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController());
     QNNewPasswordView *passwordForm = step3->newPasswordView();
     QTRY_VERIFY(passwordForm->isVisible());
     QVERIFY(frameIn(passwordForm->confirmBtn(), window).contains(point));

@@ -49,8 +49,8 @@ bool isUnderWay(const Press &press)
 
 bool isPointerEvent(QEvent::Type type)
 {
-    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
-        || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease
+           || type == QEvent::MouseMove;
 }
 } // namespace
 
@@ -143,8 +143,8 @@ private:
         press.delivered = true;
         press.receiver = widget;
         press.receiverWindow = widget->window();
-        press.receiverGone = QObject::connect(widget, &QObject::destroyed, QCoreApplication::instance(),
-                                              [] { receiverLeft(); });
+        press.receiverGone =
+            QObject::connect(widget, &QObject::destroyed, QCoreApplication::instance(), [] { receiverLeft(); });
     }
 
     // The widget that took the press is no longer where the user clicked: what is there
@@ -307,7 +307,7 @@ bool PointerShield::pairsWithTheCause(const QMouseEvent *press) const
     const QPointF moved = press->globalPosition() - m_cause.globalPosition;
     const int distance = hints->mouseDoubleClickDistance();
     return press->button() == m_cause.button && since >= 0 && since < hints->mouseDoubleClickInterval()
-        && qAbs(moved.x()) <= distance && qAbs(moved.y()) <= distance;
+           && qAbs(moved.x()) <= distance && qAbs(moved.y()) <= distance;
 }
 
 void PointerShield::restart()

@@ -20,9 +20,10 @@ class QWidget;
 // press is the second click of that double click is judged as the display judges it:
 // the same button, on the events' own times within the platform's double-click
 // interval of that press and within its double-click distance, however late the
-// application gets round to handling it (a busy main thread, a slow answer). Such a press is taken with its double click, moves and release, and the
-// shield is done; any other press is the user's next click: it goes where it points and
-// the shield goes away. Keys are not held: they go to the focus as usual.
+// application gets round to handling it (a busy main thread, a slow answer). Such a
+// press is taken with its double click, moves and release, and the shield is done; any
+// other press is the user's next click: it goes where it points and the shield goes
+// away. Keys are not held: they go to the focus as usual.
 //
 // There are two ways to lay one:
 // - holdOver(): over the whole window, where something closed or left the spot the

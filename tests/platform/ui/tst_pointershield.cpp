@@ -16,11 +16,11 @@ namespace {
 
 // What the first click does to the button it lands on.
 enum class FirstClick {
-    HidesIt,             // its place goes to the button under it (one widget swapped for another)
-    DeletesIt,           // as above, the button deleted rather than hidden
-    HidesItOnTheAnswer,  // as the first, once an answer lands between the two clicks
-    OpensAnOverlay,      // an overlay with a button comes up at the same spot
-    ClosesItsOverlay,    // the button sits on an overlay that goes away (a pop, an alert answered)
+    HidesIt,            // its place goes to the button under it (one widget swapped for another)
+    DeletesIt,          // as above, the button deleted rather than hidden
+    HidesItOnTheAnswer, // as the first, once an answer lands between the two clicks
+    OpensAnOverlay,     // an overlay with a button comes up at the same spot
+    ClosesItsOverlay,   // the button sits on an overlay that goes away (a pop, an alert answered)
 };
 
 // The window's contents: a button under another one at the same spot.
@@ -39,8 +39,7 @@ public:
     explicit PressCounter(int *presses, QObject *parent)
         : QObject(parent)
         , m_presses(presses)
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
