@@ -68,7 +68,6 @@ QNShareAnimationView::QNShareAnimationView(const QStringList &titles, const QStr
     setAttribute(Qt::WA_NoSystemBackground, true);
     setFocusPolicy(Qt::StrongFocus);
     m_focus = new OverlayFocus(this);
-    installEventFilter(this);
     for (int i = 0; i < titles.size(); ++i) {
         const QRect frame = buttonFrame(i).toRect();
         auto *button = new Button(this);
@@ -82,7 +81,6 @@ QNShareAnimationView::QNShareAnimationView(const QStringList &titles, const QStr
             if (m_dismissed)
                 holdPointer();
         });
-        button->installEventFilter(this);
         m_buttons << button;
 
         auto *label = new Label(titles.at(i), this);
@@ -94,7 +92,6 @@ QNShareAnimationView::QNShareAnimationView(const QStringList &titles, const QStr
         const QRectF place = buttonFrame(i);
         label->setGeometry(qRound(place.center().x() - size.width() / 2.0), qRound(place.bottom() + 10), size.width(),
                            size.height());
-        label->installEventFilter(this);
         m_labels << label;
     }
 }
@@ -169,6 +166,9 @@ void QNShareAnimationView::show(QWidget *window)
     m_host = window;
     raise();
     QWidget::show();
+    // The second click of the double click that opened it (a share icon, a page's link)
+    // is the user's repeat of that one: it neither closes the sheet nor shares.
+    PointerShield::holdWhileShown(this);
     // Keys meant for the sheet must not reach the screen under it (a composer's Send).
     m_focus->take();
     update();
@@ -329,44 +329,6 @@ void QNShareAnimationView::mouseReleaseEvent(QMouseEvent *event)
         dismiss();
         holdPointer();
     }
-}
-
-bool QNShareAnimationView::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonDblClick:
-        // The first click of this double click ended somewhere else: on what opened the
-        // sheet. The second is the user's repeat of that one, not a tap on the sheet
-        // (which, on the dimmed area, would close it before it was seen).
-        if (!m_tookRelease || m_swallowingClick) {
-            m_swallowingClick = true;
-            m_pressed = false;
-            // Down already where the display sends the press of a double click as well.
-            if (auto *button = qobject_cast<QAbstractButton *>(watched))
-                button->setDown(false);
-            event->accept();
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonPress:
-        if (m_swallowingClick) {
-            event->accept();
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (m_swallowingClick) {
-            if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
-                m_swallowingClick = false;
-            event->accept();
-            return true;
-        }
-        m_tookRelease = true;
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void QNShareAnimationView::holdPointer()

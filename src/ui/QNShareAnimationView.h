@@ -31,9 +31,9 @@ inline constexpr char QNCopyLink[] = "QNCopyLink";
 // Space taps the picked one. No target is picked at first, so Enter alone shares nothing.
 //
 // A click that closes the sheet leaves a PointerShield over the window, so the rest of a
-// double click reaches nothing under it. The rest of a double click whose first click
-// opened the sheet (on a share icon, a page's link) lands on the sheet and is swallowed
-// there: it neither closes the sheet nor shares.
+// double click reaches nothing under it. The sheet lays one for itself when it is shown:
+// the rest of a double click whose first click opened it (on a share icon, a page's
+// link) neither closes it nor shares.
 //
 // The sheet is owned by the window while shown and deletes itself when dismissed.
 class QNShareAnimationView : public QWidget
@@ -88,7 +88,6 @@ protected:
     // Taken, so that no turn reaches the list under the dimmed area.
     void wheelEvent(QWheelEvent *event) override;
     bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buttonTaped(Button *button);
@@ -109,10 +108,4 @@ private:
     int m_keyboardTarget = -1;
     bool m_pressed = false;
     bool m_dismissed = false;
-    // Whether a click ended on the sheet (or a target) since it was shown: the first
-    // click of a double click that comes down on the sheet started here only then.
-    bool m_tookRelease = false;
-    // The rest of a double click begun elsewhere is under way: its release is not the
-    // sheet's either.
-    bool m_swallowingClick = false;
 };

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void logout();
     void doubleClickOnFeedbackSubmitLeavesLogoutAlone_data();
     void doubleClickOnFeedbackSubmitLeavesLogoutAlone();
+    void doubleClickOnRatingOpensTheStorePageOnce();
     void headerStretch();
     void scrolledToTheEndUnderTheBars();
     void avatarSource();
@@ -1029,6 +1030,29 @@ void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogout
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
     QCOMPARE(m_env->server().requests(QStringLiteral("account"), "/user/logout").size(), 0);
     QCOMPARE(m_env->personal()->feedbacks().size(), 1);
+}
+
+// 打分评价 double-clicked: the store page opens once (the desktop's browser would show it
+// twice); a click after the interval opens it again.
+void tst_QNPersonalCenterViewController::doubleClickOnRatingOpensTheStorePageOnce()
+{
+    // However slow the machine, the second click comes within the interval.
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
+    showPersonalCentre();
+    const QUrl store(QNConfiguration::sharedConfiguration().storePageAddress());
+    QNPersonalCenterCell *rating = row(1, 1);
+    QVERIFY(rating);
+    QCOMPARE(rating->funcNameLabel()->text(), QStringLiteral("打分评价"));
+    QWindow *display = m_window->windowHandle();
+    const QPoint point = rating->mapTo(m_window, rating->rect().center());
+
+    SplitDoubleClick::firstClick(display, point);
+    SplitDoubleClick::secondClick(display, point, 350);
+    QCOMPARE(m_opened, QList<QUrl>{store});
+
+    PointerShield::setHoldMilliseconds(0);
+    QTest::mouseClick(display, Qt::LeftButton, {}, point);
+    QCOMPARE(m_opened, (QList<QUrl>{store, store}));
 }
 
 // Pulled down by 40 points on the reference screen, the header grows by as much

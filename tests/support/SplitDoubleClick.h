@@ -16,12 +16,14 @@ inline void firstClick(QWindow *window, QPoint at)
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
 }
 
-inline void secondClick(QWindow *window, QPoint at)
+// The second press comes `afterTheFirst` milliseconds after the first one on the
+// events' clock (a quick double click by default; the platform's interval is 400).
+inline void secondClick(QWindow *window, QPoint at, int afterTheFirst = 1)
 {
     // QTest moves its event clock on by a double-click interval after every release,
     // so that separate clicks never pair; this one pairs with the click before.
     QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
-    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at, afterTheFirst);
 }
 
 } // namespace SplitDoubleClick

@@ -13,11 +13,15 @@
 // would run whatever handler another scheme has (a file: address opens the file with
 // its program). Any other address is refused, with a line on the console, before the
 // handler sees it.
+//
+// An address asked for again within the double-click interval of its opening (the
+// second click of a double click on what opens it) is opened once; the interval is
+// PointerShield's hold, which tests set.
 namespace URLOpener {
 
 // False when the address is refused or could not be handed on.
 bool openURL(const QUrl &url);
-// Null restores the desktop's handler.
+// Null restores the desktop's handler. Either way nothing counts as opened just now.
 void setHandler(std::function<bool(const QUrl &)> handler);
 
 } // namespace URLOpener

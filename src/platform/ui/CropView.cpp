@@ -2,6 +2,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/OverlayFocus.h"
+#include "platform/ui/PointerShield.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -62,6 +63,7 @@ void CropView::show(QWidget *window)
     setGeometry(window->rect());
     QWidget::show();
     raise();
+    PointerShield::holdWhileShown(this);
     m_focus->take();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OverlayFocus.h"
 #include "platform/ui/PagingScrollView.h"
+#include "platform/ui/PointerShield.h"
 
 #include <QApplication>
 #include <QGestureEvent>
@@ -324,6 +325,8 @@ void ImageBrowser::present()
     layoutPages();
     QWidget::setVisible(true);
     raise();
+    // The second click of a double click that opened it is not a double tap that zooms.
+    PointerShield::holdWhileShown(this);
     m_focus->take();
     loadPage(m_currentIndex);
 

@@ -105,6 +105,8 @@ void ModalButtonOverlay::present(QWidget *view)
     layoutContents();
     QWidget::show();
     raise();
+    // Opened by a click, it takes the rest of that double click rather than answering it.
+    PointerShield::holdWhileShown(this);
     m_focus->take();
     setFocusedButtonIndex(preferredButtonIndex());
 }

@@ -23,7 +23,8 @@ class OverlayFocus;
 //
 // A click on a button, or on the dimmed area where that answers, leaves a
 // PointerShield over the window: the second click of a double click reaches
-// neither the screen uncovered nor the next question.
+// neither the screen uncovered nor the next question. One whose first click opened
+// the overlay reaches none of its buttons either.
 class ModalButtonOverlay : public QWidget
 {
     Q_OBJECT

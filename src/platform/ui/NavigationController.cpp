@@ -359,6 +359,10 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
     placeView(to);
     if (to)
         to->view()->raise();
+    // The second click of the double click that pushed a screen (a row, a link, an answer
+    // to a button) was meant for what the user saw, not for what the new screen shows there.
+    if (push && to && from && view()->isVisible())
+        PointerShield::holdWhileShown(to->view());
     if (!slide) {
         finishTransition();
         return;

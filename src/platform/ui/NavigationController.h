@@ -19,9 +19,12 @@ class QAbstractAnimation;
 // showing what the one sliding in shows is refused then: same kind, and the same
 // contentIdentifier(), or the same title where the screens name no content.
 //
-// A pop while the stack is on screen leaves a PointerShield over the window for the
-// double-click interval: the second click of a double click that popped a screen (on
-// its back button, or on a button whose answer closed it) reaches nothing under it.
+// While the stack is on screen, a push lays a PointerShield that holds while the
+// pushed screen shows, and a pop one over the whole window, each for the rest of the
+// double click under way: the second click of a double click that pushed a screen (on
+// a row, a link, a button whose answer opened it) reaches nothing of the new screen, and
+// that of one that popped a screen (its back button, a button whose answer closed it)
+// nothing of the screen uncovered.
 //
 // Once a push or pop is done the keyboard focus is on the screen on top (ScreenFocus):
 // a covered screen's field takes no more keys, and gets the focus back when the

@@ -1,28 +1,189 @@
 #include "platform/ui/PointerShield.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 int g_holdMilliseconds = -1;
+
+// The last press of the pointer: the one a shield laid now belongs to.
+struct Press {
+    bool seen = false;
+    ulong timestamp = 0;
+    QPointF globalPosition;
+    Qt::MouseButton button = Qt::NoButton;
+    // It was the second of a double click (or taken as one): what is left of that one
+    // is its release.
+    bool endsADoubleClick = false;
+    // The widget it reached first, and that widget's window.
+    bool delivered = false;
+    QPointer<QWidget> receiver;
+    QPointer<QWidget> receiverWindow;
+    QMetaObject::Connection receiverGone;
+};
+
+Press &lastPress()
+{
+    static Press press;
+    return press;
+}
+
+// Shields not yet ended, oldest first.
+QList<QPointer<PointerShield>> &liveShields()
+{
+    static QList<QPointer<PointerShield>> list;
+    return list;
+}
+
+// Whether a press may still come that pairs with the last one. Not judged on the wall
+// clock: a change handled late (a slow answer, a busy main thread) may come with the
+// second click already waiting to be handled, and the shield tells it by its own time.
+bool isUnderWay(const Press &press)
+{
+    return press.seen && !press.endsADoubleClick;
+}
+
+bool isPointerEvent(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease
+           || type == QEvent::MouseMove;
+}
 } // namespace
 
-PointerShield::PointerShield(QWidget *window)
-    : QWidget(window)
+// Watches the pointer for the whole application: the press a shield belongs to, the
+// widget that took it, and every event a window is about to get while a shield lies over
+// it (the window gets them before any of its widgets, so a press taken there reaches
+// none of them, and one let through reaches what lies under it).
+class PointerShieldTracker : public QObject
+{
+public:
+    static void install()
+    {
+        static PointerShieldTracker *tracker = nullptr;
+        if (!tracker && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            tracker = new PointerShieldTracker(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(tracker);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Hide) {
+            Press &press = lastPress();
+            if (press.receiver && watched == press.receiver.data() && !event->spontaneous())
+                receiverLeft();
+            return false;
+        }
+        if (!isPointerEvent(type) || !event->spontaneous())
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (watched->isWindowType())
+            return windowEvent(static_cast<QWindow *>(watched), mouse);
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                widgetPressed(widget, mouse);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    static bool windowEvent(QWindow *window, QMouseEvent *event)
+    {
+        Press &press = lastPress();
+        if (event->type() == QEvent::MouseButtonPress) {
+            QObject::disconnect(press.receiverGone);
+            press = Press{};
+            press.seen = true;
+            press.timestamp = event->timestamp();
+            press.globalPosition = event->globalPosition();
+            press.button = event->button();
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            press.endsADoubleClick = true;
+        }
+        if (liveShields().isEmpty())
+            return false;
+        for (const QPointer<PointerShield> &shield : QList<QPointer<PointerShield>>(liveShields())) {
+            if (!shield || !shield->m_window || shield->m_window->windowHandle() != window)
+                continue;
+            if (shield->takes(event)) {
+                // Taken as the second click: nothing of that double click is left to lay a shield for.
+                if (event->type() == QEvent::MouseButtonPress)
+                    press.endsADoubleClick = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A press sent to a widget alone (no window saw it) counts as a press of its own.
+    static void widgetPressed(QWidget *widget, QMouseEvent *event)
+    {
+        Press &press = lastPress();
+        if (!press.seen || press.timestamp != event->timestamp()) {
+            QObject::disconnect(press.receiverGone);
+            press = Press{};
+            press.seen = true;
+            press.timestamp = event->timestamp();
+            press.globalPosition = event->globalPosition();
+            press.button = event->button();
+            if (event->type() == QEvent::MouseButtonDblClick)
+                press.endsADoubleClick = true;
+        }
+        // Only the first: an ignored press goes on to the parents of the widget it reached.
+        if (press.delivered)
+            return;
+        press.delivered = true;
+        press.receiver = widget;
+        press.receiverWindow = widget->window();
+        press.receiverGone =
+            QObject::connect(widget, &QObject::destroyed, QCoreApplication::instance(), [] { receiverLeft(); });
+    }
+
+    // The widget that took the press is no longer where the user clicked: what is there
+    // now must not take the second click.
+    static void receiverLeft()
+    {
+        Press &press = lastPress();
+        QObject::disconnect(press.receiverGone);
+        press.receiver = nullptr;
+        QWidget *window = press.receiverWindow;
+        // Hidden or deleted with its whole window: nothing is left under the pointer.
+        if (window && window->isVisible() && isUnderWay(press))
+            PointerShield::holdOver(window);
+    }
+};
+
+// Shields must know the press that comes before the first of them.
+static void installPointerShieldTracker()
+{
+    PointerShieldTracker::install();
+}
+Q_COREAPP_STARTUP_FUNCTION(installPointerShieldTracker)
+
+PointerShield::PointerShield(QWidget *window, const Cause &cause)
+    : QObject(window)
     , m_window(window)
+    , m_cause(cause)
+    , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("pointerShield"));
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_NoSystemBackground, true);
-    window->installEventFilter(this);
+    liveShields().append(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &PointerShield::expire);
 }
 
 PointerShield::~PointerShield()
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
+    liveShields().removeAll(QPointer<PointerShield>(this));
+    liveShields().removeAll(QPointer<PointerShield>());
 }
 
 int PointerShield::holdMilliseconds()
@@ -39,85 +200,135 @@ void PointerShield::setHoldMilliseconds(int milliseconds)
 
 void PointerShield::holdOver(QWidget *widget)
 {
+    lay(widget, nullptr);
+}
+
+void PointerShield::holdWhileShown(QWidget *opened)
+{
+    lay(opened, opened);
+}
+
+void PointerShield::lay(QWidget *widget, QWidget *opened)
+{
+    PointerShieldTracker::install();
     if (!widget || holdMilliseconds() <= 0)
         return;
+    const Press &press = lastPress();
+    if (!isUnderWay(press))
+        return;
+    const Cause cause{press.timestamp, press.globalPosition, press.button};
     QWidget *window = widget->window();
-    auto *shield = window->findChild<PointerShield *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!shield || shield->m_expired)
-        shield = new PointerShield(window);
+    PointerShield *shield = find(window);
+    if (shield && !(shield->m_cause == cause)) {
+        shield->end();
+        shield = nullptr;
+    }
+    if (!shield)
+        shield = new PointerShield(window, cause);
+    if (opened)
+        shield->m_opened.append(opened);
+    else
+        shield->m_windowWide = true;
     shield->restart();
 }
 
-PointerShield *PointerShield::over(const QWidget *widget)
+PointerShield *PointerShield::find(const QWidget *window)
 {
-    if (!widget)
+    if (!window)
         return nullptr;
-    const QList<PointerShield *> shields =
-        widget->window()->findChildren<PointerShield *>(QString(), Qt::FindDirectChildrenOnly);
-    for (PointerShield *shield : shields) {
-        if (shield->isVisible())
+    for (const QPointer<PointerShield> &shield : liveShields()) {
+        if (shield && shield->m_window == window)
             return shield;
     }
     return nullptr;
 }
 
+PointerShield *PointerShield::over(const QWidget *widget)
+{
+    PointerShield *shield = widget ? find(widget->window()) : nullptr;
+    return shield && shield->isHolding() ? shield : nullptr;
+}
+
+bool PointerShield::isHolding() const
+{
+    if (m_ended)
+        return false;
+    if (m_pressed)
+        return true;
+    if (m_expired)
+        return false;
+    if (m_windowWide)
+        return true;
+    for (const QPointer<QWidget> &opened : m_opened) {
+        if (opened && opened->isVisible())
+            return true;
+    }
+    return false;
+}
+
+bool PointerShield::takes(QMouseEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        if (m_pressed)
+            return true;
+        if (!pairsWithTheCause(event) || !isHolding()) {
+            // The user's next click, or one that what was opened no longer covers.
+            end();
+            return false;
+        }
+        m_pressed = true;
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return m_pressed;
+    case QEvent::MouseButtonRelease:
+        if (!m_pressed)
+            return false;
+        if (event->buttons() == Qt::NoButton) {
+            // That was the rest of the double click.
+            m_pressed = false;
+            end();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PointerShield::pairsWithTheCause(const QMouseEvent *press) const
+{
+    // As the display pairs two presses into a double click: the same button, soon enough
+    // after the first, near enough to it. A press elsewhere (the back button right after
+    // a row opened a screen) is a click of its own.
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const qint64 since = qint64(press->timestamp()) - qint64(m_cause.timestamp);
+    const QPointF moved = press->globalPosition() - m_cause.globalPosition;
+    const int distance = hints->mouseDoubleClickDistance();
+    return press->button() == m_cause.button && since >= 0 && since < hints->mouseDoubleClickInterval()
+           && qAbs(moved.x()) <= distance && qAbs(moved.y()) <= distance;
+}
+
 void PointerShield::restart()
 {
     m_expired = false;
-    const int generation = ++m_generation;
-    setGeometry(m_window ? m_window->rect() : QRect());
-    show();
-    raise();
-    QTimer::singleShot(holdMilliseconds(), this, [this, generation] {
-        if (generation == m_generation)
-            expire();
-    });
+    m_timer->start(holdMilliseconds());
 }
 
 void PointerShield::expire()
 {
     m_expired = true;
-    if (m_pressed)
+    if (!m_pressed)
+        end();
+}
+
+void PointerShield::end()
+{
+    if (m_ended)
         return;
-    hide();
+    m_ended = true;
+    m_timer->stop();
+    liveShields().removeAll(QPointer<PointerShield>(this));
     deleteLater();
-}
-
-bool PointerShield::event(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        m_pressed = true;
-        event->accept();
-        return true;
-    case QEvent::MouseButtonRelease:
-        event->accept();
-        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
-            m_pressed = false;
-            if (m_expired)
-                expire();
-        }
-        return true;
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        event->accept();
-        return true;
-    default:
-        return QWidget::event(event);
-    }
-}
-
-bool PointerShield::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        setGeometry(m_window->rect());
-    return QWidget::eventFilter(watched, event);
 }

@@ -1,48 +1,98 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointF>
 #include <QPointer>
-#include <QWidget>
 
-// A clear pane over a whole window that takes every pointer event (press, release,
-// double click, move, wheel) for the double-click interval, then goes away by itself.
+class QMouseEvent;
+class QTimer;
+class QWidget;
+
+// Takes the rest of a double click whose first click opened, closed or swapped
+// something under the pointer, so that the second click does not land on what came in
+// its place: the row a slide brought under the pointer, the remove button that an answer
+// put where the add button was, the screen that an alert's "确定" uncovered. Desktop
+// users double-click by habit, and the display reports the second click as a click of
+// its own.
 //
-// An overlay that closes on a click lays one down as it goes: a desktop user who
-// double-clicks its button sends two presses, and without the pane the second lands
-// on whatever the overlay uncovered (the row under an alert's "确定" opens or is
-// ticked). Keys are not held: they go to the focus as usual.
+// A shield lies over a window and belongs to the press that caused it. Whether a later
+// press is the second click of that double click is judged as the display judges it:
+// the same button, on the events' own times within the platform's double-click
+// interval of that press and within its double-click distance, however late the
+// application gets round to handling it (a busy main thread, a slow answer). Such a
+// press is taken with its double click, moves and release, and the shield is done; any
+// other press is the user's next click: it goes where it points and the shield goes
+// away. Keys are not held: they go to the focus as usual.
 //
-// A press taken by the pane keeps it until its release, so the release cannot reach
-// the screen under it either.
-class PointerShield : public QWidget
+// There are two ways to lay one:
+// - holdOver(): over the whole window, where something closed or left the spot the
+//   user clicked: a pop, an overlay answered by a click. It is also laid by itself when
+//   the widget that took a click is hidden or deleted before that double click is over:
+//   a button swapped in place for another (add for remove, edit for delete), a row's
+//   button turned into a mark;
+// - holdWhileShown(): for what a click opened (a pushed screen, an alert, a sheet, the
+//   image browser): it takes the rest of the double click while it is shown, and leaves
+//   the window alone once it is gone (closed from the keyboard, say).
+// Either belongs to the last press of the pointer, however long ago it was handled
+// (its second click may be waiting behind a late answer); none is laid when that press
+// was itself the second of a double click. A shield laid long after its press takes
+// nothing, since no later click pairs with that press.
+class PointerShield : public QObject
 {
     Q_OBJECT
 public:
-    // Lays a shield over the window of `widget` (the one already there starts over).
+    // Lays a shield over the window of `widget` for the rest of the double click under way.
     // Does nothing while the hold interval is 0, or without a widget.
     static void holdOver(QWidget *widget);
+    // Lays a shield over the window of `opened` that holds while `opened` is shown.
+    static void holdWhileShown(QWidget *opened);
     // The shield over the window of `widget` still holding, or null.
     static PointerShield *over(const QWidget *widget);
 
-    // How long a shield holds, in milliseconds: the platform's double-click interval
-    // unless set. Tests set it so that nothing depends on how fast the machine runs
-    // (a long hold for a double click, 0 for none); a negative value goes back to the
-    // platform's.
+    // How long a shield waits on the wall clock for the rest of its double click, in
+    // milliseconds, from the moment it is laid: the platform's double-click interval
+    // unless set. Tests set it so that nothing depends on how fast the machine runs (a
+    // long hold for a double click, 0 for none); a negative value goes back to the
+    // platform's. Which press belongs to the double click is always judged on the
+    // events' times and the platform's interval.
     static int holdMilliseconds();
     static void setHoldMilliseconds(int milliseconds);
 
     ~PointerShield() override;
 
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    explicit PointerShield(QWidget *window);
+    friend class PointerShieldTracker;
+
+    // The press a shield belongs to.
+    struct Cause {
+        ulong timestamp = 0;
+        QPointF globalPosition;
+        Qt::MouseButton button = Qt::NoButton;
+        bool operator==(const Cause &other) const
+        {
+            return timestamp == other.timestamp && globalPosition == other.globalPosition && button == other.button;
+        }
+    };
+
+    PointerShield(QWidget *window, const Cause &cause);
+    static void lay(QWidget *widget, QWidget *opened);
+    static PointerShield *find(const QWidget *window);
+    bool isHolding() const;
+    // Whether the shield takes this event that the window is about to get.
+    bool takes(QMouseEvent *event);
+    // Whether a press is the second click of the double click the shield belongs to.
+    bool pairsWithTheCause(const QMouseEvent *press) const;
     void restart();
     void expire();
+    void end();
 
     QPointer<QWidget> m_window;
-    int m_generation = 0;
+    Cause m_cause;
+    bool m_windowWide = false;
+    QList<QPointer<QWidget>> m_opened;
+    QTimer *m_timer = nullptr;
     bool m_pressed = false;
     bool m_expired = false;
+    bool m_ended = false;
 };

@@ -1,7 +1,9 @@
 #include "platform/ui/ImageBrowser.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PagingScrollView.h"
+#include "platform/ui/PointerShield.h"
 #include "support/Screenshot.h"
+#include "support/SplitDoubleClick.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
@@ -64,6 +66,34 @@ void drag(QWidget *target, const QPointF &from, const QPointF &to)
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
+// A picture that opens the browser when tapped, as a message's pictures do: a release
+// over the picture its press came down on.
+class PictureTap : public QObject
+{
+public:
+    PictureTap(QWidget *picture, std::function<void()> open)
+        : QObject(picture)
+        , m_open(std::move(open))
+    {
+        picture->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_open();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
 } // namespace
 
 class tst_ImageBrowser : public QObject
@@ -76,6 +106,8 @@ private Q_SLOTS:
     void opensAtStartIndexWithPlaceholderThenFullImage();
     void pagesBetweenImages();
     void zoomsWithWheelAndDoubleTap();
+    void doubleClickThatOpensItLeavesItFitted_data();
+    void doubleClickThatOpensItLeavesItFitted();
     void failedLoadKeepsPlaceholder();
     void closesOnTap();
     void nothingToBrowse();
@@ -238,6 +270,51 @@ void tst_ImageBrowser::zoomsWithWheelAndDoubleTap()
     QCOMPARE(browser->zoomScale(), 1.0);
     browser->setCurrentImageIndex(0);
     QCOMPARE(browser->zoomScale(), 1.0);
+    delete browser;
+}
+
+void tst_ImageBrowser::doubleClickThatOpensItLeavesItFitted_data()
+{
+    QTest::addColumn<int>("apart"); // milliseconds between the two presses
+    QTest::newRow("80 ms") << 80;
+    QTest::newRow("350 ms") << 350;
+}
+
+// A double click on a picture: the first click opens the browser over it, and the second,
+// landing on the picture the browser now shows, is not a double tap: the picture stays
+// fitted to the screen, and the browser stays up.
+void tst_ImageBrowser::doubleClickThatOpensItLeavesItFitted()
+{
+    QFETCH(int, apart);
+    // However slow the machine, the second click comes within the interval.
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
+    QPointer<ImageBrowser> browser;
+    // A picture in the middle of the window: the browser shows it under the pointer.
+    m_container->setGeometry(m_window->rect());
+    QWidget *picture = m_delegate.sources.at(1);
+    picture->setGeometry(QRect(QPoint(0, 0), picture->size()).translated(m_window->rect().center() - QPoint(45, 30)));
+    new PictureTap(picture, [&] { browser = open(1); });
+    QWindow *display = m_window->windowHandle();
+    const QPoint point = picture->mapTo(m_window, picture->rect().center());
+
+    SplitDoubleClick::firstClick(display, point);
+    QVERIFY(browser);
+    ImageView *view = browser->imageViewAtIndex(1);
+    QTRY_COMPARE(view->image().size(), QSize(600, 400));
+    // The picture shown lies under the pointer.
+    QVERIFY(view->geometry().contains(view->parentWidget()->mapFrom(m_window, point)));
+    const QImage fitted = browser->grab().toImage();
+
+    SplitDoubleClick::secondClick(display, point, apart);
+    QVERIFY(browser);
+    QVERIFY(!browser->isDismissing());
+    QCOMPARE(browser->zoomScale(), 1.0);
+    QCOMPARE(browser->grab().toImage(), fitted);
+
+    // The user's own double tap, later, zooms as ever.
+    QTest::mouseDClick(display, Qt::LeftButton, {}, point);
+    QCOMPARE(browser->zoomScale(), ImageBrowser::kDoubleTapZoomScale);
+    PointerShield::setHoldMilliseconds(-1);
     delete browser;
 }
 
