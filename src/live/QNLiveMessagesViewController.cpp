@@ -1302,7 +1302,9 @@ void QNLiveMessagesViewController::adjustViewForKeyboardNotification(const Notif
     QWidget *root = view();
     const QVariant endValue = notification.userInfo.value(QString::fromLatin1(kKeyboardFrameEndUserInfoKey));
     int keyboardTop = root->height();
-    if (endValue.canConvert<QRect>() && endValue.toRect().isValid())
+    // A frame without height (the desktop's keyboard) still says where the keyboard's
+    // top edge lies.
+    if (endValue.canConvert<QRect>() && !endValue.toRect().isNull())
         keyboardTop = root->mapFrom(root->window(), endValue.toRect().topLeft()).y();
 
     QWidget *bar = bottomView();
@@ -1318,8 +1320,12 @@ void QNLiveMessagesViewController::adjustViewForKeyboardNotification(const Notif
         height = measure.sizeThatFits(editor->width()).height() + kQuestionBarTextPadding;
         height = qBound(kQuestionBarMinimumHeight, height, kQuestionBarMaximumHeight);
     }
-    const int resting = bottomViewRestingFrame().y();
-    const int top = qMin(qRound(keyboardTop - height), resting);
+    // A keyboard that reaches no higher than the bar's resting place (the desktop's,
+    // which has no height) leaves the bar standing where it rests, grown upward for
+    // text taller than the bar at rest: no band opens under it.
+    const QRect resting = bottomViewRestingFrame();
+    const int bottom = qMin(keyboardTop, resting.y() + resting.height());
+    const int top = qMin(bottom - qRound(height), resting.y());
     const QRect tableFrame = tableView()->geometry();
     m_keyboardShown = show;
 
@@ -1335,7 +1341,7 @@ void QNLiveMessagesViewController::adjustViewForKeyboardNotification(const Notif
         animation->setEasingCurve(QEasingCurve::OutCubic);
         group->addAnimation(animation);
     };
-    animate(bar, QRect(barFrame.x(), top, barFrame.width(), qRound(height)));
+    animate(bar, QRect(barFrame.x(), top, barFrame.width(), bottom - top));
     animate(tableView(), QRect(tableFrame.x(), tableFrame.y(), tableFrame.width(), qMax(0, top - tableFrame.y())));
     QNLiveMessageTimeAxisView *axis = timeAxisView();
     if (Device::screenSizeClass() == 1) {
