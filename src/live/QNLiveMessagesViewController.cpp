@@ -56,6 +56,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -442,6 +443,11 @@ void QNLiveMessagesViewController::viewWillAppear(bool animated)
         putQuestionBarAtRest();
     enableKeyboardObserving(true);
     startUpdateTimer();
+    // Back in view, the feed catches up at once rather than at the first tick: a
+    // question asked in the meantime would otherwise stand under the list as it was
+    // left, with what came meanwhile arriving below it.
+    if (std::exchange(m_outOfView, false))
+        loadModelUpdates();
 }
 
 void QNLiveMessagesViewController::viewWillDisappear(bool animated)
@@ -449,6 +455,7 @@ void QNLiveMessagesViewController::viewWillDisappear(bool animated)
     QNBaseViewController::viewWillDisappear(animated);
     richTextEditor()->resignFirstResponder();
     stopUpdateTimer();
+    m_outOfView = true;
 }
 
 void QNLiveMessagesViewController::viewDidDisappear(bool animated)
@@ -788,8 +795,10 @@ void QNLiveMessagesViewController::loadModelUpdates()
             const bool lastRowWasVisible = table->indexPathsForVisibleRows().contains(IndexPath(0, first - 1));
             self->reloadTable();
             if (lastRowWasVisible || self->m_shouldScollToNewestMessageBecauseAppHasGoneToBackground) {
-                const int lastRow = positions.isEmpty() ? model.count() - 1 : positions.last();
-                if (lastRow >= 0 && lastRow < model.count())
+                // To the end of the list: a question asked while the messages were on
+                // their way stands after them.
+                const int lastRow = model.count() - 1;
+                if (lastRow >= 0)
                     table->scrollToRow(IndexPath(0, lastRow), TableView::ScrollPosition::Bottom, true);
                 self->m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
             } else {
