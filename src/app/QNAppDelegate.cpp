@@ -14,7 +14,6 @@
 #include "core/services/QNPushModel.h"
 #include "core/services/QNRemindEngine.h"
 #include "core/services/QNStatisticsModel.h"
-#include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkReachability.h"
@@ -69,17 +68,15 @@ QNAppDelegate::~QNAppDelegate()
 void QNAppDelegate::keyringUnlockedLate(const std::function<void()> &moveToTheService)
 {
     QNAuthManagementEngine::sharedEngine().takeUpStoredSession(moveToTheService, [](bool tookUp) {
-        if (!tookUp) {
+        if (!tookUp)
             QTextStream(stderr) << "velko: the keyring was unlocked; this run keeps the sign-in it made itself, and "
                                    "the next start reads the stored one\n";
-            return;
-        }
         // The start asked for the device token while the keyring was locked and got
         // none, and nothing asks again: every push registration of the run would go
-        // without it. Read now that the sign-in is restored, as a start's token comes
-        // after its restore, it starts the tags read over, and the registration the
-        // taken-up sign-in leads to carries it.
-        if (Keychain::keepsChanges() && QNPushModel::sharedModel().deviceToken().isEmpty()) {
+        // without it. The token is the device's whichever sign-in the run goes on
+        // with. Read once that is decided, as a start's token comes after its restore:
+        // it starts the tags read over, and the registration that leads to carries it.
+        if (QNPushModel::sharedModel().deviceToken().isEmpty()) {
             const QByteArray token = Application::remoteNotificationDeviceToken();
             if (!token.isEmpty())
                 takeDeviceToken(token);

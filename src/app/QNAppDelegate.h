@@ -48,8 +48,8 @@ public:
     // The keyring was unlocked after the start had given up on it: `moveToTheService`
     // makes the desktop's Secret Service the keychain's store, which the run takes up
     // with the stored sign-in unless it signed in or out by itself meanwhile (a
-    // sign-in still waiting for its server is answered first). The device token
-    // that the start could not read then is read again.
+    // sign-in still waiting for its server is answered first). Either way, the
+    // device token that the start could not read is read then.
     static void keyringUnlockedLate(const std::function<void()> &moveToTheService);
 
     // How long start-up holds the launch screen (1000 ms; tests shorten it).

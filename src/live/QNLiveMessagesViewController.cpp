@@ -56,6 +56,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -442,6 +443,11 @@ void QNLiveMessagesViewController::viewWillAppear(bool animated)
         putQuestionBarAtRest();
     enableKeyboardObserving(true);
     startUpdateTimer();
+    // Back in view, the feed catches up at once rather than at the first tick: a
+    // question asked in the meantime would otherwise stand under the list as it was
+    // left, with what came meanwhile arriving below it.
+    if (std::exchange(m_outOfView, false))
+        loadModelUpdates();
 }
 
 void QNLiveMessagesViewController::viewWillDisappear(bool animated)
@@ -449,6 +455,7 @@ void QNLiveMessagesViewController::viewWillDisappear(bool animated)
     QNBaseViewController::viewWillDisappear(animated);
     richTextEditor()->resignFirstResponder();
     stopUpdateTimer();
+    m_outOfView = true;
 }
 
 void QNLiveMessagesViewController::viewDidDisappear(bool animated)
@@ -788,8 +795,10 @@ void QNLiveMessagesViewController::loadModelUpdates()
             const bool lastRowWasVisible = table->indexPathsForVisibleRows().contains(IndexPath(0, first - 1));
             self->reloadTable();
             if (lastRowWasVisible || self->m_shouldScollToNewestMessageBecauseAppHasGoneToBackground) {
-                const int lastRow = positions.isEmpty() ? model.count() - 1 : positions.last();
-                if (lastRow >= 0 && lastRow < model.count())
+                // To the end of the list: a question asked while the messages were on
+                // their way stands after them.
+                const int lastRow = model.count() - 1;
+                if (lastRow >= 0)
                     table->scrollToRow(IndexPath(0, lastRow), TableView::ScrollPosition::Bottom, true);
                 self->m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
             } else {
@@ -1302,7 +1311,9 @@ void QNLiveMessagesViewController::adjustViewForKeyboardNotification(const Notif
     QWidget *root = view();
     const QVariant endValue = notification.userInfo.value(QString::fromLatin1(kKeyboardFrameEndUserInfoKey));
     int keyboardTop = root->height();
-    if (endValue.canConvert<QRect>() && endValue.toRect().isValid())
+    // A frame without height (the desktop's keyboard) still says where the keyboard's
+    // top edge lies.
+    if (endValue.canConvert<QRect>() && !endValue.toRect().isNull())
         keyboardTop = root->mapFrom(root->window(), endValue.toRect().topLeft()).y();
 
     QWidget *bar = bottomView();
@@ -1318,8 +1329,12 @@ void QNLiveMessagesViewController::adjustViewForKeyboardNotification(const Notif
         height = measure.sizeThatFits(editor->width()).height() + kQuestionBarTextPadding;
         height = qBound(kQuestionBarMinimumHeight, height, kQuestionBarMaximumHeight);
     }
-    const int resting = bottomViewRestingFrame().y();
-    const int top = qMin(qRound(keyboardTop - height), resting);
+    // A keyboard that reaches no higher than the bar's resting place (the desktop's,
+    // which has no height) leaves the bar standing where it rests, grown upward for
+    // text taller than the bar at rest: no band opens under it.
+    const QRect resting = bottomViewRestingFrame();
+    const int bottom = qMin(keyboardTop, resting.y() + resting.height());
+    const int top = qMin(bottom - qRound(height), resting.y());
     const QRect tableFrame = tableView()->geometry();
     m_keyboardShown = show;
 
@@ -1335,7 +1350,7 @@ void QNLiveMessagesViewController::adjustViewForKeyboardNotification(const Notif
         animation->setEasingCurve(QEasingCurve::OutCubic);
         group->addAnimation(animation);
     };
-    animate(bar, QRect(barFrame.x(), top, barFrame.width(), qRound(height)));
+    animate(bar, QRect(barFrame.x(), top, barFrame.width(), bottom - top));
     animate(tableView(), QRect(tableFrame.x(), tableFrame.y(), tableFrame.width(), qMax(0, top - tableFrame.y())));
     QNLiveMessageTimeAxisView *axis = timeAxisView();
     if (Device::screenSizeClass() == 1) {

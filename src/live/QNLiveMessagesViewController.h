@@ -229,5 +229,7 @@ private:
     bool m_showingDetachedPage = false;
     bool m_laidOut = false;
     bool m_keyboardShown = false;
+    // Out of view since viewWillDisappear: the poll stood still meanwhile.
+    bool m_outOfView = false;
     Application::State m_lastApplicationState = Application::StateInactive;
 };

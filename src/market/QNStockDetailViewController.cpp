@@ -1,5 +1,6 @@
 #include "market/QNStockDetailViewController.h"
 
+#include "core/account/QNAccountConstants.h"
 #include "core/account/QNAuthManagementEngine.h"
 #include "core/foundation/ColorHelpers.h"
 #include "core/foundation/FontHelpers.h"
@@ -11,6 +12,7 @@
 #include "market/model/StockCodeHelpers.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Metrics.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
@@ -52,11 +54,16 @@ QNStockDetailViewController::QNStockDetailViewController(const QString &stockCod
     , m_stockCode(stockCode)
     , m_validCode(isValidStockCode(stockCode))
 {
+    // The reads that failed were asked for a session that has ended (or for nobody):
+    // the button should not wait out their gaps once the user is signed in again.
+    NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(kUserDidLoginNotification), this,
+                                                    [this](const Notification &) { m_watchlistReadBackoff.reset(); });
 }
 
 QNStockDetailViewController::~QNStockDetailViewController()
 {
     stopUpdateTimer();
+    NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 QString QNStockDetailViewController::contentIdentifier() const

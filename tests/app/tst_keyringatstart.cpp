@@ -50,7 +50,7 @@ const QString kSalt = QStringLiteral("Tq7Lm2Xa9Rt4Vk");
 // How the keyring fails the middle start.
 enum class Keyring { Frozen, Locked, Failing };
 // What the user does on the sign-in screen before the keyring's unlock is typed in.
-enum class Meanwhile { Nothing, RefusedSignIn, SignInOutThenRefused, SignInOutThenSignedIn };
+enum class Meanwhile { Nothing, RefusedSignIn, SignedIn, SignInOutThenRefused, SignInOutThenSignedIn };
 } // namespace
 
 Q_DECLARE_METATYPE(Keyring)
@@ -327,6 +327,7 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn_data()
     QTest::addColumn<bool>("takenUp");
     QTest::newRow("nothing meanwhile") << Meanwhile::Nothing << true;
     QTest::newRow("a refused sign-in meanwhile") << Meanwhile::RefusedSignIn << true;
+    QTest::newRow("signed in meanwhile") << Meanwhile::SignedIn << false;
     QTest::newRow("a sign-in still out when the keyring opens, then refused") << Meanwhile::SignInOutThenRefused
                                                                              << true;
     QTest::newRow("a sign-in still out when the keyring opens, then signed in") << Meanwhile::SignInOutThenSignedIn
@@ -337,7 +338,9 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn_data()
 // password typed into it later brings the remembered sign-in to the run, which goes
 // on past the late read's own deadline as it was. A sign-in the user made meanwhile
 // that signed nobody in leaves the run to it; one still waiting for its server when
-// the keyring opens goes first, and when it signs the user in, the run keeps it.
+// the keyring opens goes first, and when it signs the user in, the run keeps it, as
+// it keeps one made before. Whichever sign-in the run goes on with, the device token
+// comes with the keyring.
 void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
 {
     QFETCH(Meanwhile, meanwhile);
@@ -380,6 +383,15 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
         signInOnTheScreen(other.phone, QStringLiteral("not-the-password"));
         QTRY_COMPARE(engine.loginState(), QNLoginStateRefused);
         break;
+    case Meanwhile::SignedIn:
+        m_server->clearRequests();
+        signInOnTheScreen(other.phone, other.password);
+        QTRY_COMPARE(engine.loginState(), QNLoginStateLoggedIn);
+        // Its push registration is made: the run has no token to give it yet.
+        QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/register").isEmpty());
+        QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/register").first().formValue(
+                    QStringLiteral("token")).isEmpty());
+        break;
     case Meanwhile::SignInOutThenRefused:
     case Meanwhile::SignInOutThenSignedIn:
         m_server->holdReplies(QStringLiteral("account"), "/user/dologin");
@@ -416,22 +428,24 @@ void tst_KeyringAtStart::keyringUnlockedLateBringsTheRememberedSignIn()
         QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/gettags").isEmpty());
         QVERIFY(m_server->requests(QStringLiteral("main"), "/idevice/gettags").last().header("Cookie").contains(
             "PHPSESSID=" + sid.toLatin1()));
-        // The device token the locked start could not read comes with the keyring:
-        // the push registrations of the run carry it, the one kept, not a new one.
-        // The senders switched in the push settings register their tags anew.
-        QNPushModel &push = QNPushModel::sharedModel();
-        push.updateAuthorFilter(QNAuthorFilterKindBoth, push.authorFilter() == QNAuthorFilterNone);
-        QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/register").isEmpty());
-        for (const RecordedRequest &registration : m_server->requests(QStringLiteral("main"), "/idevice/register")) {
-            QVERIFY2(registration.formValue(QStringLiteral("token")) == deviceToken, registration.body.constData());
-            QVERIFY(registration.formValue(QStringLiteral("method")) != QLatin1String("delete"));
-        }
     } else {
         QTRY_COMPARE(shownName(), other.username);
         QCOMPARE(engine.loginState(), QNLoginStateLoggedIn);
         QVERIFY(!engine.sid().isEmpty());
         QVERIFY(engine.sid() != sid);
         QCOMPARE(Keychain::storeName(), QStringLiteral("memory"));
+    }
+    // The device token the locked start could not read comes with the keyring, whose
+    // sign-in the run goes on with or not: the push registrations of the run carry it
+    // from now on, the one kept, not a new one. The senders switched in the push
+    // settings register their tags anew.
+    QNPushModel &push = QNPushModel::sharedModel();
+    QTRY_COMPARE(push.deviceToken(), deviceToken);
+    push.updateAuthorFilter(QNAuthorFilterKindBoth, push.authorFilter() == QNAuthorFilterNone);
+    QTRY_VERIFY(!m_server->requests(QStringLiteral("main"), "/idevice/register").isEmpty());
+    for (const RecordedRequest &registration : m_server->requests(QStringLiteral("main"), "/idevice/register")) {
+        QVERIFY2(registration.formValue(QStringLiteral("token")) == deviceToken, registration.body.constData());
+        QVERIFY(registration.formValue(QStringLiteral("method")) != QLatin1String("delete"));
     }
     // The sign-in's last request is put away, and what the run decided upon it said.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

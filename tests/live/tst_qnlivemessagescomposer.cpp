@@ -44,6 +44,7 @@
 #include <QParallelAnimationGroup>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void questionWhoseAnswerIsLostIsPostedOnce();
     void barFollowsTheKeyboard_data();
     void barFollowsTheKeyboard();
+    void barStaysDownOnTheDesktop_data();
+    void barStaysDownOnTheDesktop();
     void tabNeverTypesAndEscapeEndsEditing();
     void feedGrownBackLeavesNoBlankStrip();
     void reopenedComposerShowsWholeLines();
@@ -155,6 +158,9 @@ void tst_QNLiveMessagesComposer::initTestCase()
     ImageBrowser::setAnimationsEnabled(false);
     QNLiveMessageTimeAxisView::setAnimationsEnabled(false);
     KeyboardNotifier::instance();
+    // The bar's ride above a phone's keyboard; the desktop's keyboard has no height
+    // (barStaysDownOnTheDesktop).
+    KeyboardNotifier::setKeyboardHeight(216);
 }
 
 void tst_QNLiveMessagesComposer::init()
@@ -511,6 +517,69 @@ void tst_QNLiveMessagesComposer::barFollowsTheKeyboard()
     QCOMPARE(bar->geometry(), QRect(0, root->height() - 40, 375, 40));
     QCOMPARE(m_feed->tableView()->geometry().bottom() + 1, bar->geometry().top());
     QCOMPARE(m_feed->bottomViewOverlay()->isVisibleTo(bar), text.size() < 2);
+}
+
+void tst_QNLiveMessagesComposer::barStaysDownOnTheDesktop_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("barHeight");
+
+    QTest::newRow("empty, 提问 clicked") << QString() << 40;
+    // Typed, put away by Escape, clicked into again: the bar grows for its lines, upward.
+    QTest::newRow("three lines taken up again")
+        << QStringLiteral("请问今天半导体板块的异动是资金推动还是消息推动？后市还能继续关注哪些龙头个股，"
+                          "北向资金的流入对板块有什么影响？")
+        << 60;
+}
+
+// The desktop has no keyboard to make room for: a click into the question bar leaves
+// the bar at the bottom of the feed, with the feed down to it, and no blank band
+// opens under it.
+void tst_QNLiveMessagesComposer::barStaysDownOnTheDesktop()
+{
+    QFETCH(QString, text);
+    QFETCH(int, barHeight);
+    KeyboardNotifier::setKeyboardHeight(0);
+    const auto phoneKeyboard = qScopeGuard([] { KeyboardNotifier::setKeyboardHeight(216); });
+
+    showFeed();
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    QWidget *bar = m_feed->bottomView();
+    QWindow *window = m_window->windowHandle();
+    const auto clickOn = [window, this](QWidget *widget) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(m_window, widget->rect().center()));
+    };
+    clickOn(m_feed->bottomViewOverlay());
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(keyboardMovesEnded());
+    if (!text.isEmpty()) {
+        editor->insertPlainText(text);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!editor->hasFocus());
+        QVERIFY(keyboardMovesEnded());
+        clickOn(editor);
+        QTRY_VERIFY(editor->hasFocus());
+        QVERIFY(keyboardMovesEnded());
+    }
+    QVERIFY(KeyboardNotifier::instance().isKeyboardVisible());
+
+    // The bar as the window paints it: its hairline, then its grey down to the window's
+    // bottom edge, along the margin left of the editor; above it the feed's grey left
+    // of the bubbles, where a phone's keyboard would have left the screen's white.
+    const QImage painted = m_window->grab().toImage();
+    Screenshot::save(m_window, QStringLiteral("live_feed_composer_desktop"));
+    const int barTop = m_window->height() - barHeight;
+    const QColor barGrey(0xf7, 0xf7, 0xf7);
+    QVERIFY2(painted.pixelColor(3, barTop).lightness() < barGrey.lightness() - 4,
+             qPrintable(QStringLiteral("no hairline at %1").arg(barTop)));
+    QCOMPARE(Screenshot::pixelsLike(painted, QRect(0, barTop + 1, 8, barHeight - 1), barGrey, 3), 8 * (barHeight - 1));
+    QCOMPARE(Screenshot::pixelsLike(painted, QRect(0, barTop - 216, 40, 216), Qt::white, 3), 0);
+    QCOMPARE(bar->mapTo(m_window, QPoint(0, 0)).y(), barTop);
+    QCOMPARE(m_feed->tableView()->geometry().bottom() + 1, bar->geometry().top());
+    // Typing goes on in it.
+    const qsizetype typed = editor->plainText().size();
+    QTest::keyClick(window, 'a');
+    QCOMPARE(editor->plainText().size(), typed + 1);
 }
 
 bool tst_QNLiveMessagesComposer::keyboardMovesEnded()

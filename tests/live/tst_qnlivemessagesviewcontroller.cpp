@@ -16,6 +16,9 @@
 #include "platform/system/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
@@ -28,6 +31,7 @@
 #include "support/StandInEnvironment.h"
 #include "support/StandInReplies.h"
 #include "support/TestMain.h"
+#include "ui/QNBaseViewController.h"
 #include "ui/QNCheckBox.h"
 #include "ui/QNNavigationController.h"
 
@@ -37,6 +41,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -161,6 +166,8 @@ private Q_SLOTS:
     void jumpToTheLiveEndLetsPollsAppend();
     void cutOffPageKeepsAWayToNewerPages();
     void questionOnAnEarlierPageKeepsTheDayInOrder();
+    void questionJustAfterComingBackStandsAfterWhatCameMeanwhile_data();
+    void questionJustAfterComingBackStandsAfterWhatCameMeanwhile();
     void newerPageOfKnownMessagesKeepsTheFooter();
     void jumpCancelsThePollUnderWay();
     void loadsAskedDuringAJumpLeaveItsPageAlone_data();
@@ -1060,6 +1067,82 @@ void tst_QNLiveMessagesViewController::questionOnAnEarlierPageKeepsTheDayInOrder
     waitForRows(22);
     QCOMPARE(requests("/live/getnew2/").value(0).queryValue(QStringLiteral("lastid")), QStringLiteral("1022"));
     QCOMPARE(paintedTimes().join(u' '), (shownTimes(newest) + shownTimes(page(1023, 1))).join(u' '));
+}
+
+void tst_QNLiveMessagesViewController::questionJustAfterComingBackStandsAfterWhatCameMeanwhile_data()
+{
+    QTest::addColumn<bool>("beforeTheFeedCaughtUp");
+    QTest::newRow("asked once the feed has caught up") << false;
+    QTest::newRow("asked while the feed's catching up is on its way") << true;
+}
+
+// Signed in, the reader leaves the feed for another screen; three messages come
+// meanwhile. Back on the feed, a question asked before the poll's first tick stands
+// after them, at the end of the feed and in view: the feed catches up as it comes
+// back, and what the catching up brings after the question was asked goes in above it.
+void tst_QNLiveMessagesViewController::questionJustAfterComingBackStandsAfterWhatCameMeanwhile()
+{
+    QFETCH(bool, beforeTheFeedCaughtUp);
+    QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("S3ss10nFeed"));
+    QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateLoggedIn);
+    m_server->setHandler(kMain, "/index/ask", [](const RecordedRequest &) {
+        return ScriptedReply::json(envelope(QJsonObject{{QStringLiteral("nid"), QStringLiteral("17")}}));
+    });
+    // Clicks right after a push or a pop are the user's, not a double click's rest.
+    PointerShield::setHoldMilliseconds(0);
+    const auto platformInterval = qScopeGuard([] { PointerShield::setHoldMilliseconds(-1); });
+    showFeed();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    waitForRows(20);
+    TableView *table = m_feed->tableView();
+    table->scrollToRow(IndexPath(0, 19), TableView::ScrollPosition::Bottom, false);
+    QWindow *window = m_window->windowHandle();
+    const auto click = [this, window](QWidget *widget) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(m_window, widget->rect().center()));
+    };
+
+    // Away, and the messages of the meanwhile come.
+    auto *elsewhere = new QNBaseViewController;
+    elsewhere->setTitle(QStringLiteral("平安银行\nSZ:000001"));
+    m_feed->navigationController()->pushViewController(elsewhere, true);
+    QTRY_VERIFY(elsewhere->isOnScreen());
+    const QJsonArray meanwhile = page(1021, 3);
+    m_newMessages = meanwhile;
+    if (beforeTheFeedCaughtUp)
+        m_server->holdReplies(kMain, "/live/getnew2/");
+
+    // Back, and asked at once.
+    click(elsewhere->navigationItem()->leftBarButtonItem()->customView());
+    QTRY_VERIFY(m_feed->isOnScreen());
+    if (!beforeTheFeedCaughtUp)
+        QVERIFY(m_env->flush());
+    click(m_feed->bottomViewOverlay());
+    QTRY_VERIFY(m_feed->richTextEditor()->hasFocus());
+    for (const char key : {'z', 'h', 'u', 'i', ' ', 'm', 'a'})
+        QTest::keyClick(window, key);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(requests("/index/ask").size(), 1);
+    QVERIFY(m_env->flush());
+    m_server->releaseHeldReplies();
+    // The poll's first tick after coming back.
+    tick();
+    QTRY_COMPARE(m_feed->listModel()->count(), 24);
+    QVERIFY(m_env->flush());
+    QTRY_VERIFY(!m_feed->listModel()->isLoadingUpdates());
+
+    // What the window shows at the end of the feed: the question, the last row.
+    QCOMPARE(table->numberOfRows(0), 24);
+    QVERIFY(m_feed->listModel()->messageAt(23)->isMine());
+    QTRY_VERIFY(table->indexPathsForVisibleRows().contains(IndexPath(0, 23)));
+    auto *asked = qobject_cast<QNLiveMessageCell *>(table->cellForRow(IndexPath(0, 23)));
+    QVERIFY(asked && asked->isVisible());
+    const QRect askedInWindow(asked->mapTo(m_window, QPoint(0, 0)), asked->size());
+    QVERIFY(askedInWindow.intersects(QRect(table->mapTo(m_window, QPoint(0, 0)), table->size())));
+    const QString askedAt = asked->timeLabel()->text();
+    // Top to bottom: the feed as it was left, what came meanwhile, the question.
+    QCOMPARE(paintedTimes().join(u' '), (shownTimes(m_firstPage) + shownTimes(meanwhile) << askedAt).join(u' '));
+    QCOMPARE(requests("/index/ask").size(), 1);
 }
 
 // A newer page that brings only messages the list holds already (a server that starts

@@ -173,13 +173,17 @@ void tst_SignInFromTheFeed::questionBarRestsAfterTheFirstSignIn()
     QCOMPARE(Screenshot::pixelsLike(painted, aboveTheBar, Qt::white, 3), 0);
     QVERIFY(Screenshot::pixelsLike(painted, barInWindow, QColor(0x86, 0x86, 0x86), 30) > 0); // "提问"
 
-    // Signed in now, one tap on 提问 opens the composer: the bar rides on the keyboard
-    // and shows what is typed; Escape puts it back at rest.
+    // Signed in now, one tap on 提问 opens the composer: the bar stays above the tab
+    // bar (the desktop has no keyboard to ride on) and shows what is typed; Escape
+    // puts it back at rest.
     QTest::mouseClick(prompt, Qt::LeftButton, {}, prompt->rect().center());
     QTRY_VERIFY(screen->richTextEditor()->hasFocus());
     QVERIFY(finishAnimations());
-    const QRect keyboard = KeyboardNotifier::instance().keyboardFrame();
-    QCOMPARE(bar->mapTo(m_f.window(), QPoint(0, bar->height())).y(), keyboard.top());
+    QVERIFY(KeyboardNotifier::instance().isKeyboardVisible());
+    QCOMPARE(QRect(bar->mapTo(m_f.window(), QPoint(0, 0)), bar->size()), barInWindow);
+    QCOMPARE(Screenshot::pixelsLike(m_f.window()->grab().toImage(), QRect(0, barInWindow.top() - 200, 40, 200),
+                                    Qt::white, 3),
+             0);
     typeInto(window, QStringLiteral("zhui"));
     QCOMPARE(screen->richTextEditor()->plainText(), QStringLiteral("Zhui"));
     QTest::keyClick(window, Qt::Key_Escape);

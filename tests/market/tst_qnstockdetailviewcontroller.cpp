@@ -86,6 +86,7 @@ private Q_SLOTS:
     void watchlistReadAgainAfterGrowingGaps_data();
     void watchlistReadAgainAfterGrowingGaps();
     void watchlistReadForAnEndedSessionSignsOut();
+    void watchlistButtonComesBackWithTheNextSignIn();
     void addAndRemove_data();
     void addAndRemove();
     void secondTapWhileChangingSendsNothing();
@@ -646,6 +647,50 @@ void tst_QNStockDetailViewController::watchlistReadForAnEndedSessionSignsOut()
     QVERIFY(Screenshot::pixelsLike(m_f.window()->grab().toImage(), promptArea, QColor(0xb1, 0xb1, 0xb1), 10) > 50);
     QVERIFY(m_f.flush());
     QCOMPARE(m_f.requests(kWatchlist).size(), 1);
+}
+
+// The session ended while the detail was open, and the tries that followed (signed
+// out, they send nothing) stretched the gaps to a minute. The user signs in again on
+// the personal centre's tab and comes back to the detail: its button is read and
+// painted as it shows, not after the minute the failures of the old session set.
+void tst_QNStockDetailViewController::watchlistButtonComesBackWithTheNextSignIn()
+{
+    logIn({"sh600519", "sh600000"});
+    QVERIFY(m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks));
+    m_market->setScriptedCode("/mystock/get", -1, QStringLiteral("请先登录"));
+    auto *detail = new QNStockDetailViewController(QStringLiteral("sh600000"));
+    detail->setTitle(QNStockDetailViewController::titleForStock(QStringLiteral("浦发银行"), QStringLiteral("sh600000")));
+    m_f.nav()->pushViewController(detail, true);
+    m_detail = detail;
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_VERIFY(!m_detail->optionalListModel()->isLoadingOptionalStocks());
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateNotLoggedIn);
+    for (int second = 5; second <= 90; second += 5) {
+        QVERIFY2(!refreshAskedTheWatchlist(), qPrintable(QString::number(second)));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(imageNameOfRightItem(m_detail), QString());
+
+    // To the personal centre, signed in there, and back, as the user goes.
+    TabBar *tabBar = m_f.tabs()->tabBar();
+    QTest::mouseClick(tabBar, Qt::LeftButton, {},
+                      tabBar->itemRect(QNTabBarController::TabPersonalCenter).center());
+    QTRY_VERIFY(!m_detail->isOnScreen());
+    m_market->clearScriptedCode("/mystock/get");
+    m_f.completeSignIn(AccountStandIn::demoAccount());
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
+    QTest::mouseClick(tabBar, Qt::LeftButton, {},
+                      tabBar->itemRect(QNTabBarController::TabOptionalStocks).center());
+    QTRY_VERIFY(m_detail->isOnScreen());
+
+    // No tick of the refresh has come (the clock stands): the showing asked.
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), QStringLiteral("optional_circle_reduce"));
+    QWidget *button = m_detail->navigationItem()->rightBarButtonItem()->customView();
+    QTRY_VERIFY(button->isVisible());
+    QCOMPARE(m_f.window()->childAt(button->mapTo(m_f.window(), button->rect().center())), button);
+    QVERIFY(Screenshot::pixelsLike(button, Qt::white) > 20);
 }
 
 bool tst_QNStockDetailViewController::refreshAskedTheWatchlist()

@@ -3,12 +3,16 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
 #include "support/TestMain.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNShareAnimationView.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -16,6 +20,20 @@ namespace {
 struct Selection {
     QString type;
     int index;
+};
+
+class WheelsHeard : public QObject
+{
+public:
+    int wheels = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel)
+            ++wheels;
+        return false;
+    }
 };
 
 } // namespace
@@ -38,6 +56,8 @@ private Q_SLOTS:
     void layoutOnOtherScreens_data();
     void layoutOnOtherScreens();
     void springEntryStaggered();
+    void wheelStaysWithTheSheet_data();
+    void wheelStaysWithTheSheet();
     void screenshot();
 
 private:
@@ -308,6 +328,75 @@ void tst_QNShareAnimationView::springEntryStaggered()
     QCOMPARE(sheet->buttons().first()->pos(), QPoint(40, 350));
     QCOMPARE(sheet->labels().last()->y(), 490 + 70);
     QCOMPARE(sheet->buttons().last()->pos(), QPoint(275, 490));
+}
+
+void tst_QNShareAnimationView::wheelStaysWithTheSheet_data()
+{
+    QTest::addColumn<bool>("screenIsTheWindow");
+    QTest::newRow("over a window") << false;
+    QTest::newRow("over a screen shown alone") << true;
+}
+
+// A turn of the wheel anywhere over the sheet (a target, a title, the dimmed screen
+// around them) is the sheet's: the list of the screen under it stands still (a
+// screen's root hands a turn that comes up to it to the list beneath the pointer),
+// no turn goes on to the window, and the sheet stays open.
+void tst_QNShareAnimationView::wheelStaysWithTheSheet()
+{
+    QFETCH(bool, screenIsTheWindow);
+    auto screen = std::make_unique<ViewController>();
+    QWidget *root = screen->view();
+    auto *list = new ScrollView(root);
+    list->setGeometry(0, 0, 375, 667);
+    list->setContentSize(QSizeF(375, 3000));
+    for (int row = 0; row < 60; ++row)
+        (new QWidget(list->contentView()))->setGeometry(0, row * 50, 375, 49);
+    QWidget *window = m_window;
+    if (screenIsTheWindow) {
+        root->resize(375, 667);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root));
+        window = root;
+    } else {
+        root->setParent(m_window);
+        root->setGeometry(0, 0, 375, 667);
+        root->show();
+    }
+    SocialService::sharedService().setInstalled(SocialService::WeChat, true);
+    SocialService::sharedService().setInstalled(SocialService::QQ, true);
+    QNBaseViewController titles;
+    QPointer<QNShareAnimationView> sheet = new QNShareAnimationView(titles.shareTypeTitles(), titles.shareTypeImages());
+    sheet->show(window);
+    QCOMPARE(sheet->window(), window);
+
+    WheelsHeard windowHears;
+    window->installEventFilter(&windowHears);
+    const QList<QWidget *> parts{sheet->buttons().at(0), sheet->labels().at(2), sheet->buttons().last()};
+    QList<QPoint> points{QPoint(187, 150), QPoint(20, 600)};
+    for (QWidget *part : parts)
+        points << part->mapTo(window, part->rect().center());
+    QStringList letThrough;
+    for (const QPoint &point : std::as_const(points)) {
+        QWidget *under = window->childAt(point);
+        QVERIFY(under == sheet || sheet->isAncestorOf(under));
+        for (const QPoint &turn : {QPoint(0, -120), QPoint(0, -360), QPoint(-120, 0), QPoint(0, 120)}) {
+            // As from the window system: up from the widget under the pointer to the
+            // first one that takes it.
+            QWheelEvent event(under->mapFrom(window, QPointF(point)), window->mapToGlobal(QPointF(point)), QPoint(),
+                              turn, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(under, &event);
+            if (!event.isAccepted())
+                letThrough << QStringLiteral("%1,%2 at %3,%4").arg(turn.x()).arg(turn.y()).arg(point.x()).arg(point.y());
+        }
+        QCOMPARE(list->contentOffset(), QPointF(0, 0));
+    }
+    QCOMPARE(letThrough, QStringList());
+    QCOMPARE(windowHears.wheels, 0);
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(m_selections.isEmpty());
+    window->removeEventFilter(&windowHears);
+    delete sheet.data();
 }
 
 void tst_QNShareAnimationView::screenshot()

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -166,10 +167,20 @@ QNLiveMessageListModel::ItemList QNLiveMessageListModel::merge(const ItemList &i
     case Merge::Front:
         m_messages = added + m_messages;
         break;
-    case Merge::Back:
+    case Merge::Back: {
+        const auto askedBefore = [this](const std::shared_ptr<QNLiveMessageItem> &question) {
+            return std::any_of(m_questionsBeforeUpdates.cbegin(), m_questionsBeforeUpdates.cend(),
+                               [&question](const std::weak_ptr<QNLiveMessageItem> &known) {
+                                   return known.lock() == question;
+                               });
+        };
         first = int(m_messages.size());
-        m_messages += added;
+        while (first > 0 && isLocalQuestion(*m_messages.at(first - 1)) && !askedBefore(m_messages.at(first - 1)))
+            --first;
+        for (int i = 0; i < added.size(); ++i)
+            m_messages.insert(first + i, added.at(i));
         break;
+    }
     case Merge::Newer:
         first = int(m_messages.size());
         while (first > 0 && isLocalQuestion(*m_messages.at(first - 1)))
@@ -298,6 +309,11 @@ void QNLiveMessageListModel::loadUpdatesBasedOnLastId(const QString &lastId, Pag
     const QVariantMap parameters{{QStringLiteral("type"), requestType()},
                                  {QStringLiteral("from"), QStringLiteral("1")},
                                  {QStringLiteral("lastid"), lastId}};
+    m_questionsBeforeUpdates.clear();
+    for (const auto &item : std::as_const(m_messages)) {
+        if (isLocalQuestion(*item))
+            m_questionsBeforeUpdates.append(item);
+    }
     sendRequest(m_updates, QStringLiteral("live/getnew2/"), parameters, false, false,
                 updates == Updates::Append ? Merge::Back : Merge::None,
                 pageCompletion(std::move(success), std::move(failure)));

@@ -89,7 +89,9 @@ public:
     };
     // The messages after `lastId` (the poll), appended or only reported. Needs a
     // success callback and an id. While the previous one is still under way nothing
-    // is sent and nothing is called: the next tick asks again.
+    // is sent and nothing is called: the next tick asks again. The server had what it
+    // brings before the user's questions asked while it was on its way: those stay
+    // behind it.
     void loadUpdatesBasedOnLastId(const QString &lastId, PageSuccess success, Failure failure = Failure(),
                                   Updates updates = Updates::Append);
     bool isLoadingUpdates() const { return m_updates.isRunning(); }
@@ -114,6 +116,7 @@ public:
 
 private:
     // Newer: at the end, but before the user's questions not yet on the server.
+    // Back: at the end, but before the questions asked since the poll went out.
     enum class Merge { Replace, Front, Back, Newer, None };
     // `received`: the records of the reply, before merging.
     using Completion = std::function<void(QNLiveMessageListModel &model, const Error &error, const ItemList &added,
@@ -142,4 +145,6 @@ private:
     LatestRequest m_olderPage{&m_listLoads};
     LatestRequest m_newerPage{&m_listLoads};
     LatestRequest m_updates{&m_listLoads};
+    // The user's questions in the list when the poll under way went out.
+    QList<std::weak_ptr<QNLiveMessageItem>> m_questionsBeforeUpdates;
 };

@@ -30,6 +30,9 @@ public:
         m_gap = m_gap == Duration::zero() ? kFirstGap : std::min(2 * m_gap, kLongestGap);
         m_waited = Duration::zero();
     }
+    // What the failures said no longer holds (the user signed in anew): the next try
+    // may go out at once, and a failure after it waits the first gap again.
+    void reset() { *this = RetryBackoff(); }
     // The gap the next try waits for after the last failure; zero before any.
     Duration gap() const { return m_gap; }
 

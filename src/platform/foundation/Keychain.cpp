@@ -46,6 +46,8 @@ struct State {
     // The items of each data folder kept in memory for the run (memoryOnly, or a folder
     // other than the backend's), as read from its file and changed since.
     QHash<QString, QJsonObject> memoryItems;
+    // What the backend holds for a data folder kept in memory, given late.
+    QHash<QString, QJsonObject> storedLate;
     QList<SavedCallback> whenSaved;
 };
 
@@ -124,6 +126,7 @@ void reset(State &s)
     s.fileToRemove = false;
     s.memoryOnly = false;
     s.memoryItems.clear();
+    s.storedLate.clear();
     // What waited for the backend is not kept by it now: whoever waited keeps waiting
     // for good (a cookie store sealed with a key that went with the backend stays in
     // memory).
@@ -375,12 +378,35 @@ bool Keychain::setString(const QString &value, const QString &key)
     return store(all);
 }
 
-QByteArray Keychain::dataForKey(const QString &key)
+namespace {
+QByteArray dataIn(const QJsonObject &items, const QString &key)
 {
-    const QJsonValue v = items().value(key);
+    const QJsonValue v = items.value(key);
     if (!v.isObject())
         return {};
     return QByteArray::fromBase64(v.toObject().value(QStringLiteral("data")).toString().toLatin1());
+}
+} // namespace
+
+QByteArray Keychain::dataForKey(const QString &key)
+{
+    return dataIn(items(), key);
+}
+
+void Keychain::learnStoredItems(const QJsonObject &stored)
+{
+    State &s = state();
+    if (mode(s) == Mode::Memory)
+        s.storedLate.insert(Paths::dataDirectory(), stored);
+}
+
+QByteArray Keychain::storedDataForKey(const QString &key)
+{
+    State &s = state();
+    if (mode(s) != Mode::Memory)
+        return dataForKey(key);
+    const auto late = s.storedLate.constFind(Paths::dataDirectory());
+    return dataIn(late != s.storedLate.cend() ? late.value() : readFile(fileName()), key);
 }
 
 bool Keychain::setData(const QByteArray &value, const QString &key)

@@ -77,6 +77,15 @@ public:
     // memory only (useFileForReadingOnly), whose setters then return false. An
     // item that is missing then may well be stored where this run cannot read it.
     static bool keepsChanges();
+    // For a run that keeps its changes in memory: the items the backend holds for
+    // this data folder, given after all (a keyring unlocked after the start had given
+    // up on it) while the run goes on with its own. Only storedDataForKey() reads
+    // them; another store chosen drops them.
+    static void learnStoredItems(const QJsonObject &stored);
+    // An item as the store keeps it for the starts to come, whatever this run changed
+    // in memory: what learnStoredItems() gave or, before that, what the private file
+    // holds. Where changes are kept, what dataForKey() reads.
+    static QByteArray storedDataForKey(const QString &key);
     // Whether a change is waiting for the backend: on its way, or refused and waiting
     // for the next try.
     static bool hasUnsavedChanges();

@@ -157,6 +157,13 @@ QByteArray Application::remoteNotificationDeviceToken()
     QByteArray token = Keychain::dataForKey(kDeviceTokenItem);
     if (token.size() == kDeviceTokenLength)
         return token;
+    if (!Keychain::keepsChanges()) {
+        // The device's token may be kept where this run cannot write (a keyring that
+        // stayed locked at the start): one made now would be another device's for the
+        // push server, and gone with the run. The kept one, once the keyring opens.
+        token = Keychain::storedDataForKey(kDeviceTokenItem);
+        return token.size() == kDeviceTokenLength ? token : QByteArray();
+    }
     token.resize(kDeviceTokenLength);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(token.data()), kDeviceTokenLength / 4);
     if (!Keychain::setData(token, kDeviceTokenItem))

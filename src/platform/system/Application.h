@@ -74,6 +74,8 @@ public:
     // Push registration. The token is 32 random bytes made on the first
     // registration and kept in the keychain, so it stays the same across runs; it
     // reaches the delegate later on the main thread, as the push service's answer would.
+    // A run whose keychain keeps its changes in memory makes none: it reads the kept one
+    // where the keyring gave it late (Keychain::storedDataForKey), and otherwise has none.
     int registeredUserNotificationTypes() const { return m_notificationTypes; }
     void registerUserNotificationSettings(int types);
     void registerForRemoteNotifications();

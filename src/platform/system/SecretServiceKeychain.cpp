@@ -594,6 +594,8 @@ void SecretServiceKeychain::install(int deadlineMs, std::function<void(bool)> do
             if (Keychain::storeName() != QLatin1String("memory") || Paths::dataDirectory() != folder)
                 return;
             QTextStream(stderr) << "keychain: the Secret Service's keyring was unlocked" << Qt::endl;
+            // Whether or not the run moves over, what belongs to the device is readable now.
+            Keychain::learnStoredItems(found.items);
             unlockedLate([folder, found, connection, writeTimeoutMs] {
                 if (Keychain::storeName() != QLatin1String("memory") || Paths::dataDirectory() != folder)
                     return;

@@ -71,7 +71,8 @@ public:
     // makes GNOME Keyring 42 abort). When it is answered with the password later,
     // `unlockedLate` is offered `move`, which makes the service the store of the run
     // with what it holds (the run's changes kept in memory meanwhile are dropped);
-    // the application calls it when the run may take up the stored items.
+    // the application calls it when the run may take up the stored items. A run that
+    // stays in memory can read what the service holds by Keychain::storedDataForKey.
     using UnlockedLate = std::function<void(const std::function<void()> &move)>;
     static void install(int deadlineMs, std::function<void(bool)> done, UnlockedLate unlockedLate = {},
                         int writeTimeoutMs = 10000);

@@ -9,6 +9,20 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+namespace {
+int s_keyboardHeight = 0;
+} // namespace
+
+int KeyboardNotifier::keyboardHeight()
+{
+    return s_keyboardHeight;
+}
+
+void KeyboardNotifier::setKeyboardHeight(int height)
+{
+    s_keyboardHeight = qMax(0, height);
+}
+
 KeyboardNotifier &KeyboardNotifier::instance()
 {
     static auto *notifier = new KeyboardNotifier;
@@ -45,7 +59,7 @@ QRect KeyboardNotifier::frameFor(const QWidget *widget) const
     const QWidget *window = widget ? widget->window() : nullptr;
     const int w = window ? window->width() : 375;
     const int h = window ? window->height() : 667;
-    return QRect(0, h - kKeyboardHeight, w, kKeyboardHeight);
+    return QRect(0, h - s_keyboardHeight, w, s_keyboardHeight);
 }
 
 void KeyboardNotifier::focusChanged(QWidget *old, QWidget *now)
@@ -67,7 +81,7 @@ void KeyboardNotifier::focusChanged(QWidget *old, QWidget *now)
         return;
     }
     const QRect shown = frameFor(wantsKeyboard ? now : old);
-    const QRect hidden = shown.translated(0, kKeyboardHeight);
+    const QRect hidden = shown.translated(0, s_keyboardHeight);
     m_frame = wantsKeyboard ? shown : QRect();
     QVariantMap info{{QString::fromLatin1(kKeyboardFrameBeginUserInfoKey), wantsKeyboard ? hidden : shown},
                      {QString::fromLatin1(kKeyboardFrameEndUserInfoKey), wantsKeyboard ? shown : hidden},

@@ -11,23 +11,28 @@ inline constexpr char kKeyboardFrameBeginUserInfoKey[] = "kKeyboardFrameBeginUse
 inline constexpr char kKeyboardFrameEndUserInfoKey[] = "kKeyboardFrameEndUserInfoKey";
 inline constexpr char kKeyboardAnimationDurationUserInfoKey[] = "kKeyboardAnimationDurationUserInfoKey";
 
-// The desktop has no on-screen keyboard, but screens move their input bars as if it
-// had: this object pretends a phone keyboard comes up when an editable text input
-// (QLineEdit, QTextEdit, QPlainTextEdit) takes the focus and goes down when the focus
-// leaves text input. It posts kKeyboardWillShowNotification, then (on the main queue)
-// kKeyboardDidShowNotification, and the same pair for hiding, on the default
-// NotificationCenter, with the keyboard's frame at the bottom of the focused window
-// (QRect, window coordinates) as begin and end frames and the animation's duration
-// in seconds. Moving the focus from one text input to another posts nothing, and so
-// does a text input that loses the focus because it is being destroyed: its own
+// The desktop has no on-screen keyboard, but screens follow the phone's keyboard
+// notifications: this object posts them as a keyboard would come up when an editable
+// text input (QLineEdit, QTextEdit, QPlainTextEdit) takes the focus and go down when
+// the focus leaves text input. It posts kKeyboardWillShowNotification, then (on the
+// main queue) kKeyboardDidShowNotification, and the same pair for hiding, on the
+// default NotificationCenter, with the keyboard's frame at the bottom of the focused
+// window (QRect, window coordinates) as begin and end frames and the animation's
+// duration in seconds. The frame has no height: there is no keyboard to make room
+// for, so what rides above a keyboard stays where it is rather than leave a blank
+// band under it. Moving the focus from one text input to another posts nothing, and
+// so does a text input that loses the focus because it is being destroyed: its own
 // destructor clears the focus, and observers must not be called into a widget (or a
 // screen) that is half gone. The keyboard then counts as hidden without a word.
 class KeyboardNotifier : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kKeyboardHeight = 216;
     static constexpr double kAnimationDuration = 0.25;
+    // The height of the keyboard's frame: 0, as the desktop has none. Tests of what a
+    // screen does above a phone's keyboard (216 points) set it.
+    static int keyboardHeight();
+    static void setKeyboardHeight(int height);
 
     // Starts listening on first use; lives as long as the application.
     static KeyboardNotifier &instance();

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void mergesById();
     void replyArrivingTwiceAddsOnce();
     void pollDoesNotOverlap();
+    void questionAskedWhileThePollIsOutStaysBehindItsMessages();
     void failedPollDoesNotBlockTheNext();
     void filterChangeTakesEffectWithNextRequest();
     void repliesTheListHasOutgrownAreDropped_data();
@@ -655,6 +656,34 @@ void tst_QNLiveMessageListModel::pollDoesNotOverlap()
     const QList<RecordedRequest> sent = requestsBeforeFlush();
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.last().queryValue(QStringLiteral("lastid")), QStringLiteral("3"));
+}
+
+// The server had what a poll brings before the user asked a question while it was on
+// its way: the question, put at the end at once, stays behind the poll's messages. One
+// asked before the poll went out stays where it stood.
+void tst_QNLiveMessageListModel::questionAskedWhileThePollIsOutStaysBehindItsMessages()
+{
+    m_server->setReply(kMain, "/live/getnew2/", ScriptedReply::json(reply(1, QStringLiteral("n3,n4"))));
+    m_model->setMessageItems(records(QStringLiteral("n1,n2")));
+    m_model->appendMessageItem(QNLiveMessageItem::localQuestionWithContent(QStringLiteral("asked before")));
+    m_server->holdReplies(kMain, "/live/getnew2/");
+    const std::shared_ptr<Outcome> poll = start(QStringLiteral("updates"), QStringLiteral("2"));
+    QTRY_COMPARE(m_server->heldReplyCount(), 1);
+    m_model->appendMessageItem(QNLiveMessageItem::localQuestionWithContent(QStringLiteral("asked meanwhile")));
+    m_server->releaseHeldReplies();
+    QTRY_COMPARE(poll->successes, 1);
+
+    QCOMPARE(poll->added, QStringLiteral("n3,n4"));
+    QCOMPARE(poll->positions, (QList<int>{3, 4}));
+    QCOMPARE(tokens(m_model->messageItems()), QStringLiteral("n1,n2,q,n3,n4,q"));
+    QCOMPARE(m_model->messageAt(2)->content(), QStringLiteral("asked before"));
+    QCOMPARE(m_model->messageAt(5)->content(), QStringLiteral("asked meanwhile"));
+    QCOMPARE(m_model->items().size(), 6);
+
+    // The next poll, the question not yet on the server: what it brings goes behind it.
+    m_server->setReply(kMain, "/live/getnew2/", ScriptedReply::json(reply(1, QStringLiteral("n5"))));
+    run(QStringLiteral("updates"), QStringLiteral("4"));
+    QCOMPARE(tokens(m_model->messageItems()), QStringLiteral("n1,n2,q,n3,n4,q,n5"));
 }
 
 void tst_QNLiveMessageListModel::failedPollDoesNotBlockTheNext()

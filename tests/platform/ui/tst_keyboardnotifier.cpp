@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -13,13 +14,26 @@ class tst_KeyboardNotifier : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void focusOnTextInputShowsAndHides_data();
     void focusOnTextInputShowsAndHides();
     void inputLosingTheFocus_data();
     void inputLosingTheFocus();
 };
 
+void tst_KeyboardNotifier::focusOnTextInputShowsAndHides_data()
+{
+    QTest::addColumn<int>("height");
+    // Nothing to make room for: the frame lies along the window's bottom edge.
+    QTest::newRow("the desktop's keyboard") << 0;
+    QTest::newRow("a phone's keyboard, as screen tests play it") << 216;
+}
+
 void tst_KeyboardNotifier::focusOnTextInputShowsAndHides()
 {
+    QFETCH(int, height);
+    QCOMPARE(KeyboardNotifier::keyboardHeight(), 0);
+    KeyboardNotifier::setKeyboardHeight(height);
+    const auto desktop = qScopeGuard([] { KeyboardNotifier::setKeyboardHeight(0); });
     KeyboardNotifier::instance();
     QWidget window;
     window.resize(375, 667);
@@ -48,8 +62,9 @@ void tst_KeyboardNotifier::focusOnTextInputShowsAndHides()
     line->setFocus();
     QCOMPARE(names, QStringList{kKeyboardWillShowNotification});
     QTRY_COMPARE(names, (QStringList{kKeyboardWillShowNotification, kKeyboardDidShowNotification}));
-    QCOMPARE(infos.first().value(kKeyboardFrameEndUserInfoKey).toRect(), QRect(0, 667 - 216, 375, 216));
-    QCOMPARE(infos.first().value(kKeyboardFrameBeginUserInfoKey).toRect(), QRect(0, 667, 375, 216));
+    QCOMPARE(infos.first().value(kKeyboardFrameEndUserInfoKey).toRect(), QRect(0, 667 - height, 375, height));
+    QCOMPARE(infos.first().value(kKeyboardFrameBeginUserInfoKey).toRect(), QRect(0, 667, 375, height));
+    QCOMPARE(KeyboardNotifier::instance().keyboardFrame(), QRect(0, 667 - height, 375, height));
     QVERIFY(KeyboardNotifier::instance().isKeyboardVisible());
 
     // From one text input to another: the keyboard stays.
@@ -59,7 +74,7 @@ void tst_KeyboardNotifier::focusOnTextInputShowsAndHides()
 
     readOnly->setFocus();
     QTRY_COMPARE(names.mid(2), (QStringList{kKeyboardWillHideNotification, kKeyboardDidHideNotification}));
-    QCOMPARE(infos.at(2).value(kKeyboardFrameEndUserInfoKey).toRect(), QRect(0, 667, 375, 216));
+    QCOMPARE(infos.at(2).value(kKeyboardFrameEndUserInfoKey).toRect(), QRect(0, 667, 375, height));
     QVERIFY(!KeyboardNotifier::instance().isKeyboardVisible());
 }
 

@@ -82,6 +82,9 @@ private:
     // One turn of the wheel at `point` of the top-level window, as the window system
     // hands it to the widget under the pointer (positive: up); whether it was taken.
     bool wheel(const QPoint &point, int notches);
+    // The same with the wheel's angles in eighths of a degree (x: a tilt or a
+    // touchpad's sideways stroke).
+    bool wheel(const QPoint &point, const QPoint &angleDelta);
 
     QPointer<QWidget> m_window;
     // A screen shown alone, which owns its view, the window.
@@ -178,11 +181,16 @@ QPoint tst_WheelRelay::buildListScreen(ViewController *screen, Layout layout)
 
 bool tst_WheelRelay::wheel(const QPoint &point, int notches)
 {
+    return wheel(point, QPoint(0, 120 * notches));
+}
+
+bool tst_WheelRelay::wheel(const QPoint &point, const QPoint &angleDelta)
+{
     QWidget *under = m_window->childAt(point);
     if (!under)
         under = m_window;
     QWheelEvent event(under->mapFrom(m_window, QPointF(point)), m_window->mapToGlobal(QPointF(point)), QPoint(),
-                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                      angleDelta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     // As from the window system: it goes up from the widget under the pointer to the
     // first one that takes it (a sent one would stay where it is sent).
     QSpontaneKeyEvent::setSpontaneous(&event);
@@ -343,13 +351,23 @@ void tst_WheelRelay::modalOverlayKeepsTheTurn()
     QVERIFY(modal->isVisible());
     QCOMPARE(modal->window(), m_window.data());
 
+    // The overlay takes every turn: none goes on to what lies under it in the window
+    // (a screen's root hands what comes up to it to the list beneath the pointer).
+    CountingFilter windowHears;
+    m_window->installEventFilter(&windowHears);
+    QStringList letThrough;
     for (const QPoint &point : {over, QPoint(300, 500), QPoint(187, 40)}) {
         QVERIFY2(modal->isAncestorOf(m_window->childAt(point)) || m_window->childAt(point) == modal,
                  qPrintable(QStringLiteral("nothing of the overlay at %1,%2").arg(point.x()).arg(point.y())));
-        wheel(point, -1);
-        wheel(point, -2);
-        QCOMPARE(m_list->contentOffset().y(), 0.0);
+        // Down a notch, down two, sideways (a tilt, a touchpad), up.
+        for (const QPoint &turn : {QPoint(0, -120), QPoint(0, -240), QPoint(-120, 0), QPoint(0, 120)}) {
+            if (!wheel(point, turn))
+                letThrough << QStringLiteral("%1,%2 at %3,%4").arg(turn.x()).arg(turn.y()).arg(point.x()).arg(point.y());
+        }
+        QCOMPARE(m_list->contentOffset(), QPointF(0, 0));
     }
+    QCOMPARE(letThrough, QStringList());
+    QCOMPARE(windowHears.wheels, 0);
     delete modal;
 }
 
