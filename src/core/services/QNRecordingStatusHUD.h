@@ -29,10 +29,14 @@ public:
     void dismiss() override;
     // The recorder runs no clock, so a timed dismissal never comes due in it: a message
     // shows until dismiss(), the next message or clear().
-    bool isShowingSuccess(const QString &text) const override;
+    quint64 shownMessage() const override { return m_shown; }
 
     QList<Call> calls() const { return m_calls; }
-    void clear() { m_calls.clear(); }
+    void clear()
+    {
+        m_calls.clear();
+        m_shown = 0;
+    }
 
     // The recorder QNStatusHUD::shared() falls back to.
     static QNRecordingStatusHUD &processRecorder();
@@ -40,4 +44,6 @@ public:
 private:
     void record(const Call &call);
     QList<Call> m_calls;
+    quint64 m_shown = 0;
+    quint64 m_lastShown = 0;
 };
