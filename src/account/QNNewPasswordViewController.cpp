@@ -13,6 +13,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+namespace {
+const QString kOutcomeUnknown = QStringLiteral("重置结果未知，请尝试用新密码登录");
+// Long enough to read a sentence that asks the user to do something.
+constexpr double kOutcomeUnknownDelay = 3.0;
+} // namespace
+
 QNNewPasswordViewController::QNNewPasswordViewController(const QString &token, const QString &pubkey,
                                                          QObject *parent)
     : QNBaseViewController(parent)
@@ -57,6 +63,10 @@ void QNNewPasswordViewController::confirm(const QString &password)
 {
     if (m_sending)
         return;
+    if (m_outcomeUnknown) {
+        qn::showAccountError(kOutcomeUnknown, kOutcomeUnknownDelay);
+        return;
+    }
     // The server would take any text as the new password, also one the sign-in
     // form could never send back; the screen holds it to the rule it shows.
     if (!isAcceptablePassword(password)) {
@@ -80,6 +90,12 @@ void QNNewPasswordViewController::confirm(const QString &password)
         [self](const Error &error) {
             if (self)
                 self->m_sending = false;
+            if (isOutcomeUnknown(error)) {
+                if (self)
+                    self->m_outcomeUnknown = true;
+                qn::showAccountError(kOutcomeUnknown, kOutcomeUnknownDelay);
+                return;
+            }
             if (error.code == kQNEncryptionFailedErrorCode && error.domain == QString::fromLatin1(kQNErrorDomain))
                 qn::showAccountError(QStringLiteral("新密码无法加密，请重新获取验证码"));
             else

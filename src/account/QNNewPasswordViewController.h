@@ -39,4 +39,8 @@ private:
     // The new password is on its way: "确定" waits for the answer instead of
     // sending it again.
     bool m_sending = false;
+    // It went out and its answer was lost: the password may be changed and the token
+    // spent, so "确定" sends nothing more (the spent token would be refused, and the
+    // result would say that the recovery failed) and points to signing in.
+    bool m_outcomeUnknown = false;
 };
