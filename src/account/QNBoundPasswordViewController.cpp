@@ -91,9 +91,17 @@ void QNBoundPasswordViewController::checkCode(const QString &token, const QStrin
             auto *next = new QNNewPasswordViewController(newToken, newKey);
             self->pushOnNavigationStack(next);
         },
-        [self](const Error &) {
+        [self](const Error &error) {
             if (self)
                 self->m_checking = false;
+            // The server may have taken the code and spent its token: checked again, it
+            // would be refused as a wrong code. A new code is the way on.
+            if (isOutcomeUnknown(error)) {
+                if (self)
+                    self->restartVerification();
+                qn::showAccountError(QStringLiteral("校验结果未知，请重新获取验证码"), 3.0);
+                return;
+            }
             qn::showAccountError(QStringLiteral("手机验证码校验失败"));
         });
 }
