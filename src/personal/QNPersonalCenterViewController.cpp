@@ -652,7 +652,13 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
             }
             showHUD(true, QStringLiteral("上传成功"), 2.0);
         },
-        [](const Error &) { showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0); });
+        [](const Error &error) {
+            // Sent and the answer lost: the server may have taken the picture.
+            if (isOutcomeUnknown(error))
+                showHUD(false, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0);
+            else
+                showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+        });
 }
 
 void QNPersonalCenterViewController::sessionChanged()

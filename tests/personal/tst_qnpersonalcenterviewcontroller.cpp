@@ -1276,7 +1276,8 @@ void tst_QNPersonalCenterViewController::avatarUpload_data()
     QTest::newRow("accepted") << "accepted";
     QTest::newRow("accepted without url") << "no url";
     QTest::newRow("refused") << "refused";
-    QTest::newRow("transport failure") << "reset";
+    // Sent, and the link broke before the answer: the server may have the picture.
+    QTest::newRow("link broken after it went out") << "reset";
 }
 
 void tst_QNPersonalCenterViewController::avatarUpload()
@@ -1310,7 +1311,9 @@ void tst_QNPersonalCenterViewController::avatarUpload()
 
     const bool accepted = mode == QLatin1String("accepted");
     const QList<Call> result = accepted ? shown(QNRecordingStatusHUD::Success, QStringLiteral("上传成功"), 2.0)
-                                        : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+                               : mode == QLatin1String("reset")
+                                   ? shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0)
+                                   : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
     QTRY_COMPARE(m_hud.calls().mid(1), result);
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     const QString stored = UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kUserAvatarURLStringInfoKey));
