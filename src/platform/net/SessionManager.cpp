@@ -257,11 +257,22 @@ public:
         transfer.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         transfer.sentOnce = dispatch.sentOnce;
         if (transfer.sentOnce) {
-            // A stack of its own, so a connection of its own: one kept alive by another
-            // request (sent once or not) may be closing as this one goes, which would
-            // fail it unsent, or leave its outcome unknown although it never arrived.
-            // Qt shares connections between the requests of one stack only.
-            transfer.ownManager = makeManager(dispatch.jar);
+            // A connection of its own: one kept alive by another request (sent once or
+            // not) may be closing as this one goes, which would fail it unsent, or leave
+            // its outcome unknown although it never arrived. Qt shares a connection among
+            // the requests of one stack to one address and verification name; over plain
+            // HTTP the name is used for nothing else, so a name of its own gives the
+            // request a connection of its own, which goes when it is done. The requests
+            // sent once share their stack, whose one thread sends them in the order they
+            // came (a usage event, then the next). Over HTTPS the name must be the host's:
+            // such a request gets a stack of its own instead.
+            if (request.url.scheme() == QLatin1String("http")) {
+                if (!m_onceManager)
+                    m_onceManager = makeManager(dispatch.jar);
+                transfer.request.setPeerVerifyName(QStringLiteral("velko-once-%1").arg(id));
+            } else {
+                transfer.ownManager = makeManager(dispatch.jar);
+            }
             transfer.request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
             transfer.request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         }
@@ -298,6 +309,8 @@ public:
             delete transfer.ownManager.data();
         delete m_manager.data();
         m_manager = nullptr;
+        delete m_onceManager.data();
+        m_onceManager = nullptr;
         m_jar = nullptr;
     }
 
@@ -312,7 +325,7 @@ private:
         int redirectsLeft = 0;
         bool handlesCookies = true;
         bool sentOnce = false;
-        QPointer<QNetworkAccessManager> ownManager; // a request sent once: made for it, ended with it
+        QPointer<QNetworkAccessManager> ownManager; // a request sent once over HTTPS: made for it, ended with it
         bool written = false; // the stack has written the request (of this hop) to its connection
         int timer = 0; // 0 once it fired (and was killed)
         bool timedOut = false;
@@ -360,7 +373,8 @@ private:
         if (transfer.sentOnce) {
             auto *body = new OnceBody(transfer.body);
             request.setHeader(QNetworkRequest::ContentLengthHeader, transfer.body.size());
-            reply = transfer.ownManager->sendCustomRequest(request, method, body);
+            QNetworkAccessManager *manager = transfer.ownManager ? transfer.ownManager.data() : m_onceManager.data();
+            reply = manager->sendCustomRequest(request, method, body);
             body->setParent(reply);
             QObject::connect(reply, &QNetworkReply::requestSent, this, [this, id, reply] {
                 const auto it = m_transfers.find(id);
@@ -492,6 +506,7 @@ private:
     }
 
     QPointer<QNetworkAccessManager> m_manager;
+    QPointer<QNetworkAccessManager> m_onceManager; // the requests sent once over plain HTTP
     PersistentCookieJar *m_jar = nullptr;
     QHash<quint64, Transfer> m_transfers;
 };
