@@ -5,6 +5,7 @@
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNValidator.h"
 #include "core/net/QNReplyEnvelope.h"
+#include "core/services/QNStatusHUD.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -30,7 +31,9 @@ void showOutcomeUnknown(int type)
     else if (type == QNUserSourceTypeWeixin)
         platform = QStringLiteral("微信");
     // Long enough to read a sentence that asks the user to do something.
-    qn::showAccountError(QStringLiteral("注册结果未知，请重新用%1登录").arg(platform), 3.0);
+    QNStatusHUD &hud = QNStatusHUD::shared();
+    hud.showInfoWithStatus(QStringLiteral("注册结果未知，请重新用%1登录").arg(platform));
+    hud.dismissWithDelay(3.0);
 }
 
 // The server's own words, or ours when it sent none (an empty error says nothing).

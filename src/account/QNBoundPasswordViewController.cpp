@@ -5,6 +5,7 @@
 #include "account/QNNewPasswordViewController.h"
 #include "core/account/QNResetPasswordModel.h"
 #include "core/foundation/QNValidator.h"
+#include "core/services/QNStatusHUD.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/ButtonHelpers.h"
@@ -99,7 +100,8 @@ void QNBoundPasswordViewController::checkCode(const QString &token, const QStrin
             if (isOutcomeUnknown(error)) {
                 if (self)
                     self->restartVerification();
-                qn::showAccountError(QStringLiteral("校验结果未知，请重新获取验证码"), 3.0);
+                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("校验结果未知，请重新获取验证码"));
+                QNStatusHUD::shared().dismissWithDelay(3.0);
                 return;
             }
             qn::showAccountError(QStringLiteral("手机验证码校验失败"));

@@ -7,6 +7,7 @@
 #include "core/account/QNUserIDLoader.h"
 #include "core/net/InvalidLoginState.h"
 #include "core/foundation/QNValidator.h"
+#include "core/services/QNStatusHUD.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QJsonObject>
@@ -14,9 +15,13 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kOutcomeUnknown = QStringLiteral("重置结果未知，请尝试用新密码登录");
-// Long enough to read a sentence that asks the user to do something.
-constexpr double kOutcomeUnknownDelay = 3.0;
+void showOutcomeUnknown()
+{
+    QNStatusHUD &hud = QNStatusHUD::shared();
+    hud.showInfoWithStatus(QStringLiteral("重置结果未知，请尝试用新密码登录"));
+    // Long enough to read a sentence that asks the user to do something.
+    hud.dismissWithDelay(3.0);
+}
 } // namespace
 
 QNNewPasswordViewController::QNNewPasswordViewController(const QString &token, const QString &pubkey,
@@ -64,7 +69,7 @@ void QNNewPasswordViewController::confirm(const QString &password)
     if (m_sending)
         return;
     if (m_outcomeUnknown) {
-        qn::showAccountError(kOutcomeUnknown, kOutcomeUnknownDelay);
+        showOutcomeUnknown();
         return;
     }
     // The server would take any text as the new password, also one the sign-in
@@ -93,7 +98,7 @@ void QNNewPasswordViewController::confirm(const QString &password)
             if (isOutcomeUnknown(error)) {
                 if (self)
                     self->m_outcomeUnknown = true;
-                qn::showAccountError(kOutcomeUnknown, kOutcomeUnknownDelay);
+                showOutcomeUnknown();
                 return;
             }
             if (error.code == kQNEncryptionFailedErrorCode && error.domain == QString::fromLatin1(kQNErrorDomain))

@@ -38,6 +38,12 @@ void QNProgressStatusHUD::showErrorWithStatus(const QString &text)
     ProgressHUD::showError(text);
 }
 
+void QNProgressStatusHUD::showInfoWithStatus(const QString &text)
+{
+    dropEarlierDismissals();
+    ProgressHUD::showInfo(text);
+}
+
 void QNProgressStatusHUD::dismissWithDelay(double seconds)
 {
     ProgressHUD::dismissWithDelay(seconds);

@@ -11,6 +11,7 @@ public:
     void showWithStatus(const QString &text) override;
     void showSuccessWithStatus(const QString &text) override;
     void showErrorWithStatus(const QString &text) override;
+    void showInfoWithStatus(const QString &text) override;
     void dismissWithDelay(double seconds) override;
     void dismiss() override;
     quint64 shownMessage() const override;

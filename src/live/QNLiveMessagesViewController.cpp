@@ -1221,7 +1221,7 @@ void QNLiveMessagesViewController::postMessage()
             const bool outcomeUnknown = isOutcomeUnknown(error);
             const QString message = error.userInfo.value(QStringLiteral("msg")).toString();
             if (outcomeUnknown) {
-                QNStatusHUD::shared().showErrorWithStatus(kQuestionOutcomeUnknownText);
+                QNStatusHUD::shared().showInfoWithStatus(kQuestionOutcomeUnknownText);
                 QNStatusHUD::shared().dismissWithDelay(3.0);
             } else {
                 QNStatusHUD::shared().showErrorWithStatus(message.isEmpty() ? kQuestionFailedText : message);

@@ -230,7 +230,8 @@ void tst_QNAddUserNameViewController::registrationFailures()
     confirm(QStringLiteral("新名字"));
     QTRY_COMPARE(m_f.hud().calls().size(), 2);
     settle();
-    QCOMPARE(m_f.hud().calls(), Fixture::errorShown(message, fault == QLatin1String("reset") ? 3.0 : 2.0));
+    QCOMPARE(m_f.hud().calls(),
+             fault == QLatin1String("reset") ? Fixture::noteShown(message) : Fixture::errorShown(message));
     QCOMPARE(requestCount("/callback/name"), 1);
     QVERIFY(requestCount("/mobile/prepare") > 0);
     QCOMPARE(requestCount("/callback/reg"), registerSent ? 1 : 0);

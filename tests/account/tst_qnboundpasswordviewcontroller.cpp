@@ -296,7 +296,7 @@ void tst_QNBoundPasswordViewController::codeCheck()
         QVERIFY(m_f.hud().calls().isEmpty());
     } else {
         const bool unknown = situation == QLatin1String("reset");
-        QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(message, unknown ? 3.0 : 2.0));
+        QTRY_COMPARE(m_f.hud().calls(), unknown ? Fixture::noteShown(message) : Fixture::errorShown(message));
         settle();
         QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
         QCOMPARE(form()->verifyTextField()->text(), unknown ? QString() : code);

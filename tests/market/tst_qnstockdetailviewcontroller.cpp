@@ -693,9 +693,9 @@ void tst_QNStockDetailViewController::addAndRemove_data()
     // The server made the change, and the link broke before its answer: nothing says
     // that it failed, and the button follows the server's watchlist.
     QTest::newRow("add, its answer lost")
-        << false << "lost" << said(QNRecordingStatusHUD::Failure, "添加结果未知，请稍后查看自选股", 3.0) << true;
+        << false << "lost" << said(QNRecordingStatusHUD::Info, "添加结果未知，请稍后查看自选股", 3.0) << true;
     QTest::newRow("remove, its answer lost")
-        << true << "lost" << said(QNRecordingStatusHUD::Failure, "删除结果未知，请稍后查看自选股", 3.0) << false;
+        << true << "lost" << said(QNRecordingStatusHUD::Info, "删除结果未知，请稍后查看自选股", 3.0) << false;
 }
 
 void tst_QNStockDetailViewController::addAndRemove()

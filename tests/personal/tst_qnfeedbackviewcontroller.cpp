@@ -258,7 +258,7 @@ void tst_QNFeedbackViewController::replies_data()
     QTest::newRow("not an object") << "html" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("提交失败，请您重新提交"), 2.0);
     // The feedback went out and the link broke before its answer: it may well be there.
     QTest::newRow("link broken after it went out")
-        << "reset" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("提交结果未知，意见可能已送达"), 3.0);
+        << "reset" << shown(QNRecordingStatusHUD::Info, QStringLiteral("提交结果未知，意见可能已送达"), 3.0);
 }
 
 // Only code 1 counts as sent; otherwise every text stays for another try.
@@ -343,7 +343,7 @@ void tst_QNFeedbackViewController::screenLeftDuringSubmissionStillFinishes()
     Screenshot::save(m_window, QStringLiteral("personal_feedback_left_while_submitting"));
 
     m_env->server().releaseHeldReplies();
-    QTRY_COMPARE(ProgressHUD::currentKind(), accepted ? ProgressHUD::Success : ProgressHUD::Failure);
+    QTRY_COMPARE(ProgressHUD::currentKind(), accepted ? ProgressHUD::Success : ProgressHUD::Info);
     QCOMPARE(ProgressHUD::currentStatus(), outcome);
     QVERIFY(ProgressHUD::isVisible());
     QVERIFY(painted.darkPixels(area) > 200);

@@ -1312,7 +1312,7 @@ void tst_QNPersonalCenterViewController::avatarUpload()
     const bool accepted = mode == QLatin1String("accepted");
     const QList<Call> result = accepted ? shown(QNRecordingStatusHUD::Success, QStringLiteral("上传成功"), 2.0)
                                : mode == QLatin1String("reset")
-                                   ? shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0)
+                                   ? shown(QNRecordingStatusHUD::Info, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0)
                                    : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
     QTRY_COMPARE(m_hud.calls().mid(1), result);
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();

@@ -438,7 +438,7 @@ void tst_QNSubscribeViewController::subscribe_data()
     // Sent, and the link broke before the answer: the server may hold it.
     QTest::newRow("link broken after it went out")
         << true << QByteArray("/subs/addMy") << true
-        << QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("订阅结果未知，请稍后查看")},
+        << QList<Call>{{QNRecordingStatusHUD::Info, QStringLiteral("订阅结果未知，请稍后查看")},
                        {QNRecordingStatusHUD::DismissWithDelay, QString(), 3.0}}
         << before;
     QTest::newRow("not logged in") << false << QByteArray() << false
@@ -561,7 +561,7 @@ void tst_QNSubscribeViewController::deleteTag()
     // The tag comes back in its place, still deletable, and the user is told: that it
     // failed, or (the answer lost) that it may be deleted.
     if (failure == QLatin1String("closed")) {
-        QTRY_COMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("删除结果未知，请稍后查看")},
+        QTRY_COMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Info, QStringLiteral("删除结果未知，请稍后查看")},
                                          {QNRecordingStatusHUD::DismissWithDelay, QString(), 3.0}}));
     } else {
         QTRY_COMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("删除失败")},

@@ -267,7 +267,7 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
                 // signing in may just work.
                 if (isOutcomeUnknown(error)) {
                     QNStatusHUD &hud = QNStatusHUD::shared();
-                    hud.showErrorWithStatus(text("注册结果未知，请尝试直接登录"));
+                    hud.showInfoWithStatus(text("注册结果未知，请尝试直接登录"));
                     hud.dismissWithDelay(kUnknownOutcomeDismissDelay);
                 } else {
                     showHUDError(text("注册失败"));

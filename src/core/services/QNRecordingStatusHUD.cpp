@@ -31,6 +31,11 @@ void QNRecordingStatusHUD::showErrorWithStatus(const QString &text)
     record({Failure, text, 0.0});
 }
 
+void QNRecordingStatusHUD::showInfoWithStatus(const QString &text)
+{
+    record({Info, text, 0.0});
+}
+
 void QNRecordingStatusHUD::dismissWithDelay(double seconds)
 {
     record({DismissWithDelay, QString(), seconds});

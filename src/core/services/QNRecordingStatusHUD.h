@@ -11,7 +11,7 @@
 class QNRecordingStatusHUD : public QNStatusHUD
 {
 public:
-    enum Kind { Show, Success, Failure, DismissWithDelay, Dismiss };
+    enum Kind { Show, Success, Failure, DismissWithDelay, Dismiss, Info };
     struct Call {
         Kind kind = Show;
         QString text;        // empty for the dismissals
@@ -25,6 +25,7 @@ public:
     void showWithStatus(const QString &text) override;
     void showSuccessWithStatus(const QString &text) override;
     void showErrorWithStatus(const QString &text) override;
+    void showInfoWithStatus(const QString &text) override;
     void dismissWithDelay(double seconds) override;
     void dismiss() override;
     // The recorder runs no clock, so a timed dismissal never comes due in it: a message

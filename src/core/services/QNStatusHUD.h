@@ -14,6 +14,9 @@ public:
     virtual void showWithStatus(const QString &text) = 0;
     virtual void showSuccessWithStatus(const QString &text) = 0;
     virtual void showErrorWithStatus(const QString &text) = 0;
+    // A note that is neither a success nor a failure: an outcome the application
+    // cannot know (a change whose answer was lost), with what the user may do.
+    virtual void showInfoWithStatus(const QString &text) = 0;
     virtual void dismissWithDelay(double seconds) = 0;
     virtual void dismiss() = 0;
     // The message showing now, as a number of its own that no later message takes; 0

@@ -157,7 +157,7 @@ bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
 
 bool ProgressHUD::answersAClick() const
 {
-    return (m_kind == Success || m_kind == Failure) && !m_handlingPress && m_sincePress.isValid()
+    return (m_kind == Success || m_kind == Failure || m_kind == Info) && !m_handlingPress && m_sincePress.isValid()
            && m_sincePress.elapsed() < PointerShield::holdMilliseconds();
 }
 

@@ -20,7 +20,7 @@ class QWidget;
 // - dismiss() hides the HUD now and drops every scheduled dismissal.
 // - Dismissals follow RepeatingTimer's manual clock while tests have it on.
 //
-// A success or an error that shows within the double-click interval of a press
+// A success, an error or a note that shows within the double-click interval of a press
 // (PointerShield::holdMilliseconds), while that press is no longer being handled,
 // answers the click that asked for it: the HUD lays the pointer shield over its
 // window, so that the second click of the same double click cannot ask again, nor

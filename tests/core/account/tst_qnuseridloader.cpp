@@ -570,7 +570,7 @@ void tst_QNUserIDLoader::registrationHUDTexts()
     QCOMPARE(o->success, succeeds ? 1 : 0);
     QCOMPARE(o->error.isNull(), code > -1000);
     const QList<Call> outcome = code == -1001
-                                    ? QList<Call>{{HUD::Failure, hudText, 0.0}, {HUD::DismissWithDelay, QString(), 3.0}}
+                                    ? QList<Call>{{HUD::Info, hudText, 0.0}, {HUD::DismissWithDelay, QString(), 3.0}}
                                     : hudSequence(succeeds ? HUD::Success : HUD::Failure, hudText);
     QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}} + outcome));
     QCOMPARE(m_server->requests(kAccount, "/user/doregisterphone").size(), 1);
@@ -626,7 +626,7 @@ void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
     QCOMPARE(registration->error.underlyingError().code, int(URLErrorTimedOut));
     // No answer: the account may well exist.
     QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0},
-                                         {HUD::Failure, QStringLiteral("注册结果未知，请尝试直接登录"), 0.0},
+                                         {HUD::Info, QStringLiteral("注册结果未知，请尝试直接登录"), 0.0},
                                          {HUD::DismissWithDelay, QString(), 3.0}}));
     QCOMPARE(login->total(), 0);
 

@@ -226,6 +226,7 @@ void tst_ProgressHUD::resultAnsweringAClickHoldsThatDoubleClick_data()
     const int success = ProgressHUD::Success;
     QTest::newRow("an error answering the click") << "after" << failure << true;
     QTest::newRow("a success answering the click") << "after" << success << true;
+    QTest::newRow("a note answering the click") << "after" << int(ProgressHUD::Info) << true;
     QTest::newRow("a spinner after the click") << "after" << int(ProgressHUD::Status) << false;
     // Shown as the click is handled: a second click would only show it again.
     QTest::newRow("an error shown by the click itself") << "during" << failure << false;
@@ -251,7 +252,9 @@ void tst_ProgressHUD::resultAnsweringAClickHoldsThatDoubleClick()
         if (kind == ProgressHUD::Success)
             ProgressHUD::showSuccess(QStringLiteral("签到成功"));
         else if (kind == ProgressHUD::Failure)
-            ProgressHUD::showError(QStringLiteral("签到结果未知"));
+            ProgressHUD::showError(QStringLiteral("签到失败"));
+        else if (kind == ProgressHUD::Info)
+            ProgressHUD::showInfo(QStringLiteral("签到结果未知"));
         else
             ProgressHUD::show(QStringLiteral("提交中..."));
     };
