@@ -5,6 +5,7 @@
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNValidator.h"
 #include "core/net/QNReplyEnvelope.h"
+#include "core/services/QNStatusHUD.h"
 #include "platform/foundation/Metrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -19,6 +20,20 @@ constexpr int kCaptionMaxWidth = 100;
 int bottomOf(const QWidget *widget)
 {
     return widget->y() + widget->height();
+}
+
+// A registration whose answer was lost, for a platform account of `type`.
+void showOutcomeUnknown(int type)
+{
+    QString platform = QStringLiteral("微博");
+    if (type == QNUserSourceTypeQQ)
+        platform = QStringLiteral("QQ");
+    else if (type == QNUserSourceTypeWeixin)
+        platform = QStringLiteral("微信");
+    // Long enough to read a sentence that asks the user to do something.
+    QNStatusHUD &hud = QNStatusHUD::shared();
+    hud.showInfoWithStatus(QStringLiteral("注册结果未知，请重新用%1登录").arg(platform));
+    hud.dismissWithDelay(3.0);
 }
 
 // The server's own words, or ours when it sent none (an empty error says nothing).
@@ -141,6 +156,10 @@ void QNAddUserNameViewController::confirmButtonClick()
 {
     if (m_confirming && m_attempt.isCurrent())
         return;
+    if (m_outcomeUnknown) {
+        showOutcomeUnknown(m_type);
+        return;
+    }
     const QString name = userNameField()->text();
     if (QNValidator::isEmptyString(name)) {
         qn::showAccountError(QStringLiteral("用户名不能为空哦"));
@@ -193,9 +212,15 @@ void QNAddUserNameViewController::confirmButtonClick()
                     // left the screen meanwhile.
                     finishRegistration(self, attempt, sid, type, answered);
                 },
-                // Also when no fresh token could be had: nothing was registered.
-                [answered](const Error &) {
+                [self, type, answered](const Error &error) {
                     answered();
+                    if (isOutcomeUnknown(error)) {
+                        if (self)
+                            self->m_outcomeUnknown = true;
+                        showOutcomeUnknown(type);
+                        return;
+                    }
+                    // Also when no fresh token could be had: nothing was registered.
                     qn::showAccountError(QStringLiteral("注册失败"));
                 });
         },

@@ -63,5 +63,10 @@ private:
     // a refusal (or a sign-in begun elsewhere that superseded them) instead of
     // registering the platform account twice.
     bool m_confirming = false;
+    // The registration went out and its answer was lost: the account may exist, bound
+    // to the platform's, and registering again would be refused (the name taken, by
+    // the user's own account). "确定" sends nothing more and points to signing in
+    // with the platform again.
+    bool m_outcomeUnknown = false;
     QNSignInAttempt m_attempt;
 };

@@ -5,6 +5,7 @@
 #include "account/QNNewPasswordViewController.h"
 #include "core/account/QNResetPasswordModel.h"
 #include "core/foundation/QNValidator.h"
+#include "core/services/QNStatusHUD.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/ButtonHelpers.h"
@@ -91,9 +92,18 @@ void QNBoundPasswordViewController::checkCode(const QString &token, const QStrin
             auto *next = new QNNewPasswordViewController(newToken, newKey);
             self->pushOnNavigationStack(next);
         },
-        [self](const Error &) {
+        [self](const Error &error) {
             if (self)
                 self->m_checking = false;
+            // The server may have taken the code and spent its token: checked again, it
+            // would be refused as a wrong code. A new code is the way on.
+            if (isOutcomeUnknown(error)) {
+                if (self)
+                    self->restartVerification();
+                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("校验结果未知，请重新获取验证码"));
+                QNStatusHUD::shared().dismissWithDelay(3.0);
+                return;
+            }
             qn::showAccountError(QStringLiteral("手机验证码校验失败"));
         });
 }

@@ -7,11 +7,22 @@
 #include "core/account/QNUserIDLoader.h"
 #include "core/net/InvalidLoginState.h"
 #include "core/foundation/QNValidator.h"
+#include "core/services/QNStatusHUD.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+namespace {
+void showOutcomeUnknown()
+{
+    QNStatusHUD &hud = QNStatusHUD::shared();
+    hud.showInfoWithStatus(QStringLiteral("重置结果未知，请尝试用新密码登录"));
+    // Long enough to read a sentence that asks the user to do something.
+    hud.dismissWithDelay(3.0);
+}
+} // namespace
 
 QNNewPasswordViewController::QNNewPasswordViewController(const QString &token, const QString &pubkey,
                                                          QObject *parent)
@@ -71,6 +82,10 @@ void QNNewPasswordViewController::confirm(const QString &password)
         qn::showAccountError(QStringLiteral("密码已重置，请用新密码登录"));
         return;
     }
+    if (m_outcomeUnknown) {
+        showOutcomeUnknown();
+        return;
+    }
     // The server would take any text as the new password, also one the sign-in
     // form could never send back; the screen holds it to the rule it shows.
     if (!isAcceptablePassword(password)) {
@@ -97,6 +112,12 @@ void QNNewPasswordViewController::confirm(const QString &password)
         [self](const Error &error) {
             if (self)
                 self->m_sending = false;
+            if (isOutcomeUnknown(error)) {
+                if (self)
+                    self->m_outcomeUnknown = true;
+                showOutcomeUnknown();
+                return;
+            }
             if (error.code == kQNEncryptionFailedErrorCode && error.domain == QString::fromLatin1(kQNErrorDomain))
                 qn::showAccountError(QStringLiteral("新密码无法加密，请重新获取验证码"));
             else

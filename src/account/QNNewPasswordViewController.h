@@ -44,4 +44,8 @@ private:
     // The server took the new password and spent the token with it: the screen
     // sends nothing any more.
     bool m_passwordChanged = false;
+    // It went out and its answer was lost: the password may be changed and the token
+    // spent, so "确定" sends nothing more (the spent token would be refused, and the
+    // result would say that the recovery failed) and points to signing in.
+    bool m_outcomeUnknown = false;
 };

@@ -13,6 +13,13 @@ void dropEarlierDismissals()
 }
 } // namespace
 
+QNProgressStatusHUD::QNProgressStatusHUD()
+{
+    // The window's HUD watches the presses from now on, so the first result it shows
+    // knows the click it answers.
+    ProgressHUD::shared();
+}
+
 void QNProgressStatusHUD::showWithStatus(const QString &text)
 {
     dropEarlierDismissals();
@@ -31,6 +38,12 @@ void QNProgressStatusHUD::showErrorWithStatus(const QString &text)
     ProgressHUD::showError(text);
 }
 
+void QNProgressStatusHUD::showInfoWithStatus(const QString &text)
+{
+    dropEarlierDismissals();
+    ProgressHUD::showInfo(text);
+}
+
 void QNProgressStatusHUD::dismissWithDelay(double seconds)
 {
     ProgressHUD::dismissWithDelay(seconds);
@@ -41,7 +54,7 @@ void QNProgressStatusHUD::dismiss()
     ProgressHUD::dismiss();
 }
 
-bool QNProgressStatusHUD::isShowingSuccess(const QString &text) const
+quint64 QNProgressStatusHUD::shownMessage() const
 {
-    return ProgressHUD::currentKind() == ProgressHUD::Success && ProgressHUD::currentStatus() == text;
+    return ProgressHUD::currentMessage();
 }

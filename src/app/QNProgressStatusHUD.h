@@ -7,10 +7,12 @@
 class QNProgressStatusHUD : public QNStatusHUD
 {
 public:
+    QNProgressStatusHUD();
     void showWithStatus(const QString &text) override;
     void showSuccessWithStatus(const QString &text) override;
     void showErrorWithStatus(const QString &text) override;
+    void showInfoWithStatus(const QString &text) override;
     void dismissWithDelay(double seconds) override;
     void dismiss() override;
-    bool isShowingSuccess(const QString &text) const override;
+    quint64 shownMessage() const override;
 };

@@ -66,6 +66,7 @@ const QString kBannerTitle = QStringLiteral("有新消息哦");
 constexpr qreal kBannerOpacity = 0.9;
 const QString kLoadFailedText = QStringLiteral("数据请求失败");
 const QString kQuestionFailedText = QStringLiteral("提问失败");
+const QString kQuestionOutcomeUnknownText = QStringLiteral("提问结果未知，请先查看直播");
 const QString kCopiedText = QStringLiteral("复制完成");
 const QString kShareSlogan = QStringLiteral("盘面异动直播 只做龙头狙击涨停股");
 const QString kDefaultFinanceWebHost = QStringLiteral("finance.velko.example");
@@ -1224,10 +1225,19 @@ void QNLiveMessagesViewController::postMessage()
         [self, question, html](QNLiveMessageListModel &model, const Error &error) {
             if (!self)
                 return;
+            // Sent, and the answer lost: the question may stand in the feed, and asked
+            // again it would stand there twice.
+            const bool outcomeUnknown = isOutcomeUnknown(error);
             const QString message = error.userInfo.value(QStringLiteral("msg")).toString();
-            QNStatusHUD::shared().showErrorWithStatus(message.isEmpty() ? kQuestionFailedText : message);
-            QNStatusHUD::shared().dismissWithDelay(2.0);
-            // The question was not asked: its bubble goes, its text comes back.
+            if (outcomeUnknown) {
+                QNStatusHUD::shared().showInfoWithStatus(kQuestionOutcomeUnknownText);
+                QNStatusHUD::shared().dismissWithDelay(3.0);
+            } else {
+                QNStatusHUD::shared().showErrorWithStatus(message.isEmpty() ? kQuestionFailedText : message);
+                QNStatusHUD::shared().dismissWithDelay(2.0);
+            }
+            // Its bubble goes (the server's own copy shows once the feed has caught up,
+            // if it stands), its text comes back (to be asked again if it does not).
             QNLiveMessageListModel::ItemList items = model.messageItems();
             if (items.removeOne(question)) {
                 model.setMessageItems(items);
@@ -1237,6 +1247,8 @@ void QNLiveMessagesViewController::postMessage()
             editor->setHTMLString(editor->isEmpty() ? html : html + editor->HTMLString());
             if (!editor->isFirstResponder())
                 self->bottomViewOverlay()->setVisible(editor->attributedText().length() < 2);
+            if (outcomeUnknown)
+                self->showQuestionAtTheLiveEnd();
         });
 
     editor->setAttributedText(AttributedString());

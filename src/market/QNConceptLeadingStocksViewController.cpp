@@ -323,11 +323,17 @@ void QNConceptLeadingStocksViewController::addStock(const QNConceptLeadingStockI
             QNStatusHUD::shared().showSuccessWithStatus(QStringLiteral("添加成功"));
             QNStatusHUD::shared().dismissWithDelay(1.0);
         },
-        [self, stock](const Error &) {
+        [self, stock](const Error &error) {
             if (!self)
                 return;
             self->m_pendingAdditions.remove(stock.get());
             self->reloadRowOfStock(stock);
+            // The server may hold the stock: the next watchlist read marks it if so.
+            if (isOutcomeUnknown(error)) {
+                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("添加结果未知，请稍后查看自选股"));
+                QNStatusHUD::shared().dismissWithDelay(3.0);
+                return;
+            }
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("添加失败"));
             QNStatusHUD::shared().dismissWithDelay(2.0);
         });

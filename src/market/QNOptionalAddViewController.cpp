@@ -123,9 +123,15 @@ void QNOptionalAddViewController::addStock(const QString &prefixedCode)
             model.deleteLater();
             const bool notLoggedIn =
                 error.domain == QLatin1String(kQNErrorDomain) && error.code == kQNInvalidLoginStateErrorCode;
-            QNStatusHUD::shared().showErrorWithStatus(notLoggedIn ? QStringLiteral("请您先登录，再进行添加哦")
-                                                                  : QStringLiteral("添加失败"));
-            QNStatusHUD::shared().dismissWithDelay(2.0);
+            // Sent, and the answer lost: the watchlist may hold the stock.
+            if (isOutcomeUnknown(error)) {
+                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("添加结果未知，请稍后查看自选股"));
+                QNStatusHUD::shared().dismissWithDelay(3.0);
+            } else {
+                QNStatusHUD::shared().showErrorWithStatus(notLoggedIn ? QStringLiteral("请您先登录，再进行添加哦")
+                                                                      : QStringLiteral("添加失败"));
+                QNStatusHUD::shared().dismissWithDelay(2.0);
+            }
             if (!self)
                 return;
             self->m_addsUnderWay.remove(prefixedCode);

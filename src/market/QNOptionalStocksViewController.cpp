@@ -546,11 +546,18 @@ void QNOptionalStocksViewController::deleteSelectedStocks()
             if (self->watchlist().isEmpty())
                 self->loadModelUpdates(RefreshPace::Cause::Screen);
         },
-        [self](QNOptionalStocksListModel &, const Error &) {
+        [self](QNOptionalStocksListModel &, const Error &error) {
             if (!self)
                 return;
             self->m_batchDeletePending = false;
             // Still in edit mode with the same ticks: the user may try again or cancel.
+            // Sent and the answer lost, the stocks may be gone: the list shows it once
+            // it is read again.
+            if (isOutcomeUnknown(error)) {
+                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("删除结果未知，请稍后查看自选股"));
+                QNStatusHUD::shared().dismissWithDelay(3.0);
+                return;
+            }
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
             QNStatusHUD::shared().dismissWithDelay(2.0);
         });
@@ -572,11 +579,17 @@ void QNOptionalStocksViewController::deleteStock(const QNStockItemPtr &stock)
             if (self->watchlist().isEmpty())
                 self->loadModelUpdates(RefreshPace::Cause::Screen);
         },
-        [self](QNOptionalStocksListModel &, const Error &) {
+        [self](QNOptionalStocksListModel &, const Error &error) {
             if (!self)
                 return;
-            QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
-            QNStatusHUD::shared().dismissWithDelay(2.0);
+            // Sent and the answer lost, the stock may be gone: the read below tells.
+            if (isOutcomeUnknown(error)) {
+                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("删除结果未知，请稍后查看自选股"));
+                QNStatusHUD::shared().dismissWithDelay(3.0);
+            } else {
+                QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
+                QNStatusHUD::shared().dismissWithDelay(2.0);
+            }
             self->startUpdateTimer();
             self->loadModelUpdates(RefreshPace::Cause::Screen);
         });

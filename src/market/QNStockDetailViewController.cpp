@@ -400,10 +400,19 @@ void QNStockDetailViewController::changeWatchlist(bool add)
         QNStatusHUD::shared().dismissWithDelay(1.0);
         self->showRightBarButtonItem(add ? self->deleteBarButtonItem() : self->addBarButtonItem());
     };
-    const auto failure = [self, add](QNOptionalStocksListModel &, const Error &) {
+    const auto failure = [self, add](QNOptionalStocksListModel &, const Error &error) {
         if (!self)
             return;
         self->showWatchlistChangePending(false);
+        if (isOutcomeUnknown(error)) {
+            // The server may have made the change: the button follows its watchlist.
+            QNStatusHUD::shared().showInfoWithStatus(add ? QStringLiteral("添加结果未知，请稍后查看自选股")
+                                                         : QStringLiteral("删除结果未知，请稍后查看自选股"));
+            QNStatusHUD::shared().dismissWithDelay(3.0);
+            self->m_watchlistButtonAwaitsRead = true;
+            self->readWatchlistForButton();
+            return;
+        }
         QNStatusHUD::shared().showErrorWithStatus(add ? QStringLiteral("添加失败") : QStringLiteral("删除失败"));
         QNStatusHUD::shared().dismissWithDelay(2.0);
     };

@@ -76,6 +76,14 @@ void showHUD(bool success, const QString &text, double delay)
     hud.dismissWithDelay(delay);
 }
 
+// An outcome that cannot be known here, and what the user may do: long enough to read.
+void showNote(const QString &text)
+{
+    QNStatusHUD &hud = QNStatusHUD::shared();
+    hud.showInfoWithStatus(text);
+    hud.dismissWithDelay(3.0);
+}
+
 std::shared_ptr<QNPersonalCenterItemModel> row(const QString &image, const QString &title, int accessory,
                                                std::function<void()> tap = {})
 {
@@ -106,6 +114,7 @@ int sharingIndex(const QString &shareType)
 QNPersonalCenterViewController::QNPersonalCenterViewController(QObject *parent)
     : QNBaseViewController(parent)
     , m_signRequest(&QNAuthManagementEngine::sharedEngine().sessionRequests())
+    , m_signProfileRead(&QNAuthManagementEngine::sharedEngine().sessionRequests())
 {
 }
 
@@ -422,15 +431,15 @@ void QNPersonalCenterViewController::controlButtonTouched(int tag)
 void QNPersonalCenterViewController::signIn()
 {
     const QString session = QNAuthManagementEngine::sharedEngine().sid();
-    if (m_signRequest.isRunning())
+    if (m_signRequest.isRunning() || m_signProfileRead.isRunning())
         return;
-    // Signed in today from here: a second sign-in could only be refused, so none goes
-    // out, and the user still learns why "已签到" does nothing.
+    // Signed in today, as this screen learnt it (an answer, or the profile the server
+    // gave after a refusal or a lost answer): a second sign-in could only be refused,
+    // so none goes out, and the user still learns why "已签到" does nothing.
     if (m_signedDay == today() && m_signedSession == session) {
-        // The second click of the double click that signed in (a fast server answers
-        // between its clicks), or a tap while its "签到成功" is still up: the sentence
-        // would replace that success within a blink, as though the sign-in had failed.
-        if (!QNStatusHUD::shared().isShowingSuccess(kSignedIn))
+        // A tap while the success of that sign-in is still up: the sentence would
+        // replace it within a blink, as though the sign-in had failed.
+        if (m_signedMessage == 0 || QNStatusHUD::shared().shownMessage() != m_signedMessage)
             showHUD(false, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0);
         return;
     }
@@ -446,15 +455,64 @@ void QNPersonalCenterViewController::signIn()
                     cell->setScoreItem(item);
             }
             showHUD(true, kSignedIn, 2.0);
+            if (self)
+                self->m_signedMessage = QNStatusHUD::shared().shownMessage();
             QNRemindEngine::shutdownClock();
             QNStatisticsModel::sharedStatisticsModel().reportSignAction();
         },
-        [](const Error &, const QString &message) {
+        [self](const Error &error, const QString &message) {
+            // The points server may have signed the user in: its books say.
+            if (isOutcomeUnknown(error)) {
+                if (self)
+                    self->readSignFromProfile(true);
+                return;
+            }
             // A refusal carries the server's words (the "already signed today"
             // sentence among them); anything else only says that it failed.
             showHUD(false, message.isEmpty() ? QStringLiteral("签到失败，请稍后重试") : message, 2.0);
+            // Refused, most often because today's is done (elsewhere, or by a tap whose
+            // answer was lost): the row shows the day and the points as they stand.
+            if (error.isNull() && self)
+                self->readSignFromProfile(false);
         },
         &m_signRequest);
+}
+
+void QNPersonalCenterViewController::readSignFromProfile(bool outcomeUnknown)
+{
+    QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    const QString session = engine.sid();
+    QPointer<QNPersonalCenterViewController> self(this);
+    const LatestRequest::Ticket ticket = m_signProfileRead.begin();
+    auto read = [self, session, outcomeUnknown](const QNUserInfo &userInfo) {
+        QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+        engine.setUserInfo(userInfo);
+        // As any profile refresh, no login result: every view of the profile follows.
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kAchieveUserInfoNotification), nullptr,
+                                                 {{key(kUserSourceTypeKey), int(QNUserSourceTypeNotLogin)}});
+        const bool signedToday = engine.hasSignedToday();
+        if (signedToday && self) {
+            self->m_signedSession = session;
+            self->m_signedDay = today();
+        }
+        if (!outcomeUnknown)
+            return;
+        if (!signedToday) {
+            // Not taken after all: nothing was done, and another tap may do it.
+            showHUD(false, QStringLiteral("签到失败，请稍后重试"), 2.0);
+            return;
+        }
+        showHUD(true, QStringLiteral("今天已签到"), 2.0);
+        if (self)
+            self->m_signedMessage = QNStatusHUD::shared().shownMessage();
+        QNRemindEngine::shutdownClock();
+    };
+    auto unread = [outcomeUnknown](const Error &) {
+        if (outcomeUnknown)
+            showNote(QStringLiteral("签到结果未知，请稍后查看积分"));
+    };
+    m_signProfileRead.attach(ticket, QNUserIDLoader::achieveUserInformation(m_signProfileRead.answer(ticket, read),
+                                                                           m_signProfileRead.answer(ticket, unread)));
 }
 
 void QNPersonalCenterViewController::refreshTableView()
@@ -602,7 +660,13 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
             }
             showHUD(true, QStringLiteral("上传成功"), 2.0);
         },
-        [](const Error &) { showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0); });
+        [](const Error &error) {
+            // Sent and the answer lost: the server may have taken the picture.
+            if (isOutcomeUnknown(error))
+                showNote(QStringLiteral("头像上传结果未知，请稍后查看"));
+            else
+                showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+        });
 }
 
 void QNPersonalCenterViewController::sessionChanged()

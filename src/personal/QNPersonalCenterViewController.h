@@ -80,6 +80,9 @@ private:
     void shareApplication();
     void rateApplication();
     void signIn();
+    // Reads the profile again after a sign-in the points server refused, or whose
+    // answer was lost (`outcomeUnknown`), so the row shows what the server holds.
+    void readSignFromProfile(bool outcomeUnknown);
     void refreshTableView();
     void refreshUserInfo();
     // The avatar flow: source, picture, crop, upload.
@@ -102,10 +105,14 @@ private:
     // under: a logout or another sign-in ends it, and its answer, the last account's
     // points, reaches nobody.
     LatestRequest m_signRequest;
-    // The session and the day of the last sign-in this screen saw accepted: a second one
-    // that day would only be refused, and the refusal would take the place of "签到成功"
-    // (the second click of a double click, against a server that answered the first
-    // at once).
+    // The session and the day of the last sign-in this screen learnt of (accepted, or
+    // found in the profile): a second one that day would only be refused, and the
+    // refusal would take the place of the success shown for it.
     QString m_signedSession;
     QDate m_signedDay;
+    // The status HUD's message that told of that sign-in (0 for none), whatever its words.
+    quint64 m_signedMessage = 0;
+    // The profile read that tells whether today's sign-in stands; it belongs to its
+    // session, as the sign-in does.
+    LatestRequest m_signProfileRead;
 };

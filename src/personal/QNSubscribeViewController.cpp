@@ -426,11 +426,17 @@ void QNSubscribeViewController::deleteSubscription(const QString &subscriptionId
             if (self)
                 self->readSubscriptions(DeleteRead);
         },
-        [self, subscriptionId](const Error &) {
+        [self, subscriptionId](const Error &error) {
             if (!self)
                 return;
-            // The tag went when its badge was tapped; the server still holds it.
+            // The tag went when its badge was tapped; the server still holds it, or
+            // (sent, and the answer lost) may.
             self->restoreSubscriptionTag(subscriptionId);
+            if (isOutcomeUnknown(error)) {
+                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("删除结果未知，请稍后查看"));
+                QNStatusHUD::shared().dismissWithDelay(3.0);
+                return;
+            }
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
             QNStatusHUD::shared().dismissWithDelay(1.0);
         });
@@ -479,10 +485,16 @@ void QNSubscribeViewController::subscribe(const QNOptionalAddStocksItem &item, Q
             self->m_subscribedRows << row;
             self->readSubscriptions(SubscribeRead);
         },
-        [self, name](const Error &) {
+        [self, name](const Error &error) {
             if (!self)
                 return;
             self->m_subscribing.remove(name);
+            // Sent and the answer lost: the server may hold the subscription.
+            if (isOutcomeUnknown(error)) {
+                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("订阅结果未知，请稍后查看"));
+                QNStatusHUD::shared().dismissWithDelay(3.0);
+                return;
+            }
             const bool loggedIn = QNAuthManagementEngine::sharedEngine().loginState() == QNLoginStateLoggedIn;
             QNStatusHUD::shared().showErrorWithStatus(loggedIn ? QStringLiteral("订阅失败")
                                                                : QStringLiteral("请您先登录，再进行订阅哦"));

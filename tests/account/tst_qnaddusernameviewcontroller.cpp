@@ -7,6 +7,7 @@
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void registrationFailures();
     void completionSignsIn_data();
     void completionSignsIn();
+    void registrationWhoseAnswerIsLostPointsToSigningInAgain();
 
 private:
     // Root, the outside-account screen's stand-in and the completion screen for `type` on top.
@@ -188,7 +190,8 @@ void tst_QNAddUserNameViewController::registrationFailures_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("registerSent");
-    QTest::newRow("connection dropped") << "reset" << QStringLiteral("注册失败") << true;
+    // Sent, and the link broke before the answer: the account may exist.
+    QTest::newRow("link broken after it went out") << "reset" << QStringLiteral("注册结果未知，请重新用微博登录") << true;
     QTest::newRow("refused: the server's words") << "refused" << QStringLiteral("该账号已绑定") << true;
     QTest::newRow("refused without words") << "silent" << QStringLiteral("注册失败") << true;
     QTest::newRow("no fresh token: nothing registered") << "prepare refused" << QStringLiteral("注册失败") << false;
@@ -227,11 +230,11 @@ void tst_QNAddUserNameViewController::registrationFailures()
     confirm(QStringLiteral("新名字"));
     QTRY_COMPARE(m_f.hud().calls().size(), 2);
     settle();
-    QCOMPARE(m_f.hud().calls(), Fixture::errorShown(message));
-    // A dropped connection is tried again by the network stack, so "at least once".
+    QCOMPARE(m_f.hud().calls(),
+             fault == QLatin1String("reset") ? Fixture::noteShown(message) : Fixture::errorShown(message));
     QCOMPARE(requestCount("/callback/name"), 1);
     QVERIFY(requestCount("/mobile/prepare") > 0);
-    QCOMPARE(requestCount("/callback/reg") > 0, registerSent);
+    QCOMPARE(requestCount("/callback/reg"), registerSent ? 1 : 0);
     QCOMPARE(achievePosts, 0);
     QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
     QCOMPARE(m_screen->userNameField()->text(), QStringLiteral("新名字"));
@@ -310,6 +313,52 @@ void tst_QNAddUserNameViewController::completionSignsIn()
                                },
                                {});
     QTRY_VERIFY(bound);
+}
+
+// The server makes the account and binds it to the Weibo account, then the link breaks
+// before its answer: the screen says that the outcome is unknown and points to signing
+// in with Weibo again, which finds the account; nothing says that it failed, and "确定"
+// asks nothing more (the name would now be taken, by the user's own account).
+void tst_QNAddUserNameViewController::registrationWhoseAnswerIsLostPointsToSigningInAgain()
+{
+    open(QNUserSourceTypeWeibo);
+    const PaintedStatusHUD painted(m_f.window(), &m_f.hud());
+    ProgressHUD::clearLog();
+    m_f.server().closeAfterTaking(kAccountRole, "/callback/reg");
+    const QString unknown = QStringLiteral("注册结果未知，请重新用微博登录");
+
+    confirm(QStringLiteral("新名字"));
+    QTRY_COMPARE(ProgressHUD::currentStatus(), unknown);
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    Screenshot::save(m_f.window(), QStringLiteral("add_user_name_answer_lost"));
+    settle();
+    QCOMPARE(requestCount("/callback/reg"), 1);
+
+    m_f.server().forgetClosing();
+    confirm(QStringLiteral("新名字"));
+    QCOMPARE(ProgressHUD::currentStatus(), unknown);
+    settle();
+    QCOMPARE(requestCount("/callback/name"), 1);
+    QCOMPARE(requestCount("/callback/reg"), 1);
+    QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+    for (const ProgressHUD::Entry &entry : ProgressHUD::log())
+        QVERIFY2(!entry.text.contains(QStringLiteral("失败")), qPrintable(entry.text));
+
+    // As the screen says: signing in with Weibo again finds the account.
+    bool answered = false;
+    int code = 0;
+    QString sid;
+    QNUserIDLoader::thirdLogin(
+        QNAuthManagementEngine::sharedEngine().loginWithType(QNUserSourceTypeWeibo), QNUserSourceTypeWeibo, kOpenid,
+        [&](const QJsonValue &reply, const QString &session) {
+            code = reply.toObject().value(QStringLiteral("code")).toInt();
+            sid = session;
+            answered = true;
+        },
+        [&](const Error &) { answered = true; });
+    QTRY_VERIFY(answered);
+    QCOMPARE(code, 1);
+    QVERIFY(!sid.isEmpty());
 }
 
 VELKO_TEST_MAIN(tst_QNAddUserNameViewController)

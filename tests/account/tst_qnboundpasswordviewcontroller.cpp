@@ -250,7 +250,8 @@ void tst_QNBoundPasswordViewController::codeCheck_data()
     QTest::newRow("empty code") << "empty" << QStringLiteral("请您输入获取到的验证码") << 0;
     QTest::newRow("before any code request") << "no request" << QStringLiteral("请您输入获取到的验证码") << 0;
     QTest::newRow("wrong code") << "wrong" << failed << 1;
-    QTest::newRow("connection dropped") << "reset" << failed << -1;
+    // The server may have spent the pair: the form drops it and asks for a new code.
+    QTest::newRow("link broken after it went out") << "reset" << QStringLiteral("校验结果未知，请重新获取验证码") << 1;
     QTest::newRow("accepted without a new token") << "no token" << failed << 1;
 }
 
@@ -294,16 +295,15 @@ void tst_QNBoundPasswordViewController::codeCheck()
         QCOMPARE(m_f.account()->decryptedValue(kCheck, QStringLiteral("code")), code);
         QVERIFY(m_f.hud().calls().isEmpty());
     } else {
-        QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(message));
+        const bool unknown = situation == QLatin1String("reset");
+        QTRY_COMPARE(m_f.hud().calls(), unknown ? Fixture::noteShown(message) : Fixture::errorShown(message));
         settle();
         QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
-        QCOMPARE(form()->verifyTextField()->text(), code);
+        QCOMPARE(form()->verifyTextField()->text(), unknown ? QString() : code);
+        QCOMPARE(form()->token().isEmpty(), unknown || pair.isEmpty());
     }
     settle();
-    if (checks < 0)
-        QVERIFY(count(kCheck) > 0);
-    else
-        QCOMPARE(count(kCheck), checks);
+    QCOMPARE(count(kCheck), checks);
 }
 
 void tst_QNBoundPasswordViewController::rightCodeAfterMistypedOnes()

@@ -3,6 +3,9 @@
 #include "account/QNNewPasswordViewController.h"
 #include "account/QNOperateFailureView.h"
 #include "account/QNOperateSuccessView.h"
+#include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/QNSessionManager.h"
 #include "core/account/QNResetPasswordModel.h"
 #include "core/account/QNUserIDLoader.h"
 #include "platform/ui/BarButtonItem.h"
@@ -13,12 +16,14 @@
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/AccountStandIn.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -41,6 +46,7 @@ private Q_SLOTS:
     void passwordRule();
     void unusableKeySendsNothing();
     void transportFailureStays();
+    void answerLostPointsToSigningIn();
     void anyReplyOpensTheResult_data();
     void anyReplyOpensTheResult();
     void returnOnTheResultSendsNothing();
@@ -209,15 +215,74 @@ void tst_QNNewPasswordViewController::unusableKeySendsNothing()
     QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
 }
 
+// Nothing went out (the account server could not be reached): a plain failure, and the
+// same "确定" may try again.
 void tst_QNNewPasswordViewController::transportFailureStays()
 {
     open(QStringLiteral("t"), m_f.account()->publicKeyPem());
-    m_f.server().setReply(kAccountRole, kReset, Fixture::connectionReset());
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    QNConfiguration::sharedConfiguration().setServerAddress(kAccountRole, dead);
+    QNSessionManager::resetSharedSessionManagers();
     confirm(QStringLiteral("fresh2017"));
     QTRY_COMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("重置密码失败")));
     settle();
     QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
     QCOMPARE(form()->passwordTextField()->text(), QStringLiteral("fresh2017"));
+    QCOMPARE(m_f.accountRequests(kReset), 0);
+
+    QNConfiguration::sharedConfiguration().setServerAddress(kAccountRole, m_f.server().baseAddress(kAccountRole));
+    QNSessionManager::resetSharedSessionManagers();
+    confirm(QStringLiteral("fresh2017"));
+    QTRY_VERIFY(qobject_cast<QNNewPasswordSuccessOrFailureViewController *>(m_f.nav()->topViewController()));
+    QCOMPARE(m_f.accountRequests(kReset), 1);
+}
+
+// The server sets the new password, then the link breaks before its answer: the
+// screen says that the outcome is unknown and points to signing in with the new
+// password, which works; nothing says that it failed, and "确定" sends nothing more
+// (the spent token would be refused, and the result would say "操作失败").
+void tst_QNNewPasswordViewController::answerLostPointsToSigningIn()
+{
+    QString token, key;
+    checkedPair(&token, &key);
+    open(token, key);
+    const PaintedStatusHUD painted(m_f.window(), &m_f.hud());
+    ProgressHUD::clearLog();
+    m_f.server().closeAfterTaking(kAccountRole, kReset);
+    const QString unknown = QStringLiteral("重置结果未知，请尝试用新密码登录");
+
+    confirm(QStringLiteral("fresh2017"));
+    QTRY_COMPARE(ProgressHUD::currentStatus(), unknown);
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    Screenshot::save(m_f.window(), QStringLiteral("recovery_step3_answer_lost"));
+    QCOMPARE(m_f.accountRequests(kReset), 1);
+    QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+
+    m_f.server().forgetClosing();
+    confirm(QStringLiteral("fresh2017"));
+    QCOMPARE(ProgressHUD::currentStatus(), unknown);
+    settle();
+    QCOMPARE(m_f.accountRequests(kReset), 1);
+    QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
+    for (const ProgressHUD::Entry &entry : ProgressHUD::log())
+        QVERIFY2(!entry.text.contains(QStringLiteral("失败")), qPrintable(entry.text));
+
+    // As the screen says: the new password signs in.
+    bool answered = false;
+    QString sid;
+    QNUserIDLoader::login(
+        QNAuthManagementEngine::sharedEngine().loginWithType(QNUserSourceTypeOwnApp), kDemoPhone,
+        QStringLiteral("fresh2017"),
+        [&](const QString &session) {
+            sid = session;
+            answered = true;
+        },
+        [&](const Error &) { answered = true; });
+    QTRY_VERIFY(answered);
+    QVERIFY(!sid.isEmpty());
 }
 
 void tst_QNNewPasswordViewController::anyReplyOpensTheResult_data()

@@ -680,7 +680,7 @@ void tst_QNRegisterViewController::registrationTimesOut()
     Fixture::tap(form()->registerButton());
     QTRY_COMPARE_WITH_TIMEOUT(m_f.hud().calls().size(), 3, 30000);
     QCOMPARE(m_f.hud().calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0},
-                                             {HUD::Failure, QStringLiteral("注册结果未知，请尝试直接登录"), 0.0},
+                                             {HUD::Info, QStringLiteral("注册结果未知，请尝试直接登录"), 0.0},
                                              {HUD::DismissWithDelay, QString(), 3.0}}));
     QVERIFY(form()->registerButton()->isUserInteractionEnabled());
     QCOMPARE(m_f.nav()->topViewController(), m_register.data());

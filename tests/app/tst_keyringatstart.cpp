@@ -153,7 +153,7 @@ void tst_KeyringAtStart::quit()
     if (m_delegate) {
         auto done = std::make_shared<bool>(false);
         QNSessionManager::sharedWWWSessionManager()
-            .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+            .dataTaskWithMethod("GET", QNRequestEffect::Reads, QStringLiteral("barrier"), {},
                                 [done](const HTTPURLResponse &, const QJsonValue &, const Error &) { *done = true; })
             ->resume();
         QVERIFY(QTest::qWaitFor([done] { return *done; }, 10000));

@@ -349,7 +349,7 @@ void tst_QNAppDelegate::activationLoggedInProfileFails()
     // The refusal was answered at once; a request sent after it arrived comes back after it.
     bool barrier = false;
     QNSessionManager::sharedWWWSessionManager()
-        .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+        .dataTaskWithMethod("GET", QNRequestEffect::Reads, QStringLiteral("barrier"), {},
                             [&barrier](const HTTPURLResponse &, const QJsonValue &, const Error &) { barrier = true; })
         ->resume();
     QTRY_VERIFY(barrier);
@@ -672,7 +672,7 @@ void tst_QNAppDelegate::restartProcess()
 bool tst_QNAppDelegate::settle(QNSessionManager &client)
 {
     auto done = std::make_shared<bool>(false);
-    client.dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+    client.dataTaskWithMethod("GET", QNRequestEffect::Reads, QStringLiteral("barrier"), {},
                               [done](const HTTPURLResponse &, const QJsonValue &, const Error &) { *done = true; })
         ->resume();
     return QTest::qWaitFor([done] { return *done; }, 10000);

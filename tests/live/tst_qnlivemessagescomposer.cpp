@@ -27,6 +27,7 @@
 #include "platform/ui/RichTextView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "support/PaintedStatusHUD.h"
 #include "support/PushStatsStandIn.h"
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
@@ -448,23 +449,50 @@ void tst_QNLiveMessagesComposer::refusedQuestionKeepsItsText()
     QVERIFY(!m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()));
 }
 
-// The main server takes the question, then the link breaks before a byte of its
-// answer: one Enter posts it once, and the words come back to the asker.
+// The main server takes the question, and it stands in the feed; then the link breaks
+// before a byte of its answer. One Enter posts it once; nothing says that it failed:
+// the asker is told the outcome is unknown, the feed catches up and shows the question
+// where it stands, and the words stay in the composer, to be asked again only if it
+// does not.
 void tst_QNLiveMessagesComposer::questionWhoseAnswerIsLostIsPostedOnce()
 {
+    auto page = std::make_shared<QJsonArray>(QJsonArray{
+        message(1001, QStringLiteral("<p>沪指早盘震荡走高。</p>")),
+        message(1002, QStringLiteral("<p>半导体板块午后拉升。</p>")),
+        message(1003, QStringLiteral("<p>北向资金净流入超30亿元。</p>")),
+    });
+    const auto feed = [page](const RecordedRequest &) { return ScriptedReply::json(envelope(*page)); };
+    m_server->setHandler(kMain, "/index/getList2", feed);
+    m_server->setHandler(kMain, "/live/getlist2", feed);
+    m_server->setHandler(kMain, "/index/ask", [page](const RecordedRequest &request) {
+        QJsonObject asked = message(1004, request.queryValue(QStringLiteral("con")));
+        asked.insert(QStringLiteral("editor"), 0);
+        page->append(asked);
+        return ScriptedReply::json(envelope(QJsonObject{{QStringLiteral("nid"), QStringLiteral("1004")}}));
+    });
     m_server->closeAfterTaking(kMain, "/index/ask");
     showFeed();
+    const PaintedStatusHUD painted(m_window, &QNRecordingStatusHUD::processRecorder());
+    ProgressHUD::clearLog();
     typeQuestion(QStringLiteral("半导体还能追吗"));
     QWidget *keys = QApplication::focusWidget();
     QVERIFY(keys);
     QTest::keyClick(keys, Qt::Key_Return);
 
-    const QList<QNRecordingStatusHUD::Call> expected{{QNRecordingStatusHUD::Failure, QStringLiteral("提问失败"), 0},
-                                                     {QNRecordingStatusHUD::DismissWithDelay, QString(), 2.0}};
-    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), expected);
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("提问结果未知，请先查看直播"));
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    // The feed caught up: the question stands there once, the server's own copy, in view.
+    QTRY_COMPARE(m_feed->listModel()->count(), 4);
+    const std::shared_ptr<QNLiveMessageItem> asked = m_feed->listModel()->messageItems().last();
+    QVERIFY(asked->isMine());
+    QCOMPARE(asked->messageId(), QStringLiteral("1004"));
+    QVERIFY(asked->content().contains(QStringLiteral("半导体还能追吗")));
+    QTRY_VERIFY(m_feed->tableView()->indexPathsForVisibleRows().contains(IndexPath(0, 3)));
+    Screenshot::save(m_window, QStringLiteral("live_question_answer_lost"));
     QCOMPARE(m_server->requests(kMain, "/index/ask").size(), 1);
-    QCOMPARE(m_feed->listModel()->count(), 3);
     QCOMPARE(m_feed->richTextEditor()->plainText(), QStringLiteral("半导体还能追吗"));
+    for (const ProgressHUD::Entry &entry : ProgressHUD::log())
+        QVERIFY2(!entry.text.contains(QStringLiteral("失败")), qPrintable(entry.text));
 }
 
 void tst_QNLiveMessagesComposer::barFollowsTheKeyboard_data()

@@ -721,7 +721,7 @@ void tst_QNStockDetailViewController::threeRefreshes()
 void tst_QNStockDetailViewController::addAndRemove_data()
 {
     QTest::addColumn<bool>("onList");
-    QTest::addColumn<QString>("answer"); // "accepted", "refused", "failed"
+    QTest::addColumn<QString>("answer"); // "accepted", "refused", "failed", "lost"
     QTest::addColumn<QList<QNRecordingStatusHUD::Call>>("hud");
     QTest::addColumn<bool>("onListAfter");
 
@@ -735,6 +735,12 @@ void tst_QNStockDetailViewController::addAndRemove_data()
     QTest::newRow("remove accepted") << true << "accepted" << said(QNRecordingStatusHUD::Success, "删除成功", 1.0) << false;
     QTest::newRow("remove refused") << true << "refused" << said(QNRecordingStatusHUD::Failure, "删除失败", 2.0) << true;
     QTest::newRow("remove failed") << true << "failed" << said(QNRecordingStatusHUD::Failure, "删除失败", 2.0) << true;
+    // The server made the change, and the link broke before its answer: nothing says
+    // that it failed, and the button follows the server's watchlist.
+    QTest::newRow("add, its answer lost")
+        << false << "lost" << said(QNRecordingStatusHUD::Info, "添加结果未知，请稍后查看自选股", 3.0) << true;
+    QTest::newRow("remove, its answer lost")
+        << true << "lost" << said(QNRecordingStatusHUD::Info, "删除结果未知，请稍后查看自选股", 3.0) << false;
 }
 
 void tst_QNStockDetailViewController::addAndRemove()
@@ -751,6 +757,8 @@ void tst_QNStockDetailViewController::addAndRemove()
         m_market->setScriptedCode(path, 0, QStringLiteral("操作失败"));
     else if (answer == QLatin1String("failed"))
         m_f.server().setReply(kWatchlist, path, ScriptedReply::json(R"({"code":1})", 500));
+    else if (answer == QLatin1String("lost"))
+        m_f.server().closeAfterTaking(kWatchlist, path);
 
     QVERIFY(showDetail(code));
     const QString add = QStringLiteral("optional_circle_add");
@@ -771,7 +779,7 @@ void tst_QNStockDetailViewController::addAndRemove()
     QCOMPARE(sent.first().queryValue(QStringLiteral("code")), code);
     QCOMPARE(sent.first().queryValue(QStringLiteral("sid")), m_f.sid());
     QCOMPARE(m_market->watchlist(m_f.demoPhone()).contains(code), onListAfter);
-    QCOMPARE(imageNameOfRightItem(m_detail), onListAfter ? remove : add);
+    QTRY_COMPARE(imageNameOfRightItem(m_detail), onListAfter ? remove : add);
 }
 
 void tst_QNStockDetailViewController::secondTapWhileChangingSendsNothing()

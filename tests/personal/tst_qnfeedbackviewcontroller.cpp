@@ -66,6 +66,7 @@ private Q_SLOTS:
     void screenLeftDuringSubmissionStillFinishes_data();
     void screenLeftDuringSubmissionStillFinishes();
     void tapOutsideHidesTheKeyboard();
+    void feedbackWhoseAnswerIsLostIsNotToldAsFailed();
 
 private:
     void fill(const QString &title, const QString &contact, const QString &content);
@@ -255,8 +256,9 @@ void tst_QNFeedbackViewController::replies_data()
     QTest::newRow("refused without a text")
         << "refused plain" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("提交失败，请您重新提交"), 2.0);
     QTest::newRow("not an object") << "html" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("提交失败，请您重新提交"), 2.0);
-    QTest::newRow("transport failure") << "reset"
-                                       << shown(QNRecordingStatusHUD::Failure, QStringLiteral("提交失败，请您重新提交"), 2.0);
+    // The feedback went out and the link broke before its answer: it may well be there.
+    QTest::newRow("link broken after it went out")
+        << "reset" << shown(QNRecordingStatusHUD::Info, QStringLiteral("提交结果未知，意见可能已送达"), 3.0);
 }
 
 // Only code 1 counts as sent; otherwise every text stays for another try.
@@ -306,7 +308,7 @@ void tst_QNFeedbackViewController::screenLeftDuringSubmissionStillFinishes_data(
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("outcome");
     QTest::newRow("accepted") << true << QStringLiteral("提交成功");
-    QTest::newRow("connection dropped") << false << QStringLiteral("提交失败，请您重新提交");
+    QTest::newRow("connection dropped") << false << QStringLiteral("提交结果未知，意见可能已送达");
 }
 
 // The user goes back while the server is slow: "提交中..." goes with the screen, the
@@ -341,7 +343,7 @@ void tst_QNFeedbackViewController::screenLeftDuringSubmissionStillFinishes()
     Screenshot::save(m_window, QStringLiteral("personal_feedback_left_while_submitting"));
 
     m_env->server().releaseHeldReplies();
-    QTRY_COMPARE(ProgressHUD::currentKind(), accepted ? ProgressHUD::Success : ProgressHUD::Failure);
+    QTRY_COMPARE(ProgressHUD::currentKind(), accepted ? ProgressHUD::Success : ProgressHUD::Info);
     QCOMPARE(ProgressHUD::currentStatus(), outcome);
     QVERIFY(ProgressHUD::isVisible());
     QVERIFY(painted.darkPixels(area) > 200);
@@ -356,6 +358,32 @@ void tst_QNFeedbackViewController::tapOutsideHidesTheKeyboard()
     QTRY_VERIFY(m_screen->titleField()->hasFocus());
     QTest::mouseClick(m_screen->titleLabel(), Qt::LeftButton);
     QVERIFY(!m_screen->titleField()->hasFocus());
+}
+
+// The server takes the feedback, then the link breaks before its answer: the user
+// is told plainly that it may have arrived, not that it failed, and it arrived once.
+void tst_QNFeedbackViewController::feedbackWhoseAnswerIsLostIsNotToldAsFailed()
+{
+    const PaintedStatusHUD painted(m_window, &m_hud);
+    ProgressHUD::clearLog();
+    const QString main = QStringLiteral("main");
+    m_env->server().closeAfterTaking(main, "/help/advise");
+    QTRY_COMPARE(m_nav->topViewController(), m_screen);
+    const QString content = QStringLiteral("行情页面能否加上分时图？");
+    fill(QStringLiteral("建议"), QStringLiteral("a@b.cn"), content);
+    QTest::mouseClick(m_screen->submitButton(), Qt::LeftButton);
+
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("提交结果未知，意见可能已送达"));
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    Screenshot::save(m_window, QStringLiteral("personal_feedback_answer_lost"));
+    for (const ProgressHUD::Entry &entry : ProgressHUD::log())
+        QVERIFY2(!entry.text.contains(QStringLiteral("失败")), qPrintable(entry.text));
+    QCOMPARE(m_env->server().requests(main, "/help/advise").size(), 1);
+    QCOMPARE(m_env->personal()->feedbacks().size(), 1);
+    QCOMPARE(m_env->personal()->feedbacks().value(0).content, content);
+    // The texts stay for the user to judge.
+    QCOMPARE(m_nav->topViewController(), m_screen);
+    QCOMPARE(m_screen->feedbackView()->toPlainText(), content);
 }
 
 VELKO_TEST_MAIN(tst_QNFeedbackViewController)

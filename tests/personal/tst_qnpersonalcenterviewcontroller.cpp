@@ -40,6 +40,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhotoPicker.h"
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/PointerShield.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Switch.h"
@@ -83,6 +84,37 @@ QSet<QString> sessionsNamed(const RecordedRequest &request)
     return sessions;
 }
 
+// Whether `label` paints `text`, pixel for pixel as a label of its make and size
+// given that text would: what the user reads there.
+bool paintsAs(Label *label, const QString &text)
+{
+    if (!label || !label->isVisibleTo(label->window()))
+        return false;
+    // Beside it, on what it is painted on; out of sight.
+    Label reference(label->parentWidget());
+    reference.hide();
+    reference.setFont(label->font());
+    reference.setPalette(label->palette());
+    reference.setTextColor(label->textColor());
+    reference.setBackgroundColor(label->backgroundColor());
+    reference.setTextAlignment(label->textAlignment());
+    reference.setNumberOfLines(label->numberOfLines());
+    reference.setAdjustsFontSizeToFitWidth(label->adjustsFontSizeToFitWidth());
+    reference.setText(text);
+    reference.setGeometry(label->geometry());
+    return label->grab().toImage() == reference.grab().toImage();
+}
+
+// Whether any message the window's HUD showed said that something failed.
+bool hudSaidFailed()
+{
+    for (const ProgressHUD::Entry &entry : ProgressHUD::log()) {
+        if (entry.text.contains(QStringLiteral("失败")))
+            return true;
+    }
+    return false;
+}
+
 QImage photo(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -117,8 +149,11 @@ private Q_SLOTS:
     void secondTapSendsNoSecondSignIn();
     void signInAnsweredAfterAnotherAccountSignedIn();
     void signInWhoseAnswerIsLostIsSentOnce();
+    void signInInDoubtShowsWhatThePointsServerHolds_data();
+    void signInInDoubtShowsWhatThePointsServerHolds();
     void signedTodayTapSaysSo();
     void doubleClickOnSignKeepsItsSuccess();
+    void doubleClickOnSignOverABrokenLinkAsksOnce();
     void signInLeftBehindAndReplacedChangesNothing_data();
     void signInLeftBehindAndReplacedChangesNothing();
     void logout_data();
@@ -191,6 +226,7 @@ void tst_QNPersonalCenterViewController::cleanup()
     for (AlertView *alert : AlertView::visibleAlerts())
         alert->dismissWithoutCallback();
     PointerShield::setHoldMilliseconds(-1);
+    RepeatingTimer::setManualClock(false);
     delete m_window;
     m_window = nullptr;
     m_tabs = nullptr;
@@ -575,7 +611,7 @@ void tst_QNPersonalCenterViewController::secondTapSendsNoSecondSignIn()
 }
 
 // The points server signs the user in, then the link breaks before a byte of its
-// answer: the tap reaches it once, and the next tap hears from it that today's is done.
+// answer: the tap reaches it once, and the next tap sends nothing.
 void tst_QNPersonalCenterViewController::signInWhoseAnswerIsLostIsSentOnce()
 {
     m_env->signInDemo();
@@ -585,16 +621,77 @@ void tst_QNPersonalCenterViewController::signInWhoseAnswerIsLostIsSentOnce()
     m_env->server().closeAfterTaking(role, "/sign");
 
     controlCell()->signButton()->click();
-    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Failure, QStringLiteral("签到失败，请稍后重试"), 2.0));
+    QTRY_COMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Success, QStringLiteral("今天已签到"), 2.0));
     QTRY_VERIFY(!requestPathsUnderWay(points).contains(QStringLiteral("/sign")));
     QCOMPARE(m_env->server().requests(role, "/sign").size(), 1);
 
     m_env->server().forgetClosing();
+    m_hud.dismiss();
     m_hud.clear();
     controlCell()->signButton()->click();
-    QTRY_COMPARE(m_hud.calls(),
-                 shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0));
-    QCOMPARE(m_env->server().requests(role, "/sign").size(), 2);
+    QCOMPARE(m_hud.calls(), shown(QNRecordingStatusHUD::Failure, QStringLiteral("亲，今天您已经签过到了哦！"), 2.0));
+    QVERIFY(m_env->environment().flush());
+    QCOMPARE(m_env->server().requests(role, "/sign").size(), 1);
+}
+
+void tst_QNPersonalCenterViewController::signInInDoubtShowsWhatThePointsServerHolds_data()
+{
+    QTest::addColumn<QString>("doubt");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("signRequests");
+    QTest::newRow("the answer lost on a broken link") << "lost" << QStringLiteral("今天已签到") << 1;
+    QTest::newRow("refused: signed on another device")
+        << "elsewhere" << QStringLiteral("亲，今天您已经签过到了哦！") << 2;
+}
+
+// A sign-in the points server may have taken (its answer lost), or refused because
+// today's is done already: the row reads the server's books and shows "已签到" with the
+// points the server gave, as painted; nothing says that it failed, and a further tap
+// asks nothing.
+void tst_QNPersonalCenterViewController::signInInDoubtShowsWhatThePointsServerHolds()
+{
+    QFETCH(QString, doubt);
+    QFETCH(QString, message);
+    QFETCH(int, signRequests);
+    m_env->signInDemo();
+    showPersonalCentre();
+    const PaintedStatusHUD painted(m_window, &m_hud);
+    const QString role = QStringLiteral("points");
+    if (doubt == QLatin1String("lost")) {
+        m_env->server().closeAfterTaking(role, "/sign");
+    } else {
+        // Another device of the same account signs in; this one hears nothing of it.
+        bool answered = false;
+        QNSessionManager::sharedJIFENSessionManager()
+            .dataTaskWithMethod("GET", QNRequestEffect::Changes, QStringLiteral("sign"),
+                                {{QStringLiteral("busid"), 1},
+                                 {QStringLiteral("sid"), QNAuthManagementEngine::sharedEngine().sid()}},
+                                true, [&answered](const HTTPURLResponse &, const QJsonValue &, const Error &) {
+                                    answered = true;
+                                })
+            ->resume();
+        QTRY_VERIFY(answered);
+    }
+    QVERIFY(paintsAs(controlCell()->signLabel(), QStringLiteral("签到")));
+    QVERIFY(paintsAs(controlCell()->scoreLabel(), QStringLiteral("现在积分:120")));
+    ProgressHUD::clearLog();
+
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), message);
+    QTRY_VERIFY(paintsAs(controlCell()->signLabel(), QStringLiteral("已签到")));
+    QTRY_VERIFY(paintsAs(controlCell()->scoreLabel(), QStringLiteral("现在积分:125")));
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    Screenshot::save(m_window, QStringLiteral("personal_centre_sign_in_doubt_") + doubt);
+    QVERIFY2(!hudSaidFailed(), "a sign-in the server holds was told as failed");
+    QCOMPARE(m_env->server().requests(role, "/sign").size(), signRequests);
+
+    m_env->server().forgetClosing();
+    ProgressHUD::dismiss();
+    controlCell()->signButton()->click();
+    QCOMPARE(ProgressHUD::currentStatus(), QStringLiteral("亲，今天您已经签过到了哦！"));
+    QVERIFY(m_env->environment().flush());
+    QCOMPARE(m_env->server().requests(role, "/sign").size(), signRequests);
+    QVERIFY(paintsAs(controlCell()->signLabel(), QStringLiteral("已签到")));
 }
 
 // "签到" on a slow link, then the user logs out and signs in as someone else before
@@ -710,6 +807,10 @@ void tst_QNPersonalCenterViewController::doubleClickOnSignKeepsItsSuccess()
     showPersonalCentre();
     const PaintedStatusHUD painted(m_window, &m_hud);
     ProgressHUD::clearLog();
+    // The HUD's dismissal goes by the test's clock; and no shield holds the second
+    // click, which reaches "签到" itself.
+    RepeatingTimer::setManualClock(true);
+    PointerShield::setHoldMilliseconds(0);
     const QString signedIn = QStringLiteral("签到成功");
     const QString alreadySigned = QStringLiteral("亲，今天您已经签过到了哦！");
     Button *sign = controlCell()->signButton();
@@ -738,13 +839,48 @@ void tst_QNPersonalCenterViewController::doubleClickOnSignKeepsItsSuccess()
     QCOMPARE(controlCell()->scoreLabel()->text(), QStringLiteral("现在积分:125"));
 
     // The success goes by its own timed dismissal.
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHUD::isVisible(), 20000);
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(1999));
+    QVERIFY(ProgressHUD::isVisible());
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(1));
+    QVERIFY(!ProgressHUD::isVisible());
     QTest::mouseClick(display, Qt::LeftButton, {}, point);
     QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Failure);
     QCOMPARE(ProgressHUD::currentStatus(), alreadySigned);
     QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
     QVERIFY(m_env->environment().flush());
     QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+}
+
+// A double click on "签到" on a link that breaks after the server did the work, for
+// the sign-in and for the profile read that would tell whether it stands: the answer
+// to the first click says that the outcome is unknown, and the second click of the
+// same double click asks nothing more.
+void tst_QNPersonalCenterViewController::doubleClickOnSignOverABrokenLinkAsksOnce()
+{
+    m_env->signInDemo();
+    showPersonalCentre();
+    const PaintedStatusHUD painted(m_window, &m_hud);
+    ProgressHUD::clearLog();
+    // However long the machine takes between the clicks, they are one double click.
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
+    m_env->server().closeAfterTaking(QStringLiteral("points"), "/sign");
+    m_env->server().closeAfterTaking(QStringLiteral("main"), "/profile");
+    const QString unknown = QStringLiteral("签到结果未知，请稍后查看积分");
+    Button *sign = controlCell()->signButton();
+    QWindow *display = m_window->windowHandle();
+    const QPoint point = sign->mapTo(m_window, sign->rect().center());
+
+    SplitDoubleClick::firstClick(display, point);
+    QTRY_COMPARE(ProgressHUD::currentStatus(), unknown);
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    SplitDoubleClick::secondClick(display, point);
+    QVERIFY(m_env->environment().flush());
+    QCoreApplication::processEvents();
+    Screenshot::save(m_window, QStringLiteral("personal_centre_sign_double_clicked_on_a_broken_link"));
+    QCOMPARE(m_env->server().requests(QStringLiteral("points"), "/sign").size(), 1);
+    QCOMPARE(ProgressHUD::currentStatus(), unknown);
+    QCOMPARE(ProgressHUD::log().size(), 1);
+    QVERIFY2(!hudSaidFailed(), "a sign-in that may stand was told as failed");
 }
 
 void tst_QNPersonalCenterViewController::startSignIn(const QString &road, const QString &name,
@@ -1164,7 +1300,8 @@ void tst_QNPersonalCenterViewController::avatarUpload_data()
     QTest::newRow("accepted") << "accepted";
     QTest::newRow("accepted without url") << "no url";
     QTest::newRow("refused") << "refused";
-    QTest::newRow("transport failure") << "reset";
+    // Sent, and the link broke before the answer: the server may have the picture.
+    QTest::newRow("link broken after it went out") << "reset";
 }
 
 void tst_QNPersonalCenterViewController::avatarUpload()
@@ -1198,7 +1335,9 @@ void tst_QNPersonalCenterViewController::avatarUpload()
 
     const bool accepted = mode == QLatin1String("accepted");
     const QList<Call> result = accepted ? shown(QNRecordingStatusHUD::Success, QStringLiteral("上传成功"), 2.0)
-                                        : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+                               : mode == QLatin1String("reset")
+                                   ? shown(QNRecordingStatusHUD::Info, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0)
+                                   : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
     QTRY_COMPARE(m_hud.calls().mid(1), result);
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
     const QString stored = UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kUserAvatarURLStringInfoKey));

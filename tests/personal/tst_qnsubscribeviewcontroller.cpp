@@ -470,10 +470,12 @@ void tst_QNSubscribeViewController::subscribe_data()
                              << QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("订阅失败")},
                                             {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}
                              << before;
-    QTest::newRow("connection closed") << true << QByteArray("/subs/addMy") << true
-                                       << QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("订阅失败")},
-                                                      {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}
-                                       << before;
+    // Sent, and the link broke before the answer: the server may hold it.
+    QTest::newRow("link broken after it went out")
+        << true << QByteArray("/subs/addMy") << true
+        << QList<Call>{{QNRecordingStatusHUD::Info, QStringLiteral("订阅结果未知，请稍后查看")},
+                       {QNRecordingStatusHUD::DismissWithDelay, QString(), 3.0}}
+        << before;
     QTest::newRow("not logged in") << false << QByteArray() << false
                                    << QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("请您先登录，再进行订阅哦")},
                                                   {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}
@@ -553,7 +555,7 @@ void tst_QNSubscribeViewController::deleteTag_data()
 
     QTest::newRow("accepted") << QString();
     QTest::newRow("refused") << QStringLiteral("refused");
-    QTest::newRow("connection closed") << QStringLiteral("closed");
+    QTest::newRow("link broken after it went out") << QStringLiteral("closed");
 }
 
 void tst_QNSubscribeViewController::deleteTag()
@@ -591,9 +593,15 @@ void tst_QNSubscribeViewController::deleteTag()
         QVERIFY(hud().isEmpty());
         return;
     }
-    // The tag comes back in its place, still deletable, and the user is told.
-    QTRY_COMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("删除失败")},
-                                     {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}));
+    // The tag comes back in its place, still deletable, and the user is told: that it
+    // failed, or (the answer lost) that it may be deleted.
+    if (failure == QLatin1String("closed")) {
+        QTRY_COMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Info, QStringLiteral("删除结果未知，请稍后查看")},
+                                         {QNRecordingStatusHUD::DismissWithDelay, QString(), 3.0}}));
+    } else {
+        QTRY_COMPARE(hud(), (QList<Call>{{QNRecordingStatusHUD::Failure, QStringLiteral("删除失败")},
+                                         {QNRecordingStatusHUD::DismissWithDelay, QString(), 1.0}}));
+    }
     QCOMPARE(titles(m_screen->subscriptionView()),
              (QStringList{QStringLiteral("白酒"), QStringLiteral("芯片"), QStringLiteral("券商")}));
     QNDynamicButton *back = m_screen->subscriptionView()->buttonArray().at(1);

@@ -19,6 +19,11 @@ QList<AccountScreenFixture::Call> AccountScreenFixture::errorShown(const QString
     return {{QNRecordingStatusHUD::Failure, text, 0.0}, {QNRecordingStatusHUD::DismissWithDelay, QString(), delay}};
 }
 
+QList<AccountScreenFixture::Call> AccountScreenFixture::noteShown(const QString &text, double delay)
+{
+    return {{QNRecordingStatusHUD::Info, text, 0.0}, {QNRecordingStatusHUD::DismissWithDelay, QString(), delay}};
+}
+
 ScriptedReply AccountScreenFixture::connectionReset()
 {
     ScriptedReply reply;

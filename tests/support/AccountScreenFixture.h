@@ -23,6 +23,9 @@ public:
 
     // What the user sees of an error: the text, dismissed after `delay` seconds.
     static QList<Call> errorShown(const QString &text, double delay = 2.0);
+    // What the user sees of a note (an outcome that cannot be known): the text, dismissed
+    // after `delay` seconds.
+    static QList<Call> noteShown(const QString &text, double delay = 3.0);
     // A connection closed without an answer.
     static ScriptedReply connectionReset();
     static void tap(QAbstractButton *button);

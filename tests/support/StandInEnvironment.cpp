@@ -51,7 +51,7 @@ bool StandInEnvironment::flush(int delayMs)
     }
     auto done = std::make_shared<bool>(false);
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("flush"), {}, [done](const HTTPURLResponse &, const QJsonValue &, const Error &) { *done = true; });
+        "GET", QNRequestEffect::Reads, QStringLiteral("flush"), {}, [done](const HTTPURLResponse &, const QJsonValue &, const Error &) { *done = true; });
     task->resume();
     return QTest::qWaitFor([done] { return *done; }, 20000);
 }
@@ -66,7 +66,7 @@ bool StandInEnvironment::settleAccountClient(int timeoutMs)
 {
     bool done = false;
     QNSessionManager::sharedIDSessionManager()
-        .dataTaskWithMethod("GET", QStringLiteral("barrier"), {},
+        .dataTaskWithMethod("GET", QNRequestEffect::Reads, QStringLiteral("barrier"), {},
                             [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; })
         ->resume();
     return QTest::qWaitFor([&done] { return done; }, timeoutMs);

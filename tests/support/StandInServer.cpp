@@ -237,6 +237,7 @@ void StandInServer::onNewConnection(const QString &role, QTcpServer *server)
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         m_buffers.insert(socket, {});
         m_roles.insert(socket, role);
+        m_connections.insert(socket, ++m_nextConnection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, role] {
             const int delay = m_arrivalDelays.value(role);
             if (delay <= 0) {
@@ -251,6 +252,7 @@ void StandInServer::onNewConnection(const QString &role, QTcpServer *server)
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
             m_roles.remove(socket);
+            m_connections.remove(socket);
             socket->deleteLater();
         });
     }
@@ -268,6 +270,7 @@ void StandInServer::onReadyRead(QTcpSocket *socket)
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
         RecordedRequest request;
         request.role = m_roles.value(socket);
+        request.connection = m_connections.value(socket);
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         request.method = requestLine.value(0);
         request.target = requestLine.value(1);

@@ -26,6 +26,7 @@ struct RecordedRequest {
     QByteArray query;  // raw query (after "?"), still percent-encoded
     HeaderList headers;
     QByteArray body;
+    quint64 connection = 0; // the connection it came on: the server numbers those it takes from 1
 
     QByteArray header(const QByteArray &name) const; // case-insensitive, first match
     bool hasHeader(const QByteArray &name) const;
@@ -136,6 +137,8 @@ private:
     QHash<QString, int> m_arrivalDelays;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QTcpSocket *, QString> m_roles;
+    QHash<QTcpSocket *, quint64> m_connections;
+    quint64 m_nextConnection = 0;
     QList<RecordedRequest> m_requests;
     QSet<QPair<QString, QByteArray>> m_held;
     QSet<QPair<QString, QByteArray>> m_closing;

@@ -106,8 +106,7 @@ void QNPendingLogout::send(const QString &sid, bool withCookies)
     // store's cookies of the moment go along as a header of their own.
     const QByteArray cookies =
         withCookies ? qn::storedCookieHeader(QUrl(client.baseAddress() + QLatin1Char('/') + path)) : QByteArray();
-    DataTask *task = client.dataTaskWithoutCookies("GET", path, parameters, cookies, completion);
-    task->setSentOnce(true);
+    DataTask *task = client.dataTaskWithoutCookies("GET", QNRequestEffect::Changes, path, parameters, cookies, completion);
     sending().insert(sid, task);
     task->resume();
 }

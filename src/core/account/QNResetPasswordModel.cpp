@@ -33,7 +33,7 @@ void QNResetPasswordModel::captchaValidation(const QString &phone, const QString
         {QStringLiteral("token"), token},
     };
     DataTask *task = QNSessionManager::sharedIDSessionManager().dataTaskWithMethod(
-        kGet, QStringLiteral("user/resetpasswordbyios"), parameters,
+        kGet, QNRequestEffect::Changes, QStringLiteral("user/resetpasswordbyios"), parameters,
         [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
             if (!envelope.isSuccess() || error) {
@@ -51,7 +51,6 @@ void QNResetPasswordModel::captchaValidation(const QString &phone, const QString
             if (success)
                 success(newToken, newKey);
         });
-    task->setSentOnce(true);
     task->resume();
 }
 
@@ -69,7 +68,7 @@ void QNResetPasswordModel::resetNewPassword(const QString &password, const QStri
         {QStringLiteral("token"), token},
     };
     DataTask *task = QNSessionManager::sharedIDSessionManager().dataTaskWithMethod(
-        kGet, QStringLiteral("user/resetpassword"), parameters,
+        kGet, QNRequestEffect::Changes, QStringLiteral("user/resetpassword"), parameters,
         [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (error) {
                 fail(failure, error);
@@ -78,6 +77,5 @@ void QNResetPasswordModel::resetNewPassword(const QString &password, const QStri
             if (success)
                 success(object);
         });
-    task->setSentOnce(true);
     task->resume();
 }

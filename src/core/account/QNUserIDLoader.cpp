@@ -40,16 +40,6 @@ void showHUDError(const QString &message)
     hud.dismissWithDelay(kHUDDismissDelay);
 }
 
-// The request went out and its answer did not come in time, or the link broke before
-// it: the server may well have created the account (a slow SMS gateway behind it),
-// and a second try with the same token is refused ("token无效"). Saying "注册失败"
-// then would send the user round in circles; signing in may just work.
-bool registrationOutcomeUnknown(const Error &error)
-{
-    return error.domain == QLatin1String(kURLErrorDomain)
-           && (error.code == URLErrorTimedOut || error.code == URLErrorNetworkConnectionLost);
-}
-
 // The registration's HUD text for a refusal code.
 QString registrationRefusalText(const QNReplyEnvelope &envelope)
 {
@@ -117,10 +107,8 @@ QVariantMap QNUserIDLoader::preparedParameters()
 void QNUserIDLoader::send(const QNSignInAttempt *attempt, QNSessionManager &client, const QString &path,
                           const QVariantMap &parameters, QNRequestEffect effect, Completion completion)
 {
-    const bool once = effect == QNRequestEffect::Changes;
     if (!attempt) {
-        DataTask *task = client.dataTaskWithMethod(kGet, path, parameters, std::move(completion));
-        task->setSentOnce(once);
+        DataTask *task = client.dataTaskWithMethod(kGet, effect, path, parameters, std::move(completion));
         task->resume();
         return;
     }
@@ -131,14 +119,13 @@ void QNUserIDLoader::send(const QNSignInAttempt *attempt, QNSessionManager &clie
     // them there.
     const QUrl url(client.baseAddress() + QLatin1Char('/') + path);
     DataTask *task = client.dataTaskWithoutCookies(
-        kGet, path, parameters, qn::storedCookieHeader(url),
+        kGet, effect, path, parameters, qn::storedCookieHeader(url),
         attempt->whileCurrent([attempt = *attempt, completion = std::move(completion)](
                                   const HTTPURLResponse &response, const QJsonValue &object, const Error &error) {
             qn::storeReplyCookies(response);
             attempt.handedSession(sessionIdFromResponse(response));
             completion(response, object, error);
         }));
-    task->setSentOnce(once);
     attempt->attach(task);
     task->resume();
 }
@@ -213,7 +200,7 @@ QNUserIDLoader::Completion QNUserIDLoader::userInfoCompletion(UserInfoSuccess su
 DataTask *QNUserIDLoader::achieveUserInformation(UserInfoSuccess success, Failure failure)
 {
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        kGet, QStringLiteral("profile"), {}, userInfoCompletion(std::move(success), std::move(failure)));
+        kGet, QNRequestEffect::Reads, QStringLiteral("profile"), {}, userInfoCompletion(std::move(success), std::move(failure)));
     task->resume();
     return task;
 }
@@ -271,11 +258,16 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
 
     QNStatusHUD::shared().showWithStatus(registrationStatus());
     DataTask *task = client.dataTaskWithRequest(
-        request, [success, faliure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
+        request, QNRequestEffect::Changes,
+        [success, faliure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (error) {
-                if (registrationOutcomeUnknown(error)) {
+                // The server may well have created the account (a slow SMS gateway
+                // behind it), and a second try with the same token is refused
+                // ("token无效"): "注册失败" would send the user round in circles, while
+                // signing in may just work.
+                if (isOutcomeUnknown(error)) {
                     QNStatusHUD &hud = QNStatusHUD::shared();
-                    hud.showErrorWithStatus(text("注册结果未知，请尝试直接登录"));
+                    hud.showInfoWithStatus(text("注册结果未知，请尝试直接登录"));
                     hud.dismissWithDelay(kUnknownOutcomeDismissDelay);
                 } else {
                     showHUDError(text("注册失败"));
@@ -295,7 +287,6 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
             if (success)
                 success();
         });
-    task->setSentOnce(true);
     task->resume();
 }
 
@@ -317,7 +308,7 @@ void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find
             if (!find.isNull())
                 parameters.insert(QStringLiteral("find"), find);
             DataTask *task = QNSessionManager::sharedIDSessionManager().dataTaskWithMethod(
-                kGet, QStringLiteral("user/getmobilecode"), parameters,
+                kGet, QNRequestEffect::Changes, QStringLiteral("user/getmobilecode"), parameters,
                 [token, publicKey, success, failure](const HTTPURLResponse &, const QJsonValue &object,
                                                      const Error &error) {
                     if (error) {
@@ -334,7 +325,6 @@ void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find
                     if (success)
                         success(token, publicKey);
                 });
-            task->setSentOnce(true);
             task->resume();
         },
         [failure](const Error &error) {

@@ -1,5 +1,7 @@
 #pragma once
 
-// Whether a request changes what its server holds (a post, a sign-in, a setting):
-// such a one is sent once (DataTask::setSentOnce), a read as the network stack likes.
-enum class QNRequestEffect { Reads, Changes };
+#include "platform/net/RequestEffect.h"
+
+// Whether a request reads or changes what its server holds (RequestEffect), as the
+// shared clients' callers say it.
+using QNRequestEffect = RequestEffect;

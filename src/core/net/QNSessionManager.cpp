@@ -62,40 +62,43 @@ QNSessionManager &QNSessionManager::sharedStatisticsSessionManager()
     return shared(QStringLiteral("statistics"), false);
 }
 
-DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, const QString &apiPath,
-                                               const QVariantMap &parameters, DataTaskCompletion completionHandler)
-{
-    return dataTaskWithMethod(method, apiPath, parameters, false, std::move(completionHandler));
-}
-
-DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, const QString &apiPath,
-                                               const QVariantMap &parameters, bool needAuthentication,
+DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, QNRequestEffect effect,
+                                               const QString &apiPath, const QVariantMap &parameters,
                                                DataTaskCompletion completionHandler)
 {
-    const QString sid = needAuthentication ? QNAuthManagementEngine::sharedEngine().sid() : QString();
-    return dataTask(method, apiPath, parameters, sid, true, QByteArray(), m_objectDecoder,
-                    std::move(completionHandler));
+    return dataTaskWithMethod(method, effect, apiPath, parameters, false, std::move(completionHandler));
 }
 
-DataTask *QNSessionManager::dataTaskTakingAnyReply(const QByteArray &method, const QString &apiPath,
-                                                   const QVariantMap &parameters, bool needAuthentication,
-                                                   DataTaskCompletion completionHandler)
+DataTask *QNSessionManager::dataTaskWithMethod(const QByteArray &method, QNRequestEffect effect,
+                                               const QString &apiPath, const QVariantMap &parameters,
+                                               bool needAuthentication, DataTaskCompletion completionHandler)
 {
     const QString sid = needAuthentication ? QNAuthManagementEngine::sharedEngine().sid() : QString();
-    return dataTask(method, apiPath, parameters, sid, true, QByteArray(), m_anyReplyDecoder,
+    return dataTask(method, effect, apiPath, parameters, sid, true, QByteArray(), m_objectDecoder,
                     std::move(completionHandler));
 }
 
-DataTask *QNSessionManager::dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath,
-                                                   const QVariantMap &parameters, const QByteArray &cookieHeader,
+DataTask *QNSessionManager::dataTaskTakingAnyReply(const QByteArray &method, QNRequestEffect effect,
+                                                   const QString &apiPath, const QVariantMap &parameters,
+                                                   bool needAuthentication, DataTaskCompletion completionHandler)
+{
+    const QString sid = needAuthentication ? QNAuthManagementEngine::sharedEngine().sid() : QString();
+    return dataTask(method, effect, apiPath, parameters, sid, true, QByteArray(), m_anyReplyDecoder,
+                    std::move(completionHandler));
+}
+
+DataTask *QNSessionManager::dataTaskWithoutCookies(const QByteArray &method, QNRequestEffect effect,
+                                                   const QString &apiPath, const QVariantMap &parameters,
+                                                   const QByteArray &cookieHeader,
                                                    DataTaskCompletion completionHandler)
 {
-    return dataTask(method, apiPath, parameters, QString(), false, cookieHeader, m_objectDecoder,
+    return dataTask(method, effect, apiPath, parameters, QString(), false, cookieHeader, m_objectDecoder,
                     std::move(completionHandler));
 }
 
-DataTask *QNSessionManager::dataTask(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
-                                     const QString &sid, bool handlesCookies, const QByteArray &cookieHeader,
+DataTask *QNSessionManager::dataTask(const QByteArray &method, QNRequestEffect effect, const QString &apiPath,
+                                     const QVariantMap &parameters, const QString &sid, bool handlesCookies,
+                                     const QByteArray &cookieHeader,
                                      std::shared_ptr<QNJSONResponseSerializer> decoder,
                                      DataTaskCompletion completionHandler)
 {
@@ -110,5 +113,5 @@ DataTask *QNSessionManager::dataTask(const QByteArray &method, const QString &ap
                 request.setValue(cookieHeader, "Cookie");
             return request;
         },
-        std::move(decoder), std::move(completionHandler));
+        effect, std::move(decoder), std::move(completionHandler));
 }

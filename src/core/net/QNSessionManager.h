@@ -36,32 +36,37 @@ public:
     QString baseAddress() const { return m_baseAddress; }
     QNRequestSerializer *qnRequestSerializer() const { return m_serializer.get(); }
 
-    // A data task, not started: the caller resumes it.
-    DataTask *dataTaskWithMethod(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
+    // A data task, not started: the caller resumes it. `effect` says whether the request
+    // changes what the server holds; such a one goes out once (see DataTask).
+    DataTask *dataTaskWithMethod(const QByteArray &method, QNRequestEffect effect, const QString &apiPath,
+                                 const QVariantMap &parameters, DataTaskCompletion completionHandler);
+    DataTask *dataTaskWithMethod(const QByteArray &method, QNRequestEffect effect, const QString &apiPath,
+                                 const QVariantMap &parameters, bool needAuthentication,
                                  DataTaskCompletion completionHandler);
-    DataTask *dataTaskWithMethod(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
-                                 bool needAuthentication, DataTaskCompletion completionHandler);
     // As dataTaskWithMethod, for a reply that need not be a JSON object: a 2xx reply
     // without "{" comes as its text, an empty one as no object, neither with an error.
-    DataTask *dataTaskTakingAnyReply(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
-                                     bool needAuthentication, DataTaskCompletion completionHandler);
+    DataTask *dataTaskTakingAnyReply(const QByteArray &method, QNRequestEffect effect, const QString &apiPath,
+                                     const QVariantMap &parameters, bool needAuthentication,
+                                     DataTaskCompletion completionHandler);
     // As dataTaskWithMethod without authentication, for a request about a session
     // other than the one the cookie store may hold by the time the answer comes: it
     // carries no cookie of the store (whose session cookie may be a newer session's)
     // and keeps none its reply sets (a server that clears its session cookie as it
     // ends a session would clear the newer one). `cookieHeader`, when not empty, goes
     // along as the request's "Cookie" header, as given.
-    DataTask *dataTaskWithoutCookies(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
-                                     const QByteArray &cookieHeader, DataTaskCompletion completionHandler);
+    DataTask *dataTaskWithoutCookies(const QByteArray &method, QNRequestEffect effect, const QString &apiPath,
+                                     const QVariantMap &parameters, const QByteArray &cookieHeader,
+                                     DataTaskCompletion completionHandler);
 
 private:
     static QNSessionManager &shared(const QString &role, bool decorate);
     // Every data task of the client: `sid` (may be empty) authenticates the request;
     // without `handlesCookies` the cookie store stays out of it and `cookieHeader`
     // (may be empty) is its "Cookie" header.
-    DataTask *dataTask(const QByteArray &method, const QString &apiPath, const QVariantMap &parameters,
-                       const QString &sid, bool handlesCookies, const QByteArray &cookieHeader,
-                       std::shared_ptr<QNJSONResponseSerializer> decoder, DataTaskCompletion completionHandler);
+    DataTask *dataTask(const QByteArray &method, QNRequestEffect effect, const QString &apiPath,
+                       const QVariantMap &parameters, const QString &sid, bool handlesCookies,
+                       const QByteArray &cookieHeader, std::shared_ptr<QNJSONResponseSerializer> decoder,
+                       DataTaskCompletion completionHandler);
     QString m_role;
     QString m_baseAddress;
     std::shared_ptr<QNRequestSerializer> m_serializer;

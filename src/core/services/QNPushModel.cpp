@@ -128,7 +128,7 @@ void QNPushModel::refreshAuthorFilterWithCompletionHandler(CompletionHandler com
     const LatestRequest::Ticket ticket = m_tagsRead.begin();
     // The server knows the user by the session cookie: no parameters of our own.
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("idevice/gettags"), QVariantMap(),
+        "GET", QNRequestEffect::Reads, QStringLiteral("idevice/gettags"), QVariantMap(),
         m_tagsRead.answer(ticket, [this](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             const QList<CompletionHandler> handlers = std::exchange(m_tagsReadHandlers, {});
             const QNReplyEnvelope envelope = QNReplyEnvelope::fromObject(object);
@@ -196,10 +196,11 @@ DataTask *QNPushModel::sendRegistration(const QVariantMap &parameters, bool hand
     };
     QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
     const QString path = QStringLiteral("idevice/register");
-    DataTask *task = handlesCookies ? client.dataTaskWithMethod("POST", path, parameters, std::move(completion))
-                                    : client.dataTaskWithoutCookies("POST", path, parameters, QByteArray(),
-                                                                    std::move(completion));
-    task->setSentOnce(true);
+    const QNRequestEffect effect = QNRequestEffect::Changes;
+    DataTask *task = handlesCookies
+                         ? client.dataTaskWithMethod("POST", effect, path, parameters, std::move(completion))
+                         : client.dataTaskWithoutCookies("POST", effect, path, parameters, QByteArray(),
+                                                         std::move(completion));
     task->resume();
     return task;
 }

@@ -7,6 +7,10 @@ constexpr qsizetype kMaximumCalls = 256;
 
 void QNRecordingStatusHUD::record(const Call &call)
 {
+    if (call.kind == Dismiss)
+        m_shown = 0;
+    else if (call.kind != DismissWithDelay)
+        m_shown = ++m_lastShown;
     if (m_calls.size() >= kMaximumCalls)
         m_calls.removeFirst();
     m_calls.append(call);
@@ -27,6 +31,11 @@ void QNRecordingStatusHUD::showErrorWithStatus(const QString &text)
     record({Failure, text, 0.0});
 }
 
+void QNRecordingStatusHUD::showInfoWithStatus(const QString &text)
+{
+    record({Info, text, 0.0});
+}
+
 void QNRecordingStatusHUD::dismissWithDelay(double seconds)
 {
     record({DismissWithDelay, QString(), seconds});
@@ -35,23 +44,6 @@ void QNRecordingStatusHUD::dismissWithDelay(double seconds)
 void QNRecordingStatusHUD::dismiss()
 {
     record({Dismiss, QString(), 0.0});
-}
-
-bool QNRecordingStatusHUD::isShowingSuccess(const QString &text) const
-{
-    for (auto call = m_calls.crbegin(); call != m_calls.crend(); ++call) {
-        switch (call->kind) {
-        case DismissWithDelay:
-            continue;
-        case Success:
-            return call->text == text;
-        case Show:
-        case Failure:
-        case Dismiss:
-            return false;
-        }
-    }
-    return false;
 }
 
 QNRecordingStatusHUD &QNRecordingStatusHUD::processRecorder()

@@ -11,7 +11,7 @@
 class QNRecordingStatusHUD : public QNStatusHUD
 {
 public:
-    enum Kind { Show, Success, Failure, DismissWithDelay, Dismiss };
+    enum Kind { Show, Success, Failure, DismissWithDelay, Dismiss, Info };
     struct Call {
         Kind kind = Show;
         QString text;        // empty for the dismissals
@@ -25,14 +25,19 @@ public:
     void showWithStatus(const QString &text) override;
     void showSuccessWithStatus(const QString &text) override;
     void showErrorWithStatus(const QString &text) override;
+    void showInfoWithStatus(const QString &text) override;
     void dismissWithDelay(double seconds) override;
     void dismiss() override;
     // The recorder runs no clock, so a timed dismissal never comes due in it: a message
     // shows until dismiss(), the next message or clear().
-    bool isShowingSuccess(const QString &text) const override;
+    quint64 shownMessage() const override { return m_shown; }
 
     QList<Call> calls() const { return m_calls; }
-    void clear() { m_calls.clear(); }
+    void clear()
+    {
+        m_calls.clear();
+        m_shown = 0;
+    }
 
     // The recorder QNStatusHUD::shared() falls back to.
     static QNRecordingStatusHUD &processRecorder();
@@ -40,4 +45,6 @@ public:
 private:
     void record(const Call &call);
     QList<Call> m_calls;
+    quint64 m_shown = 0;
+    quint64 m_lastShown = 0;
 };

@@ -91,14 +91,13 @@ void QNStatisticsModel::reportActionWithParameters(const QVariantMap &parameters
     Q_UNUSED(success);
     QPointer<QNStatisticsModel> self(this);
     DataTask *task = QNSessionManager::sharedStatisticsSessionManager().dataTaskTakingAnyReply(
-        "GET", QStringLiteral("appsta.js"), parameters, false,
+        "GET", QNRequestEffect::Changes, QStringLiteral("appsta.js"), parameters, false,
         [self, failure](const HTTPURLResponse &, const QJsonValue &, const Error &error) {
             // What the server answers means nothing to us; only a failed request is passed on.
             if (self && error && failure)
                 failure(*self, error);
         });
     // The server counts every event it takes: one sent again would be counted twice.
-    task->setSentOnce(true);
     task->resume();
 }
 

@@ -16,9 +16,9 @@ QNStatusHUD::~QNStatusHUD()
         current() = nullptr;
 }
 
-bool QNStatusHUD::isShowingSuccess(const QString &) const
+quint64 QNStatusHUD::shownMessage() const
 {
-    return false;
+    return 0;
 }
 
 QNStatusHUD &QNStatusHUD::shared()

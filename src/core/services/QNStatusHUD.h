@@ -14,11 +14,16 @@ public:
     virtual void showWithStatus(const QString &text) = 0;
     virtual void showSuccessWithStatus(const QString &text) = 0;
     virtual void showErrorWithStatus(const QString &text) = 0;
+    // A note that is neither a success nor a failure: an outcome the application
+    // cannot know (a change whose answer was lost), with what the user may do.
+    virtual void showInfoWithStatus(const QString &text) = 0;
     virtual void dismissWithDelay(double seconds) = 0;
     virtual void dismiss() = 0;
-    // Whether the success message `text` is what the HUD shows now. A HUD that cannot
-    // tell answers no.
-    virtual bool isShowingSuccess(const QString &text) const;
+    // The message showing now, as a number of its own that no later message takes; 0
+    // while nothing shows, and from a HUD that cannot tell. A screen notes the number
+    // right after showing its message, to know later whether that one still shows,
+    // whatever its words.
+    virtual quint64 shownMessage() const;
 
     // The HUD in use: the one given to setShared(), else a process-wide recorder.
     static QNStatusHUD &shared();

@@ -224,7 +224,7 @@ void QNLiveMessageListModel::sendRequest(LatestRequest &holder, const QString &p
     const LatestRequest::Ticket ticket = holder.begin();
     const unsigned filterAsked = authorFilter();
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", path, parameters, needAuthentication,
+        "GET", QNRequestEffect::Reads, path, parameters, needAuthentication,
         holder.answer(ticket, [this, testCode, mergeRule, completion = std::move(completion),
                                filterAsked](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (error) {
@@ -354,7 +354,7 @@ void QNLiveMessageListModel::postMessage(const std::shared_ptr<QNLiveMessageItem
         parameters.insert(QStringLiteral("con"), message->content());
     QPointer<QNLiveMessageListModel> self(this);
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("index/ask"), parameters, true,
+        "GET", QNRequestEffect::Changes, QStringLiteral("index/ask"), parameters, true,
         [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (!self)
                 return;
@@ -377,6 +377,5 @@ void QNLiveMessageListModel::postMessage(const std::shared_ptr<QNLiveMessageItem
             if (success)
                 success(*self);
         });
-    task->setSentOnce(true);
     task->resume();
 }

@@ -50,7 +50,7 @@ void QNLiveMessageTimeAxisModel::loadOnSuccess(QNBaseListModel::Success success,
     const QVariantMap parameters{{QStringLiteral("type"), int(authorFilter())}, {QStringLiteral("from"), QStringLiteral("1")}};
     const LatestRequest::Ticket ticket = m_load.begin();
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("index/getTimeLine"), parameters,
+        "GET", QNRequestEffect::Reads, QStringLiteral("index/getTimeLine"), parameters,
         m_load.answer(ticket, [this, success = std::move(success), failure = std::move(failure)](
                                   const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (error) {

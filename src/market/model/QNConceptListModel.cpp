@@ -29,7 +29,7 @@ void QNConceptListModel::loadOnSuccess(Success success, Failure failure)
 {
     const LatestRequest::Ticket ticket = m_load.begin();
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("bk/get"), QVariantMap(),
+        "GET", QNRequestEffect::Reads, QStringLiteral("bk/get"), QVariantMap(),
         m_load.answer(ticket, [this, success, failure](const HTTPURLResponse &, const QJsonValue &object,
                                                        const Error &error) {
             if (error) {

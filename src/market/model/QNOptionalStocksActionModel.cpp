@@ -41,7 +41,7 @@ void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success 
                                  {QStringLiteral("sid"), engine.sid()}};
     QPointer<QNOptionalStocksActionModel> self(this);
     DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("mystock/add"), parameters, true,
+        "GET", QNRequestEffect::Changes, QStringLiteral("mystock/add"), parameters, true,
         [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             QNOptionalStocksListModel::noteWatchlistChangeAnswered();
             // Gone with its screen: whatever the callbacks would touch is gone too.
@@ -75,6 +75,5 @@ void QNOptionalStocksActionModel::addOptionalStock(const QString &code, Success 
             }
             failure(refused);
         });
-    task->setSentOnce(true);
     task->resume();
 }

@@ -20,7 +20,7 @@ void QNOptionalStocksIndexModel::loadOnSuccess(Success success, Failure failure)
     // Unlike the stock quotes, no "f": the server's default answer is the object form.
     const QVariantMap parameters{{QStringLiteral("l"), indexCodesParameter()}};
     DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("q.php"), parameters, true,
+        "GET", QNRequestEffect::Reads, QStringLiteral("q.php"), parameters, true,
         m_load.answer(ticket, [this, success, failure](const HTTPURLResponse &, const QJsonValue &object,
                                                        const Error &error) {
             if (error || !object.isObject()) {

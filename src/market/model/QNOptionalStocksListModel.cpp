@@ -121,7 +121,7 @@ void QNOptionalStocksListModel::sendChange(Operation operation, const QString &p
 {
     QPointer<QNOptionalStocksListModel> self(this);
     DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
-        "GET", path, parameters, true,
+        "GET", QNRequestEffect::Changes, path, parameters, true,
         [self, operation, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             // Whoever asked, whether or not it is still there to hear.
             noteWatchlistChangeAnswered();
@@ -135,7 +135,6 @@ void QNOptionalStocksListModel::sendChange(Operation operation, const QString &p
                 failure(*self, *refusal);
             }
         });
-    task->setSentOnce(true);
     task->resume();
 }
 
@@ -182,7 +181,7 @@ void QNOptionalStocksListModel::readOptionalStocks(LatestRequest::Ticket ticket,
             accepted(QNReplyEnvelope::fromObject(object).data);
     });
     DataTask *task = QNSessionManager::sharedMYSTOCKSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("mystock/get"), parameters, true, std::move(answered));
+        "GET", QNRequestEffect::Reads, QStringLiteral("mystock/get"), parameters, true, std::move(answered));
     m_read.attach(ticket, task);
     task->resume();
 }
@@ -331,7 +330,7 @@ DataTask *QNOptionalStocksListModel::judgeStockWhetherSuspended(const QString &c
     const QVariantMap parameters{{QStringLiteral("code"), qn::stockCodeByTrimmingExchangeName(code)}};
     // The server answers with a bare number, no JSON object.
     DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskTakingAnyReply(
-        "GET", QStringLiteral("esp.php"), parameters, true,
+        "GET", QNRequestEffect::Reads, QStringLiteral("esp.php"), parameters, true,
         [self, success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (!self)
                 return;

@@ -63,7 +63,7 @@ DataTask *QNStockQuotationsListModel::requestQuotation(const QVariantMap &parame
 {
     const LatestRequest::Ticket ticket = m_load.begin();
     DataTask *task = QNSessionManager::sharedHQSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("q.php"), parameters,
+        "GET", QNRequestEffect::Reads, QStringLiteral("q.php"), parameters,
         m_load.answer(ticket, [this, success, failure](const HTTPURLResponse &, const QJsonValue &object,
                                                        const Error &error) {
             if (error) {

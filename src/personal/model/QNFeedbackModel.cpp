@@ -5,7 +5,7 @@
 void QNFeedbackModel::loadFeedbackInfo(const QVariantMap &parameters, Success success, Failure failure)
 {
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("help/advise"), parameters,
+        "GET", QNRequestEffect::Changes, QStringLiteral("help/advise"), parameters,
         [success, failure](const HTTPURLResponse &, const QJsonValue &object, const Error &error) {
             if (error) {
                 if (failure)
@@ -15,6 +15,5 @@ void QNFeedbackModel::loadFeedbackInfo(const QVariantMap &parameters, Success su
             if (success)
                 success(object);
         });
-    task->setSentOnce(true);
     task->resume();
 }

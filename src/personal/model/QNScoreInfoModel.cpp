@@ -46,9 +46,8 @@ void QNScoreInfoModel::signInfoOnSuccess(Success success, Failure failure, Lates
     const LatestRequest::Ticket ticket = request ? request->begin() : 0;
     if (request)
         reply = request->answer(ticket, std::move(reply));
-    DataTask *task = QNSessionManager::sharedJIFENSessionManager().dataTaskWithMethod("GET", QStringLiteral("sign"),
-                                                                                     parameters, true, std::move(reply));
-    task->setSentOnce(true);
+    DataTask *task = QNSessionManager::sharedJIFENSessionManager().dataTaskWithMethod(
+        "GET", QNRequestEffect::Changes, QStringLiteral("sign"), parameters, true, std::move(reply));
     if (request)
         request->attach(ticket, task);
     task->resume();

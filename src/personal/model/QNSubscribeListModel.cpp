@@ -50,9 +50,8 @@ void QNSubscribeListModel::send(QNRequestEffect effect, const QString &path, QVa
                 reply(response, object, error);
         };
     }
-    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod("GET", path, parameters, true,
+    DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod("GET", effect, path, parameters, true,
                                                                                    std::move(completion));
-    task->setSentOnce(effect == QNRequestEffect::Changes);
     if (latest)
         latest->attach(ticket, task);
     task->resume();

@@ -62,8 +62,7 @@ void QNUploadAvatarModel::uploadAvatarInfo(const QImage &image, Success success,
         if (success)
             success(url);
     });
-    DataTask *task = client.uploadTaskWithRequest(request, parts, std::move(completion));
-    task->setSentOnce(true);
+    DataTask *task = client.uploadTaskWithRequest(request, QNRequestEffect::Changes, parts, std::move(completion));
     m_upload.attach(ticket, task);
     task->resume();
 }

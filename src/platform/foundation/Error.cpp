@@ -20,3 +20,13 @@ void Error::setUnderlyingError(const Error &e)
     else
         userInfo.insert(QString::fromLatin1(kUnderlyingErrorKey), QVariant::fromValue(e));
 }
+
+bool isOutcomeUnknown(const Error &error)
+{
+    // A caller's own error may carry the transfer's as its underlying one.
+    for (Error e = error; !e.isNull(); e = e.underlyingError()) {
+        if (e.domain == QLatin1String(kURLErrorDomain) && e.code == URLErrorOutcomeUnknown)
+            return true;
+    }
+    return false;
+}

@@ -42,4 +42,12 @@ enum URLErrorCode {
     URLErrorNotConnectedToInternet = -1009,
     URLErrorBadServerResponse = -1011,
     URLErrorCannotDecodeContentData = -1016,
+    // Not of that numbering, our own: a request sent once was written and no answer
+    // came back (the link broke, or its time ran out), so the server may have done
+    // the work, or not. Its underlying error says what happened to the link.
+    URLErrorOutcomeUnknown = -1990,
 };
+
+// Whether `error`, or an error it wraps, is a URLErrorOutcomeUnknown: what was asked
+// may have been done, so nothing must say that it failed, nor offer to ask again.
+bool isOutcomeUnknown(const Error &error);

@@ -106,6 +106,8 @@ struct DataTaskReply {
     HTTPURLResponse response; // url, status and headers; statusCode 0 when no HTTP reply arrived
     bool answered = false;    // an HTTP reply arrived (no transport failure, not aborted)
     bool badURL = false;      // the request had no valid address: nothing was sent
+    bool onceHead = false;    // a HEAD made as a change: refused, nothing was sent
+    bool outcomeUnknown = false; // sent once and written, and no answer came back
     bool timedOut = false;    // the task's timeout ended the transfer
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
@@ -208,21 +210,26 @@ public:
             deliver(dispatch.outbox, dispatch.task, std::move(result));
             return;
         }
+        // Qt sends a HEAD that must not be repeated only as a request of its own verb,
+        // and then waits for a body that never comes. Nor can a HEAD change anything.
+        if (dispatch.sentOnce && request.method == "HEAD") {
+            qWarning("SessionManager: a HEAD request is a read; made as a change it is not sent");
+            DataTaskReply result;
+            result.onceHead = true;
+            deliver(dispatch.outbox, dispatch.task, std::move(result));
+            return;
+        }
         if (!m_manager || m_jar != dispatch.jar) {
             dropManager();
             m_manager = makeManager(dispatch.jar);
             m_jar = dispatch.jar;
         }
-        // Requests sent once keep off the connections the others keep alive: one of
-        // those may be closing as the request goes, which would fail it unsent.
-        if (dispatch.sentOnce && !m_onceManager)
-            m_onceManager = makeManager(dispatch.jar);
 
         Transfer transfer;
         transfer.request.setUrl(request.url);
         // The stack says these itself for a GET that must not come from a cache, but
         // not for the custom request that a request sent once is made as.
-        if (dispatch.sentOnce && (request.method == "GET" || request.method == "HEAD")
+        if (dispatch.sentOnce && request.method == "GET"
             && request.valueForHTTPHeaderField("Cache-Control").isEmpty()) {
             transfer.request.setRawHeader("Cache-Control", "no-cache");
             transfer.request.setRawHeader("Pragma", "no-cache");
@@ -250,7 +257,22 @@ public:
         transfer.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         transfer.sentOnce = dispatch.sentOnce;
         if (transfer.sentOnce) {
-            // Nor does it leave its connection to the next one.
+            // A connection of its own: one kept alive by another request (sent once or
+            // not) may be closing as this one goes, which would fail it unsent, or leave
+            // its outcome unknown although it never arrived. Qt shares a connection among
+            // the requests of one stack to one address and verification name; over plain
+            // HTTP the name is used for nothing else, so a name of its own gives the
+            // request a connection of its own, which goes when it is done. The requests
+            // sent once share their stack, whose one thread sends them in the order they
+            // came (a usage event, then the next). Over HTTPS the name must be the host's:
+            // such a request gets a stack of its own instead.
+            if (request.url.scheme() == QLatin1String("http")) {
+                if (!m_onceManager)
+                    m_onceManager = makeManager(dispatch.jar);
+                transfer.request.setPeerVerifyName(QStringLiteral("velko-once-%1").arg(id));
+            } else {
+                transfer.ownManager = makeManager(dispatch.jar);
+            }
             transfer.request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
             transfer.request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         }
@@ -281,7 +303,10 @@ public:
             if (transfer.timer)
                 killTimer(transfer.timer);
         }
+        const QList<Transfer> dropped = m_transfers.values();
         m_transfers.clear();
+        for (const Transfer &transfer : dropped)
+            delete transfer.ownManager.data();
         delete m_manager.data();
         m_manager = nullptr;
         delete m_onceManager.data();
@@ -300,6 +325,8 @@ private:
         int redirectsLeft = 0;
         bool handlesCookies = true;
         bool sentOnce = false;
+        QPointer<QNetworkAccessManager> ownManager; // a request sent once over HTTPS: made for it, ended with it
+        bool written = false; // the stack has written the request (of this hop) to its connection
         int timer = 0; // 0 once it fired (and was killed)
         bool timedOut = false;
         QNetworkReply *reply = nullptr;
@@ -342,11 +369,18 @@ private:
         QNetworkRequest &request = transfer.request;
         const QByteArray &method = transfer.method;
         QNetworkReply *reply = nullptr;
+        transfer.written = false;
         if (transfer.sentOnce) {
             auto *body = new OnceBody(transfer.body);
             request.setHeader(QNetworkRequest::ContentLengthHeader, transfer.body.size());
-            reply = m_onceManager->sendCustomRequest(request, method, body);
+            QNetworkAccessManager *manager = transfer.ownManager ? transfer.ownManager.data() : m_onceManager.data();
+            reply = manager->sendCustomRequest(request, method, body);
             body->setParent(reply);
+            QObject::connect(reply, &QNetworkReply::requestSent, this, [this, id, reply] {
+                const auto it = m_transfers.find(id);
+                if (it != m_transfers.end() && it->reply == reply)
+                    it->written = true;
+            });
         } else if (method == "GET")
             reply = m_manager->get(request);
         else if (method == "POST")
@@ -399,6 +433,9 @@ private:
         result.timedOut = transfer.timedOut;
         result.answered = status.isValid() && !isTransportFailure(result.error)
                           && result.error != QNetworkReply::OperationCanceledError;
+        result.outcomeUnknown = transfer.sentOnce && !result.answered && mayHaveArrived(transfer, result);
+        if (transfer.ownManager)
+            transfer.ownManager->deleteLater();
         if (result.answered) {
             // The reply is decoded here, off the main thread: serializers are set up
             // before any request is sent and only read afterwards.
@@ -409,6 +446,39 @@ private:
                 result.object = transfer.serializer->responseObjectForResponse(result.response, data, &result.decodeError);
         }
         deliver(transfer.outbox, std::move(transfer.task), std::move(result));
+    }
+
+    // Whether a request sent once that got no answer may have reached its server. Qt
+    // says when a request's body has gone out (requestSent), but nothing of a request
+    // without one; a failure that only a connection which was up can give says it
+    // too: Qt fails a request sent once instead of sending it again (ContentReSend)
+    // only after it had written it, and a reply that broke off was a reply. A request
+    // without a body whose time ran out is taken as sent: its connection was up unless
+    // the server could not even be reached for the whole time, which the user would
+    // rather hear as "unknown" than as a failure of something that was done.
+    static bool mayHaveArrived(const Transfer &transfer, const DataTaskReply &result)
+    {
+        if (transfer.written)
+            return true;
+        if (result.timedOut)
+            return transfer.body.isEmpty();
+        switch (result.error) {
+        case QNetworkReply::OperationCanceledError: // by its caller, who knows
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+            return false;
+        default:
+            return true;
+        }
     }
 
     static bool isRedirectStatus(int status)
@@ -436,7 +506,7 @@ private:
     }
 
     QPointer<QNetworkAccessManager> m_manager;
-    QPointer<QNetworkAccessManager> m_onceManager; // made with the first request sent once
+    QPointer<QNetworkAccessManager> m_onceManager; // the requests sent once over plain HTTP
     PersistentCookieJar *m_jar = nullptr;
     QHash<quint64, Transfer> m_transfers;
 };
@@ -517,14 +587,15 @@ private:
 } // namespace
 
 DataTask::DataTask(QNetworkAccessManager *manager, std::shared_ptr<const URLRequestBuilder> builder,
-                   std::optional<URLRequest> request, std::shared_ptr<JSONResponseSerializer> serializer,
-                   DataTaskCompletion completion)
+                   std::optional<URLRequest> request, RequestEffect effect,
+                   std::shared_ptr<JSONResponseSerializer> serializer, DataTaskCompletion completion)
     : QObject(manager)
     , m_manager(manager)
     , m_builder(std::move(builder))
     , m_request(std::move(request))
     , m_serializer(std::move(serializer))
     , m_completion(std::move(completion))
+    , m_sentOnce(effect == RequestEffect::Changes)
 {
 }
 
@@ -593,6 +664,20 @@ void DataTask::finish(const DataTaskReply &reply)
         complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorBadURL, QStringLiteral("unsupported URL")));
         return;
     }
+    if (reply.onceHead) {
+        complete({}, QJsonValue(QJsonValue::Undefined),
+                 urlError(URLErrorUnknown, QStringLiteral("A HEAD request reads; it cannot be sent as a change.")));
+        return;
+    }
+    if (reply.outcomeUnknown) {
+        Error unknown = urlError(URLErrorOutcomeUnknown,
+                                 QStringLiteral("The request went out and its answer was lost: it may have been done."));
+        unknown.setUnderlyingError(reply.timedOut
+                                       ? urlError(URLErrorTimedOut, QStringLiteral("The request timed out."))
+                                       : transportError(reply.error, reply.errorText));
+        complete({}, QJsonValue(QJsonValue::Undefined), unknown);
+        return;
+    }
     if (reply.timedOut) {
         complete({}, QJsonValue(QJsonValue::Undefined), urlError(URLErrorTimedOut, QStringLiteral("The request timed out.")));
         return;
@@ -647,28 +732,31 @@ void SessionManager::setResponseSerializer(std::shared_ptr<JSONResponseSerialize
         m_responseSerializer = std::move(serializer);
 }
 
-DataTask *SessionManager::dataTaskWithRequest(const URLRequest &request, DataTaskCompletion completion)
+DataTask *SessionManager::dataTaskWithRequest(const URLRequest &request, RequestEffect effect,
+                                              DataTaskCompletion completion)
 {
     auto builder = std::make_shared<const URLRequestBuilder>([request] { return request; });
-    return new DataTask(&sharedNetworkAccessManager(), std::move(builder), request, m_responseSerializer,
+    return new DataTask(&sharedNetworkAccessManager(), std::move(builder), request, effect, m_responseSerializer,
                         std::move(completion));
 }
 
-DataTask *SessionManager::dataTaskWithRequestBuilder(URLRequestBuilder builder, DataTaskCompletion completion)
+DataTask *SessionManager::dataTaskWithRequestBuilder(URLRequestBuilder builder, RequestEffect effect,
+                                                     DataTaskCompletion completion)
 {
-    return dataTaskWithRequestBuilder(std::move(builder), m_responseSerializer, std::move(completion));
+    return dataTaskWithRequestBuilder(std::move(builder), effect, m_responseSerializer, std::move(completion));
 }
 
-DataTask *SessionManager::dataTaskWithRequestBuilder(URLRequestBuilder builder,
+DataTask *SessionManager::dataTaskWithRequestBuilder(URLRequestBuilder builder, RequestEffect effect,
                                                      std::shared_ptr<JSONResponseSerializer> serializer,
                                                      DataTaskCompletion completion)
 {
     return new DataTask(&sharedNetworkAccessManager(), std::make_shared<const URLRequestBuilder>(std::move(builder)),
-                        std::nullopt, serializer ? std::move(serializer) : m_responseSerializer, std::move(completion));
+                        std::nullopt, effect, serializer ? std::move(serializer) : m_responseSerializer,
+                        std::move(completion));
 }
 
-DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<MultipartPart> &parts,
-                                                DataTaskCompletion completion)
+DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, RequestEffect effect,
+                                                const QList<MultipartPart> &parts, DataTaskCompletion completion)
 {
     const QByteArray boundary = "Boundary+" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
     QByteArray body;
@@ -686,7 +774,7 @@ DataTask *SessionManager::uploadTaskWithRequest(URLRequest request, const QList<
     request.method = "POST";
     request.body = body;
     request.setValue("multipart/form-data; boundary=" + boundary, "Content-Type");
-    return dataTaskWithRequest(request, std::move(completion));
+    return dataTaskWithRequest(request, effect, std::move(completion));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/JSONResponseSerializer.h"
+#include "platform/net/RequestEffect.h"
 #include "platform/net/RequestSerializer.h"
 
 #include <QJsonValue>
@@ -31,6 +32,15 @@ using URLRequestBuilder = std::function<URLRequest()>;
 // and the task deletes itself afterwards. The request is built, sent, timed and its
 // reply decoded on a network thread of its own, so a request costs the main thread
 // little more than handing it over and running its completion.
+//
+// A task made for a request that changes what its server holds (RequestEffect::
+// Changes) is sent once. Qt would send it again after a connection that closed
+// before any answer; this one fails instead, as URLErrorOutcomeUnknown when its
+// request had been written (the link broke, or its time ran out, while the server
+// may have done the work) and with the link's own error when nothing had gone out
+// yet (refused, a connection that never came up). It goes on a connection of its
+// own, opened for it and closed after it, so it never meets an idle one that the
+// server is closing. A HEAD is a read: made as a change it is refused, unsent.
 class DataTask : public QObject
 {
     Q_OBJECT
@@ -40,13 +50,6 @@ public:
     // The request as sent (built here on first use when it was built elsewhere).
     const URLRequest &originalRequest() const;
     State state() const { return m_state; }
-    // A request that changes what its server holds (a post, a sign-in, a setting)
-    // goes out once. Qt's HTTP stack sends a request again by itself, whatever its
-    // method, when the connection closes before any answer: after the server may
-    // well have done the work. Such a task fails with a lost connection instead,
-    // and takes a connection of its own, so an idle one that the server is closing
-    // cannot fail it unsent. Set before resume().
-    void setSentOnce(bool once) { m_sentOnce = once; }
     bool isSentOnce() const { return m_sentOnce; }
     void resume();
     void cancel();
@@ -55,8 +58,8 @@ private:
     friend class SessionManager;
     friend struct DataTaskReply;
     DataTask(QNetworkAccessManager *manager, std::shared_ptr<const URLRequestBuilder> builder,
-             std::optional<URLRequest> request, std::shared_ptr<JSONResponseSerializer> serializer,
-             DataTaskCompletion completion);
+             std::optional<URLRequest> request, RequestEffect effect,
+             std::shared_ptr<JSONResponseSerializer> serializer, DataTaskCompletion completion);
     ~DataTask() override;
     void finish(const DataTaskReply &reply);
     void abortTransfer();
@@ -99,14 +102,17 @@ public:
     JSONResponseSerializer *responseSerializer() const { return m_responseSerializer.get(); }
     void setResponseSerializer(std::shared_ptr<JSONResponseSerializer> serializer);
 
-    DataTask *dataTaskWithRequest(const URLRequest &request, DataTaskCompletion completion);
+    // Each task says what its request does to what the server holds (see DataTask).
+    DataTask *dataTaskWithRequest(const URLRequest &request, RequestEffect effect, DataTaskCompletion completion);
     // A task whose request is built on the network thread when it is sent.
-    DataTask *dataTaskWithRequestBuilder(URLRequestBuilder builder, DataTaskCompletion completion);
+    DataTask *dataTaskWithRequestBuilder(URLRequestBuilder builder, RequestEffect effect,
+                                         DataTaskCompletion completion);
     // The same, its reply decoded by `serializer` instead of the client's own.
-    DataTask *dataTaskWithRequestBuilder(URLRequestBuilder builder, std::shared_ptr<JSONResponseSerializer> serializer,
+    DataTask *dataTaskWithRequestBuilder(URLRequestBuilder builder, RequestEffect effect,
+                                         std::shared_ptr<JSONResponseSerializer> serializer,
                                          DataTaskCompletion completion);
     // multipart/form-data POST: fields and files go in the given order.
-    DataTask *uploadTaskWithRequest(URLRequest request, const QList<MultipartPart> &parts,
+    DataTask *uploadTaskWithRequest(URLRequest request, RequestEffect effect, const QList<MultipartPart> &parts,
                                     DataTaskCompletion completion);
 
     // Shared by all clients; created on first use.

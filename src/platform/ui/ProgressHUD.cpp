@@ -1,5 +1,8 @@
 #include "platform/ui/ProgressHUD.h"
 
+#include "platform/foundation/DelayedCall.h"
+#include "platform/ui/PointerShield.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -120,7 +123,43 @@ private:
 };
 } // namespace
 
-ProgressHUD::ProgressHUD() = default;
+namespace {
+const QString kDismissal = QStringLiteral("ProgressHUD.dismiss");
+} // namespace
+
+ProgressHUD::ProgressHUD()
+{
+    // Every press of the application, to know the click a result answers.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_sincePress.start();
+        Q_FALLTHROUGH();
+    case QEvent::MouseButtonRelease:
+        // Until the event has been delivered, what shows answers it at once: a second
+        // click would show the same again. The reset is queued behind the delivery.
+        if (!m_handlingPress) {
+            m_handlingPress = true;
+            QMetaObject::invokeMethod(this, [this] { m_handlingPress = false; }, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ProgressHUD::answersAClick() const
+{
+    return (m_kind == Success || m_kind == Failure || m_kind == Info) && !m_handlingPress && m_sincePress.isValid()
+           && m_sincePress.elapsed() < PointerShield::holdMilliseconds();
+}
 
 ProgressHUD &ProgressHUD::shared()
 {
@@ -136,32 +175,22 @@ void ProgressHUD::showInfo(const QString &status) { shared().showKind(Info, stat
 void ProgressHUD::dismiss()
 {
     ProgressHUD &hud = shared();
-    for (QTimer *t : std::as_const(hud.m_dismissals)) {
-        t->stop();
-        t->deleteLater();
-    }
-    hud.m_dismissals.clear();
+    DelayedCall::cancelPreviousPerformRequests(&hud);
     hud.hideNow();
 }
 
 void ProgressHUD::dismissWithDelay(double seconds)
 {
     ProgressHUD &hud = shared();
-    auto *timer = new QTimer(&hud);
-    timer->setSingleShot(true);
-    hud.m_dismissals.append(timer);
-    connect(timer, &QTimer::timeout, &hud, [&hud, timer] {
-        hud.m_dismissals.removeOne(timer);
-        timer->deleteLater();
-        hud.hideNow();
-    });
-    timer->start(qMax(0, int(seconds * 1000.0 + 0.5)));
+    DelayedCall::performAfterDelay(&hud, kDismissal, QVariant(), qMax(0, int(seconds * 1000.0 + 0.5)),
+                                   [&hud] { hud.hideNow(); });
 }
 
 bool ProgressHUD::isVisible() { return shared().m_visible; }
 ProgressHUD::Kind ProgressHUD::currentKind() { return shared().m_visible ? shared().m_kind : Dismissed; }
 QString ProgressHUD::currentStatus() { return shared().m_visible ? shared().m_status : QString(); }
-int ProgressHUD::scheduledDismissalCount() { return int(shared().m_dismissals.size()); }
+quint64 ProgressHUD::currentMessage() { return shared().m_visible ? shared().m_message : 0; }
+int ProgressHUD::scheduledDismissalCount() { return DelayedCall::pendingCount(&shared()); }
 
 void ProgressHUD::setDefaultStyle(Style style)
 {
@@ -224,10 +253,15 @@ void ProgressHUD::placeView()
 void ProgressHUD::showKind(Kind kind, const QString &status)
 {
     m_visible = true;
+    m_message = ++m_lastMessage;
     m_kind = kind;
     m_status = status;
     m_log.append({kind, status});
     placeView();
+    if (answersAClick()) {
+        if (QWidget *host = hostWindow())
+            PointerShield::holdOver(host);
+    }
     Q_EMIT shown(kind, status);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QTimer;
 class QWidget;
 
 // The status HUD over the window: a spinner with a text, or a success, error
@@ -18,6 +18,13 @@ class QWidget;
 //   never cancels it: a message shown 0.5 s before an earlier 1 s dismissal is
 //   due goes away with that dismissal.
 // - dismiss() hides the HUD now and drops every scheduled dismissal.
+// - Dismissals follow RepeatingTimer's manual clock while tests have it on.
+//
+// A success, an error or a note that shows within the double-click interval of a press
+// (PointerShield::holdMilliseconds), while that press is no longer being handled,
+// answers the click that asked for it: the HUD lays the pointer shield over its
+// window, so that the second click of the same double click cannot ask again, nor
+// reach what the answer put under the pointer.
 //
 // Everything shown and dismissed is recorded in log() (and signalled), so
 // headless runs and tests can see it; with no window the HUD keeps its state
@@ -51,6 +58,9 @@ public:
     static bool isVisible();
     static Kind currentKind();
     static QString currentStatus();
+    // The message showing now, as a number of its own that no later message takes;
+    // 0 while nothing shows. Whoever showed one can tell later whether it still shows.
+    static quint64 currentMessage();
     static int scheduledDismissalCount();
 
     static void setDefaultStyle(Style style);
@@ -69,20 +79,28 @@ Q_SIGNALS:
     void shown(ProgressHUD::Kind kind, const QString &status);
     void dismissed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     ProgressHUD();
     void showKind(Kind kind, const QString &status);
+    // Whether what shows now answers a click of the double click still under way.
+    bool answersAClick() const;
     void hideNow();
     void placeView();
     QWidget *hostWindow() const;
 
     bool m_visible = false;
+    quint64 m_message = 0;
+    quint64 m_lastMessage = 0;
     Kind m_kind = Status;
     QString m_status;
     Style m_style = StyleLight;
     AnimationType m_animation = AnimationFlat;
     QList<Entry> m_log;
-    QList<QTimer *> m_dismissals;
+    QElapsedTimer m_sincePress; // invalid before the first press
+    bool m_handlingPress = false; // a press, double click or release is being delivered
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_view;
 };

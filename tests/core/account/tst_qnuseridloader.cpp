@@ -349,7 +349,8 @@ void tst_QNUserIDLoader::loginFailureMatrix_data()
     QTest::newRow("prepare answers an array") << "array" << "" << false << notData
                                               << int(URLErrorCannotDecodeContentData);
     QTest::newRow("dologin refused") << "ok" << "wrong password" << true << QString() << 0;
-    QTest::newRow("dologin connection reset") << "ok" << "reset" << true << url << int(URLErrorNetworkConnectionLost);
+    // The sign-in went out: its outcome is unknown.
+    QTest::newRow("dologin connection reset") << "ok" << "reset" << true << url << int(URLErrorOutcomeUnknown);
     QTest::newRow("dologin answers plain text") << "ok" << "text" << true << notData
                                                 << int(URLErrorCannotDecodeContentData);
     QTest::newRow("dologin code 1 with status 500") << "ok" << "status 500" << true << QStringLiteral("any") << 0;
@@ -452,7 +453,7 @@ void tst_QNUserIDLoader::verifyCodeFailures_data()
     QTest::addColumn<QString>("hudError"); // empty: no HUD
     QTest::newRow("refused with a message") << "refused" << true << 0 << QStringLiteral("手机号格式不正确");
     QTest::newRow("phone already registered") << "registered" << true << 0 << QStringLiteral("该手机号已注册");
-    QTest::newRow("connection reset") << "reset" << true << int(URLErrorNetworkConnectionLost) << QString();
+    QTest::newRow("connection reset") << "reset" << true << int(URLErrorOutcomeUnknown) << QString();
     QTest::newRow("refused without a message") << "silent" << true << 0 << QStringLiteral("获取验证码失败");
     // Not the code request's refusal: the screen says so itself.
     QTest::newRow("prepare refused") << "prepare refused" << false << kQNPrepareRefusedErrorCode << QString();
@@ -569,7 +570,7 @@ void tst_QNUserIDLoader::registrationHUDTexts()
     QCOMPARE(o->success, succeeds ? 1 : 0);
     QCOMPARE(o->error.isNull(), code > -1000);
     const QList<Call> outcome = code == -1001
-                                    ? QList<Call>{{HUD::Failure, hudText, 0.0}, {HUD::DismissWithDelay, QString(), 3.0}}
+                                    ? QList<Call>{{HUD::Info, hudText, 0.0}, {HUD::DismissWithDelay, QString(), 3.0}}
                                     : hudSequence(succeeds ? HUD::Success : HUD::Failure, hudText);
     QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0}} + outcome));
     QCOMPARE(m_server->requests(kAccount, "/user/doregisterphone").size(), 1);
@@ -621,10 +622,11 @@ void tst_QNUserIDLoader::registrationTimeoutIsItsOwn()
 
     QTRY_COMPARE_WITH_TIMEOUT(registration->total(), 1, 20000);
     QCOMPARE(registration->failure, 1);
-    QCOMPARE(registration->error.code, int(URLErrorTimedOut));
+    QCOMPARE(registration->error.code, int(URLErrorOutcomeUnknown));
+    QCOMPARE(registration->error.underlyingError().code, int(URLErrorTimedOut));
     // No answer: the account may well exist.
     QCOMPARE(m_hud.calls(), (QList<Call>{{HUD::Show, QStringLiteral("注册中..."), 0.0},
-                                         {HUD::Failure, QStringLiteral("注册结果未知，请尝试直接登录"), 0.0},
+                                         {HUD::Info, QStringLiteral("注册结果未知，请尝试直接登录"), 0.0},
                                          {HUD::DismissWithDelay, QString(), 3.0}}));
     QCOMPARE(login->total(), 0);
 
@@ -747,15 +749,19 @@ void tst_QNUserIDLoader::outsideTransportErrors_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("path");
-    QTest::newRow("outside login") << "login" << QByteArray("/callback/login");
-    QTest::newRow("name check") << "validate" << QByteArray("/callback/name");
-    QTest::newRow("outside registration") << "register" << QByteArray("/callback/reg");
+    QTest::addColumn<int>("code");
+    // The sign-in and the registration went out once: their outcome is unknown; the
+    // name check reads, and fails as its link did.
+    QTest::newRow("outside login") << "login" << QByteArray("/callback/login") << int(URLErrorOutcomeUnknown);
+    QTest::newRow("name check") << "validate" << QByteArray("/callback/name") << int(URLErrorNetworkConnectionLost);
+    QTest::newRow("outside registration") << "register" << QByteArray("/callback/reg") << int(URLErrorOutcomeUnknown);
 }
 
 void tst_QNUserIDLoader::outsideTransportErrors()
 {
     QFETCH(QString, operation);
     QFETCH(QByteArray, path);
+    QFETCH(int, code);
     m_server->setReply(kAccount, path, connectionReset());
     auto o = std::make_shared<Outcome>();
     if (operation == QLatin1String("login"))
@@ -771,7 +777,7 @@ void tst_QNUserIDLoader::outsideTransportErrors()
     settle();
     QCOMPARE(o->total(), 1);
     QCOMPARE(o->failure, 1);
-    QCOMPARE(o->error.code, int(URLErrorNetworkConnectionLost));
+    QCOMPARE(o->error.code, code);
 }
 
 void tst_QNUserIDLoader::logout_data()

@@ -26,7 +26,7 @@ enum Asking { ForData, TakingAnyReply };
 
 // Runs a task that `make` makes for the completion it is given, and waits for its
 // single completion.
-Outcome runTask(const std::function<DataTask *(DataTaskCompletion)> &make, bool sentOnce = false)
+Outcome runTask(const std::function<DataTask *(DataTaskCompletion)> &make)
 {
     auto outcome = std::make_shared<Outcome>();
     DataTask *task = make([outcome](const HTTPURLResponse &r, const QJsonValue &o, const Error &e) {
@@ -35,7 +35,6 @@ Outcome runTask(const std::function<DataTask *(DataTaskCompletion)> &make, bool 
         outcome->object = o;
         outcome->error = e;
     });
-    task->setSentOnce(sentOnce);
     task->resume();
     // The callers compare the count: none is a failure there.
     (void)QTest::qWaitFor([&] { return outcome->calls > 0; }, 10000);
@@ -48,8 +47,9 @@ Outcome run(QNSessionManager &client, const QByteArray &method, const QString &p
             bool auth = false, Asking asking = ForData)
 {
     return runTask([&](DataTaskCompletion completion) {
-        return asking == TakingAnyReply ? client.dataTaskTakingAnyReply(method, path, params, auth, completion)
-                                        : client.dataTaskWithMethod(method, path, params, auth, completion);
+        return asking == TakingAnyReply
+                   ? client.dataTaskTakingAnyReply(method, QNRequestEffect::Reads, path, params, auth, completion)
+                   : client.dataTaskWithMethod(method, QNRequestEffect::Reads, path, params, auth, completion);
     });
 }
 } // namespace
@@ -83,6 +83,10 @@ private Q_SLOTS:
     void cancelCompletesOnce();
     void requestSentOnceReachesTheServerOnce_data();
     void requestSentOnceReachesTheServerOnce();
+    void answerLostAfterSendingLeavesTheOutcomeUnknown_data();
+    void answerLostAfterSendingLeavesTheOutcomeUnknown();
+    void requestSentOnceTakesAConnectionNobodyElseUsed();
+    void headIsSentAsAReadOnly();
     void requestsCarryTheCookiesOfTheMomentTheyAreSent();
     void requestsAreWhatTheClientWasWhenTheTaskWasMade();
     void redirectsCarryTheCookiesOfTheirNewAddress();
@@ -456,22 +460,26 @@ void tst_QNSessionManager::requestSentOnceReachesTheServerOnce()
     m_server->setReply(role, path, ScriptedReply::json(R"({"code":1,"data":"taken"})"));
     QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
     const QVariantMap parameters{{QStringLiteral("question"), QStringLiteral("还会涨吗")}};
-    auto make = [&](DataTaskCompletion completion) {
-        if (upload) {
-            URLRequest request;
-            request.url = QUrl(client.baseAddress() + QString::fromLatin1(path));
-            return client.uploadTaskWithRequest(
-                request, {{"sid", {}, {}, "abc"}, {"userfile", "a.jpg", "image/jpg", "JPEG"}}, std::move(completion));
-        }
-        return client.dataTaskWithMethod(method, QString::fromLatin1(path.mid(1)), parameters, std::move(completion));
+    auto make = [&](QNRequestEffect effect) {
+        return [&, effect](DataTaskCompletion completion) {
+            if (upload) {
+                URLRequest request;
+                request.url = QUrl(client.baseAddress() + QString::fromLatin1(path));
+                return client.uploadTaskWithRequest(request, effect,
+                                                    {{"sid", {}, {}, "abc"}, {"userfile", "a.jpg", "image/jpg", "JPEG"}},
+                                                    std::move(completion));
+            }
+            return client.dataTaskWithMethod(method, effect, QString::fromLatin1(path.mid(1)), parameters,
+                                             std::move(completion));
+        };
     };
 
     // Answered, a request sent once is what any other would have been on the wire
     // but for a "Content-Length: 0" that a GET declares for its empty body.
-    const Outcome plain = runTask(make, false);
+    const Outcome plain = runTask(make(QNRequestEffect::Reads));
     QCOMPARE(plain.calls, 1);
     QVERIFY(plain.error.isNull());
-    const Outcome answered = runTask(make, true);
+    const Outcome answered = runTask(make(QNRequestEffect::Changes));
     QCOMPARE(answered.calls, 1);
     QVERIFY(answered.error.isNull());
     QCOMPARE(answered.response.statusCode, 200);
@@ -519,17 +527,167 @@ void tst_QNSessionManager::requestSentOnceReachesTheServerOnce()
     // The link breaks after the server took it: it arrives once, and fails once.
     m_server->clearRequests();
     m_server->closeAfterTaking(role, path);
-    const Outcome broken = runTask(make, true);
+    const Outcome broken = runTask(make(QNRequestEffect::Changes));
     QCOMPARE(broken.calls, 1);
     QCOMPARE(broken.error.domain, QString::fromLatin1(kURLErrorDomain));
-    QCOMPARE(broken.error.code, int(URLErrorNetworkConnectionLost));
+    QCOMPARE(broken.error.code, int(URLErrorOutcomeUnknown));
+    QVERIFY(isOutcomeUnknown(broken.error));
+    QCOMPARE(broken.error.underlyingError().code, int(URLErrorNetworkConnectionLost));
     QCOMPARE(m_server->requests(role, path).size(), 1);
 
     // The next one finds the server as usual.
     m_server->forgetClosing();
-    const Outcome after = runTask(make, true);
+    const Outcome after = runTask(make(QNRequestEffect::Changes));
     QVERIFY(after.error.isNull());
     QCOMPARE(m_server->requests(role, path).size(), 2);
+}
+
+void tst_QNSessionManager::answerLostAfterSendingLeavesTheOutcomeUnknown_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("underlying");
+    QTest::addColumn<int>("arrivals");
+    const int unknown = URLErrorOutcomeUnknown;
+    const int lost = URLErrorNetworkConnectionLost;
+    const int timedOut = URLErrorTimedOut;
+    const int refused = URLErrorCannotConnectToHost;
+    const bool changes = true;
+    const bool reads = false;
+    QTest::newRow("change by GET, link broken after the server took it")
+        << QByteArray("GET") << changes << "broken" << unknown << lost << 1;
+    QTest::newRow("change by POST, link broken after the server took it")
+        << QByteArray("POST") << changes << "broken" << unknown << lost << 1;
+    QTest::newRow("change by GET, no answer in time") << QByteArray("GET") << changes << "silent" << unknown << timedOut << 1;
+    QTest::newRow("change by POST, no answer in time")
+        << QByteArray("POST") << changes << "silent" << unknown << timedOut << 1;
+    // Nothing went out: a plain failure, which the user may safely try again.
+    QTest::newRow("change by GET, connection refused") << QByteArray("GET") << changes << "refused" << refused << 0 << 0;
+    QTest::newRow("change by POST, connection refused") << QByteArray("POST") << changes << "refused" << refused << 0 << 0;
+    // A read is asked again by the stack and fails as the link did.
+    QTest::newRow("read, link broken after the server took it") << QByteArray("GET") << reads << "broken" << lost << 0 << -1;
+    QTest::newRow("read, no answer in time") << QByteArray("GET") << reads << "silent" << timedOut << 0 << 1;
+}
+
+// A request sent once whose answer never came may have been done by the server: it
+// fails as "outcome unknown", told apart from a request that never went out.
+void tst_QNSessionManager::answerLostAfterSendingLeavesTheOutcomeUnknown()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, changes);
+    QFETCH(QString, link);
+    QFETCH(int, code);
+    QFETCH(int, underlying);
+    QFETCH(int, arrivals);
+    const QString role = QStringLiteral("main");
+    QString address = m_server->baseAddress(role);
+    if (link == QLatin1String("refused")) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+    } else if (link == QLatin1String("broken")) {
+        m_server->closeAfterTaking(role, "/index/ask");
+    } else {
+        ScriptedReply silent;
+        silent.neverAnswer = true;
+        m_server->setReply(role, "/index/ask", silent);
+    }
+    QNSessionManager client(role, address, true);
+    // Long enough for the request to go out on any machine; the server never answers.
+    client.requestSerializer()->setTimeoutInterval(3.0);
+    const Outcome o = runTask([&](DataTaskCompletion completion) {
+        return client.dataTaskWithMethod(method, changes ? QNRequestEffect::Changes : QNRequestEffect::Reads,
+                                         QStringLiteral("index/ask"),
+                                         {{QStringLiteral("con"), QStringLiteral("还会涨吗")}}, std::move(completion));
+    });
+    QCOMPARE(o.calls, 1);
+    QCOMPARE(o.error.domain, QString::fromLatin1(kURLErrorDomain));
+    QCOMPARE(o.error.code, code);
+    QCOMPARE(isOutcomeUnknown(o.error), code == URLErrorOutcomeUnknown);
+    QCOMPARE(o.error.underlyingError().code, underlying);
+    const qsizetype arrived = m_server->requests(role, "/index/ask").size();
+    if (arrivals >= 0)
+        QCOMPARE(arrived, qsizetype(arrivals));
+    else
+        QVERIFY2(arrived > 1, "a read is asked again");
+}
+
+// Qt keeps a connection alive for the next request of its stack. A request sent once
+// that took one the server is closing would fail unsent, or be told as of unknown
+// outcome although it never arrived.
+void tst_QNSessionManager::requestSentOnceTakesAConnectionNobodyElseUsed()
+{
+    const QString role = QStringLiteral("main");
+    for (const QByteArray path : {"/read", "/first", "/held", "/next"})
+        m_server->setReply(role, path, ScriptedReply::json(R"({"code":1})"));
+    QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
+    auto once = [&client](const QString &path, int *calls) {
+        client.dataTaskWithMethod("GET", QNRequestEffect::Changes, path, {},
+                                  [calls](const HTTPURLResponse &, const QJsonValue &, const Error &) { ++*calls; })
+            ->resume();
+    };
+    const Outcome read = run(client, "GET", QStringLiteral("read"));
+    QVERIFY(read.error.isNull());
+    // One still waiting for its answer, while the next ones come and go.
+    m_server->holdReplies(role, "/held");
+    int held = 0;
+    once(QStringLiteral("held"), &held);
+    QTRY_COMPARE(m_server->heldReplyCount(), 1);
+    int first = 0;
+    once(QStringLiteral("first"), &first);
+    QTRY_COMPARE(first, 1);
+    int next = 0;
+    once(QStringLiteral("next"), &next);
+    QTRY_COMPARE(next, 1);
+    m_server->releaseHeldReplies();
+    QTRY_COMPARE(held, 1);
+
+    const QList<quint64> connections = {m_server->requests(role, "/read").value(0).connection,
+                                        m_server->requests(role, "/held").value(0).connection,
+                                        m_server->requests(role, "/first").value(0).connection,
+                                        m_server->requests(role, "/next").value(0).connection};
+    QVERIFY(!connections.contains(0));
+    QCOMPARE(QSet<quint64>(connections.cbegin(), connections.cend()).size(), connections.size());
+}
+
+// A HEAD changes nothing; sent once, Qt would send it as a verb of its own and then
+// wait for a body that never comes. As a read it is answered; as a change it is
+// refused before anything goes out.
+void tst_QNSessionManager::headIsSentAsAReadOnly()
+{
+    const QString role = QStringLiteral("main");
+    // As servers answer a HEAD: the length of the body a GET would bring, and no body.
+    m_server->setReply(role, "/probe",
+                       ScriptedReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                               "Content-Length: 12\r\n\r\n"));
+    SessionManager client(QUrl(m_server->baseAddress(role)));
+    URLRequest request;
+    request.method = "HEAD";
+    request.url = QUrl(m_server->baseAddress(role) + QStringLiteral("/probe"));
+    request.timeoutInterval = 10.0;
+
+    const Outcome read = runTask([&](DataTaskCompletion completion) {
+        return client.dataTaskWithRequest(request, RequestEffect::Reads, std::move(completion));
+    });
+    QCOMPARE(read.calls, 1);
+    QVERIFY2(read.error.isNull(), qPrintable(read.error.localizedDescription()));
+    QCOMPARE(read.response.statusCode, 200);
+    QCOMPARE(m_server->requests(role, "/probe").size(), 1);
+    QCOMPARE(m_server->lastRequest(role).method, QByteArray("HEAD"));
+
+    QTest::ignoreMessage(QtWarningMsg, "SessionManager: a HEAD request is a read; made as a change it is not sent");
+    const Outcome change = runTask([&](DataTaskCompletion completion) {
+        return client.dataTaskWithRequest(request, RequestEffect::Changes, std::move(completion));
+    });
+    QCOMPARE(change.calls, 1);
+    QCOMPARE(change.error.domain, QString::fromLatin1(kURLErrorDomain));
+    QVERIFY(!isOutcomeUnknown(change.error));
+    QVERIFY(change.response.statusCode == 0);
+    QVERIFY(m_env->flush());
+    QCOMPARE(m_server->requests(role, "/probe").size(), 1);
 }
 
 void tst_QNSessionManager::timeoutIsSettablePerClient()
@@ -563,7 +721,8 @@ void tst_QNSessionManager::cancelCompletesOnce()
     int calls = 0;
     Error error;
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("slow"), {}, [&](const HTTPURLResponse &, const QJsonValue &, const Error &e) {
+        "GET", QNRequestEffect::Reads, QStringLiteral("slow"), {},
+        [&](const HTTPURLResponse &, const QJsonValue &, const Error &e) {
             ++calls;
             error = e;
         });
@@ -592,9 +751,9 @@ void tst_QNSessionManager::requestsCarryTheCookiesOfTheMomentTheyAreSent()
         threads.append(QThread::currentThread());
     };
     QNSessionManager &client = QNSessionManager::sharedWWWSessionManager();
-    client.dataTaskWithMethod("GET", QStringLiteral("before"), {}, record)->resume();
+    client.dataTaskWithMethod("GET", QNRequestEffect::Reads, QStringLiteral("before"), {}, record)->resume();
     SessionManager::sharedCookieJar().removeAllCookies();
-    client.dataTaskWithMethod("GET", QStringLiteral("after"), {}, record)->resume();
+    client.dataTaskWithMethod("GET", QNRequestEffect::Reads, QStringLiteral("after"), {}, record)->resume();
     QTRY_COMPARE(threads.size(), 2);
     QThread *const mainThread = QCoreApplication::instance()->thread();
     QCOMPARE(threads, (QList<QThread *>{mainThread, mainThread}));
@@ -610,7 +769,8 @@ void tst_QNSessionManager::requestsAreWhatTheClientWasWhenTheTaskWasMade()
     QNSessionManager &client = QNSessionManager::sharedMYSTOCKSessionManager();
     QNAuthManagementEngine::sharedEngine().setSid(QStringLiteral("abc123"));
     int calls = 0;
-    DataTask *task = client.dataTaskWithMethod("GET", QStringLiteral("mystock/get"), {{QStringLiteral("n"), 1}}, true,
+    DataTask *task = client.dataTaskWithMethod("GET", QNRequestEffect::Reads, QStringLiteral("mystock/get"),
+                                               {{QStringLiteral("n"), 1}}, true,
                                                [&calls](const HTTPURLResponse &, const QJsonValue &, const Error &) {
                                                    ++calls;
                                                });

@@ -232,7 +232,7 @@ QList<RecordedRequest> tst_QNLiveMessageListModel::requestsBeforeFlush()
 {
     bool done = false;
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("flush"), QVariantMap(),
+        "GET", QNRequestEffect::Reads, QStringLiteral("flush"), QVariantMap(),
         [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) { done = true; });
     task->resume();
     if (!QTest::qWaitFor([&done] { return done; }, 10000))

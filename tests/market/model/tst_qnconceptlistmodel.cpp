@@ -191,7 +191,7 @@ void tst_QNConceptListModel::noSuccessCallbackDropsReply()
     // A request of our own, answered after the model's: by then its reply is in.
     bool flushed = false;
     QNSessionManager::sharedWWWSessionManager()
-        .dataTaskWithMethod("GET", QStringLiteral("flush"), {},
+        .dataTaskWithMethod("GET", QNRequestEffect::Reads, QStringLiteral("flush"), {},
                             [&flushed](const HTTPURLResponse &, const QJsonValue &, const Error &) { flushed = true; })
         ->resume();
     QTRY_VERIFY(flushed);

@@ -173,7 +173,7 @@ QList<RecordedRequest> tst_QNOptionalStocksListModel::modelRequests()
 {
     bool done = false;
     DataTask *task = QNSessionManager::sharedWWWSessionManager().dataTaskWithMethod(
-        "GET", QStringLiteral("flush"), {}, [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) {
+        "GET", QNRequestEffect::Reads, QStringLiteral("flush"), {}, [&done](const HTTPURLResponse &, const QJsonValue &, const Error &) {
             done = true;
         });
     task->resume();

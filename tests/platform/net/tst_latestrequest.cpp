@@ -65,7 +65,7 @@ std::shared_ptr<Answer> tst_LatestRequest::start(LatestRequest &holder, const QB
     request.url = QUrl(m_server->baseAddress(QStringLiteral("main")) + QString::fromLatin1(path));
     auto use = holder.answer(ticket, [answer](const Error &) { answer->used = true; });
     DataTask *task = m_client->dataTaskWithRequest(
-        request, [answer, use](const HTTPURLResponse &, const QJsonValue &, const Error &error) mutable {
+        request, RequestEffect::Reads, [answer, use](const HTTPURLResponse &, const QJsonValue &, const Error &error) mutable {
             answer->completed = true;
             answer->error = error;
             use(error);
@@ -144,7 +144,7 @@ void tst_LatestRequest::aHolderGoingAwayCancelsItsRequest()
         URLRequest request;
         request.url = QUrl(m_server->baseAddress(QStringLiteral("main")) + QStringLiteral("/hang"));
         DataTask *task = m_client->dataTaskWithRequest(
-            request, [completed](const HTTPURLResponse &, const QJsonValue &, const Error &) { *completed = true; });
+            request, RequestEffect::Reads, [completed](const HTTPURLResponse &, const QJsonValue &, const Error &) { *completed = true; });
         holder.attach(ticket, task);
         task->resume();
         QVERIFY(m_server->waitForRequests(1));
@@ -168,7 +168,7 @@ void tst_LatestRequest::everyStepOfASupersededRequestIsCancelled()
         URLRequest request;
         request.url = QUrl(m_server->baseAddress(QStringLiteral("main")) + QStringLiteral("/hang"));
         DataTask *task = m_client->dataTaskWithRequest(
-            request, [&holder, ticket, completions, used](const HTTPURLResponse &, const QJsonValue &, const Error &) {
+            request, RequestEffect::Reads, [&holder, ticket, completions, used](const HTTPURLResponse &, const QJsonValue &, const Error &) {
                 ++*completions;
                 if (holder.isCurrent(ticket))
                     ++*used;

@@ -71,7 +71,7 @@ bool fetch(const QUrl &url)
     URLRequest request;
     request.url = url;
     bool answered = false;
-    client.dataTaskWithRequest(request, [&answered](const HTTPURLResponse &, const QJsonValue &, const Error &) {
+    client.dataTaskWithRequest(request, RequestEffect::Reads, [&answered](const HTTPURLResponse &, const QJsonValue &, const Error &) {
         answered = true;
     })->resume();
     return QTest::qWaitFor([&answered] { return answered; }, 10000);

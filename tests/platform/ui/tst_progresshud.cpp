@@ -1,6 +1,9 @@
+#include "platform/foundation/RepeatingTimer.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/ProgressHUD.h"
 #include "support/TestMain.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
@@ -21,6 +24,10 @@ private Q_SLOTS:
     void explicitDismissDropsScheduledDismissals();
     void darkStyleIsKept();
     void headlessKeepsStateAndLog();
+    void dismissalFollowsTheTestClock();
+    void eachMessageIsToldApart();
+    void resultAnsweringAClickHoldsThatDoubleClick_data();
+    void resultAnsweringAClickHoldsThatDoubleClick();
 
 private:
     QWidget *m_window = nullptr;
@@ -39,6 +46,8 @@ void tst_ProgressHUD::init()
 
 void tst_ProgressHUD::cleanup()
 {
+    RepeatingTimer::setManualClock(false);
+    PointerShield::setHoldMilliseconds(-1);
     ProgressHUD::dismiss();
     ProgressHUD::setContainerView(nullptr);
     delete m_window;
@@ -165,6 +174,109 @@ void tst_ProgressHUD::headlessKeepsStateAndLog()
     QTRY_VERIFY(!ProgressHUD::isVisible());
     QCOMPARE(ProgressHUD::log(), QList<Entry>({{ProgressHUD::Failure, QStringLiteral("数据请求失败")},
                                                {ProgressHUD::Dismissed, QString()}}));
+}
+
+// Tests move the HUD's time on by hand, as they do the screens' timers.
+void tst_ProgressHUD::dismissalFollowsTheTestClock()
+{
+    RepeatingTimer::setManualClock(true);
+    ProgressHUD::showSuccess(QStringLiteral("签到成功"));
+    ProgressHUD::dismissWithDelay(2.0);
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 1);
+    QTest::qWait(50);
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(1999));
+    QVERIFY(ProgressHUD::isVisible());
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(1));
+    QVERIFY(!ProgressHUD::isVisible());
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 0);
+
+    ProgressHUD::showError(QStringLiteral("x"));
+    ProgressHUD::dismissWithDelay(1.0);
+    ProgressHUD::dismiss();
+    QCOMPARE(ProgressHUD::scheduledDismissalCount(), 0);
+    ProgressHUD::show(QStringLiteral("y"));
+    RepeatingTimer::advanceManualClock(std::chrono::milliseconds(1000));
+    QVERIFY(ProgressHUD::isVisible());
+}
+
+// The same words shown twice are two messages: who showed the first can tell that it
+// is gone.
+void tst_ProgressHUD::eachMessageIsToldApart()
+{
+    QCOMPARE(ProgressHUD::currentMessage(), quint64(0));
+    ProgressHUD::showSuccess(QStringLiteral("签到成功"));
+    const quint64 first = ProgressHUD::currentMessage();
+    QVERIFY(first != 0);
+    QCOMPARE(ProgressHUD::currentMessage(), first);
+    ProgressHUD::showSuccess(QStringLiteral("签到成功"));
+    const quint64 second = ProgressHUD::currentMessage();
+    QVERIFY(second != 0 && second != first);
+    ProgressHUD::dismiss();
+    QCOMPARE(ProgressHUD::currentMessage(), quint64(0));
+    ProgressHUD::show(QStringLiteral("签到成功"));
+    QVERIFY(ProgressHUD::currentMessage() != first && ProgressHUD::currentMessage() != second);
+}
+
+void tst_ProgressHUD::resultAnsweringAClickHoldsThatDoubleClick_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("held");
+    const int failure = ProgressHUD::Failure;
+    const int success = ProgressHUD::Success;
+    QTest::newRow("an error answering the click") << "after" << failure << true;
+    QTest::newRow("a success answering the click") << "after" << success << true;
+    QTest::newRow("a note answering the click") << "after" << int(ProgressHUD::Info) << true;
+    QTest::newRow("a spinner after the click") << "after" << int(ProgressHUD::Status) << false;
+    // Shown as the click is handled: a second click would only show it again.
+    QTest::newRow("an error shown by the click itself") << "during" << failure << false;
+    QTest::newRow("an error after the interval") << "later" << failure << false;
+}
+
+// A success or an error that answers a click within the double-click interval lays
+// the pointer shield over the window: the second click of that double click reaches
+// nothing (a button whose request failed would send it again).
+void tst_ProgressHUD::resultAnsweringAClickHoldsThatDoubleClick()
+{
+    QFETCH(QString, when);
+    QFETCH(int, kind);
+    QFETCH(bool, held);
+    // However long the machine takes, the answer comes within the interval; "later"
+    // waits out an interval of a few milliseconds.
+    PointerShield::setHoldMilliseconds(when == QLatin1String("later") ? 5 : 60 * 60 * 1000);
+    auto *button = new QPushButton(QStringLiteral("签到"), m_window);
+    button->setGeometry(100, 100, 100, 40);
+    button->show();
+    int clicks = 0;
+    const auto show = [kind] {
+        if (kind == ProgressHUD::Success)
+            ProgressHUD::showSuccess(QStringLiteral("签到成功"));
+        else if (kind == ProgressHUD::Failure)
+            ProgressHUD::showError(QStringLiteral("签到失败"));
+        else if (kind == ProgressHUD::Info)
+            ProgressHUD::showInfo(QStringLiteral("签到结果未知"));
+        else
+            ProgressHUD::show(QStringLiteral("提交中..."));
+    };
+    connect(button, &QPushButton::clicked, this, [&clicks, &show, when] {
+        ++clicks;
+        if (when == QLatin1String("during"))
+            show();
+    });
+    QWindow *display = m_window->windowHandle();
+    const QPoint at = button->geometry().center();
+    QTest::mouseClick(display, Qt::LeftButton, {}, at);
+    QCOMPARE(clicks, 1);
+    // The answer comes from the event loop, as a server's does.
+    QTest::qWait(when == QLatin1String("later") ? 50 : 0);
+    if (when != QLatin1String("during"))
+        show();
+    QCOMPARE(PointerShield::over(button) != nullptr, held);
+
+    // The second click of the double click.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    QTest::mouseClick(display, Qt::LeftButton, {}, at);
+    QCOMPARE(clicks, held ? 1 : 2);
 }
 
 VELKO_TEST_MAIN(tst_ProgressHUD)
