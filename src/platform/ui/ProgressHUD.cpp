@@ -139,8 +139,6 @@ bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        m_sincePress.start();
-        Q_FALLTHROUGH();
     case QEvent::MouseButtonRelease:
         // Until the event has been delivered, what shows answers it at once: a second
         // click would show the same again. The reset is queued behind the delivery.
@@ -157,8 +155,10 @@ bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
 
 bool ProgressHUD::answersAClick() const
 {
-    return (m_kind == Success || m_kind == Failure || m_kind == Info) && !m_handlingPress && m_sincePress.isValid()
-           && m_sincePress.elapsed() < PointerShield::holdMilliseconds();
+    // Whether a click is still under way (its second click may yet come) is the
+    // shield's to judge, on the events' own times: a result handled late, behind a busy
+    // main thread, may have that second click waiting.
+    return (m_kind == Success || m_kind == Failure || m_kind == Info) && !m_handlingPress;
 }
 
 ProgressHUD &ProgressHUD::shared()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,11 +19,11 @@ class QWidget;
 // - dismiss() hides the HUD now and drops every scheduled dismissal.
 // - Dismissals follow RepeatingTimer's manual clock while tests have it on.
 //
-// A success, an error or a note that shows within the double-click interval of a press
-// (PointerShield::holdMilliseconds), while that press is no longer being handled,
-// answers the click that asked for it: the HUD lays the pointer shield over its
-// window, so that the second click of the same double click cannot ask again, nor
-// reach what the answer put under the pointer.
+// A success, an error or a note that shows once a press is no longer being handled
+// answers the click that asked for it: the HUD lays the pointer shield over its window,
+// so that the second click of the same double click cannot ask again, nor reach what
+// the answer put under the pointer. The shield leaves alone a click that does not
+// pair with that one (a result that came long after it).
 //
 // Everything shown and dismissed is recorded in log() (and signalled), so
 // headless runs and tests can see it; with no window the HUD keeps its state
@@ -99,7 +98,6 @@ private:
     Style m_style = StyleLight;
     AnimationType m_animation = AnimationFlat;
     QList<Entry> m_log;
-    QElapsedTimer m_sincePress; // invalid before the first press
     bool m_handlingPress = false; // a press, double click or release is being delivered
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_view;

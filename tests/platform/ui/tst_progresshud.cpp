@@ -230,7 +230,8 @@ void tst_ProgressHUD::resultAnsweringAClickHoldsThatDoubleClick_data()
     QTest::newRow("a spinner after the click") << "after" << int(ProgressHUD::Status) << false;
     // Shown as the click is handled: a second click would only show it again.
     QTest::newRow("an error shown by the click itself") << "during" << failure << false;
-    QTest::newRow("an error after the interval") << "later" << failure << false;
+    // The next click of a user who clicked once and waited: it pairs with nothing.
+    QTest::newRow("an error long after the click") << "later" << failure << false;
 }
 
 // A success or an error that answers a click within the double-click interval lays
@@ -241,9 +242,8 @@ void tst_ProgressHUD::resultAnsweringAClickHoldsThatDoubleClick()
     QFETCH(QString, when);
     QFETCH(int, kind);
     QFETCH(bool, held);
-    // However long the machine takes, the answer comes within the interval; "later"
-    // waits out an interval of a few milliseconds.
-    PointerShield::setHoldMilliseconds(when == QLatin1String("later") ? 5 : 60 * 60 * 1000);
+    // However long the machine takes, the shield waits for the rest of the double click.
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
     auto *button = new QPushButton(QStringLiteral("签到"), m_window);
     button->setGeometry(100, 100, 100, 40);
     button->show();
@@ -268,13 +268,16 @@ void tst_ProgressHUD::resultAnsweringAClickHoldsThatDoubleClick()
     QTest::mouseClick(display, Qt::LeftButton, {}, at);
     QCOMPARE(clicks, 1);
     // The answer comes from the event loop, as a server's does.
-    QTest::qWait(when == QLatin1String("later") ? 50 : 0);
+    QTest::qWait(0);
     if (when != QLatin1String("during"))
         show();
-    QCOMPARE(PointerShield::over(button) != nullptr, held);
+    if (when != QLatin1String("later"))
+        QCOMPARE(PointerShield::over(button) != nullptr, held);
 
-    // The second click of the double click.
-    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    // The second click of the double click; or, later, a click of its own (QTest's
+    // clock moved on by a double-click interval after the first).
+    if (when != QLatin1String("later"))
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
     QTest::mouseClick(display, Qt::LeftButton, {}, at);
     QCOMPARE(clicks, held ? 1 : 2);
 }
