@@ -99,12 +99,7 @@ private:
     {
         Press &press = lastPress();
         if (event->type() == QEvent::MouseButtonPress) {
-            QObject::disconnect(press.receiverGone);
-            press = Press{};
-            press.seen = true;
-            press.timestamp = event->timestamp();
-            press.globalPosition = event->globalPosition();
-            press.button = event->button();
+            beginPress(event);
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             press.endsADoubleClick = true;
         }
@@ -123,17 +118,24 @@ private:
         return false;
     }
 
+    // A new press: the last one and the widget that took it are forgotten.
+    static void beginPress(const QMouseEvent *event)
+    {
+        Press &press = lastPress();
+        QObject::disconnect(press.receiverGone);
+        press = Press{};
+        press.seen = true;
+        press.timestamp = event->timestamp();
+        press.globalPosition = event->globalPosition();
+        press.button = event->button();
+    }
+
     // A press sent to a widget alone (no window saw it) counts as a press of its own.
     static void widgetPressed(QWidget *widget, QMouseEvent *event)
     {
         Press &press = lastPress();
         if (!press.seen || press.timestamp != event->timestamp()) {
-            QObject::disconnect(press.receiverGone);
-            press = Press{};
-            press.seen = true;
-            press.timestamp = event->timestamp();
-            press.globalPosition = event->globalPosition();
-            press.button = event->button();
+            beginPress(event);
             if (event->type() == QEvent::MouseButtonDblClick)
                 press.endsADoubleClick = true;
         }
