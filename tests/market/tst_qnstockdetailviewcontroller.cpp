@@ -103,6 +103,10 @@ private:
     QNStockDetailViewController *showDetail(const QString &code, const QString &title = QStringLiteral("浦发银行\nSH:600000"),
                                             const QNStockItemPtr &preview = nullptr);
     void logIn(const QStringList &watchlist = MarketStandIn::defaultWatchlist());
+    // Opens 浦发银行's detail on the stack shown, as a row does, and waits for its first
+    // watchlist read, which the server is scripted to answer with -1 (the session has
+    // ended): the user is signed out.
+    void openDetailAsTheSessionEnds();
     void waitForChart(int index);
     // Three refreshes, each waited for: its quote asked and answered.
     void threeRefreshes();
@@ -145,6 +149,18 @@ void tst_QNStockDetailViewController::logIn(const QStringList &watchlist)
 {
     m_market->setWatchlist(m_f.demoPhone(), watchlist);
     m_f.signIn();
+}
+
+void tst_QNStockDetailViewController::openDetailAsTheSessionEnds()
+{
+    auto *detail = new QNStockDetailViewController(QStringLiteral("sh600000"));
+    detail->setTitle(QNStockDetailViewController::titleForStock(QStringLiteral("浦发银行"), QStringLiteral("sh600000")));
+    m_f.nav()->pushViewController(detail, true);
+    m_detail = detail;
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    QTRY_VERIFY(!m_detail->optionalListModel()->isLoadingOptionalStocks());
+    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateNotLoggedIn);
 }
 
 void tst_QNStockDetailViewController::waitForChart(int index)
@@ -621,14 +637,9 @@ void tst_QNStockDetailViewController::watchlistReadForAnEndedSessionSignsOut()
     // The session ends on the server while the user looks at the list.
     m_market->setScriptedCode("/mystock/get", -1, QStringLiteral("请先登录"));
     m_f.server().clearRequests();
-    auto *detail = new QNStockDetailViewController(QStringLiteral("sh600000"));
-    detail->setTitle(QNStockDetailViewController::titleForStock(QStringLiteral("浦发银行"), QStringLiteral("sh600000")));
-    m_f.nav()->pushViewController(detail, true);
-    m_detail = detail;
-    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
-    QTRY_VERIFY(!m_detail->optionalListModel()->isLoadingOptionalStocks());
-    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
-    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateNotLoggedIn);
+    openDetailAsTheSessionEnds();
+    if (QTest::currentTestFailed())
+        return;
 
     // A minute with the detail open: quotes as ever, no read of the watchlist.
     for (int second = 5; second < 65; second += 5) {
@@ -658,14 +669,9 @@ void tst_QNStockDetailViewController::watchlistButtonComesBackWithTheNextSignIn(
     logIn({"sh600519", "sh600000"});
     QVERIFY(m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks));
     m_market->setScriptedCode("/mystock/get", -1, QStringLiteral("请先登录"));
-    auto *detail = new QNStockDetailViewController(QStringLiteral("sh600000"));
-    detail->setTitle(QNStockDetailViewController::titleForStock(QStringLiteral("浦发银行"), QStringLiteral("sh600000")));
-    m_f.nav()->pushViewController(detail, true);
-    m_detail = detail;
-    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
-    QTRY_VERIFY(!m_detail->optionalListModel()->isLoadingOptionalStocks());
-    QTRY_VERIFY(!m_detail->quotationModel()->isLoading());
-    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateNotLoggedIn);
+    openDetailAsTheSessionEnds();
+    if (QTest::currentTestFailed())
+        return;
     for (int second = 5; second <= 90; second += 5) {
         QVERIFY2(!refreshAskedTheWatchlist(), qPrintable(QString::number(second)));
         if (QTest::currentTestFailed())

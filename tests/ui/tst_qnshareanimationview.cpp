@@ -6,6 +6,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "support/TestMain.h"
+#include "support/WheelsHeard.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNShareAnimationView.h"
 
@@ -20,20 +21,6 @@ namespace {
 struct Selection {
     QString type;
     int index;
-};
-
-class WheelsHeard : public QObject
-{
-public:
-    int wheels = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Wheel)
-            ++wheels;
-        return false;
-    }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestMain.h"
+#include "support/WheelsHeard.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -35,20 +36,6 @@ protected:
     {
         for (ViewController *child : childViewControllers())
             child->view()->setParent(view());
-    }
-};
-
-class CountingFilter : public QObject
-{
-public:
-    int wheels = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Wheel)
-            ++wheels;
-        return false;
     }
 };
 
@@ -266,9 +253,9 @@ void tst_WheelRelay::turnNoListTakesGoesOnUp()
     auto *container = new Container(screen);
     screen->view()->setGeometry(0, 0, 375, 667);
     show(container);
-    CountingFilter listHears;
+    WheelsHeard listHears;
     m_list->installEventFilter(&listHears);
-    CountingFilter windowHears;
+    WheelsHeard windowHears;
     m_window->installEventFilter(&windowHears);
 
     QVERIFY(!wheel(over, -1));
@@ -353,7 +340,7 @@ void tst_WheelRelay::modalOverlayKeepsTheTurn()
 
     // The overlay takes every turn: none goes on to what lies under it in the window
     // (a screen's root hands what comes up to it to the list beneath the pointer).
-    CountingFilter windowHears;
+    WheelsHeard windowHears;
     m_window->installEventFilter(&windowHears);
     QStringList letThrough;
     for (const QPoint &point : {over, QPoint(300, 500), QPoint(187, 40)}) {
