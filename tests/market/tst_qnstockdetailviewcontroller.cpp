@@ -103,9 +103,9 @@ private:
     QNStockDetailViewController *showDetail(const QString &code, const QString &title = QStringLiteral("浦发银行\nSH:600000"),
                                             const QNStockItemPtr &preview = nullptr);
     void logIn(const QStringList &watchlist = MarketStandIn::defaultWatchlist());
-    // Opens 浦发银行's detail on the stack shown, as a row does, and waits for its first
-    // watchlist read, which the server is scripted to answer with -1 (the session has
-    // ended): the user is signed out.
+    // Signed in with two stocks on the watchlist tab, whose own read is waited for; the
+    // session then ends on the server (it answers reads with -1) and the user opens
+    // 浦发银行's detail, as a row does: the detail's first read signs the user out.
     void openDetailAsTheSessionEnds();
     void waitForChart(int index);
     // Three refreshes, each waited for: its quote asked and answered.
@@ -153,6 +153,16 @@ void tst_QNStockDetailViewController::logIn(const QStringList &watchlist)
 
 void tst_QNStockDetailViewController::openDetailAsTheSessionEnds()
 {
+    logIn({"sh600519", "sh600000"});
+    QVERIFY(m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks));
+    auto *watchlist = qobject_cast<QNOptionalStocksViewController *>(m_f.root());
+    QVERIFY(watchlist);
+    QTRY_COMPARE(watchlist->stocksTableView()->numberOfRows(0), 2);
+    QTRY_VERIFY(!watchlist->isRefreshingWatchlist());
+    QVERIFY(!watchlist->noLoginView()->isVisible());
+
+    m_market->setScriptedCode("/mystock/get", -1, QStringLiteral("请先登录"));
+    m_f.server().clearRequests();
     auto *detail = new QNStockDetailViewController(QStringLiteral("sh600000"));
     detail->setTitle(QNStockDetailViewController::titleForStock(QStringLiteral("浦发银行"), QStringLiteral("sh600000")));
     m_f.nav()->pushViewController(detail, true);
@@ -626,20 +636,11 @@ void tst_QNStockDetailViewController::watchlistReadAgainAfterGrowingGaps()
 // detail asks to sign in, and no read goes out again.
 void tst_QNStockDetailViewController::watchlistReadForAnEndedSessionSignsOut()
 {
-    logIn({"sh600519", "sh600000"});
-    QVERIFY(m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks));
-    auto *watchlist = qobject_cast<QNOptionalStocksViewController *>(m_f.root());
-    QVERIFY(watchlist);
-    QTRY_COMPARE(watchlist->stocksTableView()->numberOfRows(0), 2);
-    QTRY_VERIFY(!watchlist->isRefreshingWatchlist());
-    QVERIFY(!watchlist->noLoginView()->isVisible());
-
-    // The session ends on the server while the user looks at the list.
-    m_market->setScriptedCode("/mystock/get", -1, QStringLiteral("请先登录"));
-    m_f.server().clearRequests();
     openDetailAsTheSessionEnds();
     if (QTest::currentTestFailed())
         return;
+    auto *watchlist = qobject_cast<QNOptionalStocksViewController *>(m_f.nav()->rootViewController());
+    QVERIFY(watchlist);
 
     // A minute with the detail open: quotes as ever, no read of the watchlist.
     for (int second = 5; second < 65; second += 5) {
@@ -666,9 +667,6 @@ void tst_QNStockDetailViewController::watchlistReadForAnEndedSessionSignsOut()
 // painted as it shows, not after the minute the failures of the old session set.
 void tst_QNStockDetailViewController::watchlistButtonComesBackWithTheNextSignIn()
 {
-    logIn({"sh600519", "sh600000"});
-    QVERIFY(m_f.showApplicationTabs(QNTabBarController::TabOptionalStocks));
-    m_market->setScriptedCode("/mystock/get", -1, QStringLiteral("请先登录"));
     openDetailAsTheSessionEnds();
     if (QTest::currentTestFailed())
         return;
