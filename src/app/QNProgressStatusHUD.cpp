@@ -15,8 +15,8 @@ void dropEarlierDismissals()
 
 QNProgressStatusHUD::QNProgressStatusHUD()
 {
-    // The window's HUD watches the presses from now on, so the first result it shows
-    // knows the click it answers.
+    // The window's HUD watches the presses from now on, so that even the first result
+    // it shows knows whether a press is still being handled.
     ProgressHUD::shared();
 }
 
