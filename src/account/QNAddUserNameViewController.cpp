@@ -30,10 +30,7 @@ void showOutcomeUnknown(int type)
         platform = QStringLiteral("QQ");
     else if (type == QNUserSourceTypeWeixin)
         platform = QStringLiteral("微信");
-    // Long enough to read a sentence that asks the user to do something.
-    QNStatusHUD &hud = QNStatusHUD::shared();
-    hud.showInfoWithStatus(QStringLiteral("注册结果未知，请重新用%1登录").arg(platform));
-    hud.dismissWithDelay(3.0);
+    QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("注册结果未知，请重新用%1登录").arg(platform));
 }
 
 // The server's own words, or ours when it sent none (an empty error says nothing).

@@ -17,10 +17,7 @@
 namespace {
 void showOutcomeUnknown()
 {
-    QNStatusHUD &hud = QNStatusHUD::shared();
-    hud.showInfoWithStatus(QStringLiteral("重置结果未知，请尝试用新密码登录"));
-    // Long enough to read a sentence that asks the user to do something.
-    hud.dismissWithDelay(3.0);
+    QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("重置结果未知，请尝试用新密码登录"));
 }
 } // namespace
 

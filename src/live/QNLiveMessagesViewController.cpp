@@ -1230,8 +1230,7 @@ void QNLiveMessagesViewController::postMessage()
             const bool outcomeUnknown = isOutcomeUnknown(error);
             const QString message = error.userInfo.value(QStringLiteral("msg")).toString();
             if (outcomeUnknown) {
-                QNStatusHUD::shared().showInfoWithStatus(kQuestionOutcomeUnknownText);
-                QNStatusHUD::shared().dismissWithDelay(3.0);
+                QNStatusHUD::shared().showOutcomeUnknown(kQuestionOutcomeUnknownText);
             } else {
                 QNStatusHUD::shared().showErrorWithStatus(message.isEmpty() ? kQuestionFailedText : message);
                 QNStatusHUD::shared().dismissWithDelay(2.0);

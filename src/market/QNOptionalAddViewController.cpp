@@ -125,8 +125,7 @@ void QNOptionalAddViewController::addStock(const QString &prefixedCode)
                 error.domain == QLatin1String(kQNErrorDomain) && error.code == kQNInvalidLoginStateErrorCode;
             // Sent, and the answer lost: the watchlist may hold the stock.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("添加结果未知，请稍后查看自选股"));
-                QNStatusHUD::shared().dismissWithDelay(3.0);
+                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("添加结果未知，请稍后查看自选股"));
             } else {
                 QNStatusHUD::shared().showErrorWithStatus(notLoggedIn ? QStringLiteral("请您先登录，再进行添加哦")
                                                                       : QStringLiteral("添加失败"));

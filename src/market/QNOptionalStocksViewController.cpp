@@ -554,8 +554,7 @@ void QNOptionalStocksViewController::deleteSelectedStocks()
             // Sent and the answer lost, the stocks may be gone: the list shows it once
             // it is read again.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("删除结果未知，请稍后查看自选股"));
-                QNStatusHUD::shared().dismissWithDelay(3.0);
+                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("删除结果未知，请稍后查看自选股"));
                 return;
             }
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
@@ -584,8 +583,7 @@ void QNOptionalStocksViewController::deleteStock(const QNStockItemPtr &stock)
                 return;
             // Sent and the answer lost, the stock may be gone: the read below tells.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("删除结果未知，请稍后查看自选股"));
-                QNStatusHUD::shared().dismissWithDelay(3.0);
+                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("删除结果未知，请稍后查看自选股"));
             } else {
                 QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
                 QNStatusHUD::shared().dismissWithDelay(2.0);

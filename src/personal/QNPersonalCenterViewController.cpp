@@ -76,14 +76,6 @@ void showHUD(bool success, const QString &text, double delay)
     hud.dismissWithDelay(delay);
 }
 
-// An outcome that cannot be known here, and what the user may do: long enough to read.
-void showNote(const QString &text)
-{
-    QNStatusHUD &hud = QNStatusHUD::shared();
-    hud.showInfoWithStatus(text);
-    hud.dismissWithDelay(3.0);
-}
-
 std::shared_ptr<QNPersonalCenterItemModel> row(const QString &image, const QString &title, int accessory,
                                                std::function<void()> tap = {})
 {
@@ -509,7 +501,7 @@ void QNPersonalCenterViewController::readSignFromProfile(bool outcomeUnknown)
     };
     auto unread = [outcomeUnknown](const Error &) {
         if (outcomeUnknown)
-            showNote(QStringLiteral("签到结果未知，请稍后查看积分"));
+            QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("签到结果未知，请稍后查看积分"));
     };
     m_signProfileRead.attach(ticket, QNUserIDLoader::achieveUserInformation(m_signProfileRead.answer(ticket, read),
                                                                            m_signProfileRead.answer(ticket, unread)));
@@ -663,7 +655,7 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
         [](const Error &error) {
             // Sent and the answer lost: the server may have taken the picture.
             if (isOutcomeUnknown(error))
-                showNote(QStringLiteral("头像上传结果未知，请稍后查看"));
+                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("头像上传结果未知，请稍后查看"));
             else
                 showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
         });

@@ -433,8 +433,7 @@ void QNSubscribeViewController::deleteSubscription(const QString &subscriptionId
             // (sent, and the answer lost) may.
             self->restoreSubscriptionTag(subscriptionId);
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("删除结果未知，请稍后查看"));
-                QNStatusHUD::shared().dismissWithDelay(3.0);
+                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("删除结果未知，请稍后查看"));
                 return;
             }
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
@@ -491,8 +490,7 @@ void QNSubscribeViewController::subscribe(const QNOptionalAddStocksItem &item, Q
             self->m_subscribing.remove(name);
             // Sent and the answer lost: the server may hold the subscription.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showInfoWithStatus(QStringLiteral("订阅结果未知，请稍后查看"));
-                QNStatusHUD::shared().dismissWithDelay(3.0);
+                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("订阅结果未知，请稍后查看"));
                 return;
             }
             const bool loggedIn = QNAuthManagementEngine::sharedEngine().loginState() == QNLoginStateLoggedIn;

@@ -25,8 +25,6 @@ const QByteArray kGet = QByteArrayLiteral("GET");
 // stare at "注册中..." for the client's full minute.
 double s_registrationTimeout = 15.0;
 constexpr double kHUDDismissDelay = 2.0;
-// Long enough to read a sentence that asks the user to do something.
-constexpr double kUnknownOutcomeDismissDelay = 3.0;
 
 QString text(const char *utf8)
 {
@@ -266,9 +264,7 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
                 // ("token无效"): "注册失败" would send the user round in circles, while
                 // signing in may just work.
                 if (isOutcomeUnknown(error)) {
-                    QNStatusHUD &hud = QNStatusHUD::shared();
-                    hud.showInfoWithStatus(text("注册结果未知，请尝试直接登录"));
-                    hud.dismissWithDelay(kUnknownOutcomeDismissDelay);
+                    QNStatusHUD::shared().showOutcomeUnknown(text("注册结果未知，请尝试直接登录"));
                 } else {
                     showHUDError(text("注册失败"));
                 }

@@ -21,6 +21,12 @@ quint64 QNStatusHUD::shownMessage() const
     return 0;
 }
 
+void QNStatusHUD::showOutcomeUnknown(const QString &text)
+{
+    showInfoWithStatus(text);
+    dismissWithDelay(kOutcomeUnknownDelay);
+}
+
 QNStatusHUD &QNStatusHUD::shared()
 {
     if (QNStatusHUD *hud = current())

@@ -17,6 +17,10 @@ public:
     // A note that is neither a success nor a failure: an outcome the application
     // cannot know (a change whose answer was lost), with what the user may do.
     virtual void showInfoWithStatus(const QString &text) = 0;
+    // The note for a change whose answer was lost (its outcome unknown), shown long
+    // enough to read a sentence that asks the user to do something.
+    void showOutcomeUnknown(const QString &text);
+    static constexpr double kOutcomeUnknownDelay = 3.0;
     virtual void dismissWithDelay(double seconds) = 0;
     virtual void dismiss() = 0;
     // The message showing now, as a number of its own that no later message takes; 0
