@@ -2,7 +2,11 @@
 #include "core/foundation/QNConfiguration.h"
 #include "support/TestMain.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // "--help" prints the usage and starts nothing; an option or argument the program
@@ -16,6 +20,7 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void knownOptionsStartTheServers();
+    void requestLogKeepsTheConsoleForTheCodes();
 };
 
 void tst_StandInProgram::commandLine_data()
@@ -94,6 +99,41 @@ void tst_StandInProgram::knownOptionsStartTheServers()
     program.kill();
     program.waitForFinished();
     QVERIFY2(started, qPrintable(out + QString::fromUtf8(program.readAllStandardError())));
+}
+
+// With --request-log, a request's line goes to the file and not to the console, where
+// the user signing up looks for the SMS code among the lines.
+void tst_StandInProgram::requestLogKeepsTheConsoleForTheCodes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("requests.log"));
+    QProcess program;
+    program.start(qEnvironmentVariable("VELKO_STANDIN_PATH"),
+                  {QStringLiteral("--free-ports"), QStringLiteral("--request-log"), log});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QString out;
+    const QRegularExpression mainAt(QStringLiteral("velko-standin: main at (http://127.0.0.1:\\d+)"));
+    while (!mainAt.match(out).hasMatch() && program.state() == QProcess::Running && program.waitForReadyRead(30000))
+        out += QString::fromUtf8(program.readAllStandardOutput());
+    const QString base = mainAt.match(out).captured(1);
+    QVERIFY2(!base.isEmpty(), qPrintable(out + QString::fromUtf8(program.readAllStandardError())));
+
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/help/getHelp?type=1"))));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    delete reply;
+    const auto logged = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logged().contains(QStringLiteral("velko-standin: main GET /help/getHelp")), 30000);
+    out += QString::fromUtf8(program.readAllStandardOutput());
+    program.kill();
+    program.waitForFinished();
+    out += QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(!out.contains(QStringLiteral("/help/getHelp")), qPrintable(out));
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_StandInProgram)

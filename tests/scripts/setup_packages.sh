@@ -114,4 +114,15 @@ for path in "${paths[@]}"; do
     fi
 done
 echo "checked ${#paths[@]} build inputs against ${#named[@]} named packages (${#covered[@]} with dependencies)"
+
+# The README names what setup installs: a package added to or dropped from setup's
+# lists without the README following is a README that misleads.
+readme=$(dirname "$setup")/../README.md
+readme_words=$(tr -s ' \t`' '\n\n\n' < "$readme" | sort -u)
+for p in $(package_list packages) $(package_list clang_packages); do
+    if ! grep -qxF -- "$p" <<<"$readme_words"; then
+        echo "FAIL: scripts/setup installs $p, which README.md does not name"
+        missing+=("$p")
+    fi
+done
 [ ${#missing[@]} -eq 0 ]

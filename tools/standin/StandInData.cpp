@@ -11,6 +11,7 @@
 #include "support/StandInServer.h"
 #include "support/SubscriptionStandIn.h"
 
+#include <QFile>
 #include <QTextStream>
 
 StandInData::StandInData(StandInServer *server)
@@ -59,7 +60,24 @@ void StandInData::install()
     // Points with the daily sign-in, avatar uploads and pictures, feedback and the help pages.
     (new PersonalStandIn(account, this))->install(*m_server);
 
-    connect(m_server, &StandInServer::requestReceived, this, [](const RecordedRequest &r) {
-        QTextStream(stdout) << "velko-standin: " << r.role << ' ' << r.method << ' ' << r.path << Qt::endl;
+    connect(m_server, &StandInServer::requestReceived, this, [this](const RecordedRequest &r) {
+        const QString line = QStringLiteral("velko-standin: %1 %2 %3")
+                                 .arg(r.role, QString::fromLatin1(r.method), QString::fromUtf8(r.path));
+        if (m_requestLog)
+            QTextStream(m_requestLog) << line << Qt::endl;
+        else
+            QTextStream(stdout) << line << Qt::endl;
     });
+}
+
+bool StandInData::logRequestsTo(const QString &path)
+{
+    auto *file = new QFile(path, this);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        delete file;
+        return false;
+    }
+    delete m_requestLog;
+    m_requestLog = file;
+    return true;
 }

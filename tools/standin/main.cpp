@@ -23,7 +23,8 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "The stand-in servers of Velko: every server role on its fixed loopback port (18801 to 18809),\n"
         "answering with sample data. Their addresses are printed once they listen, and so is every\n"
-        "SMS code a sign-up or a password recovery asks for (\"code for <phone>: <code>\").\n"
+        "SMS code a sign-up or a password recovery asks for (\"code for <phone>: <code>\"), and, unless\n"
+        "--request-log sends them to a file, a line per request.\n"
         "Demo account: phone 13800138000 or user name \"velko演示\", password \"velko2016\"."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Print this help and exit."));
     // Any free ports instead of the fixed ones: a run beside another stand-in; the
@@ -38,10 +39,15 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Answer every request to <role> <ms> milliseconds late "
                                                        "(\"all\" for every role); may be repeated."),
                                         QStringLiteral("role=ms"));
+    // The request lines go to a file: on the console they bury the SMS codes.
+    const QCommandLineOption requestLog(QStringLiteral("request-log"),
+                                        QStringLiteral("Append the line per request to <file> instead of printing it."),
+                                        QStringLiteral("file"));
     parser.addOption(help);
     parser.addOption(freePorts);
     parser.addOption(noNewMessages);
     parser.addOption(replyDelay);
+    parser.addOption(requestLog);
     const bool understood = parser.parse(QCoreApplication::arguments());
     if (!understood || !parser.positionalArguments().isEmpty()) {
         QStringList unknown;
@@ -88,6 +94,10 @@ int main(int argc, char *argv[])
         server.setReplyDelay(it.key(), it.value());
     StandInData data(&server);
     data.install();
+    if (parser.isSet(requestLog) && !data.logRequestsTo(parser.value(requestLog))) {
+        QTextStream(stderr) << "velko-standin: cannot write the request log " << parser.value(requestLog) << "\n";
+        return 1;
+    }
     if (parser.isSet(noNewMessages)) {
         if (auto *feed = data.findChild<LiveFeedData *>())
             feed->setAddsNewMessages(false);
