@@ -27,6 +27,7 @@
 #include "platform/foundation/Metrics.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SocialService.h"
+#include "platform/text/HTMLAttributedStringBuilder.h"
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageBrowser.h"
@@ -51,6 +52,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
@@ -181,6 +183,35 @@ bool isSameOrLaterMessageId(const QString &id, const QString &other)
     const qlonglong a = id.toLongLong(&idIsNumber);
     const qlonglong b = other.toLongLong(&otherIsNumber);
     return idIsNumber && otherIsNumber ? a >= b : id == other;
+}
+
+// Whether the user's question `id` was asked after the question `other`: the server
+// numbers them in the order they were asked. Ids that are no numbers only tell
+// questions apart.
+bool isLaterQuestionId(const QString &id, const QString &other)
+{
+    bool idIsNumber = false;
+    bool otherIsNumber = false;
+    const qlonglong a = id.toLongLong(&idIsNumber);
+    const qlonglong b = other.toLongLong(&otherIsNumber);
+    return idIsNumber && otherIsNumber ? a > b : id != other;
+}
+
+QStringList questionIdsOf(const QNLiveMessageListModel::ItemList &items)
+{
+    QStringList ids;
+    for (const std::shared_ptr<QNLiveMessageItem> &item : items) {
+        if (item->isMine() && !item->messageId().isEmpty())
+            ids << item->messageId();
+    }
+    return ids;
+}
+
+// A message's words as a reader sees them, whitespace collapsed: the server hands a
+// question back in markup of its own, not necessarily the editor's.
+QString wordsOfMessage(const QString &html)
+{
+    return HTMLAttributedStringBuilder().build(html).text().simplified();
 }
 
 } // namespace
@@ -611,6 +642,7 @@ void QNLiveMessagesViewController::reloadTable()
 {
     if (m_tableView)
         m_tableView->reloadData();
+    dropKeptWordsOfQuestionsInTheFeed();
 }
 
 // MARK: - Refresh controls
@@ -1200,8 +1232,12 @@ void QNLiveMessagesViewController::postMessage()
         return;
 
     const QString html = editor->HTMLString();
+    const QString words = editor->plainText().simplified();
     auto question = QNLiveMessageItem::localQuestionWithContent(html);
     QNLiveMessageListModel *model = listModel();
+    const QStringList earlierQuestionIds = questionIdsOf(model->messageItems());
+    // Words kept from a question whose answer was lost go out with this one.
+    m_keptQuestions.clear();
     model->appendMessageItem(question);
     reloadTable();
     const bool askedOnAnEarlierPage = m_showingDetachedPage;
@@ -1222,7 +1258,7 @@ void QNLiveMessagesViewController::postMessage()
             }
             self->tableView()->scrollToRow(IndexPath(0, row), TableView::ScrollPosition::Top, true);
         },
-        [self, question, html](QNLiveMessageListModel &model, const Error &error) {
+        [self, question, html, words, earlierQuestionIds](QNLiveMessageListModel &model, const Error &error) {
             if (!self)
                 return;
             // Sent, and the answer lost: the question may stand in the feed, and asked
@@ -1243,11 +1279,19 @@ void QNLiveMessagesViewController::postMessage()
                 self->reloadTable();
             }
             RichTextEditorView *editor = self->richTextEditor();
-            editor->setHTMLString(editor->isEmpty() ? html : html + editor->HTMLString());
+            const QString typedSince = editor->isEmpty() ? QString() : editor->HTMLString();
+            editor->setHTMLString(html);
+            const QString keptText = editor->plainText();
+            if (!typedSince.isEmpty())
+                editor->setHTMLString(html + typedSince);
             if (!editor->isFirstResponder())
                 self->bottomViewOverlay()->setVisible(editor->attributedText().length() < 2);
-            if (outcomeUnknown)
+            if (outcomeUnknown) {
+                self->m_keptQuestions.append({keptText, words, earlierQuestionIds});
+                // The feed may have caught up already.
+                self->dropKeptWordsOfQuestionsInTheFeed();
                 self->showQuestionAtTheLiveEnd();
+            }
         });
 
     editor->setAttributedText(AttributedString());
@@ -1273,6 +1317,48 @@ void QNLiveMessagesViewController::showQuestionAtTheLiveEnd()
         if (row >= 0)
             self->tableView()->scrollToRow(IndexPath(0, row), TableView::ScrollPosition::Top, true);
     });
+}
+
+void QNLiveMessagesViewController::dropKeptWordsOfQuestionsInTheFeed()
+{
+    if (m_keptQuestions.isEmpty() || !m_listModel)
+        return;
+    const QNLiveMessageListModel::ItemList &items = m_listModel->messageItems();
+    RichTextEditorView *editor = richTextEditor();
+    bool dropped = false;
+    for (auto kept = m_keptQuestions.begin(); kept != m_keptQuestions.end();) {
+        const auto isTheQuestion = [&kept](const std::shared_ptr<QNLiveMessageItem> &item) {
+            if (!item->isMine() || item->messageId().isEmpty())
+                return false;
+            const QStringList &earlier = kept->earlierQuestionIds;
+            return std::all_of(earlier.cbegin(), earlier.cend(),
+                               [&item](const QString &id) { return isLaterQuestionId(item->messageId(), id); })
+                   && wordsOfMessage(item->content()) == kept->words;
+        };
+        if (std::none_of(items.cbegin(), items.cend(), isTheQuestion)) {
+            ++kept;
+            continue;
+        }
+        // The words go, with the break that joined them to what was typed after them;
+        // words the user has changed meanwhile are theirs, and stay.
+        const QString text = editor->plainText();
+        const qsizetype at = text.indexOf(kept->editorText);
+        if (at >= 0) {
+            qsizetype end = at + kept->editorText.size();
+            if (end < text.size() && text.at(end) == QLatin1Char('\n'))
+                ++end;
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(int(at));
+            cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            if (editor->plainText().trimmed().isEmpty())
+                editor->setAttributedText(AttributedString());
+            dropped = true;
+        }
+        kept = m_keptQuestions.erase(kept);
+    }
+    if (dropped && !editor->isFirstResponder())
+        bottomViewOverlay()->setVisible(editor->attributedText().length() < 2);
 }
 
 void QNLiveMessagesViewController::enableKeyboardObserving(bool enable)

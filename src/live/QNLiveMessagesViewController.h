@@ -54,6 +54,12 @@ struct Notification;
 // feed goes to the newest page, where it stands in its place in the day. Whatever was
 // asked about the list a jump replaces is dropped when the jump's page lands.
 //
+// A question whose answer was lost (sent, then the link broke) may stand on the
+// server or not: its words come back into the editor, to be asked again, and the
+// feed catches up. Once the feed shows the user's question with those words (a
+// question of theirs newer than any it held when it was asked), the words leave the
+// editor, so that the next question goes out alone.
+//
 // Main thread only. Replies that arrive after the screen is gone change nothing.
 class QNLiveMessagesViewController : public QNBaseViewController,
                                      public TableViewDataSource,
@@ -184,6 +190,9 @@ private:
 
     // After a question asked on a page cut out of the day has reached the server.
     void showQuestionAtTheLiveEnd();
+    // Takes out of the editor the kept words of each question whose answer was lost
+    // once the feed shows the server's copy of it.
+    void dropKeptWordsOfQuestionsInTheFeed();
     void enableKeyboardObserving(bool enable);
     void handleKeyboardWillShow(const Notification &notification);
     void handleKeyboardWillHide(const Notification &notification);
@@ -223,6 +232,18 @@ private:
     QPointer<QVariantAnimation> m_bannerAnimation;
     QPointer<QParallelAnimationGroup> m_keyboardAnimation;
     bool m_shouldScollToNewestMessageBecauseAppHasGoneToBackground = false;
+    // A question whose answer was lost: its words, put back into the editor, stay
+    // there until the feed shows that the server has it.
+    struct KeptQuestion {
+        // The words as the editor holds them, and as compared with a message's text
+        // (whitespace collapsed).
+        QString editorText;
+        QString words;
+        // The user's questions the feed held when it was asked: the same words asked
+        // before are not this question.
+        QStringList earlierQuestionIds;
+    };
+    QList<KeptQuestion> m_keptQuestions;
     // The last timestamps of the time axis and of the list last found in one calendar day.
     double m_sameDayAxisTimestamp = qQNaN();
     double m_sameDayRecordTimestamp = qQNaN();

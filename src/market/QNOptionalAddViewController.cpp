@@ -124,7 +124,8 @@ void QNOptionalAddViewController::addStock(const QString &prefixedCode)
             const bool notLoggedIn =
                 error.domain == QLatin1String(kQNErrorDomain) && error.code == kQNInvalidLoginStateErrorCode;
             // Sent, and the answer lost: the watchlist may hold the stock.
-            if (isOutcomeUnknown(error)) {
+            const bool outcomeUnknown = isOutcomeUnknown(error);
+            if (outcomeUnknown) {
                 QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("添加结果未知，请稍后查看自选股"));
             } else {
                 QNStatusHUD::shared().showErrorWithStatus(notLoggedIn ? QStringLiteral("请您先登录，再进行添加哦")
@@ -135,6 +136,9 @@ void QNOptionalAddViewController::addStock(const QString &prefixedCode)
                 return;
             self->m_addsUnderWay.remove(prefixedCode);
             self->showAddsUnderWay();
+            // Only the server's watchlist can tell whether the row says "已添加".
+            if (outcomeUnknown)
+                self->reloadWatchlistAfterAdding(prefixedCode);
         });
 }
 
@@ -183,8 +187,9 @@ void QNOptionalAddViewController::reloadWatchlistAfterAdding(const QString &pref
             }
         },
         [self](QNOptionalStocksListModel &, const Error &) {
-            // The server took the stocks and their rows say so; only the fresh list
-            // is missing, and the watchlist catches up on its next refresh.
+            // The rows stay as they are: those of accepted adds say "已添加", and one
+            // whose answer was lost keeps ⊕, which a second add of it sets right. The
+            // watchlist catches up on its next refresh.
             if (self)
                 self->m_addsAwaitingTheList.clear();
         });

@@ -30,8 +30,11 @@ class QNOptionalStocksListModel;
 // After an accepted add the watchlist is read again: the rows are marked from it and
 // the callback gets the added stock's record (found by its exact prefixed code);
 // should that read fail, the callback is skipped (the watchlist catches up on its
-// next refresh). Adds in quick succession share the read that goes out last: it
-// reports each of them.
+// next refresh). An add whose answer was lost (the request went out, the link broke)
+// says its outcome is unknown and reads the watchlist the same way: the row shows
+// "已添加" and the callback hears of the stock when the server holds it, ⊕ when it
+// does not. Adds in quick succession share the read that goes out last: it reports
+// each of them.
 //
 // An add goes on when the screen is popped: its message still shows, but nothing
 // more happens.
@@ -72,6 +75,7 @@ private:
     QPointer<QNOptionalStocksListModel> m_optionalStocksListModel;
     // Adds on their way (prefixed codes).
     QSet<QString> m_addsUnderWay;
-    // Accepted adds whose fresh watchlist has not come yet (prefixed codes).
+    // Adds accepted, or whose answer was lost, whose fresh watchlist has not come yet
+    // (prefixed codes).
     QStringList m_addsAwaitingTheList;
 };

@@ -550,13 +550,17 @@ void QNOptionalStocksViewController::deleteSelectedStocks()
             if (!self)
                 return;
             self->m_batchDeletePending = false;
-            // Still in edit mode with the same ticks: the user may try again or cancel.
-            // Sent and the answer lost, the stocks may be gone: the list shows it once
-            // it is read again.
+            // Sent and the answer lost, the stocks may be gone: ticks on rows that may no
+            // longer be there mean nothing, so edit mode ends as after a deletion, and
+            // the rows follow the watchlist read at once.
             if (isOutcomeUnknown(error)) {
                 QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("删除结果未知，请稍后查看自选股"));
+                if (self->isEditing())
+                    self->leaveEditMode();
+                self->loadModelUpdates(RefreshPace::Cause::Screen);
                 return;
             }
+            // Still in edit mode with the same ticks: the user may try again or cancel.
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
             QNStatusHUD::shared().dismissWithDelay(2.0);
         });

@@ -43,7 +43,10 @@ class TableView;
 // row is swiped open. In edit mode the rows stay as they are: ticks belong to
 // stocks (by code), no refresh replaces the rows, and a batch deletion removes
 // exactly the ticked stocks. A deletion the server did not confirm shows "删除失败"
-// and leaves the rows as they were (edit mode stays on after a failed batch).
+// and leaves the rows as they were (edit mode stays on after a failed batch). One
+// whose answer was lost (sent, then the link broke) says its outcome is unknown and
+// reads the watchlist at once, so that the rows show what the server holds; a batch
+// then ends edit mode, as a confirmed one does.
 class QNOptionalStocksViewController : public QNBaseViewController
 {
     Q_OBJECT

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void refusedQuestionKeepsItsText_data();
     void refusedQuestionKeepsItsText();
     void questionWhoseAnswerIsLostIsPostedOnce();
+    void keptWordsLeaveOnceTheFeedShowsTheQuestion_data();
+    void keptWordsLeaveOnceTheFeedShowsTheQuestion();
     void barFollowsTheKeyboard_data();
     void barFollowsTheKeyboard();
     void barStaysDownOnTheDesktop_data();
@@ -452,8 +454,7 @@ void tst_QNLiveMessagesComposer::refusedQuestionKeepsItsText()
 // The main server takes the question, and it stands in the feed; then the link breaks
 // before a byte of its answer. One Enter posts it once; nothing says that it failed:
 // the asker is told the outcome is unknown, the feed catches up and shows the question
-// where it stands, and the words stay in the composer, to be asked again only if it
-// does not.
+// where it stands, and the words, kept in the composer until then, go.
 void tst_QNLiveMessagesComposer::questionWhoseAnswerIsLostIsPostedOnce()
 {
     auto page = std::make_shared<QJsonArray>(QJsonArray{
@@ -490,9 +491,95 @@ void tst_QNLiveMessagesComposer::questionWhoseAnswerIsLostIsPostedOnce()
     QTRY_VERIFY(m_feed->tableView()->indexPathsForVisibleRows().contains(IndexPath(0, 3)));
     Screenshot::save(m_window, QStringLiteral("live_question_answer_lost"));
     QCOMPARE(m_server->requests(kMain, "/index/ask").size(), 1);
-    QCOMPARE(m_feed->richTextEditor()->plainText(), QStringLiteral("半导体还能追吗"));
+    QVERIFY(m_feed->richTextEditor()->isEmpty());
     for (const ProgressHUD::Entry &entry : ProgressHUD::log())
         QVERIFY2(!entry.text.contains(QStringLiteral("失败")), qPrintable(entry.text));
+}
+
+void tst_QNLiveMessagesComposer::keptWordsLeaveOnceTheFeedShowsTheQuestion_data()
+{
+    QTest::addColumn<bool>("taken");       // the server keeps the question before the link breaks
+    QTest::addColumn<QString>("storedAs"); // the body the feed gives back; empty: as it was sent
+    QTest::addColumn<bool>("askedBefore"); // the feed holds the same words asked earlier
+    QTest::addColumn<bool>("wordsGo");
+
+    QTest::newRow("taken") << true << QString() << false << true;
+    QTest::newRow("taken, given back in the server's own markup")
+        << true << "<div class=\"ask\"><b>半导体</b>还能追吗<br></div>" << false << true;
+    QTest::newRow("taken, the same words asked earlier") << true << QString() << true << true;
+    QTest::newRow("not taken") << false << QString() << false << false;
+    QTest::newRow("not taken, the same words asked earlier") << false << QString() << true << false;
+}
+
+// A question whose answer was lost keeps its words in the composer until the caught-up
+// feed shows the user's question with those words, newer than any question of theirs
+// the feed held when it was asked; then they go, and the next question goes out alone.
+// Not taken by the server, they stay, to be asked again with whatever is typed next.
+void tst_QNLiveMessagesComposer::keptWordsLeaveOnceTheFeedShowsTheQuestion()
+{
+    QFETCH(bool, taken);
+    QFETCH(QString, storedAs);
+    QFETCH(bool, askedBefore);
+    QFETCH(bool, wordsGo);
+
+    const QString words = QStringLiteral("半导体还能追吗");
+    auto page = std::make_shared<QJsonArray>(QJsonArray{
+        message(1001, QStringLiteral("<p>沪指早盘震荡走高。</p>")),
+        message(1002, QStringLiteral("<p>半导体板块午后拉升。</p>")),
+    });
+    qint64 questionId = 2001;
+    if (askedBefore) {
+        QJsonObject earlier = message(questionId++, QStringLiteral("<p>%1</p>").arg(words));
+        earlier.insert(QStringLiteral("editor"), 0);
+        page->append(earlier);
+    }
+    page->append(message(1003, QStringLiteral("<p>北向资金净流入超30亿元。</p>")));
+    const int rows = int(page->size());
+    const auto feed = [page](const RecordedRequest &) {
+        return ScriptedReply::json(envelope(*page));
+    };
+    m_server->setHandler(kMain, "/index/getList2", feed);
+    m_server->setHandler(kMain, "/live/getlist2", feed);
+    auto taking = std::make_shared<bool>(taken);
+    m_server->setHandler(kMain, "/index/ask",
+                         [page, taking, storedAs, questionId](const RecordedRequest &request) mutable {
+                             const QString id = QString::number(questionId++);
+                             if (*taking) {
+                                 const QString con = request.queryValue(QStringLiteral("con"));
+                                 QJsonObject asked = message(id.toLongLong(), storedAs.isEmpty() ? con : storedAs);
+                                 asked.insert(QStringLiteral("editor"), 0);
+                                 page->append(asked);
+                             }
+                             return ScriptedReply::json(envelope(QJsonObject{{QStringLiteral("nid"), id}}));
+                         });
+    m_server->closeAfterTaking(kMain, "/index/ask");
+    showFeed(rows);
+    typeQuestion(words);
+    const qsizetype loads = m_server->requests(kMain, "/index/getList2").size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    const QNRecordingStatusHUD::Call unknown{QNRecordingStatusHUD::Info, QStringLiteral("提问结果未知，请先查看直播"),
+                                             0};
+    QTRY_VERIFY(QNRecordingStatusHUD::processRecorder().calls().contains(unknown));
+    // The feed has caught up.
+    QTRY_VERIFY(m_server->requests(kMain, "/index/getList2").size() > loads);
+    QTRY_VERIFY(!m_feed->listModel()->isReplacingList());
+    QTRY_COMPARE(m_feed->listModel()->count(), rows + (taken ? 1 : 0));
+    RichTextEditorView *editor = m_feed->richTextEditor();
+    QCOMPARE(editor->plainText(), wordsGo ? QString() : words);
+    // At rest the prompt shows over an empty composer, and stays away from kept words.
+    QCOMPARE(m_feed->bottomViewOverlay()->isVisibleTo(m_feed->bottomView()), wordsGo);
+
+    // The next question.
+    m_server->forgetClosing();
+    *taking = true;
+    typeQuestion(QStringLiteral("券商板块怎么看"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(m_server->requests(kMain, "/index/ask").size(), 2);
+    const QString sent = m_server->requests(kMain, "/index/ask").at(1).queryValue(QStringLiteral("con"));
+    QVERIFY2(sent.contains(QStringLiteral("券商板块怎么看")), qPrintable(sent));
+    QVERIFY2(sent.contains(words) == !wordsGo, qPrintable(sent));
+    QTRY_VERIFY(editor->isEmpty());
 }
 
 void tst_QNLiveMessagesComposer::barFollowsTheKeyboard_data()

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void rowTapOpensTheDetail();
     void addGoesOnAfterTheScreenIsPopped();
     void addShowsItIsUnderWay();
+    void addWhoseAnswerIsLostShowsTheServersWatchlist_data();
+    void addWhoseAnswerIsLostShowsTheServersWatchlist();
     void keysAfterLeavingTheSearchLeaveItsQuery_data();
     void keysAfterLeavingTheSearchLeaveItsQuery();
 
@@ -348,6 +350,62 @@ void tst_QNOptionalAddViewController::addShowsItIsUnderWay()
     QTRY_COMPARE(m_reported.size(), 1);
     QVERIFY(row(0)->isStockAdded());
     QCOMPARE(m_market->watchlist(m_f.demoPhone()), QStringList{QStringLiteral("sh600519")});
+}
+
+void tst_QNOptionalAddViewController::addWhoseAnswerIsLostShowsTheServersWatchlist_data()
+{
+    QTest::addColumn<bool>("taken"); // whether the server added the stock before the link broke
+    QTest::newRow("the server took it") << true;
+    QTest::newRow("the server refused it") << false;
+}
+
+// The add goes out, the server acts on it (or refuses it), and the link breaks before
+// its answer: the user hears that the outcome is unknown, and the row then shows what
+// the watchlist read back from the server holds.
+void tst_QNOptionalAddViewController::addWhoseAnswerIsLostShowsTheServersWatchlist()
+{
+    QFETCH(bool, taken);
+    logIn({QStringLiteral("sh600519")});
+    QVERIFY(show({QStringLiteral("sh600519")}));
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 1);
+    if (!taken)
+        m_market->setScriptedCode("/mystock/add", 0, QStringLiteral("refused"));
+    m_f.server().closeAfterTaking(kWatchlist, "/mystock/add");
+    search(QStringLiteral("300059"));
+    QVERIFY(row(0));
+    QCoreApplication::processEvents();
+    // ⊕ is drawn in red; "已添加" in grey, with no image.
+    const QColor red(0xed, 0x32, 0x32);
+    const int plus = Screenshot::pixelsLike(row(0)->addButton(), red);
+    QVERIFY2(plus > 20, qPrintable(QString::number(plus)));
+    row(0)->addButton()->sendTouchUpInside();
+
+    const QList<Call> unknown{{QNRecordingStatusHUD::Info, QStringLiteral("添加结果未知，请稍后查看自选股"), 0},
+                              {QNRecordingStatusHUD::DismissWithDelay, QString(), 3.0}};
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), unknown);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/add").size(), 1);
+    QCOMPARE(m_market->watchlist(m_f.demoPhone()).contains(QStringLiteral("sz300059")), taken);
+    // The watchlist is read again, and the row follows its answer.
+    QTRY_COMPARE(m_f.requests(kWatchlist, "/mystock/get").size(), 2);
+    QTRY_VERIFY(requestPathsUnderWay(m_f.server().port(kWatchlist)).isEmpty());
+    QTRY_COMPARE(row(0)->isStockAdded(), taken);
+    QCoreApplication::processEvents();
+    Screenshot::save(m_f.window(), taken ? QStringLiteral("add-stock-lost-answer-taken")
+                                         : QStringLiteral("add-stock-lost-answer-refused"));
+    const int shown = Screenshot::pixelsLike(row(0)->addButton(), red);
+    if (taken) {
+        QVERIFY2(shown == 0, qPrintable(QString::number(shown)));
+        QCOMPARE(row(0)->addButton()->title(), QStringLiteral("已添加"));
+        QVERIFY(Screenshot::pixelsLike(row(0)->addButton(), QColor(0x7a, 0x7a, 0x7a), 30) > 20);
+    } else {
+        QVERIFY2(shown > plus * 3 / 4, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(plus)));
+    }
+    QCOMPARE(row(0)->addButton()->isEnabled(), !taken);
+    // The watchlist screen hears of a stock the server holds.
+    QCOMPARE(m_reported.size(), taken ? 1 : 0);
+    if (taken)
+        QCOMPARE(m_reported.first()->code(), QStringLiteral("sz300059"));
+    QCOMPARE(QNRecordingStatusHUD::processRecorder().calls(), unknown);
 }
 
 void tst_QNOptionalAddViewController::keysAfterLeavingTheSearchLeaveItsQuery_data()

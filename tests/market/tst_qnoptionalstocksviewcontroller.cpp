@@ -90,6 +90,8 @@ private Q_SLOTS:
     void refreshDuringASwipe();
     void batchDeleteRemovesExactlyTheTickedStocks();
     void failedBatchDeleteStaysInEditMode();
+    void batchDeleteWhoseAnswerIsLostShowsTheServersList_data();
+    void batchDeleteWhoseAnswerIsLostShowsTheServersList();
     void deleteWithNothingTickedOrCancelled_data();
     void deleteWithNothingTickedOrCancelled();
     void addedStockAppendsARow();
@@ -857,6 +859,75 @@ void tst_QNOptionalStocksViewController::failedBatchDeleteStaysInEditMode()
     QVERIFY(editButton()->isVisible());
     QVERIFY(!cellAt(1)->checkBoxButton()->isVisible());
     QVERIFY(m_screen->tableHandler()->selectedStocksWhenEditing().isEmpty());
+}
+
+void tst_QNOptionalStocksViewController::batchDeleteWhoseAnswerIsLostShowsTheServersList_data()
+{
+    QTest::addColumn<bool>("taken"); // whether the server deleted the stocks before the link broke
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::newRow("the server took it") << true << QStringList{"sz000001"};
+    QTest::newRow("the server refused it") << false << kThree;
+}
+
+// The deletion goes out, the server acts on it (or refuses it), and the link breaks
+// before its answer: the user hears that the outcome is unknown, edit mode ends, and
+// the list shows what the server holds.
+void tst_QNOptionalStocksViewController::batchDeleteWhoseAnswerIsLostShowsTheServersList()
+{
+    QFETCH(bool, taken);
+    QFETCH(QStringList, rowsAfter);
+    logIn(kThree);
+    QVERIFY(show());
+    waitForRows(3);
+    if (!taken)
+        m_market->setScriptedCode("/mystock/dels", 0, QStringLiteral("删除失败"));
+    m_f.server().closeAfterTaking(kWatchlist, "/mystock/dels");
+    editButton()->sendTouchUpInside();
+    cellAt(0)->checkBoxButton()->sendTouchUpInside();
+    cellAt(2)->checkBoxButton()->sendTouchUpInside();
+    const qsizetype reads = m_f.requests(kWatchlist, "/mystock/get").size();
+    barButton(m_screen->navigationItem()->leftBarButtonItem(), "deleteButton")->sendTouchUpInside();
+    QVERIFY(AlertView::visibleAlerts().first()->tapButton(1));
+
+    const QList<QNRecordingStatusHUD::Call> unknown{
+        {QNRecordingStatusHUD::Info, QStringLiteral("删除结果未知，请稍后查看自选股"), 0},
+        {QNRecordingStatusHUD::DismissWithDelay, QString(), 3.0}};
+    QTRY_COMPARE(QNRecordingStatusHUD::processRecorder().calls(), unknown);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/dels").size(), 1);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/dels").first().queryValue(QStringLiteral("code")),
+             QStringLiteral("sh600519,sh601318"));
+    QCOMPARE(m_market->watchlist(m_f.demoPhone()), rowsAfter);
+    QVERIFY(!m_screen->isEditing());
+    QVERIFY(m_screen->updateTimer());
+    QVERIFY(barButton(m_screen->navigationItem()->rightBarButtonItem(), "optional_navigationbar_search"));
+
+    // The watchlist is read at once, without waiting for a tick.
+    QTRY_VERIFY(m_f.requests(kWatchlist, "/mystock/get").size() > reads);
+    waitForRows(int(rowsAfter.size()));
+    QCOMPARE(codesOfStockItems(m_screen->watchlist()), rowsAfter);
+    QCOMPARE(m_f.requests(kWatchlist, "/mystock/dels").size(), 1);
+    QVERIFY(editButton() && editButton()->isVisible());
+    QCoreApplication::processEvents();
+    saveScreenshot(taken ? QStringLiteral("watchlist-lost-delete-taken")
+                         : QStringLiteral("watchlist-lost-delete-refused"));
+
+    // What the screen shows: a row of dark text for each stock the server holds, and
+    // nothing where the deleted ones stood; no check boxes.
+    TableView *table = m_screen->stocksTableView();
+    const QImage window = m_f.window()->grab().toImage();
+    const QColor text(0x35, 0x35, 0x35);
+    for (int row = 0; row < 3; ++row) {
+        const QRect onTable = table->rectForRow(IndexPath(0, row)).translated(-table->contentOffset()).toRect();
+        const QRect area(table->mapTo(m_f.window(), onTable.topLeft()), onTable.size());
+        const int ink = Screenshot::pixelsLike(window, area, text, 30);
+        if (row < rowsAfter.size())
+            QVERIFY2(ink > 20, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(ink)));
+        else
+            QVERIFY2(ink == 0, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(ink)));
+    }
+    QCOMPARE(shownNames(), taken ? QStringList{"平安银行"} : (QStringList{"贵州茅台", "平安银行", "中国平安"}));
+    for (int row = 0; row < rowsAfter.size(); ++row)
+        QVERIFY(!cellAt(row)->checkBoxButton()->isVisible());
 }
 
 void tst_QNOptionalStocksViewController::deleteWithNothingTickedOrCancelled_data()
