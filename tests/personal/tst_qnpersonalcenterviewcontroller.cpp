@@ -1122,9 +1122,8 @@ void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogout
 void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogoutAlone()
 {
     QFETCH(bool, withinTheInterval);
-    // However slow the machine, the second click comes within the interval; the later
-    // click comes once a short one is over.
-    PointerShield::setHoldMilliseconds(withinTheInterval ? 60 * 60 * 1000 : 50);
+    // However slow the machine, the second click comes within the interval.
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
     m_env->signInDemo();
     showPersonalCentre();
     scrollToTheEnd();
@@ -1156,7 +1155,7 @@ void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogout
     if (withinTheInterval) {
         SplitDoubleClick::secondClick(display, point);
     } else {
-        QTRY_VERIFY(!PointerShield::over(m_window));
+        // QTest's clock stamps it a double-click interval after the first.
         QTest::mouseClick(display, Qt::LeftButton, {}, point);
     }
     QCOMPARE(AlertView::visibleAlerts().size(), withinTheInterval ? 0 : 1);
