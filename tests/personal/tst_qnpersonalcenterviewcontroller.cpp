@@ -1180,14 +1180,22 @@ void tst_QNPersonalCenterViewController::doubleClickOnRatingOpensTheStorePageOnc
     QCOMPARE(rating->funcNameLabel()->text(), QStringLiteral("打分评价"));
     QWindow *display = m_window->windowHandle();
     const QPoint point = rating->mapTo(m_window, rating->rect().center());
+    const auto ratingsCounted = [this] {
+        // Every event sent has reached the statistics server.
+        if (!requestPathsUnderWay(m_env->server().port(QStringLiteral("statistics"))).isEmpty())
+            return -1;
+        return int(m_env->pushStats()->events().filter(QStringLiteral("rankOnAppStore")).size());
+    };
 
     SplitDoubleClick::firstClick(display, point);
     SplitDoubleClick::secondClick(display, point, 350);
     QCOMPARE(m_opened, QList<QUrl>{store});
+    QTRY_COMPARE(ratingsCounted(), 1);
 
-    PointerShield::setHoldMilliseconds(0);
+    // QTest's clock stamps it a double-click interval after the first.
     QTest::mouseClick(display, Qt::LeftButton, {}, point);
     QCOMPARE(m_opened, (QList<QUrl>{store, store}));
+    QTRY_COMPARE(ratingsCounted(), 2);
 }
 
 // Pulled down by 40 points on the reference screen, the header grows by as much
