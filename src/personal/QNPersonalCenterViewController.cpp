@@ -33,6 +33,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhotoPicker.h"
+#include "platform/ui/PointerShield.h"
 #include "platform/ui/TableView.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNShareAnimationView.h"
@@ -581,6 +582,9 @@ void QNPersonalCenterViewController::implementShareType(const QString &shareType
 
 void QNPersonalCenterViewController::rateApplication()
 {
+    // The page opens in another window and the row stays under the pointer: the second
+    // click of a double click would open, and count, the page again.
+    PointerShield::holdOver(view());
     URLOpener::openURL(QUrl(QNConfiguration::sharedConfiguration().storePageAddress()));
     QNStatisticsModel::sharedStatisticsModel().reportRankingOnAppStoreAction();
 }

@@ -207,7 +207,30 @@ void QNShareAnimationView::animateTargetsIn()
         }
     }
     m_entry = group;
+    // A target on its way up is clicked where the user sees it, which a button would
+    // not take: it moves off the press before the release, or the pointer rests where
+    // it was a moment ago. The sheet takes the click and chooses the target under it.
+    setTargetsTakeThePointer(false);
+    connect(group, &QAbstractAnimation::finished, this, [this] { setTargetsTakeThePointer(true); });
     group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void QNShareAnimationView::setTargetsTakeThePointer(bool take)
+{
+    for (const QPointer<Button> &button : std::as_const(m_buttons)) {
+        if (button)
+            button->setAttribute(Qt::WA_TransparentForMouseEvents, !take);
+    }
+}
+
+Button *QNShareAnimationView::targetAt(const QPointF &position) const
+{
+    // The last one added lies on top where two meet on their way up.
+    for (auto it = m_buttons.crbegin(); it != m_buttons.crend(); ++it) {
+        if (*it && (*it)->geometry().contains(position.toPoint()))
+            return *it;
+    }
+    return nullptr;
 }
 
 void QNShareAnimationView::dismiss()
@@ -316,19 +339,34 @@ bool QNShareAnimationView::focusNextPrevChild(bool next)
 void QNShareAnimationView::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;
+    // Only while the targets rise does a press on one reach the sheet.
+    m_pressedWhileRising = m_pressed && isAnimating();
+    m_pressedTarget = m_pressedWhileRising ? targetAt(event->position()) : nullptr;
     event->accept();
 }
 
 void QNShareAnimationView::mouseReleaseEvent(QMouseEvent *event)
 {
-    // A tap beside the targets (or on a title) closes the sheet without a report.
+    // A tap beside the targets (or on a title) closes the sheet without a report. A
+    // rising target chosen is the one that was under the press, else the one under the
+    // release: the user aimed at what they saw at one moment or the other.
     const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    Button *target = m_pressedTarget;
+    if (!target && m_pressedWhileRising)
+        target = targetAt(event->position());
     m_pressed = false;
+    m_pressedWhileRising = false;
+    m_pressedTarget = nullptr;
     event->accept();
-    if (tap) {
+    if (!tap)
+        return;
+    QPointer<QNShareAnimationView> self(this);
+    if (target)
+        buttonTaped(target);
+    else
         dismiss();
+    if (self)
         holdPointer();
-    }
 }
 
 void QNShareAnimationView::holdPointer()

@@ -19,7 +19,8 @@ inline constexpr char QNCopyLink[] = "QNCopyLink";
 // a grid of three per row, each an image button with its title below, springing up into
 // place one after the other when shown. A tap on a target reports its share type and
 // index and closes the sheet; a tap anywhere else closes it without a report. The owner
-// carries out the share.
+// carries out the share. While the targets rise, a click chooses the one under the
+// pointer at its press, or else at its release, wherever the spring has taken it.
 //
 // The share types are fixed when the sheet is built, from the installed applications at
 // that moment (the same moment the owner reads the titles), and kept beside the titles:
@@ -93,6 +94,10 @@ private:
     void buttonTaped(Button *button);
     QString shareTypeForButton(const Button *button) const;
     void animateTargetsIn();
+    // Whether the targets take presses themselves, or leave them to the sheet.
+    void setTargetsTakeThePointer(bool take);
+    // The target whose frame holds `position` (in the sheet) as it is now, or null.
+    Button *targetAt(const QPointF &position) const;
     void moveKeyboardTarget(int step);
     void holdPointer();
 
@@ -107,5 +112,7 @@ private:
     QPointer<QWidget> m_host;
     int m_keyboardTarget = -1;
     bool m_pressed = false;
+    bool m_pressedWhileRising = false;
+    QPointer<Button> m_pressedTarget;
     bool m_dismissed = false;
 };

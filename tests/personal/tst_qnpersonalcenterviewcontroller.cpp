@@ -1122,9 +1122,8 @@ void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogout
 void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogoutAlone()
 {
     QFETCH(bool, withinTheInterval);
-    // However slow the machine, the second click comes within the interval; the later
-    // click comes once a short one is over.
-    PointerShield::setHoldMilliseconds(withinTheInterval ? 60 * 60 * 1000 : 50);
+    // However slow the machine, the second click comes within the interval.
+    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
     m_env->signInDemo();
     showPersonalCentre();
     scrollToTheEnd();
@@ -1156,7 +1155,7 @@ void tst_QNPersonalCenterViewController::doubleClickOnFeedbackSubmitLeavesLogout
     if (withinTheInterval) {
         SplitDoubleClick::secondClick(display, point);
     } else {
-        QTRY_VERIFY(!PointerShield::over(m_window));
+        // QTest's clock stamps it a double-click interval after the first.
         QTest::mouseClick(display, Qt::LeftButton, {}, point);
     }
     QCOMPARE(AlertView::visibleAlerts().size(), withinTheInterval ? 0 : 1);
@@ -1181,14 +1180,22 @@ void tst_QNPersonalCenterViewController::doubleClickOnRatingOpensTheStorePageOnc
     QCOMPARE(rating->funcNameLabel()->text(), QStringLiteral("打分评价"));
     QWindow *display = m_window->windowHandle();
     const QPoint point = rating->mapTo(m_window, rating->rect().center());
+    const auto ratingsCounted = [this] {
+        // Every event sent has reached the statistics server.
+        if (!requestPathsUnderWay(m_env->server().port(QStringLiteral("statistics"))).isEmpty())
+            return -1;
+        return int(m_env->pushStats()->events().filter(QStringLiteral("rankOnAppStore")).size());
+    };
 
     SplitDoubleClick::firstClick(display, point);
     SplitDoubleClick::secondClick(display, point, 350);
     QCOMPARE(m_opened, QList<QUrl>{store});
+    QTRY_COMPARE(ratingsCounted(), 1);
 
-    PointerShield::setHoldMilliseconds(0);
+    // QTest's clock stamps it a double-click interval after the first.
     QTest::mouseClick(display, Qt::LeftButton, {}, point);
     QCOMPARE(m_opened, (QList<QUrl>{store, store}));
+    QTRY_COMPARE(ratingsCounted(), 2);
 }
 
 // Pulled down by 40 points on the reference screen, the header grows by as much

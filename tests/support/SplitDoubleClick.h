@@ -11,19 +11,19 @@
 // first, however long the test took in between.
 namespace SplitDoubleClick {
 
-inline void firstClick(QWindow *window, QPoint at)
+inline void firstClick(QWindow *window, QPoint at, Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QTest::mouseClick(window, button, {}, at);
 }
 
 // The second press comes `afterTheFirst` milliseconds after the first one on the
 // events' clock (a quick double click by default; the platform's interval is 400).
-inline void secondClick(QWindow *window, QPoint at, int afterTheFirst = 1)
+inline void secondClick(QWindow *window, QPoint at, int afterTheFirst = 1, Qt::MouseButton button = Qt::LeftButton)
 {
     // QTest moves its event clock on by a double-click interval after every release,
     // so that separate clicks never pair; this one pairs with the click before.
     QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
-    QTest::mouseClick(window, Qt::LeftButton, {}, at, afterTheFirst);
+    QTest::mouseClick(window, button, {}, at, afterTheFirst);
 }
 
 } // namespace SplitDoubleClick

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -125,18 +126,28 @@ QStringList StandInServer::allRoles()
 }
 
 StandInServer::StandInServer(const QStringList &roles, QObject *parent, const QList<int> &fixedPorts,
-                             const QHostAddress &address)
+                             const QHostAddress &address, const QSslConfiguration &tls)
     : QObject(parent)
     , m_address(address)
+    , m_tls(!tls.isNull())
 {
     for (int i = 0; i < roles.size(); ++i) {
         const QString role = roles.at(i);
-        auto *server = new QTcpServer(this);
+        QTcpServer *server = nullptr;
+        if (m_tls) {
+            auto *secure = new QSslServer(this);
+            secure->setSslConfiguration(tls);
+            server = secure;
+        } else {
+            server = new QTcpServer(this);
+        }
         const quint16 port = i < fixedPorts.size() ? quint16(fixedPorts.at(i)) : 0;
         if (!server->listen(address, port))
             qWarning("stand-in server: cannot listen for %s on port %d: %s", qPrintable(role), int(port),
                      qPrintable(server->errorString()));
-        connect(server, &QTcpServer::newConnection, this, [this, role, server] { onNewConnection(role, server); });
+        // A TLS connection becomes pending once its handshake is done, after newConnection() was sent.
+        connect(server, &QTcpServer::pendingConnectionAvailable, this,
+                [this, role, server] { onNewConnection(role, server); });
         m_servers.insert(role, server);
     }
 }
@@ -164,7 +175,9 @@ int StandInServer::port(const QString &role) const
 
 QString StandInServer::baseAddress(const QString &role) const
 {
-    return QStringLiteral("http://%1:%2").arg(m_address.toString()).arg(port(role));
+    return QStringLiteral("%1://%2:%3")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"), m_address.toString())
+        .arg(port(role));
 }
 
 void StandInServer::applyToConfiguration() const

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QSet>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -67,14 +68,17 @@ public:
     using Handler = std::function<ScriptedReply(const RecordedRequest &)>;
 
     // Listens on 127.0.0.1 (or another loopback address, to stand for another host);
-    // port 0 picks free ports. With fixedPorts, role i gets fixedPorts[i].
+    // port 0 picks free ports. With fixedPorts, role i gets fixedPorts[i]. With a `tls`
+    // configuration (TlsStandIn.h) it speaks HTTPS, and its addresses say so.
     explicit StandInServer(const QStringList &roles = allRoles(), QObject *parent = nullptr,
-                           const QList<int> &fixedPorts = {}, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+                           const QList<int> &fixedPorts = {},
+                           const QHostAddress &address = QHostAddress(QHostAddress::LocalHost),
+                           const QSslConfiguration &tls = QSslConfiguration());
     ~StandInServer() override;
 
     static QStringList allRoles();
     bool isListening() const;
-    QString baseAddress(const QString &role) const; // "http://127.0.0.1:PORT"
+    QString baseAddress(const QString &role) const; // "http://127.0.0.1:PORT" ("https" over TLS)
     int port(const QString &role) const;
     // Points the application's configuration at this server's roles.
     void applyToConfiguration() const;
@@ -131,6 +135,7 @@ private:
 
     QHash<QString, QTcpServer *> m_servers;
     QHostAddress m_address;
+    bool m_tls = false;
     QHash<QString, QHash<QByteArray, Handler>> m_handlers;
     QHash<QString, Handler> m_defaults;
     QHash<QString, int> m_replyDelays;

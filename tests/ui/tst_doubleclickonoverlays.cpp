@@ -190,16 +190,16 @@ void tst_DoubleClickOnOverlays::doubleClickAnswersOnce()
 
 void tst_DoubleClickOnOverlays::screenTakesClicksAfterTheInterval()
 {
-    PointerShield::setHoldMilliseconds(50);
     const QPoint point = show(Overlay::Alert, QStringLiteral("确定"));
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
     QCOMPARE(m_answers, QStringList{"alert 1"});
     QVERIFY(PointerShield::over(m_window));
 
-    QTRY_VERIFY(!PointerShield::over(m_window));
+    // QTest's clock stamps it a double-click interval after the first.
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
     QCOMPARE(m_screen->presses, 1);
     QCOMPARE(m_screen->releases, 1);
+    QVERIFY(!PointerShield::over(m_window));
 }
 
 // Answered from the keyboard or from code, an overlay holds nothing: the next click,

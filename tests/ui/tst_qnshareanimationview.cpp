@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QWheelEvent>
 #include <QtTest>
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void tapReportsTypeAndDismisses_data();
     void tapReportsTypeAndDismisses();
     void tapBesideTargetsDismissesSilently();
+    void clickWhileTheTargetsRise_data();
+    void clickWhileTheTargetsRise();
     void keysAnswerTheSheet_data();
     void keysAnswerTheSheet();
     void typesStayWithWhatWasShown();
@@ -127,7 +130,8 @@ void tst_QNShareAnimationView::targetsFollowInstalledApplications()
     QNShareAnimationView *sheet = openSheet(wechat, qq);
 
     QCOMPARE(sheet->parentWidget(), m_window);
-    QCOMPARE(m_window->children().last(), sheet); // on top
+    // On top: the dimmed area beside the targets is the sheet's.
+    QCOMPARE(m_window->childAt(QPoint(187, 150)), sheet);
     QCOMPARE(sheet->geometry(), QRect(0, 0, 375, 667));
     QCOMPARE(sheet->titles(), titles);
     QCOMPARE(sheet->shareTypes(), types);
@@ -192,6 +196,67 @@ void tst_QNShareAnimationView::tapBesideTargetsDismissesSilently()
     sheet = openSheet(true, true);
     QTest::mouseClick(sheet->labels().at(0), Qt::LeftButton);
     QVERIFY(m_selections.isEmpty());
+    QTRY_VERIFY(sheet.isNull());
+}
+
+void tst_QNShareAnimationView::clickWhileTheTargetsRise_data()
+{
+    QTest::addColumn<int>("moment");   // of the press, in milliseconds since the sheet was shown
+    QTest::addColumn<int>("target");   // the one clicked; -1: none, beside them
+    QTest::addColumn<bool>("onPress"); // under the press (and risen off by the release), else under the release
+    QTest::newRow("pressed on WeChat friends, risen off by the release") << 100 << 0 << true;
+    QTest::newRow("pressed on Weibo, risen off by the release") << 300 << 4 << true;
+    QTest::newRow("WeChat friends risen under the release") << 100 << 0 << false;
+    QTest::newRow("Weibo risen under the release") << 300 << 4 << false;
+    QTest::newRow("beside the targets") << 100 << -1 << true;
+}
+
+// In the first half second the targets spring up fast: one moves a good way between
+// the press and the release of a click. The click chooses the target the user saw
+// under the pointer, at the press or else at the release; one beside them closes the
+// sheet without a choice. The entry's clock is set, not waited for.
+void tst_QNShareAnimationView::clickWhileTheTargetsRise()
+{
+    QFETCH(int, moment);
+    QFETCH(int, target);
+    QFETCH(bool, onPress);
+    constexpr int kPressed = 40; // from the press to the release
+    QNShareAnimationView::setAnimationsEnabled(true);
+    QPointer<QNShareAnimationView> sheet = openSheet(true, true);
+    auto *entry = sheet->findChild<QParallelAnimationGroup *>();
+    QVERIFY(entry);
+    entry->pause();
+    const auto under = [&sheet](QPoint point) {
+        QStringList titles;
+        for (int i = 0; i < sheet->buttons().size(); ++i) {
+            if (sheet->buttons().at(i)->geometry().contains(point))
+                titles << sheet->titles().at(i);
+        }
+        return titles;
+    };
+    QPoint point(187, 150);
+    if (target >= 0) {
+        entry->setCurrentTime(onPress ? moment : moment + kPressed);
+        point = sheet->buttons().at(target)->geometry().center();
+    }
+    const QStringList title = target >= 0 ? QStringList{sheet->titles().at(target)} : QStringList();
+    const QStringList types = sheet->shareTypes();
+    entry->setCurrentTime(moment);
+    QCOMPARE(under(point), onPress ? title : QStringList());
+    QWindow *window = m_window->windowHandle();
+
+    QTest::mousePress(window, Qt::LeftButton, {}, sheet->mapTo(m_window, point));
+    entry->setCurrentTime(moment + kPressed);
+    QCOMPARE(under(point), onPress ? QStringList() : title);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, sheet->mapTo(m_window, point));
+
+    if (target >= 0) {
+        QCOMPARE(m_selections.size(), 1);
+        QCOMPARE(m_selections.first().index, target);
+        QCOMPARE(m_selections.first().type, types.at(target));
+    } else {
+        QVERIFY(m_selections.isEmpty());
+    }
     QTRY_VERIFY(sheet.isNull());
 }
 

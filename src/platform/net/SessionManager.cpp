@@ -257,22 +257,7 @@ public:
         transfer.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         transfer.sentOnce = dispatch.sentOnce;
         if (transfer.sentOnce) {
-            // A connection of its own: one kept alive by another request (sent once or
-            // not) may be closing as this one goes, which would fail it unsent, or leave
-            // its outcome unknown although it never arrived. Qt shares a connection among
-            // the requests of one stack to one address and verification name; over plain
-            // HTTP the name is used for nothing else, so a name of its own gives the
-            // request a connection of its own, which goes when it is done. The requests
-            // sent once share their stack, whose one thread sends them in the order they
-            // came (a usage event, then the next). Over HTTPS the name must be the host's:
-            // such a request gets a stack of its own instead.
-            if (request.url.scheme() == QLatin1String("http")) {
-                if (!m_onceManager)
-                    m_onceManager = makeManager(dispatch.jar);
-                transfer.request.setPeerVerifyName(QStringLiteral("velko-once-%1").arg(id));
-            } else {
-                transfer.ownManager = makeManager(dispatch.jar);
-            }
+            takeAConnectionOfItsOwn(id, transfer);
             transfer.request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
             transfer.request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         }
@@ -323,6 +308,7 @@ private:
         Mailbox *outbox = nullptr;
         QPointer<DataTask> task;
         int redirectsLeft = 0;
+        int hop = 0; // 0 for the first request, then one more for each redirect followed
         bool handlesCookies = true;
         bool sentOnce = false;
         QPointer<QNetworkAccessManager> ownManager; // a request sent once over HTTPS: made for it, ended with it
@@ -353,6 +339,29 @@ private:
             if (QNetworkReply *reply = transfer.reply)
                 reply->abort(); // finishes the transfer, here or soon
             return;
+        }
+    }
+
+    // A request sent once goes on a connection of its own: one kept alive by another
+    // request (sent once or not) may be closing as this one goes, which would fail it
+    // unsent, or leave its outcome unknown although it never arrived. Qt shares a
+    // connection among the requests of one stack to one address and verification name;
+    // over plain HTTP the name is used for nothing else, so a name of its own gives the
+    // request a connection of its own, which goes when it is done. The requests sent once
+    // share their stack, whose one thread sends them in the order they came (a usage
+    // event, then the next). Over HTTPS the name must be the host's: such a request gets
+    // a stack of its own instead. Chosen for each hop, since a redirect may change the
+    // scheme.
+    void takeAConnectionOfItsOwn(quint64 id, Transfer &transfer)
+    {
+        if (transfer.request.url().scheme() == QLatin1String("http")) {
+            if (!m_onceManager)
+                m_onceManager = makeManager(m_jar);
+            transfer.request.setPeerVerifyName(QStringLiteral("velko-once-%1-%2").arg(id).arg(transfer.hop));
+        } else {
+            transfer.request.setPeerVerifyName(QString());
+            if (!transfer.ownManager)
+                transfer.ownManager = makeManager(m_jar);
         }
     }
 
@@ -414,7 +423,12 @@ private:
         result.errorText = reply->errorString();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (result.error == QNetworkReply::NoError && target.isValid() && isRedirectStatus(status.toInt())) {
+        // On a 307 or 308 Qt gets the body ready to go again, even for a redirect it is not
+        // to follow, and fails a request sent once whose body cannot; the answer came all the same.
+        const bool bodyKeptForTheRedirect = transfer.sentOnce && result.error == QNetworkReply::ContentReSendError
+                                            && (status.toInt() == 307 || status.toInt() == 308);
+        if ((result.error == QNetworkReply::NoError || bodyKeptForTheRedirect) && target.isValid()
+            && isRedirectStatus(status.toInt())) {
             const QUrl next = reply->url().resolved(target);
             if (transfer.redirectsLeft <= 0) {
                 result.error = QNetworkReply::TooManyRedirectsError;
@@ -502,6 +516,9 @@ private:
             transfer.request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant());
         }
         --transfer.redirectsLeft;
+        ++transfer.hop;
+        if (transfer.sentOnce)
+            takeAConnectionOfItsOwn(id, transfer);
         start(id, std::move(transfer));
     }
 

@@ -1,9 +1,7 @@
 #include "platform/system/URLOpener.h"
 
 #include "platform/system/ProgramLauncher.h"
-#include "platform/ui/PointerShield.h"
 
-#include <QElapsedTimer>
 #include <QStandardPaths>
 
 namespace {
@@ -11,26 +9,6 @@ std::function<bool(const QUrl &)> &handler()
 {
     static std::function<bool(const QUrl &)> h;
     return h;
-}
-
-struct Opened {
-    QUrl url;
-    QElapsedTimer since;
-};
-
-Opened &lastOpened()
-{
-    static Opened opened;
-    return opened;
-}
-
-// The opener answers at once and the page comes up in another window: nothing here
-// changes under the pointer, and the second click of a double click on what opens a
-// page asks for it again (a second browser tab, a second store page).
-bool openedWithinTheInterval(const QUrl &url)
-{
-    const Opened &last = lastOpened();
-    return last.since.isValid() && last.url == url && last.since.elapsed() < PointerShield::holdMilliseconds();
 }
 
 // The freedesktop opener knows the user's choice of browser and of handler per scheme;
@@ -57,25 +35,14 @@ bool URLOpener::openURL(const QUrl &url)
                  qPrintable(url.scheme()), url.host().isEmpty() ? " without a host" : "");
         return false;
     }
-    if (openedWithinTheInterval(url))
-        return true;
-    bool opened = false;
-    if (handler()) {
-        opened = handler()(url);
-    } else {
-        // The address goes to the opener as an argument: one without a scheme could read as an option.
-        const QString opener = url.isRelative() ? QString() : desktopOpener();
-        opened = !opener.isEmpty() && ProgramLauncher::startDetached(opener, {QString::fromLatin1(url.toEncoded())});
-    }
-    if (opened) {
-        lastOpened().url = url;
-        lastOpened().since.start();
-    }
-    return opened;
+    if (handler())
+        return handler()(url);
+    // The address goes to the opener as an argument: one without a scheme could read as an option.
+    const QString opener = url.isRelative() ? QString() : desktopOpener();
+    return !opener.isEmpty() && ProgramLauncher::startDetached(opener, {QString::fromLatin1(url.toEncoded())});
 }
 
 void URLOpener::setHandler(std::function<bool(const QUrl &)> h)
 {
     handler() = std::move(h);
-    lastOpened() = Opened{};
 }

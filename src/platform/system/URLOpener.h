@@ -14,14 +14,13 @@
 // its program). Any other address is refused, with a line on the console, before the
 // handler sees it.
 //
-// An address asked for again within the double-click interval of its opening (the
-// second click of a double click on what opens it) is opened once; the interval is
-// PointerShield's hold, which tests set.
+// Every request opens a page. The second click of a double click on what opens one is
+// for the caller to hold (it knows the click; the opener only sees the address).
 namespace URLOpener {
 
 // False when the address is refused or could not be handed on.
 bool openURL(const QUrl &url);
-// Null restores the desktop's handler. Either way nothing counts as opened just now.
+// Null restores the desktop's handler.
 void setHandler(std::function<bool(const QUrl &)> handler);
 
 } // namespace URLOpener

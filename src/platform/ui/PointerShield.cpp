@@ -39,12 +39,28 @@ QList<QPointer<PointerShield>> &liveShields()
     return list;
 }
 
-// Whether a press may still come that pairs with the last one. Not judged on the wall
-// clock: a change handled late (a slow answer, a busy main thread) may come with the
-// second click already waiting to be handled, and the shield tells it by its own time.
+// The time of the last pointer event the application got, on the events' clock.
+ulong &latestPointerTime()
+{
+    static ulong time = 0;
+    return time;
+}
+
+// Whether a press may still come that pairs with one made at `timestamp`. None can once
+// an event stamped after the double-click interval of that press has come, since the
+// display hands its events over in the order they happened. Never judged on the wall
+// clock: the main thread may be late to handle anything (a slow answer, a busy stretch)
+// while the second click already waits in the queue, and that click still pairs.
+bool mayStillPair(ulong timestamp)
+{
+    const qint64 since = qint64(latestPointerTime()) - qint64(timestamp);
+    return since < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+// Whether a press may still come that pairs with the last one.
 bool isUnderWay(const Press &press)
 {
-    return press.seen && !press.endsADoubleClick;
+    return press.seen && !press.endsADoubleClick && mayStillPair(press.timestamp);
 }
 
 bool isPointerEvent(QEvent::Type type)
@@ -83,6 +99,7 @@ protected:
         if (!isPointerEvent(type) || !event->spontaneous())
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
+        latestPointerTime() = mouse->timestamp();
         if (watched->isWindowType())
             return windowEvent(static_cast<QWindow *>(watched), mouse);
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
@@ -179,7 +196,7 @@ PointerShield::PointerShield(QWidget *window, const Cause &cause)
     setObjectName(QStringLiteral("pointerShield"));
     liveShields().append(this);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &PointerShield::expire);
+    connect(m_timer, &QTimer::timeout, this, &PointerShield::tidy);
 }
 
 PointerShield::~PointerShield()
@@ -231,7 +248,7 @@ void PointerShield::lay(QWidget *widget, QWidget *opened)
         shield->m_opened.append(opened);
     else
         shield->m_windowWide = true;
-    shield->restart();
+    shield->m_timer->start(holdMilliseconds());
 }
 
 PointerShield *PointerShield::find(const QWidget *window)
@@ -257,7 +274,7 @@ bool PointerShield::isHolding() const
         return false;
     if (m_pressed)
         return true;
-    if (m_expired)
+    if (!mayStillPair(m_cause.timestamp))
         return false;
     if (m_windowWide)
         return true;
@@ -312,17 +329,20 @@ bool PointerShield::pairsWithTheCause(const QMouseEvent *press) const
            && qAbs(moved.x()) <= distance && qAbs(moved.y()) <= distance;
 }
 
-void PointerShield::restart()
+void PointerShield::tidy()
 {
-    m_expired = false;
-    m_timer->start(holdMilliseconds());
-}
-
-void PointerShield::expire()
-{
-    m_expired = true;
-    if (!m_pressed)
+    // Taken as the second click: its release ends the shield.
+    if (m_pressed)
+        return;
+    const int hold = holdMilliseconds();
+    if (hold <= 0 || !isHolding()) {
         end();
+        return;
+    }
+    // The second click may be in the queue behind a busy stretch of the main thread,
+    // which this timer may be handled before: only an event stamped past the interval
+    // says that no click is left to come.
+    m_timer->start(hold);
 }
 
 void PointerShield::end()

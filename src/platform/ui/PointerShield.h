@@ -35,9 +35,16 @@ class QWidget;
 //   image browser): it takes the rest of the double click while it is shown, and leaves
 //   the window alone once it is gone (closed from the keyboard, say).
 // Either belongs to the last press of the pointer, however long ago it was handled
-// (its second click may be waiting behind a late answer); none is laid when that press
-// was itself the second of a double click. A shield laid long after its press takes
-// nothing, since no later click pairs with that press.
+// (its second click may be waiting behind a late answer or a busy main thread). None is
+// laid when that press was itself the second of a double click, or once a pointer event
+// stamped past its interval has come: the display hands events over in order, so no
+// press can pair with it any more.
+//
+// A shield goes with the press that comes next (taken with its release, or let through),
+// with what it was laid for (holdWhileShown), or once a pointer event stamped past its
+// interval says that no press can pair with its cause. Until then a timer only looks
+// again now and then: a shield never ends because the wall clock ran on, since the
+// second click may still wait behind whatever kept the main thread busy.
 class PointerShield : public QObject
 {
     Q_OBJECT
@@ -50,12 +57,11 @@ public:
     // The shield over the window of `widget` still holding, or null.
     static PointerShield *over(const QWidget *widget);
 
-    // How long a shield waits on the wall clock for the rest of its double click, in
-    // milliseconds, from the moment it is laid: the platform's double-click interval
-    // unless set. Tests set it so that nothing depends on how fast the machine runs (a
-    // long hold for a double click, 0 for none); a negative value goes back to the
-    // platform's. Which press belongs to the double click is always judged on the
-    // events' times and the platform's interval.
+    // How often a shield looks whether it can go (see above), in milliseconds: the
+    // platform's double-click interval unless set. It decides nothing but when that
+    // look is taken; 0 lays no shields at all (tests of what a lone click does). A
+    // negative value goes back to the platform's. Which press belongs to the double
+    // click is always judged on the events' times and the platform's interval.
     static int holdMilliseconds();
     static void setHoldMilliseconds(int milliseconds);
 
@@ -83,8 +89,8 @@ private:
     bool takes(QMouseEvent *event);
     // Whether a press is the second click of the double click the shield belongs to.
     bool pairsWithTheCause(const QMouseEvent *press) const;
-    void restart();
-    void expire();
+    // Ends the shield once no press can pair with its cause any more; looks again later otherwise.
+    void tidy();
     void end();
 
     QPointer<QWidget> m_window;
@@ -93,6 +99,5 @@ private:
     QList<QPointer<QWidget>> m_opened;
     QTimer *m_timer = nullptr;
     bool m_pressed = false;
-    bool m_expired = false;
     bool m_ended = false;
 };

@@ -1,5 +1,4 @@
 #include "platform/system/URLOpener.h"
-#include "platform/ui/PointerShield.h"
 #include "support/TestMain.h"
 
 #include <QtTest>
@@ -12,7 +11,7 @@ private Q_SLOTS:
     void cleanup();
     void onlyWebPagesLeaveTheApplication_data();
     void onlyWebPagesLeaveTheApplication();
-    void sameAddressWithinTheIntervalOpensOnce();
+    void everyRequestOpensAPage();
 
 private:
     QList<QUrl> m_opened;
@@ -31,7 +30,6 @@ void tst_URLOpener::init()
 void tst_URLOpener::cleanup()
 {
     URLOpener::setHandler(nullptr);
-    PointerShield::setHoldMilliseconds(-1);
 }
 
 void tst_URLOpener::onlyWebPagesLeaveTheApplication_data()
@@ -71,24 +69,14 @@ void tst_URLOpener::onlyWebPagesLeaveTheApplication()
     QCOMPARE(m_opened, opened ? QList<QUrl>{url} : QList<QUrl>{});
 }
 
-// The second click of a double click on what opens a page asks for it again: one
-// page opens. Another address, or the same one once the interval is over, opens.
-void tst_URLOpener::sameAddressWithinTheIntervalOpensOnce()
+// The opener knows no clicks: a request made twice is two pages. Holding the second
+// click of a double click is for what took the first (the rating row does).
+void tst_URLOpener::everyRequestOpensAPage()
 {
     const QUrl store(QStringLiteral("https://apps.example/cn/app/velko?mt=8"));
-    const QUrl help(QStringLiteral("http://www.example.com/help/getHelp?type=2"));
-    // However slow the machine, the second request comes within the interval.
-    PointerShield::setHoldMilliseconds(60 * 60 * 1000);
     QVERIFY(URLOpener::openURL(store));
     QVERIFY(URLOpener::openURL(store));
-    QCOMPARE(m_opened, QList<QUrl>{store});
-    QVERIFY(URLOpener::openURL(help));
-    QCOMPARE(m_opened, (QList<QUrl>{store, help}));
-
-    // No interval: every request is one of its own.
-    PointerShield::setHoldMilliseconds(0);
-    QVERIFY(URLOpener::openURL(help));
-    QCOMPARE(m_opened, (QList<QUrl>{store, help, help}));
+    QCOMPARE(m_opened, (QList<QUrl>{store, store}));
 }
 
 VELKO_TEST_MAIN(tst_URLOpener)

@@ -311,9 +311,9 @@ void tst_NavigationController::slideTakesNoInput()
     QVERIFY(field->text().isEmpty());
     QTRY_VERIFY(!nav->isAnimating());
     QCOMPARE(nav->viewControllers().size(), 2);
-    // At rest the stack takes input again, once the pointer hold that a pop leaves is over.
+    // At rest the stack takes input again: a click after the interval of the last one
+    // (QTest's clock moves on by one after every click) is no part of its double click.
     nav->popViewControllerAnimated(false);
-    QTRY_VERIFY(!PointerShield::over(m_window));
     QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
     QCOMPARE(opened, 2);
     QTRY_VERIFY(!nav->isAnimating());
@@ -608,7 +608,6 @@ void tst_NavigationController::popTakesTheRestOfItsDoubleClick()
 // The hold lasts the double-click interval: a click after it is the user's next one.
 void tst_NavigationController::clickAfterTheIntervalReachesTheUncoveredScreen()
 {
-    PointerShield::setHoldMilliseconds(50);
     auto *root = new RecordingController(QStringLiteral("root"), &m_log);
     auto *nav = new NavigationController(root);
     m_window->setRootViewController(nav);
@@ -630,9 +629,10 @@ void tst_NavigationController::clickAfterTheIntervalReachesTheUncoveredScreen()
     QCOMPARE(sent, 1);
     QCOMPARE(nav->topViewController(), root);
     QVERIFY(PointerShield::over(m_window));
-    QTRY_VERIFY(!PointerShield::over(m_window));
+    // QTest's clock stamps it a double-click interval after the first.
     QTest::mouseClick(window, Qt::LeftButton, {}, point);
     QCOMPARE(underneath, 1);
+    QVERIFY(!PointerShield::over(m_window));
 }
 
 // A stack that is not on screen (another tab shows) pops without holding the

@@ -6,7 +6,6 @@
 #include "support/SplitDoubleClick.h"
 #include "support/TestMain.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTimer>
@@ -68,12 +67,19 @@ private Q_SLOTS:
     void overlayGoneLeavesTheWindowAlone();
     void lateChangeStillTakesTheRestOfItsDoubleClick_data();
     void lateChangeStillTakesTheRestOfItsDoubleClick();
+    void goesOnceNoPressCanPair();
     void nothingLaidAfterADoubleClick();
+    void nothingLaidForAPressPastItsInterval();
+    void otherButtonIsAClickOfItsOwn_data();
+    void otherButtonIsAClickOfItsOwn();
     void clickElsewhereIsTheUsersNext();
 
 private:
     Spot makeSpot(FirstClick firstClick);
     QPoint centre() const { return QPoint(187, 300); }
+    // Waits until the shield over the window has looked whether it can go: a main
+    // thread that handles nothing of the pointer meanwhile is a busy one.
+    void letTheShieldLook();
 
     QWidget *m_window = nullptr;
     QPointer<QWidget> m_overlay;
@@ -217,39 +223,76 @@ void tst_PointerShield::overlayGoneLeavesTheWindowAlone()
     QCOMPARE(spot.topClicks, 2);
 }
 
-void tst_PointerShield::lateChangeStillTakesTheRestOfItsDoubleClick_data()
+void tst_PointerShield::letTheShieldLook()
 {
-    QTest::addColumn<int>("apart");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("350 ms") << 350 << true;
-    QTest::newRow("450 ms (a click of its own)") << 450 << false;
+    PointerShield *shield = PointerShield::over(m_window);
+    QVERIFY(shield);
+    QSignalSpy looked(shield->findChild<QTimer *>(), &QTimer::timeout);
+    QVERIFY(looked.wait());
 }
 
-// The first click's answer is handled long after the click (a slow link, a busy main
-// thread), with the second click waiting behind it: the second click is still told by
-// its own time, not by how long ago the first one was handled.
+void tst_PointerShield::lateChangeStillTakesTheRestOfItsDoubleClick_data()
+{
+    QTest::addColumn<bool>("byTheAnswer");
+    QTest::addColumn<int>("apart");
+    QTest::addColumn<bool>("taken");
+    for (const bool byTheAnswer : {false, true}) {
+        const char *road = byTheAnswer ? "changed by a late answer" : "changed by the click";
+        QTest::addRow("%s, 350 ms", road) << byTheAnswer << 350 << true;
+        QTest::addRow("%s, 450 ms (a click of its own)", road) << byTheAnswer << 450 << false;
+    }
+}
+
+// The main thread is busy after the first click (a late answer, a long layout) while
+// the second click waits in the queue, and the shield's timer is handled before it:
+// the second click is still told by its own time, not by how long ago the first one
+// was handled.
 void tst_PointerShield::lateChangeStillTakesTheRestOfItsDoubleClick()
 {
+    QFETCH(bool, byTheAnswer);
     QFETCH(int, apart);
     QFETCH(bool, taken);
-    // A shield waits a second on the wall clock from when it is laid; the answer comes
-    // later than that after the click.
-    PointerShield::setHoldMilliseconds(1000);
+    // The shield looks whether it can go as often as it can.
+    PointerShield::setHoldMilliseconds(1);
     Spot spot = makeSpot(FirstClick::HidesIt);
-    // The button is swapped by a late answer, not by its click.
-    disconnect(spot.top, &QPushButton::clicked, this, nullptr);
+    if (byTheAnswer)
+        disconnect(spot.top, &QPushButton::clicked, this, nullptr);
     QWindow *window = m_window->windowHandle();
     SplitDoubleClick::firstClick(window, centre());
-    QElapsedTimer since;
-    since.start();
-    QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() > 1000, 5000);
+    if (byTheAnswer) {
+        QCoreApplication::processEvents();
+        spot.top->hide();
+    }
+    letTheShieldLook();
 
-    spot.top->hide();
     SplitDoubleClick::secondClick(window, centre(), apart);
     QCOMPARE(spot.underClicks, taken ? 0 : 1);
     QCOMPARE(spot.underPresses, taken ? 0 : 1);
+    QVERIFY(!PointerShield::over(m_window));
 }
 
+// A shield the user never clicks again goes once a pointer event stamped past its
+// interval says that no second click can come; until then, whatever the wall clock
+// says, it stays.
+void tst_PointerShield::goesOnceNoPressCanPair()
+{
+    PointerShield::setHoldMilliseconds(1);
+    Spot spot = makeSpot(FirstClick::HidesIt);
+    QWindow *window = m_window->windowHandle();
+    SplitDoubleClick::firstClick(window, centre());
+    QPointer<PointerShield> shield = PointerShield::over(m_window);
+    letTheShieldLook();
+    // The hand moves a little within the interval.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    QTest::mouseMove(window, centre() + QPoint(1, 0), 200);
+    letTheShieldLook();
+    QCOMPARE(PointerShield::over(m_window), shield.data());
+
+    QTest::mouseMove(window, centre() + QPoint(2, 0), 300);
+    QVERIFY(!PointerShield::over(m_window));
+    QTRY_VERIFY(shield.isNull());
+    QCOMPARE(spot.underPresses, 0);
+}
 // A press that was the second of a double click leaves nothing to take: what its
 // release changes is the user's to click at once.
 void tst_PointerShield::nothingLaidAfterADoubleClick()
@@ -264,6 +307,51 @@ void tst_PointerShield::nothingLaidAfterADoubleClick()
     // Even a click that comes at once.
     SplitDoubleClick::secondClick(window, centre());
     QCOMPARE(spot.underClicks, 1);
+}
+
+// A change that comes after the pointer moved on past the interval of the last press
+// (the user waited, then an answer landed) holds nothing: no click can pair with it.
+void tst_PointerShield::nothingLaidForAPressPastItsInterval()
+{
+    Spot spot = makeSpot(FirstClick::HidesIt);
+    disconnect(spot.top, &QPushButton::clicked, this, nullptr);
+    QWindow *window = m_window->windowHandle();
+    SplitDoubleClick::firstClick(window, centre());
+    // QTest's clock stamps it a double-click interval after that click.
+    QTest::mouseMove(window, centre() + QPoint(1, 0));
+    spot.top->hide();
+    PointerShield::holdOver(m_window);
+    QVERIFY(m_window->findChildren<PointerShield *>().isEmpty());
+}
+
+void tst_PointerShield::otherButtonIsAClickOfItsOwn_data()
+{
+    QTest::addColumn<Qt::MouseButton>("first");
+    QTest::addColumn<Qt::MouseButton>("second");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("left, then right") << Qt::LeftButton << Qt::RightButton << false;
+    QTest::newRow("right, then left") << Qt::RightButton << Qt::LeftButton << false;
+    QTest::newRow("right, then right") << Qt::RightButton << Qt::RightButton << true;
+}
+
+// Presses of two buttons make no double click, however close: the second one is a
+// click of its own and reaches what lies under it.
+void tst_PointerShield::otherButtonIsAClickOfItsOwn()
+{
+    QFETCH(Qt::MouseButton, first);
+    QFETCH(Qt::MouseButton, second);
+    QFETCH(bool, taken);
+    Spot spot = makeSpot(FirstClick::HidesIt);
+    disconnect(spot.top, &QPushButton::clicked, this, nullptr);
+    QWindow *window = m_window->windowHandle();
+    SplitDoubleClick::firstClick(window, centre(), first);
+    spot.top->hide();
+    QVERIFY(PointerShield::over(m_window));
+
+    SplitDoubleClick::secondClick(window, centre(), 80, second);
+    QCOMPARE(spot.underPresses, taken ? 0 : 1);
+    QCOMPARE(spot.underClicks, !taken && second == Qt::LeftButton ? 1 : 0);
+    QVERIFY(!PointerShield::over(m_window));
 }
 
 // Right after a click that opened something, a click far from it (the back button, a
