@@ -118,6 +118,7 @@ QNPersonalCenterViewController::QNPersonalCenterViewController(QObject *parent)
     : QNBaseViewController(parent)
     , m_signRequest(&QNAuthManagementEngine::sharedEngine().sessionRequests())
     , m_signProfileRead(&QNAuthManagementEngine::sharedEngine().sessionRequests())
+    , m_avatarProfileRead(&QNAuthManagementEngine::sharedEngine().sessionRequests())
 {
 }
 
@@ -661,13 +662,26 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
             }
             showHUD(true, QStringLiteral("上传成功"), 2.0);
         },
-        [](const Error &error) {
-            // Sent and the answer lost: the server may have taken the picture.
-            if (isOutcomeUnknown(error))
+        [self](const Error &error) {
+            // Sent and the answer lost: the server may have taken the picture, and
+            // its profile says which one the account has now.
+            if (isOutcomeUnknown(error)) {
                 QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("头像上传结果未知，请稍后查看"));
-            else
+                if (self)
+                    self->readAvatarFromProfile();
+            } else {
                 showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+            }
         });
+}
+
+void QNPersonalCenterViewController::readAvatarFromProfile()
+{
+    // The header follows the profile it is told of; the note about the upload stays.
+    const LatestRequest::Ticket ticket = m_avatarProfileRead.begin();
+    m_avatarProfileRead.attach(
+        ticket, QNUserIDLoader::achieveUserInformation(m_avatarProfileRead.answer(ticket, takeUpProfile),
+                                                       m_avatarProfileRead.answer(ticket, [](const Error &) {})));
 }
 
 void QNPersonalCenterViewController::sessionChanged()

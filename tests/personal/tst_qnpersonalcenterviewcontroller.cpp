@@ -1353,8 +1353,10 @@ void tst_QNPersonalCenterViewController::avatarUpload_data()
     QTest::newRow("accepted") << "accepted";
     QTest::newRow("accepted without url") << "no url";
     QTest::newRow("refused") << "refused";
-    // Sent, and the link broke before the answer: the server may have the picture.
-    QTest::newRow("link broken after it went out") << "reset";
+    // Sent, and the link broke before the answer: the server may have the picture,
+    // and the header shows what the profile says.
+    QTest::newRow("link broken before the server stored it") << "reset";
+    QTest::newRow("link broken after the server stored it") << "stored";
 }
 
 void tst_QNPersonalCenterViewController::avatarUpload()
@@ -1370,6 +1372,8 @@ void tst_QNPersonalCenterViewController::avatarUpload()
         ScriptedReply reset;
         reset.closeWithoutReply = true;
         m_env->server().setReply(QStringLiteral("image"), "/img/uploadapp", reset);
+    } else if (mode == QLatin1String("stored")) {
+        m_env->server().closeAfterTaking(QStringLiteral("image"), "/img/uploadapp");
     }
     showPersonalCentre();
     PhotoPicker::setPickHandler([](PhotoPicker::SourceType source, PhotoPicker::Completion completion) {
@@ -1387,14 +1391,35 @@ void tst_QNPersonalCenterViewController::avatarUpload()
     QCOMPARE(m_hud.calls().value(0), (Call{QNRecordingStatusHUD::Show, QStringLiteral("上传头像中..."), 0}));
 
     const bool accepted = mode == QLatin1String("accepted");
-    const QList<Call> result = accepted ? shown(QNRecordingStatusHUD::Success, QStringLiteral("上传成功"), 2.0)
-                               : mode == QLatin1String("reset")
-                                   ? shown(QNRecordingStatusHUD::Info, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0)
-                                   : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+    const bool answerLost = mode == QLatin1String("reset") || mode == QLatin1String("stored");
+    const QList<Call> result =
+        accepted     ? shown(QNRecordingStatusHUD::Success, QStringLiteral("上传成功"), 2.0)
+        : answerLost ? shown(QNRecordingStatusHUD::Info, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0)
+                     : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
     QTRY_COMPARE(m_hud.calls().mid(1), result);
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    if (answerLost) {
+        // The profile read after the note: the header takes the avatar it names.
+        QTRY_COMPARE(m_env->server().requests(QStringLiteral("main"), "/profile").size(), 1);
+        QTRY_VERIFY(!header->avatarURLString().isNull());
+        QCOMPARE(m_hud.calls().mid(1), result);
+    }
     const QString stored = UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kUserAvatarURLStringInfoKey));
-    if (accepted) {
+    if (mode == QLatin1String("stored")) {
+        // The picture the server took: its address, stored and shown, as after an answer.
+        QVERIFY(engine.photo() != oldPhoto);
+        QVERIFY(engine.photo().startsWith(m_env->server().baseAddress(QStringLiteral("image"))));
+        QCOMPARE(stored, engine.photo());
+        QTRY_VERIFY(header->avatarImageView()->imageURL() == QUrl(engine.photo())
+                    && !header->avatarImageView()->isLoading());
+        QVERIFY(Images::nameOf(header->avatarImageView()->image()).isEmpty());
+        QVERIFY(!m_env->personal()->storedImage(engine.photo()).isEmpty());
+        Screenshot::save(m_window, QStringLiteral("personal_centre_avatar_answer_lost_stored"));
+    } else if (mode == QLatin1String("reset")) {
+        QCOMPARE(engine.photo(), oldPhoto);
+        QCOMPARE(stored, oldPhoto);
+        QCOMPARE(header->avatarImageView()->imageURL(), QUrl(oldPhoto));
+    } else if (accepted) {
         const QList<PersonalStandIn::Part> parts = m_env->personal()->lastUploadParts();
         const QImage sent = QImage::fromData(parts.value(1).data, "JPEG");
         // Cropped square, then scaled down for the upload.
