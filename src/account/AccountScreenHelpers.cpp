@@ -36,6 +36,15 @@ void qn::refuseLogin(const QString &text)
     QNAuthManagementEngine::sharedEngine().setLoginState(QNLoginStateRefused);
 }
 
+void qn::failLogin(const Error &error, const QString &refusalText)
+{
+    // The link broke, the server was out of reach or its time ran out (also after the
+    // request went out): no answer judged the account, signing in again is safe, and
+    // a right password must not be doubted.
+    const bool noAnswer = error.domain == QLatin1String(kURLErrorDomain);
+    refuseLogin(noAnswer ? QStringLiteral("网络异常，登录失败，请稍后重试") : refusalText);
+}
+
 QVariantMap qn::loginResult(const QNUserInfo &userInfo, const QString &sid, int sourceType, bool outsideAccount)
 {
     QVariantMap result{

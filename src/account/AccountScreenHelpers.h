@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/account/QNUserInfo.h"
+#include "platform/foundation/Error.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -20,6 +21,11 @@ namespace qn {
 void showAccountError(const QString &text, double delay = 2.0);
 // A failed sign-in: the error text (2.0 seconds) and login state 3.
 void refuseLogin(const QString &text);
+// A failed step of a sign-in (the sign-in call or the profile read after it): a
+// failure with no answer (a transport error, its outcome unknown or not) says that
+// the link failed and nothing of the password; anything else (a refusal by the
+// server) says `refusalText`. Either way login state 3.
+void failLogin(const Error &error, const QString &refusalText);
 
 // The userInfo of kAchieveUserInfoNotification: the profile's name, points, level
 // and avatar, its signed-today flag (left out when the profile has no numeric

@@ -12,8 +12,9 @@ class QNTextField;
 // Password recovery, step 2's form: the bound phone number, the SMS code field with
 // its "点击获取" button and "下一步". The button asks the account server to send a
 // code for `phone` and counts 60 seconds down at once; a successful request leaves
-// its one-time token and key here for the check, and one that fails ends the
-// countdown, since no code can be checked until the user asks again.
+// its one-time token and key here for the check (so does one whose answer was lost:
+// its SMS may come), and one that fails ends the countdown, since no code can be
+// checked until the user asks again.
 //
 // A code request that starts drops the pair it replaces, and only the latest
 // request's answer brings one: a code is checked with the token of the request whose

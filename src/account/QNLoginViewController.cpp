@@ -151,14 +151,14 @@ void QNLoginViewController::login(QNTextField *userTextField, QNTextField *passw
                     answered(true);
                     qn::completeLogin(qn::loginResult(userInfo, sid, QNUserSourceTypeOwnApp, false), self);
                 },
-                [answered](const Error &) {
+                [answered](const Error &error) {
                     answered(false);
-                    qn::refuseLogin(QStringLiteral("获取用户信息失败"));
+                    qn::failLogin(error, QStringLiteral("获取用户信息失败"));
                 });
         },
-        [answered](const Error &) {
+        [answered](const Error &error) {
             answered(false);
-            qn::refuseLogin(QStringLiteral("密码或用户名错误"));
+            qn::failLogin(error, QStringLiteral("密码或用户名错误"));
         });
 }
 

@@ -75,8 +75,9 @@ void QNNewPasswordViewController::confirm(const QString &password)
         return;
     if (m_passwordChanged) {
         // The token went with the change: the server would refuse it now, and the
-        // user would read of a failure after their password was changed.
-        qn::showAccountError(QStringLiteral("密码已重置，请用新密码登录"));
+        // user would read of a failure after their password was changed. Nothing
+        // failed: a note says what to do.
+        QNStatusHUD::shared().showNote(QStringLiteral("密码已重置，请用新密码登录"));
         return;
     }
     if (m_outcomeUnknown) {

@@ -149,14 +149,14 @@ void QNThirdPartyLoginViewController::loginTypeWithThird(int index)
                         // Signed in: the screen is on its way out and starts no other sign-in.
                         qn::completeLogin(qn::loginResult(userInfo, sid, sourceType, true), self);
                     },
-                    [answered](const Error &) {
+                    [answered](const Error &error) {
                         answered();
-                        qn::refuseLogin(QStringLiteral("获取用户信息失败"));
+                        qn::failLogin(error, QStringLiteral("获取用户信息失败"));
                     });
             },
-            [answered](const Error &) {
+            [answered](const Error &error) {
                 answered();
-                qn::refuseLogin(kLoginFailed);
+                qn::failLogin(error, kLoginFailed);
             });
     }));
 }

@@ -46,6 +46,7 @@ const QString kShareSentence =
     QStringLiteral("没有一个涨停是乱追的，Velko，点击下载，Velko，app。带你看懂每个异动逻辑，狙击涨停板。");
 
 const QString kSignedIn = QStringLiteral("签到成功");
+const QString kSignOutcomeUnknown = QStringLiteral("签到结果未知，请稍后查看积分");
 
 // The side an avatar is uploaded at, at most.
 constexpr int kAvatarUploadSide = 512;
@@ -97,6 +98,16 @@ std::shared_ptr<QNPersonalCenterSectionModel> section(double headerHeight,
     return s;
 }
 
+// A profile read whose answer every view of the profile follows (the header's
+// avatar, the control row's points and signed-today flag), as any profile refresh
+// does: posted as no login result, so a login waiting for its result goes on waiting.
+void takeUpProfile(const QNUserInfo &userInfo)
+{
+    QNAuthManagementEngine::sharedEngine().setUserInfo(userInfo);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kAchieveUserInfoNotification), nullptr,
+                                             {{key(kUserSourceTypeKey), int(QNUserSourceTypeNotLogin)}});
+}
+
 // The share targets by the index the statistics know them by.
 int sharingIndex(const QString &shareType)
 {
@@ -108,6 +119,7 @@ QNPersonalCenterViewController::QNPersonalCenterViewController(QObject *parent)
     : QNBaseViewController(parent)
     , m_signRequest(&QNAuthManagementEngine::sharedEngine().sessionRequests())
     , m_signProfileRead(&QNAuthManagementEngine::sharedEngine().sessionRequests())
+    , m_avatarProfileRead(&QNAuthManagementEngine::sharedEngine().sessionRequests())
 {
 }
 
@@ -478,12 +490,8 @@ void QNPersonalCenterViewController::readSignFromProfile(bool outcomeUnknown)
     QPointer<QNPersonalCenterViewController> self(this);
     const LatestRequest::Ticket ticket = m_signProfileRead.begin();
     auto read = [self, session, outcomeUnknown](const QNUserInfo &userInfo) {
-        QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
-        engine.setUserInfo(userInfo);
-        // As any profile refresh, no login result: every view of the profile follows.
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(kAchieveUserInfoNotification), nullptr,
-                                                 {{key(kUserSourceTypeKey), int(QNUserSourceTypeNotLogin)}});
-        const bool signedToday = engine.hasSignedToday();
+        takeUpProfile(userInfo);
+        const bool signedToday = QNAuthManagementEngine::sharedEngine().hasSignedToday();
         if (signedToday && self) {
             self->m_signedSession = session;
             self->m_signedDay = today();
@@ -491,8 +499,10 @@ void QNPersonalCenterViewController::readSignFromProfile(bool outcomeUnknown)
         if (!outcomeUnknown)
             return;
         if (!signedToday) {
-            // Not taken after all: nothing was done, and another tap may do it.
-            showHUD(false, QStringLiteral("签到失败，请稍后重试"), 2.0);
+            // Proves nothing: a slow points server may take the sign-in after the
+            // request's time ran out. "签到" stays ready, and the row follows the
+            // profile when a later read brings the sign-in.
+            QNStatusHUD::shared().showOutcomeUnknown(kSignOutcomeUnknown);
             return;
         }
         showHUD(true, QStringLiteral("今天已签到"), 2.0);
@@ -502,7 +512,7 @@ void QNPersonalCenterViewController::readSignFromProfile(bool outcomeUnknown)
     };
     auto unread = [outcomeUnknown](const Error &) {
         if (outcomeUnknown)
-            QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("签到结果未知，请稍后查看积分"));
+            QNStatusHUD::shared().showOutcomeUnknown(kSignOutcomeUnknown);
     };
     m_signProfileRead.attach(ticket, QNUserIDLoader::achieveUserInformation(m_signProfileRead.answer(ticket, read),
                                                                            m_signProfileRead.answer(ticket, unread)));
@@ -656,13 +666,26 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
             }
             showHUD(true, QStringLiteral("上传成功"), 2.0);
         },
-        [](const Error &error) {
-            // Sent and the answer lost: the server may have taken the picture.
-            if (isOutcomeUnknown(error))
+        [self](const Error &error) {
+            // Sent and the answer lost: the server may have taken the picture, and
+            // its profile says which one the account has now.
+            if (isOutcomeUnknown(error)) {
                 QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("头像上传结果未知，请稍后查看"));
-            else
+                if (self)
+                    self->readAvatarFromProfile();
+            } else {
                 showHUD(false, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+            }
         });
+}
+
+void QNPersonalCenterViewController::readAvatarFromProfile()
+{
+    // The header follows the profile it is told of; the note about the upload stays.
+    const LatestRequest::Ticket ticket = m_avatarProfileRead.begin();
+    m_avatarProfileRead.attach(
+        ticket, QNUserIDLoader::achieveUserInformation(m_avatarProfileRead.answer(ticket, takeUpProfile),
+                                                       m_avatarProfileRead.answer(ticket, [](const Error &) {})));
 }
 
 void QNPersonalCenterViewController::sessionChanged()

@@ -90,6 +90,9 @@ private:
     void pickPhotoFromLibrary();
     void cropPicture(const QImage &image);
     void uploadAvatarImage(const QImage &image);
+    // Reads the profile after an upload whose answer was lost, so the header shows
+    // the picture the server holds.
+    void readAvatarFromProfile();
     // A login or a logout: the avatar upload under way is dropped.
     void sessionChanged();
 
@@ -115,4 +118,6 @@ private:
     // The profile read that tells whether today's sign-in stands; it belongs to its
     // session, as the sign-in does.
     LatestRequest m_signProfileRead;
+    // The profile read after an avatar upload whose answer was lost; of its session too.
+    LatestRequest m_avatarProfileRead;
 };

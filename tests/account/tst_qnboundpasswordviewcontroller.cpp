@@ -46,6 +46,8 @@ private Q_SLOTS:
     void newerCodeReplacesThePair();
     void codeRequestFailures_data();
     void codeRequestFailures();
+    void codeWhoseAnswerWasLostIsCheckedWithItsToken_data();
+    void codeWhoseAnswerWasLostIsCheckedWithItsToken();
     void codeCheck_data();
     void codeCheck();
     void rightCodeAfterMistypedOnes();
@@ -187,7 +189,8 @@ void tst_QNBoundPasswordViewController::codeRequestFailures_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("message");
-    QTest::newRow("connection dropped") << "reset" << kDemoPhone << QStringLiteral("获取验证码失败");
+    // No code was asked for: nothing went out that could send an SMS.
+    QTest::newRow("token request's connection dropped") << "reset" << kDemoPhone << QStringLiteral("获取验证码失败");
     QTest::newRow("token request refused") << "prepare" << kDemoPhone << QStringLiteral("获取验证码失败");
     QTest::newRow("no account for the phone: the server's words")
         << "none" << QStringLiteral("13912345678") << QStringLiteral("该手机号未注册");
@@ -204,7 +207,7 @@ void tst_QNBoundPasswordViewController::codeRequestFailures()
     form()->setToken(QStringLiteral("earlier"));
     form()->setPubKey(QStringLiteral("earlier key"));
     if (fault == QLatin1String("reset"))
-        m_f.server().setReply(kAccountRole, "/user/getmobilecode", Fixture::connectionReset());
+        m_f.account()->setScriptedReply("/mobile/prepare", Fixture::connectionReset());
     else if (fault == QLatin1String("prepare"))
         m_f.account()->setScriptedCode("/mobile/prepare", 0, QStringLiteral("签名错误"));
 
@@ -238,6 +241,61 @@ void tst_QNBoundPasswordViewController::codeRequestFailures()
     Fixture::tap(button);
     QCOMPARE(button->title(), QStringLiteral("60s"));
     QTRY_VERIFY(count("/user/getmobilecode") > asked);
+}
+
+void tst_QNBoundPasswordViewController::codeWhoseAnswerWasLostIsCheckedWithItsToken_data()
+{
+    QTest::addColumn<bool>("typedWhileOut"); // the code typed and sent before the answer was lost
+    QTest::newRow("code typed after the note") << false;
+    QTest::newRow("code typed while the request was out") << true;
+}
+
+// The server sends the SMS and the link breaks before its answer: the code that
+// arrives goes to be checked with the token of the request that sent it, and no
+// second SMS is asked for.
+void tst_QNBoundPasswordViewController::codeWhoseAnswerWasLostIsCheckedWithItsToken()
+{
+    QFETCH(bool, typedWhileOut);
+    const QString note = QStringLiteral("验证码可能已发送，请查看短信");
+    open(kDemoPhone);
+    m_f.server().closeAfterTaking(kAccountRole, "/user/getmobilecode");
+    if (typedWhileOut)
+        m_f.server().holdReplies(kAccountRole, "/user/getmobilecode");
+    Button *button = form()->countDownButton();
+    Fixture::tap(button);
+    QTRY_COMPARE(count("/user/getmobilecode"), 1);
+    const QString sent = m_f.account()->sentCode(kDemoPhone);
+    QVERIFY(!sent.isEmpty());
+    const QString token =
+        m_f.server().requests(kAccountRole, "/user/getmobilecode").first().queryValue(QStringLiteral("token"));
+
+    if (typedWhileOut) {
+        form()->verifyTextField()->setText(sent);
+        Fixture::tap(form()->nextButton());
+        QCOMPARE(m_f.hud().calls().value(0), (Fixture::Call{QNRecordingStatusHUD::Show, kWaiting, 0.0}));
+        m_f.server().releaseHeldReplies();
+    } else {
+        QTRY_COMPARE(m_f.hud().calls(), Fixture::noteShown(note));
+        // The code may be on its way: the button waits its minute, and the pair is kept.
+        QCOMPARE(form()->token(), token);
+        QCOMPARE(form()->pubKey(), m_f.account()->publicKeyPem());
+        advance(20000);
+        QCOMPARE(button->title(), QStringLiteral("40s"));
+        QVERIFY(!button->isUserInteractionEnabled());
+        Screenshot::save(m_f.window(), QStringLiteral("recovery_step2_code_answer_lost"));
+        form()->verifyTextField()->setText(sent);
+        Fixture::tap(form()->nextButton());
+    }
+    QTRY_VERIFY(qobject_cast<QNNewPasswordViewController *>(m_f.nav()->topViewController()));
+    QVERIFY(m_f.hud().calls().contains(Fixture::Call{QNRecordingStatusHUD::Info, note, 0.0}));
+    for (const Fixture::Call &call : m_f.hud().calls())
+        QVERIFY2(call.kind != QNRecordingStatusHUD::Failure, qPrintable(call.text));
+    settle();
+    QCOMPARE(count("/user/getmobilecode"), 1);
+    const QList<RecordedRequest> checks = m_f.server().requests(kAccountRole, kCheck);
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(checks.first().queryValue(QStringLiteral("token")), token);
+    QCOMPARE(m_f.account()->decryptedValue(kCheck, QStringLiteral("code")), sent);
 }
 
 void tst_QNBoundPasswordViewController::codeCheck_data()
@@ -412,7 +470,7 @@ void tst_QNBoundPasswordViewController::codeWaitingForASecondRequestThatFails_da
     QTest::addColumn<bool>("firstAnsweredLate"); // the first request answers only after the second started
     QTest::addColumn<QString>("message");
     QTest::newRow("second refused") << "refused" << false << QStringLiteral("发送过于频繁");
-    QTest::newRow("second's connection dropped") << "reset" << false << QStringLiteral("获取验证码失败");
+    QTest::newRow("second's token request dropped") << "reset" << false << QStringLiteral("获取验证码失败");
     QTest::newRow("first answered while the second is out")
         << "refused" << true << QStringLiteral("发送过于频繁");
 }
@@ -443,11 +501,12 @@ void tst_QNBoundPasswordViewController::codeWaitingForASecondRequestThatFails()
     const QString firstCode = m_f.account()->sentCode(kDemoPhone);
     advance(60000);
 
-    // The second request: the server still sends an SMS, then its answer goes wrong.
-    if (fault == QLatin1String("reset")) {
-        m_f.server().setHandler(kAccountRole, codeRequest, [](const RecordedRequest &) {
-            return Fixture::connectionReset();
-        });
+    // The second request: the server still sends an SMS, then refuses; or the link
+    // breaks on the way to its token, and no code is asked for.
+    const bool tokenRequestDropped = fault == QLatin1String("reset");
+    if (tokenRequestDropped) {
+        m_f.account()->setScriptedReply("/mobile/prepare", Fixture::connectionReset());
+        m_f.server().holdReplies(kAccountRole, "/mobile/prepare");
     } else {
         m_f.account()->setScriptedCode(codeRequest, -3, message);
     }
@@ -476,7 +535,8 @@ void tst_QNBoundPasswordViewController::codeWaitingForASecondRequestThatFails()
     QCOMPARE(ProgressHUD::currentStatus(), message);
     QCOMPARE(count(kCheck), 0);
     QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
-    QVERIFY(m_f.account()->lastToken() != firstToken);
+    if (!tokenRequestDropped)
+        QVERIFY(m_f.account()->lastToken() != firstToken);
 
     // The user taps "下一步" again with the code of the first SMS: the form holds no
     // pair (the first request's answer, however late, brought none back), so it asks

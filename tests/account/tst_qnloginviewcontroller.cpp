@@ -5,6 +5,8 @@
 #include "account/QNThirdPartyLoginViewController.h"
 #include "account/QNThirdPartyView.h"
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SocialService.h"
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void refusedLoginKeepsTheScreen_data();
     void refusedLoginKeepsTheScreen();
     void profileFailureRefuses();
+    void signInWithoutAnAnswerBlamesNoPassword_data();
+    void signInWithoutAnAnswerBlamesNoPassword();
     void successCompletesLoginAndReturnsToRoot();
     void profileWithoutSignLeavesItsEntryOut();
     void screenLeftDuringSignInStillFinishes_data();
@@ -228,11 +232,10 @@ void tst_QNLoginViewController::refusedLoginKeepsTheScreen_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("fault");
-    // fault: 0 none, 1 token request refused, 2 connection dropped, 3 accepted without a session cookie
+    // fault: 0 none, 1 token request refused, 3 accepted without a session cookie
     QTest::newRow("wrong password") << QStringLiteral("13800138000") << QStringLiteral("wrong") << 0;
     QTest::newRow("unknown account") << QStringLiteral("13900000000") << QStringLiteral("velko2016") << 0;
     QTest::newRow("token request refused") << QStringLiteral("13800138000") << QStringLiteral("velko2016") << 1;
-    QTest::newRow("connection dropped") << QStringLiteral("13800138000") << QStringLiteral("velko2016") << 2;
     QTest::newRow("accepted without a session") << QStringLiteral("13800138000") << QStringLiteral("velko2016")
                                                 << 3;
 }
@@ -244,7 +247,6 @@ void tst_QNLoginViewController::refusedLoginKeepsTheScreen()
     QFETCH(int, fault);
     switch (fault) {
     case 1: m_f.account()->setScriptedCode("/mobile/prepare", 0, QStringLiteral("sign error")); break;
-    case 2: m_f.server().setReply(kAccountRole, "/user/dologin", AccountScreenFixture::connectionReset()); break;
     case 3: m_f.account()->setScriptedCode("/user/dologin", 1); break;
     default: break;
     }
@@ -267,8 +269,6 @@ void tst_QNLoginViewController::refusedLoginKeepsTheScreen()
     QCOMPARE(m_f.nav()->viewControllers().size(), 3);
 
     // Another attempt may follow at once and succeeds with the right account.
-    if (fault == 2)
-        return; // the stand-in's sign-in was replaced for this row
     m_f.account()->clearScriptedCode("/mobile/prepare");
     m_f.account()->clearScriptedCode("/user/dologin");
     m_f.hud().clear();
@@ -287,6 +287,68 @@ void tst_QNLoginViewController::profileFailureRefuses()
     QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Failure, QStringLiteral("获取用户信息失败")));
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
     QCOMPARE(m_f.nav()->topViewController(), m_login.data());
+}
+
+void tst_QNLoginViewController::signInWithoutAnAnswerBlamesNoPassword_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    const QString right = QStringLiteral("velko2016");
+    const QString linkFailed = QStringLiteral("网络异常，登录失败，请稍后重试");
+    QTest::newRow("refused by the server") << "none" << QStringLiteral("wrong") << QStringLiteral("密码或用户名错误");
+    QTest::newRow("link broken after the server signed in") << "broken after" << right << linkFailed;
+    QTest::newRow("link broken before an answer") << "reset" << right << linkFailed;
+    QTest::newRow("no answer in time") << "silent" << right << linkFailed;
+    QTest::newRow("server unreachable") << "offline" << right << linkFailed;
+    QTest::newRow("profile read's link broken") << "profile reset" << right << linkFailed;
+}
+
+// A sign-in with the right password whose answer never came: the user reads that the
+// link failed, nothing of the password, and signing in again works.
+void tst_QNLoginViewController::signInWithoutAnAnswerBlamesNoPassword()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QNSessionManager &client = QNSessionManager::sharedIDSessionManager();
+    if (fault == QLatin1String("broken after")) {
+        m_f.server().closeAfterTaking(kAccountRole, "/user/dologin");
+    } else if (fault == QLatin1String("reset")) {
+        m_f.account()->setScriptedReply("/user/dologin", AccountScreenFixture::connectionReset());
+    } else if (fault == QLatin1String("silent")) {
+        ScriptedReply silent;
+        silent.neverAnswer = true;
+        m_f.account()->setScriptedReply("/user/dologin", silent);
+        client.requestSerializer()->setTimeoutInterval(0.3);
+    } else if (fault == QLatin1String("offline")) {
+        QNConfiguration::sharedConfiguration().setServerAddress(kAccountRole, QStringLiteral("http://127.0.0.1:1"));
+        QNSessionManager::resetSharedSessionManagers();
+    } else if (fault == QLatin1String("profile reset")) {
+        m_f.account()->setScriptedReply("/profile", AccountScreenFixture::connectionReset());
+    }
+    fill(QStringLiteral("13800138000"), password);
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Failure, message));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
+    QCOMPARE(form()->passwordTextField()->text(), password);
+    QCOMPARE(m_f.nav()->topViewController(), m_login.data());
+    Screenshot::save(m_f.window(),
+                     QStringLiteral("login_failed_") + QString(fault).replace(QLatin1Char(' '), QLatin1Char('_')));
+
+    // The link back, the same sign-in again: it goes through.
+    m_f.server().forgetClosing();
+    m_f.account()->clearScriptedCode("/user/dologin");
+    m_f.account()->clearScriptedCode("/profile");
+    m_f.server().applyToConfiguration();
+    QNSessionManager::resetSharedSessionManagers();
+    m_f.hud().clear();
+    fill(QStringLiteral("13800138000"), QStringLiteral("velko2016"));
+    tapLogin();
+    QVERIFY(waitForOutcome());
+    QCOMPARE(m_f.hud().calls(), attemptEndingWith(HUD::Success, QStringLiteral("登录成功")));
+    QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateLoggedIn);
 }
 
 void tst_QNLoginViewController::successCompletesLoginAndReturnsToRoot()
@@ -452,7 +514,7 @@ void tst_QNLoginViewController::signInSupersededFromAboveLetsTheScreenTryAgain()
     m_f.server().setReply(kAccountRole, "/callback/login", AccountScreenFixture::connectionReset());
     m_f.hud().clear();
     AccountScreenFixture::tap(outside->thirdPartyView()->sinaButton());
-    QTRY_COMPARE(m_f.hud().calls(), AccountScreenFixture::errorShown(QStringLiteral("登录失败")));
+    QTRY_COMPARE(m_f.hud().calls(), AccountScreenFixture::errorShown(QStringLiteral("网络异常，登录失败，请稍后重试")));
     QCOMPARE(QNAuthManagementEngine::sharedEngine().loginState(), QNLoginStateRefused);
 
     m_f.hud().clear();

@@ -398,7 +398,8 @@ void tst_QNNewPasswordViewController::nothingSentOnceThePasswordIsChanged()
     settle();
     if (changed) {
         QCOMPARE(m_f.accountRequests(kReset), 1);
-        QCOMPARE(m_f.hud().calls(), Fixture::errorShown(QStringLiteral("密码已重置，请用新密码登录")));
+        // Nothing failed: a note (ⓘ) says what to do.
+        QCOMPARE(m_f.hud().calls(), Fixture::noteShown(QStringLiteral("密码已重置，请用新密码登录")));
         QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
     } else {
         QTRY_COMPARE(m_f.accountRequests(kReset), 2);

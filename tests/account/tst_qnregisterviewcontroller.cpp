@@ -93,6 +93,7 @@ private Q_SLOTS:
     void doubleTapSendsOneCode();
     void codeRequestFailures_data();
     void codeRequestFailures();
+    void codeWhoseAnswerWasLostSignsUp();
     void signUpChecks_data();
     void signUpChecks();
     void tokenOfAnEarlierVisitIsRefused_data();
@@ -359,7 +360,8 @@ void tst_QNRegisterViewController::codeRequestFailures_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("message");
-    QTest::newRow("connection dropped") << "reset" << kNewPhone << QStringLiteral("获取验证码失败");
+    // No code was asked for: nothing went out that could send an SMS.
+    QTest::newRow("token request's connection dropped") << "reset" << kNewPhone << QStringLiteral("获取验证码失败");
     QTest::newRow("token request refused") << "prepare" << kNewPhone << QStringLiteral("获取验证码失败");
     QTest::newRow("phone already registered, the server's words")
         << "none" << AccountStandIn::demoAccount().phone << QStringLiteral("该手机号已注册");
@@ -372,7 +374,7 @@ void tst_QNRegisterViewController::codeRequestFailures()
     QFETCH(QString, phone);
     QFETCH(QString, message);
     if (fault == QLatin1String("reset"))
-        m_f.server().setReply(kAccountRole, "/user/getmobilecode", Fixture::connectionReset());
+        m_f.account()->setScriptedReply("/mobile/prepare", Fixture::connectionReset());
     else if (fault == QLatin1String("prepare"))
         m_f.account()->setScriptedCode("/mobile/prepare", 0, QStringLiteral("签名错误"));
     else if (fault == QLatin1String("silent refusal"))
@@ -398,6 +400,41 @@ void tst_QNRegisterViewController::codeRequestFailures()
                                [](const RecordedRequest &) { return ScriptedReply::json(R"({"code":1})"); });
     Fixture::tap(button);
     QTRY_COMPARE(button->title(), QStringLiteral("60s"));
+}
+
+// The server sends the SMS and the link breaks before its answer: the code that
+// arrives signs up, with the token of the request that sent it, and no second SMS is
+// asked for.
+void tst_QNRegisterViewController::codeWhoseAnswerWasLostSignsUp()
+{
+    m_f.server().closeAfterTaking(kAccountRole, "/user/getmobilecode");
+    requestCode(kNewPhone);
+    QCOMPARE(m_f.hud().calls(), Fixture::noteShown(QStringLiteral("验证码可能已发送，请查看短信")));
+    const QString sent = m_f.account()->sentCode(kNewPhone);
+    QVERIFY(!sent.isEmpty());
+    // The wait before the next request runs as after a code the server confirmed.
+    Button *button = form()->countDownButton();
+    QCOMPARE(button->backgroundColor(), kGrey);
+    QVERIFY(!button->isUserInteractionEnabled());
+    advance(30000);
+    QCOMPARE(button->title(), QStringLiteral("30s"));
+    Screenshot::save(m_f.window(), QStringLiteral("register_code_answer_lost"));
+
+    m_f.server().forgetClosing();
+    m_f.hud().clear();
+    fill(kNewPhone, sent, QStringLiteral("n3w pass"), QStringLiteral("新用户"));
+    Fixture::tap(form()->registerButton());
+    QTRY_COMPARE(m_f.hud().calls().size(), 3);
+    QCOMPARE(m_f.hud().calls(), registrationEndingWith(HUD::Success, QStringLiteral("注册成功")));
+    QTRY_COMPARE(m_f.nav()->topViewController(), m_login.data());
+    settle();
+    QCOMPARE(requestCount("/user/getmobilecode"), 1);
+    const QString token =
+        m_f.server().requests(kAccountRole, "/user/getmobilecode").first().queryValue(QStringLiteral("token"));
+    const QList<RecordedRequest> signUps = m_f.server().requests(kAccountRole, "/user/doregisterphone");
+    QCOMPARE(signUps.size(), 1);
+    QCOMPARE(signUps.first().queryValue(QStringLiteral("token")), token);
+    QCOMPARE(m_f.account()->accounts().last().phone, kNewPhone);
 }
 
 void tst_QNRegisterViewController::signUpChecks_data()

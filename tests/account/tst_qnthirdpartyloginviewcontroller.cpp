@@ -4,6 +4,8 @@
 #include "account/QNThirdPartyLoginViewController.h"
 #include "account/QNThirdPartyView.h"
 #include "core/account/QNAuthManagementEngine.h"
+#include "core/foundation/QNConfiguration.h"
+#include "core/net/QNSessionManager.h"
 #include "core/services/QNRecordingStatusHUD.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SocialService.h"
@@ -319,7 +321,12 @@ void tst_QNThirdPartyLoginViewController::failedSignIns_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("asksServer");
-    QTest::newRow("connection dropped") << "reset" << QStringLiteral("登录失败") << true;
+    // No answer: the link failed, and signing in again is safe.
+    const QString linkFailed = QStringLiteral("网络异常，登录失败，请稍后重试");
+    QTest::newRow("connection dropped") << "reset" << linkFailed << true;
+    QTest::newRow("link broken after the server signed in") << "broken after" << linkFailed << true;
+    QTest::newRow("server unreachable") << "offline" << linkFailed << false;
+    QTest::newRow("profile read's link broken") << "profile reset" << linkFailed << true;
     QTest::newRow("refused with another code") << "code -1" << QStringLiteral("登录失败") << true;
     QTest::newRow("refused with a code as text") << "code text" << QStringLiteral("登录失败") << true;
     QTest::newRow("reply without a code") << "no code" << QStringLiteral("登录失败") << true;
@@ -341,22 +348,30 @@ void tst_QNThirdPartyLoginViewController::failedSignIns()
     bound.outsideType = 1;
     bound.openid = demoOpenid(QStringLiteral("sina"));
     m_f.account()->addAccount(bound);
-    if (fault == QLatin1String("reset"))
+    if (fault == QLatin1String("reset")) {
         server.setReply(kAccountRole, "/callback/login", Fixture::connectionReset());
-    else if (fault == QLatin1String("code -1"))
+    } else if (fault == QLatin1String("broken after")) {
+        server.closeAfterTaking(kAccountRole, "/callback/login");
+    } else if (fault == QLatin1String("offline")) {
+        QNConfiguration::sharedConfiguration().setServerAddress(kAccountRole, QStringLiteral("http://127.0.0.1:1"));
+        QNSessionManager::resetSharedSessionManagers();
+    } else if (fault == QLatin1String("profile reset")) {
+        m_f.account()->setScriptedReply("/profile", Fixture::connectionReset());
+    } else if (fault == QLatin1String("code -1")) {
         m_f.account()->setScriptedCode("/callback/login", -1, QStringLiteral("账号已冻结"));
-    else if (fault == QLatin1String("code text"))
+    } else if (fault == QLatin1String("code text")) {
         server.setReply(kAccountRole, "/callback/login", ScriptedReply::json(R"({"code":"-2","msg":""})"));
-    else if (fault == QLatin1String("no code"))
+    } else if (fault == QLatin1String("no code")) {
         server.setReply(kAccountRole, "/callback/login", ScriptedReply::json(R"({"msg":"?"})"));
-    else if (fault == QLatin1String("text"))
+    } else if (fault == QLatin1String("text")) {
         server.setReply(kAccountRole, "/callback/login", ScriptedReply::text("Bad Gateway", "text/html"));
-    else if (fault == QLatin1String("no session"))
+    } else if (fault == QLatin1String("no session")) {
         m_f.account()->setScriptedCode("/callback/login", 1);
-    else if (fault == QLatin1String("profile"))
+    } else if (fault == QLatin1String("profile")) {
         m_f.account()->setScriptedCode("/profile", -1, QStringLiteral("请先登录"));
-    else if (fault == QLatin1String("no id"))
+    } else if (fault == QLatin1String("no id")) {
         SocialService::sharedService().setAccount(QStringLiteral("sina"), SocialAccount{});
+    }
 
     int loginPosts = 0;
     QObject context;
@@ -372,7 +387,12 @@ void tst_QNThirdPartyLoginViewController::failedSignIns()
     QCOMPARE(server.requests(kAccountRole, "/callback/login").size() > 0, asksServer);
     // Never an account creation: the screen stays.
     QCOMPARE(m_f.nav()->topViewController(), m_screen.data());
-    QCOMPARE(server.requests(QStringLiteral("main"), "/profile").size(), fault == QLatin1String("profile") ? 1 : 0);
+    // A read whose connection dropped is tried again by the network stack too.
+    const qsizetype profileReads = server.requests(QStringLiteral("main"), "/profile").size();
+    if (fault == QLatin1String("profile reset"))
+        QVERIFY(profileReads > 0);
+    else
+        QCOMPARE(profileReads, fault == QLatin1String("profile") ? 1 : 0);
 }
 
 VELKO_TEST_MAIN(tst_QNThirdPartyLoginViewController)

@@ -26,6 +26,7 @@
 #include "platform/foundation/LocalNotificationScheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/PersistentCookieJar.h"
+#include "platform/net/RequestSerializer.h"
 #include "platform/net/SessionManager.h"
 #include "platform/system/SocialService.h"
 #include "platform/system/URLOpener.h"
@@ -64,6 +65,7 @@
 #include "ui/QNWebViewController.h"
 
 #include <QNetworkCookie>
+#include <QScopeGuard>
 #include <QtTest>
 
 using Call = QNRecordingStatusHUD::Call;
@@ -151,6 +153,7 @@ private Q_SLOTS:
     void signInWhoseAnswerIsLostIsSentOnce();
     void signInInDoubtShowsWhatThePointsServerHolds_data();
     void signInInDoubtShowsWhatThePointsServerHolds();
+    void signInTimedOutOnASlowServerIsNotCalledFailed();
     void signedTodayTapSaysSo();
     void doubleClickOnSignKeepsItsSuccess();
     void doubleClickOnSignOverABrokenLinkAsksOnce();
@@ -500,8 +503,11 @@ void tst_QNPersonalCenterViewController::dailySignIn_data()
                                     << "现在积分:125" << "已签到";
     QTest::newRow("refused") << "refused" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("积分服务维护中"), 2.0)
                              << "现在积分:120" << "签到";
-    QTest::newRow("transport failure")
-        << "reset" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("签到失败，请稍后重试"), 2.0) << "现在积分:120"
+    // Sent, and the link broke before the server took it: the profile does not show
+    // today's sign-in, which proves nothing.
+    QTest::newRow("answer lost, not taken")
+        << "reset" << shown(QNRecordingStatusHUD::Info, QStringLiteral("签到结果未知，请稍后查看积分"), 3.0)
+        << "现在积分:120"
         << "签到";
     QTest::newRow("not an object") << "text" << shown(QNRecordingStatusHUD::Failure, QStringLiteral("签到失败，请稍后重试"), 2.0)
                                    << "现在积分:120" << "签到";
@@ -692,6 +698,53 @@ void tst_QNPersonalCenterViewController::signInInDoubtShowsWhatThePointsServerHo
     QVERIFY(m_env->environment().flush());
     QCOMPARE(m_env->server().requests(role, "/sign").size(), signRequests);
     QVERIFY(paintsAs(controlCell()->signLabel(), QStringLiteral("已签到")));
+}
+
+// The points server is slow: the request's time runs out before it takes the sign-in,
+// and the profile read then does not show it yet. The note says that the outcome is
+// unknown, "签到" stays ready, and once the server has taken the sign-in the row shows
+// what its books say.
+void tst_QNPersonalCenterViewController::signInTimedOutOnASlowServerIsNotCalledFailed()
+{
+    m_env->signInDemo();
+    showPersonalCentre();
+    const PaintedStatusHUD painted(m_window, &m_hud);
+    const QString role = QStringLiteral("points");
+    RequestSerializer *points = QNSessionManager::sharedJIFENSessionManager().requestSerializer();
+    points->setTimeoutInterval(0.3);
+    const auto restore = qScopeGuard([points] { points->setTimeoutInterval(60); });
+    ScriptedReply slow;
+    slow.neverAnswer = true;
+    m_env->server().setReply(role, "/sign", slow);
+    ProgressHUD::clearLog();
+
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("签到结果未知，请稍后查看积分"));
+    QCOMPARE(ProgressHUD::currentKind(), ProgressHUD::Info);
+    QVERIFY(painted.darkPixels(PaintedStatusHUD::area()) > 200);
+    QVERIFY(paintsAs(controlCell()->signLabel(), QStringLiteral("签到")));
+    QVERIFY(paintsAs(controlCell()->scoreLabel(), QStringLiteral("现在积分:120")));
+    QVERIFY(controlCell()->signButton()->isEnabled());
+    Screenshot::save(m_window, QStringLiteral("personal_centre_sign_in_timed_out"));
+    QVERIFY2(!hudSaidFailed(), "a sign-in of unknown outcome was told as failed");
+
+    // The server takes the sign-in at last.
+    points->setTimeoutInterval(60);
+    m_env->personal()->install(m_env->server());
+    bool taken = false;
+    QNScoreInfoModel::signInfoOnSuccess([&taken](const QNScoreItem &) { taken = true; },
+                                        [](const Error &, const QString &) {});
+    QTRY_VERIFY(taken);
+
+    // "签到" asks again, and the row follows the profile that now shows the sign-in.
+    ProgressHUD::dismiss();
+    controlCell()->signButton()->click();
+    QTRY_COMPARE(ProgressHUD::currentStatus(), QStringLiteral("亲，今天您已经签过到了哦！"));
+    QTRY_VERIFY(paintsAs(controlCell()->signLabel(), QStringLiteral("已签到")));
+    QTRY_VERIFY(paintsAs(controlCell()->scoreLabel(), QStringLiteral("现在积分:125")));
+    QVERIFY2(!hudSaidFailed(), "a sign-in of unknown outcome was told as failed");
+    QCOMPARE(m_env->server().requests(role, "/sign").size(), 3);
+    QCOMPARE(m_env->personal()->signDays(AccountStandIn::demoAccount().phone), 1);
 }
 
 // "签到" on a slow link, then the user logs out and signs in as someone else before
@@ -1307,8 +1360,10 @@ void tst_QNPersonalCenterViewController::avatarUpload_data()
     QTest::newRow("accepted") << "accepted";
     QTest::newRow("accepted without url") << "no url";
     QTest::newRow("refused") << "refused";
-    // Sent, and the link broke before the answer: the server may have the picture.
-    QTest::newRow("link broken after it went out") << "reset";
+    // Sent, and the link broke before the answer: the server may have the picture,
+    // and the header shows what the profile says.
+    QTest::newRow("link broken before the server stored it") << "reset";
+    QTest::newRow("link broken after the server stored it") << "stored";
 }
 
 void tst_QNPersonalCenterViewController::avatarUpload()
@@ -1324,6 +1379,8 @@ void tst_QNPersonalCenterViewController::avatarUpload()
         ScriptedReply reset;
         reset.closeWithoutReply = true;
         m_env->server().setReply(QStringLiteral("image"), "/img/uploadapp", reset);
+    } else if (mode == QLatin1String("stored")) {
+        m_env->server().closeAfterTaking(QStringLiteral("image"), "/img/uploadapp");
     }
     showPersonalCentre();
     PhotoPicker::setPickHandler([](PhotoPicker::SourceType source, PhotoPicker::Completion completion) {
@@ -1341,14 +1398,35 @@ void tst_QNPersonalCenterViewController::avatarUpload()
     QCOMPARE(m_hud.calls().value(0), (Call{QNRecordingStatusHUD::Show, QStringLiteral("上传头像中..."), 0}));
 
     const bool accepted = mode == QLatin1String("accepted");
-    const QList<Call> result = accepted ? shown(QNRecordingStatusHUD::Success, QStringLiteral("上传成功"), 2.0)
-                               : mode == QLatin1String("reset")
-                                   ? shown(QNRecordingStatusHUD::Info, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0)
-                                   : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
+    const bool answerLost = mode == QLatin1String("reset") || mode == QLatin1String("stored");
+    const QList<Call> result =
+        accepted     ? shown(QNRecordingStatusHUD::Success, QStringLiteral("上传成功"), 2.0)
+        : answerLost ? shown(QNRecordingStatusHUD::Info, QStringLiteral("头像上传结果未知，请稍后查看"), 3.0)
+                     : shown(QNRecordingStatusHUD::Failure, QStringLiteral("头像上传失败，请您重新尝试"), 2.0);
     QTRY_COMPARE(m_hud.calls().mid(1), result);
     QNAuthManagementEngine &engine = QNAuthManagementEngine::sharedEngine();
+    if (answerLost) {
+        // The profile read after the note: the header takes the avatar it names.
+        QTRY_COMPARE(m_env->server().requests(QStringLiteral("main"), "/profile").size(), 1);
+        QTRY_VERIFY(!header->avatarURLString().isNull());
+        QCOMPARE(m_hud.calls().mid(1), result);
+    }
     const QString stored = UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kUserAvatarURLStringInfoKey));
-    if (accepted) {
+    if (mode == QLatin1String("stored")) {
+        // The picture the server took: its address, stored and shown, as after an answer.
+        QVERIFY(engine.photo() != oldPhoto);
+        QVERIFY(engine.photo().startsWith(m_env->server().baseAddress(QStringLiteral("image"))));
+        QCOMPARE(stored, engine.photo());
+        QTRY_VERIFY(header->avatarImageView()->imageURL() == QUrl(engine.photo())
+                    && !header->avatarImageView()->isLoading());
+        QVERIFY(Images::nameOf(header->avatarImageView()->image()).isEmpty());
+        QVERIFY(!m_env->personal()->storedImage(engine.photo()).isEmpty());
+        Screenshot::save(m_window, QStringLiteral("personal_centre_avatar_answer_lost_stored"));
+    } else if (mode == QLatin1String("reset")) {
+        QCOMPARE(engine.photo(), oldPhoto);
+        QCOMPARE(stored, oldPhoto);
+        QCOMPARE(header->avatarImageView()->imageURL(), QUrl(oldPhoto));
+    } else if (accepted) {
         const QList<PersonalStandIn::Part> parts = m_env->personal()->lastUploadParts();
         const QImage sent = QImage::fromData(parts.value(1).data, "JPEG");
         // Cropped square, then scaled down for the upload.

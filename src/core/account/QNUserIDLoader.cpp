@@ -307,6 +307,15 @@ void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find
                 kGet, QNRequestEffect::Changes, QStringLiteral("user/getmobilecode"), parameters,
                 [token, publicKey, success, failure](const HTTPURLResponse &, const QJsonValue &object,
                                                      const Error &error) {
+                    // The server may have sent the SMS. Its code can be checked only
+                    // with this request's pair, and a second request would send
+                    // another SMS and spend the wait: the screens take it as sent.
+                    if (isOutcomeUnknown(error)) {
+                        QNStatusHUD::shared().showOutcomeUnknown(text("验证码可能已发送，请查看短信"));
+                        if (success)
+                            success(token, publicKey);
+                        return;
+                    }
                     if (error) {
                         fail(failure, error);
                         return;

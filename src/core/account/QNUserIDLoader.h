@@ -77,11 +77,14 @@ public:
     static void setRegistrationTimeout(double seconds);
     // Prepare, then "user/getmobilecode" with the encrypted phone and, when `find`
     // is not null, "find". success(token, public key) of the prepare, which the
-    // registration then uses. When no code could be asked for (the prepare failed
-    // or was refused: kQNPrepareRefusedErrorCode) or the transfer failed, `failure`
-    // gets that error and the screen says so; a refusal of the code request itself
-    // shows the server's "msg" (or "获取验证码失败" without one) and reaches `failure`
-    // with a null Error, so the screen adds nothing.
+    // registration then uses. When the code request went out and its answer was
+    // lost (its outcome unknown), the SMS may be on its way: the loader says so
+    // ("验证码可能已发送，请查看短信") and success gets the pair all the same, so the
+    // code that arrives can be used. When no code could be asked for (the prepare
+    // failed or was refused: kQNPrepareRefusedErrorCode) or the request failed before
+    // it went out, `failure` gets that error and the screen says so; a refusal of
+    // the code request itself shows the server's "msg" (or "获取验证码失败" without
+    // one) and reaches `failure` with a null Error, so the screen adds nothing.
     static void achieveVerifyCode(const QString &phone, const QString &find, TokenSuccess success, Failure failure);
     // "callback/login": success(reply, session id) whatever the reply's code.
     static void thirdLogin(const QNSignInAttempt &attempt, int type, const QString &openid,

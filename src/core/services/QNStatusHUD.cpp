@@ -21,10 +21,15 @@ quint64 QNStatusHUD::shownMessage() const
     return 0;
 }
 
-void QNStatusHUD::showOutcomeUnknown(const QString &text)
+void QNStatusHUD::showNote(const QString &text)
 {
     showInfoWithStatus(text);
-    dismissWithDelay(kOutcomeUnknownDelay);
+    dismissWithDelay(kNoteDelay);
+}
+
+void QNStatusHUD::showOutcomeUnknown(const QString &text)
+{
+    showNote(text);
 }
 
 QNStatusHUD &QNStatusHUD::shared()

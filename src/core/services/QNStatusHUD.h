@@ -14,13 +14,16 @@ public:
     virtual void showWithStatus(const QString &text) = 0;
     virtual void showSuccessWithStatus(const QString &text) = 0;
     virtual void showErrorWithStatus(const QString &text) = 0;
-    // A note that is neither a success nor a failure: an outcome the application
-    // cannot know (a change whose answer was lost), with what the user may do.
+    // A note that is neither a success nor a failure, with what the user may do: an
+    // outcome the application cannot know (a change whose answer was lost), say.
     virtual void showInfoWithStatus(const QString &text) = 0;
-    // The note for a change whose answer was lost (its outcome unknown), shown long
-    // enough to read a sentence that asks the user to do something.
+    // A note with a sentence that asks the user to do something, shown long enough to
+    // read it: a step that is done and must not be taken again, say.
+    void showNote(const QString &text);
+    static constexpr double kNoteDelay = 3.0;
+    // The note for a change whose answer was lost (its outcome unknown).
     void showOutcomeUnknown(const QString &text);
-    static constexpr double kOutcomeUnknownDelay = 3.0;
+    static constexpr double kOutcomeUnknownDelay = kNoteDelay;
     virtual void dismissWithDelay(double seconds) = 0;
     virtual void dismiss() = 0;
     // The message showing now, as a number of its own that no later message takes; 0

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void verifyCodeFindFlag();
     void verifyCodeFailures_data();
     void verifyCodeFailures();
+    void verifyCodeWhoseAnswerWasLostHandsOverItsPair();
     void registrationSendsEverySecretEncrypted();
     void registrationHUDTexts_data();
     void registrationHUDTexts();
@@ -453,7 +454,9 @@ void tst_QNUserIDLoader::verifyCodeFailures_data()
     QTest::addColumn<QString>("hudError"); // empty: no HUD
     QTest::newRow("refused with a message") << "refused" << true << 0 << QStringLiteral("手机号格式不正确");
     QTest::newRow("phone already registered") << "registered" << true << 0 << QStringLiteral("该手机号已注册");
-    QTest::newRow("connection reset") << "reset" << true << int(URLErrorOutcomeUnknown) << QString();
+    // Nothing went out: no code can come.
+    QTest::newRow("prepare connection reset")
+        << "prepare reset" << false << int(URLErrorNetworkConnectionLost) << QString();
     QTest::newRow("refused without a message") << "silent" << true << 0 << QStringLiteral("获取验证码失败");
     // Not the code request's refusal: the screen says so itself.
     QTest::newRow("prepare refused") << "prepare refused" << false << kQNPrepareRefusedErrorCode << QString();
@@ -471,8 +474,8 @@ void tst_QNUserIDLoader::verifyCodeFailures()
         m_account->setScriptedCode("/user/getmobilecode", -1, hudError);
     else if (mode == QLatin1String("registered"))
         phone = AccountStandIn::demoAccount().phone;
-    else if (mode == QLatin1String("reset"))
-        m_server->setReply(kAccount, "/user/getmobilecode", connectionReset());
+    else if (mode == QLatin1String("prepare reset"))
+        m_server->setReply(kAccount, "/mobile/prepare", connectionReset());
     else if (mode == QLatin1String("silent"))
         m_account->setScriptedCode("/user/getmobilecode", -1, QString());
     else if (mode == QLatin1String("prepare refused"))
@@ -492,6 +495,27 @@ void tst_QNUserIDLoader::verifyCodeFailures()
         QCOMPARE(o->error.code, errorCode);
     QCOMPARE(!m_server->requests(kAccount, "/user/getmobilecode").isEmpty(), codeRequested);
     QCOMPARE(m_hud.calls(), hudError.isEmpty() ? QList<Call>() : hudSequence(HUD::Failure, hudError));
+}
+
+// The server sent the SMS and the link broke before its answer: the code that comes
+// can only be used with the pair of that request, which the caller gets, with a note.
+void tst_QNUserIDLoader::verifyCodeWhoseAnswerWasLostHandsOverItsPair()
+{
+    const QString phone = QStringLiteral("13912345678");
+    m_server->closeAfterTaking(kAccount, "/user/getmobilecode");
+    auto o = std::make_shared<Outcome>();
+    QNUserIDLoader::achieveVerifyCode(phone, QString(), tokenInto(o), failureInto(o));
+    QTRY_COMPARE(o->total(), 1);
+    settle();
+    QCOMPARE(o->success, 1);
+    QCOMPARE(o->failure, 0);
+    QCOMPARE(m_account->sentCode(phone), m_account->verificationCode());
+    QCOMPARE(o->token, m_server->requests(kAccount, "/user/getmobilecode").first().queryValue(QStringLiteral("token")));
+    QCOMPARE(o->publicKey, m_account->publicKeyPem());
+    QCOMPARE(m_server->requests(kAccount, "/user/getmobilecode").size(), 1);
+    const QList<Call> note{{HUD::Info, QStringLiteral("验证码可能已发送，请查看短信"), 0.0},
+                           {HUD::DismissWithDelay, QString(), 3.0}};
+    QCOMPARE(m_hud.calls(), note);
 }
 
 void tst_QNUserIDLoader::registrationSendsEverySecretEncrypted()
