@@ -57,6 +57,7 @@
 #include "support/Screenshot.h"
 #include "support/SplitDoubleClick.h"
 #include "support/WebEngineTest.h"
+#include "support/WindowSwitch.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNShareAnimationView.h"
 #include "ui/QNTextField.h"
@@ -163,6 +164,8 @@ private Q_SLOTS:
     void doubleClickOnRatingOpensTheStorePageOnce();
     void headerStretch();
     void scrolledToTheEndUnderTheBars();
+    void windowComingBackFlipsNoReminder_data();
+    void windowComingBackFlipsNoReminder();
     void avatarSource();
     void avatarUpload_data();
     void avatarUpload();
@@ -1259,6 +1262,71 @@ void tst_QNPersonalCenterViewController::scrolledToTheEndUnderTheBars()
     scrollToTheEnd();
     QCoreApplication::processEvents();
     QCOMPARE(m_window->grab().toImage(), afterLogout);
+}
+
+void tst_QNPersonalCenterViewController::windowComingBackFlipsNoReminder_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("fromAnotherTab"); // started on 自选股, then the 个人中心 tab clicked
+    QTest::newRow("signed out") << false << false;
+    QTest::newRow("signed in") << true << false;
+    QTest::newRow("a fresh start on another tab") << false << true;
+}
+
+// On 个人中心 the user goes to another window and comes back, with no click between,
+// and presses Space and Return: the daily reminder stays off, with no ring drawn on
+// it and no usage event. Tab then reaches 签到提醒, and Space turns it on, once,
+// which the next start finds.
+void tst_QNPersonalCenterViewController::windowComingBackFlipsNoReminder()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(bool, fromAnotherTab);
+    if (signedIn)
+        m_env->signInDemo();
+    m_window = new Window;
+    m_window->resize(375, 667);
+    m_tabs = new QNTabBarController;
+    m_window->setRootViewController(m_tabs);
+    m_tabs->setSelectedIndex(fromAnotherTab ? QNTabBarController::TabOptionalStocks
+                                            : QNTabBarController::TabPersonalCenter);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    if (fromAnotherTab) {
+        TabBar *bar = m_tabs->tabBar();
+        const int count = int(m_tabs->viewControllers().size());
+        const QPoint onItem(bar->width() * (2 * QNTabBarController::TabPersonalCenter + 1) / (2 * count),
+                            bar->height() / 2);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, bar->mapTo(m_window, onItem));
+        QTRY_COMPARE(m_tabs->selectedIndex(), int(QNTabBarController::TabPersonalCenter));
+    }
+    m_screen = qobject_cast<QNPersonalCenterViewController *>(stack()->rootViewController());
+    QVERIFY(m_screen);
+    QTRY_VERIFY(row(1, 0) && row(1, 0)->kswitch()->isVisible());
+    Switch *reminder = row(1, 0)->kswitch();
+    QVERIFY(!reminder->isOn());
+    const QImage atRest = reminder->grab().toImage();
+    const auto reminderEvents = [this] {
+        return m_env->pushStats()->events().filter(QStringLiteral("promptToSign"));
+    };
+
+    QVERIFY(switchToAnotherWindowAndBack(m_window));
+    QWindow *window = m_window->windowHandle();
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Return);
+    QVERIFY(!reminder->isOn());
+    QCOMPARE(reminder->grab().toImage(), atRest);
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(reminder->grab().toImage() != atRest);
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(reminder->isOn());
+    QTRY_VERIFY(!reminderEvents().isEmpty());
+    QTRY_VERIFY(requestPathsUnderWay(m_env->server().port(QStringLiteral("statistics"))).isEmpty());
+    QCOMPARE(reminderEvents().size(), 1);
+    QVERIFY(reminderEvents().first().contains(QStringLiteral("promptToSignOn")));
+    m_env->environment().home().restart();
+    QVERIFY(UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kShouldStartRemind)));
 }
 
 void tst_QNPersonalCenterViewController::avatarSource()
