@@ -244,6 +244,18 @@ QWidget *ScreenFocus::firstField(QWidget *view)
     return nullptr;
 }
 
+void ScreenFocus::setTabOrder(std::initializer_list<QWidget *> widgets)
+{
+    QWidget *before = nullptr;
+    for (QWidget *widget : widgets) {
+        if (!widget)
+            continue;
+        if (before)
+            QWidget::setTabOrder(before, widget);
+        before = widget;
+    }
+}
+
 void ScreenFocus::guardKeys()
 {
     static QPointer<FocusWatch> watch;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 class QWidget;
 class ViewController;
 
@@ -46,6 +48,10 @@ public:
     static void giveBack(QWidget *widget);
     // The first field Tab reaches in `view`, or null.
     static QWidget *firstField(QWidget *view);
+    // Tab goes through `widgets` in this order (a form's parts in the order they are
+    // seen), Shift+Tab back; Qt's own order is the order they were made in. Null
+    // entries are left out.
+    static void setTabOrder(std::initializer_list<QWidget *> widgets);
 
     // Turns the keys that reach a widget no longer on screen to the screen on top, and
     // notes why each widget gets the focus (see above); done once, for the whole
