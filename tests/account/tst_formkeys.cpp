@@ -75,6 +75,8 @@ private:
     ViewController *open(const QString &screen, QList<QWidget *> *fields, QList<QWidget *> *stops = nullptr);
     // As the keyboard sends them: to whatever has the focus in the window.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    // Tab pressed `times` times.
+    void tab(int times);
     void type(const QString &latin1);
     // Text committed by an input method, as Chinese is typed.
     void commit(const QString &text);
@@ -182,6 +184,12 @@ ViewController *tst_FormKeys::open(const QString &screen, QList<QWidget *> *fiel
 void tst_FormKeys::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(m_f.window()->windowHandle(), key, modifiers);
+}
+
+void tst_FormKeys::tab(int times)
+{
+    for (int i = 0; i < times; ++i)
+        press(Qt::Key_Tab);
 }
 
 void tst_FormKeys::type(const QString &latin1)
@@ -498,9 +506,9 @@ void tst_FormKeys::keyboardAloneSignsUp()
     const QString phone = QStringLiteral("13912345678");
     QCOMPARE(focus(), form->phoneTextField());
     type(phone);
-    press(Qt::Key_Tab);
-    press(Qt::Key_Tab);
+    tab(2);
     QCOMPARE(focus(), form->countDownButton());
+    Screenshot::save(m_f.window(), QStringLiteral("keys_sign_up_code_button"));
     press(Qt::Key_Space);
     QTRY_COMPARE(m_f.accountRequests("/user/getmobilecode"), 1);
     QCOMPARE(m_f.account()->decryptedValue("/user/getmobilecode", QStringLiteral("phone")), phone);
@@ -536,8 +544,7 @@ void tst_FormKeys::keyboardAloneRecoversThePassword()
     RepeatingTimer::setManualClock(true);
     auto *login = push(new QNLoginViewController);
     QNLoginView *form = login->view()->findChild<QNLoginView *>();
-    for (int i = 0; i < 2; ++i)
-        press(Qt::Key_Tab);
+    tab(2);
     QCOMPARE(focus(), form->forgetPasswordButton());
     press(Qt::Key_Space);
     auto *phoneStep = cameUp<QNForgetPasswordViewController>();
@@ -548,6 +555,7 @@ void tst_FormKeys::keyboardAloneRecoversThePassword()
     type(phoneStep->authCodeView()->authCodeStr());
     press(Qt::Key_Tab);
     QCOMPARE(focus(), phoneStep->authCodeView());
+    Screenshot::save(m_f.window(), QStringLiteral("keys_recovery_captcha"));
     const QString firstCode = phoneStep->authCodeView()->authCodeStr();
     QString newCode;
     for (int i = 0; i < 10 && (newCode.isEmpty() || newCode == firstCode); ++i) {
@@ -560,8 +568,7 @@ void tst_FormKeys::keyboardAloneRecoversThePassword()
     // Reached by Shift+Tab, the answer is selected: what is typed replaces it.
     type(newCode.toLower());
     QCOMPARE(phoneStep->vertifyField()->text(), newCode.toLower());
-    press(Qt::Key_Tab);
-    press(Qt::Key_Tab);
+    tab(2);
     QCOMPARE(focus(), phoneStep->nextButtonn());
     press(Qt::Key_Space);
 
@@ -600,14 +607,13 @@ void tst_FormKeys::keyboardAloneSignsInThroughWeibo()
 {
     auto *login = push(new QNLoginViewController);
     QNLoginView *form = login->view()->findChild<QNLoginView *>();
-    for (int i = 0; i < 4; ++i)
-        press(Qt::Key_Tab);
+    tab(4);
     QCOMPARE(focus(), form->otherLoginButton());
+    Screenshot::save(m_f.window(), QStringLiteral("keys_sign_in_other_ways"));
     press(Qt::Key_Space);
     auto *outside = cameUp<QNThirdPartyLoginViewController>();
     QVERIFY(outside);
-    for (int i = 0; i < 3; ++i)
-        press(Qt::Key_Tab);
+    tab(3);
     QCOMPARE(focus(), outside->thirdPartyView()->sinaButton());
     press(Qt::Key_Space);
     auto *nameStep = cameUp<QNAddUserNameViewController>();

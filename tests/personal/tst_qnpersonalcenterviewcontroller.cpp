@@ -176,6 +176,8 @@ private Q_SLOTS:
 
 private:
     QNNavigationController *stack() const;
+    // The application's tabs in the window, `selected` shown.
+    void showTabs(int selected);
     void showPersonalCentre();
     QNPersonalCenterControlCell *controlCell() const;
     QNPersonalCenterFooterView *footer() const;
@@ -243,15 +245,22 @@ QNNavigationController *tst_QNPersonalCenterViewController::stack() const
     return qobject_cast<QNNavigationController *>(m_tabs->viewControllers().value(QNTabBarController::TabPersonalCenter));
 }
 
-void tst_QNPersonalCenterViewController::showPersonalCentre()
+void tst_QNPersonalCenterViewController::showTabs(int selected)
 {
     m_window = new Window;
     m_window->resize(375, 667);
     m_tabs = new QNTabBarController;
     m_window->setRootViewController(m_tabs);
-    m_tabs->setSelectedIndex(QNTabBarController::TabPersonalCenter);
+    m_tabs->setSelectedIndex(selected);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_QNPersonalCenterViewController::showPersonalCentre()
+{
+    showTabs(QNTabBarController::TabPersonalCenter);
+    if (QTest::currentTestFailed())
+        return;
     m_screen = qobject_cast<QNPersonalCenterViewController *>(stack()->rootViewController());
     QVERIFY(m_screen);
     QTRY_VERIFY(controlCell());
@@ -1283,13 +1292,9 @@ void tst_QNPersonalCenterViewController::windowComingBackFlipsNoReminder()
     QFETCH(bool, fromAnotherTab);
     if (signedIn)
         m_env->signInDemo();
-    m_window = new Window;
-    m_window->resize(375, 667);
-    m_tabs = new QNTabBarController;
-    m_window->setRootViewController(m_tabs);
-    m_tabs->setSelectedIndex(fromAnotherTab ? QNTabBarController::TabOptionalStocks
-                                            : QNTabBarController::TabPersonalCenter);
-    m_window->show();
+    showTabs(fromAnotherTab ? QNTabBarController::TabOptionalStocks : QNTabBarController::TabPersonalCenter);
+    if (QTest::currentTestFailed())
+        return;
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     if (fromAnotherTab) {
