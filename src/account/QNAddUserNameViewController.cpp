@@ -9,6 +9,7 @@
 #include "platform/foundation/Metrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenFocus.h"
 #include "ui/QNTextField.h"
 
 #include <QEvent>
@@ -86,6 +87,7 @@ Button *QNAddUserNameViewController::confirmButton()
 {
     if (!m_confirmButton) {
         m_confirmButton = qn::makeAccountButton(QStringLiteral("确定"), "confirmButton", 18, H(40), view());
+        m_confirmButton->setKeyboardRole(Button::FormAction);
         connect(m_confirmButton, &Button::touchUpInside, this, &QNAddUserNameViewController::confirmButtonClick);
     }
     return m_confirmButton;
@@ -114,6 +116,7 @@ void QNAddUserNameViewController::setupUI()
 {
     view()->installEventFilter(this);
     layoutSubviews();
+    ScreenFocus::setTabOrder({userNameField(), confirmButton()});
 }
 
 void QNAddUserNameViewController::layoutSubviews()

@@ -2,8 +2,10 @@
 
 #include "core/foundation/ColorHelpers.h"
 #include "platform/text/Fonts.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -39,6 +41,9 @@ QNAuthcodeView::QNAuthcodeView(RandomSource random, QWidget *parent)
     , m_random(random ? std::move(random) : globalRandom())
 {
     setObjectName(QStringLiteral("authCodeView"));
+    // A code that cannot be read is replaced from the keyboard too: Tab reaches the
+    // picture (a click leaves the focus where it was) and Space makes a new code.
+    setFocusPolicy(Qt::TabFocus);
     m_backgroundColor = randomColor();
     getAuthcode();
 }
@@ -186,6 +191,22 @@ void QNAuthcodeView::paintEvent(QPaintEvent *)
 
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_picture);
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), 0);
+}
+
+void QNAuthcodeView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (!event->isAutoRepeat()) {
+            getAuthcode();
+            Q_EMIT authCodeChanged(m_authCodeStr);
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QNAuthcodeView::mousePressEvent(QMouseEvent *event)

@@ -13,7 +13,8 @@
 
 // A four-character code made up on the device and drawn as a noisy picture: each
 // character in black at a random place and size on a randomly coloured background,
-// crossed by four randomly coloured lines. A tap on the picture makes a new code.
+// crossed by four randomly coloured lines. A tap on the picture makes a new code, and
+// so does Space while it has the keyboard focus (Tab reaches it; a ring shows it).
 // The code never leaves the device, so it only slows a person down; it protects
 // nothing on the server.
 //
@@ -91,6 +92,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     quint32 random() const;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Metrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenFocus.h"
 #include "ui/ButtonHelpers.h"
 #include "ui/QNTextField.h"
 
@@ -36,6 +37,7 @@ QNBoundPasswordView::QNBoundPasswordView(QWidget *parent)
 {
     setAutoFillBackground(true);
     qn::setAccountBackground(this);
+    ScreenFocus::setTabOrder({verifyTextField(), countDownButton(), nextButton()});
 }
 
 QNBoundPasswordView::~QNBoundPasswordView() = default;
@@ -64,6 +66,7 @@ Button *QNBoundPasswordView::countDownButton()
 {
     if (!m_countDownButton) {
         m_countDownButton = qn::makeAccountButton(QStringLiteral("点击获取"), "countDownButton", 16, kFieldHeight, this);
+        m_countDownButton->setKeyboardRole(Button::Control);
         connect(m_countDownButton, &Button::touchUpInside, this, &QNBoundPasswordView::countDownButtonClick);
     }
     return m_countDownButton;
@@ -73,6 +76,7 @@ Button *QNBoundPasswordView::nextButton()
 {
     if (!m_nextButton) {
         m_nextButton = qn::makeAccountButton(QStringLiteral("下一步"), "nextButton", 15, kNextButtonHeight, this);
+        m_nextButton->setKeyboardRole(Button::FormAction);
         connect(m_nextButton, &Button::touchUpInside, this, &QNBoundPasswordView::nextButtonTouched);
     }
     return m_nextButton;

@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenFocus.h"
 #include "ui/QNTextField.h"
 
 #include <QEvent>
@@ -130,6 +131,7 @@ Button *QNForgetPasswordViewController::nextButtonn()
 {
     if (!m_nextButtonn) {
         m_nextButtonn = qn::makeAccountButton(QStringLiteral("下一步"), "nextButtonn", 18, kNextButtonHeight, view());
+        m_nextButtonn->setKeyboardRole(Button::FormAction);
         connect(m_nextButtonn, &Button::touchUpInside, this, &QNForgetPasswordViewController::nextButtonClick);
     }
     return m_nextButtonn;
@@ -142,6 +144,7 @@ void QNForgetPasswordViewController::setupUI()
     m_authCodeView = authCode;
     view()->installEventFilter(this);
     layoutSubviews();
+    ScreenFocus::setTabOrder({phoneField(), vertifyField(), m_authCodeView, nextButtonn()});
 }
 
 void QNForgetPasswordViewController::layoutSubviews()

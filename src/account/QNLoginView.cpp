@@ -6,6 +6,7 @@
 #include "platform/text/Fonts.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenFocus.h"
 #include "ui/QNTextField.h"
 
 #include <QKeyEvent>
@@ -43,6 +44,8 @@ Button *makeLinkButton(const QString &title, const char *name, QWidget *parent)
 QNLoginView::QNLoginView(QWidget *parent)
     : QWidget(parent)
 {
+    ScreenFocus::setTabOrder(
+        {userTextField(), passwordTextField(), forgetPasswordButton(), loginButton(), otherLoginButton()});
 }
 
 QNLoginView::~QNLoginView() = default;
@@ -94,6 +97,7 @@ Button *QNLoginView::forgetPasswordButton()
     if (!m_forgetPasswordButton) {
         m_forgetPasswordButton = makeLinkButton(QStringLiteral("忘记密码"), "forgetPasswordButton", this);
         m_forgetPasswordButton->setContentAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_forgetPasswordButton->setKeyboardRole(Button::Control);
         connect(m_forgetPasswordButton, &Button::touchUpInside, this, &QNLoginView::forgetPasswordButtonTouched);
     }
     return m_forgetPasswordButton;
@@ -103,6 +107,7 @@ Button *QNLoginView::loginButton()
 {
     if (!m_loginButton) {
         m_loginButton = qn::makeAccountButton(QStringLiteral("登录"), "loginButton", 18, kLoginButtonHeight, this);
+        m_loginButton->setKeyboardRole(Button::FormAction);
         connect(m_loginButton, &Button::touchUpInside, this, &QNLoginView::loginButtonTouched);
     }
     return m_loginButton;
@@ -112,6 +117,7 @@ Button *QNLoginView::otherLoginButton()
 {
     if (!m_otherLoginButton) {
         m_otherLoginButton = makeLinkButton(QStringLiteral("其它登录方式"), "otherLoginButton", this);
+        m_otherLoginButton->setKeyboardRole(Button::Control);
         connect(m_otherLoginButton, &Button::touchUpInside, this, &QNLoginView::otherLoginButtonTouched);
     }
     return m_otherLoginButton;

@@ -3,6 +3,7 @@
 #include "account/AccountScreenHelpers.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenFocus.h"
 #include "ui/QNTextField.h"
 
 #include <QMouseEvent>
@@ -24,6 +25,7 @@ QNNewPasswordView::QNNewPasswordView(QWidget *parent)
     setupUI();
     setAutoFillBackground(true);
     qn::setAccountBackground(this);
+    ScreenFocus::setTabOrder({passwordTextField(), confirmBtn()});
 }
 
 QNNewPasswordView::~QNNewPasswordView() = default;
@@ -53,6 +55,7 @@ Button *QNNewPasswordView::confirmBtn()
 {
     if (!m_confirmBtn) {
         m_confirmBtn = qn::makeAccountButton(QStringLiteral("确定"), "confirmBtn", 15, kConfirmHeight, this);
+        m_confirmBtn->setKeyboardRole(Button::FormAction);
         connect(m_confirmBtn, &Button::touchUpInside, this, &QNNewPasswordView::confirmButtonTouched);
     }
     return m_confirmBtn;

@@ -9,6 +9,7 @@
 #include "platform/text/Fonts.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenFocus.h"
 #include "ui/ButtonHelpers.h"
 #include "ui/QNTextField.h"
 
@@ -50,6 +51,8 @@ QNRegisterView::QNRegisterView(QWidget *parent)
         defaults.removeObjectForKey(key(kVerifyPublicKeyKey));
         defaults.synchronize();
     }
+    ScreenFocus::setTabOrder({phoneTextField(), verifyTextField(), countDownButton(), passwordTextField(),
+                              userTextField(), registerButton()});
 }
 
 QNRegisterView::~QNRegisterView() = default;
@@ -134,6 +137,7 @@ Button *QNRegisterView::countDownButton()
 {
     if (!m_countDownButton) {
         m_countDownButton = qn::makeAccountButton(QStringLiteral("点击获取"), "countDownButton", 16, kFieldHeight, this);
+        m_countDownButton->setKeyboardRole(Button::Control);
         connect(m_countDownButton, &Button::touchUpInside, this, &QNRegisterView::countDownButtonClick);
     }
     return m_countDownButton;
@@ -144,6 +148,7 @@ Button *QNRegisterView::registerButton()
     if (!m_registerButton) {
         m_registerButton =
             qn::makeAccountButton(QStringLiteral("注册"), "registerButton", 18, kRegisterButtonHeight, this);
+        m_registerButton->setKeyboardRole(Button::FormAction);
         connect(m_registerButton, &Button::touchUpInside, this, &QNRegisterView::registerButtonClick);
     }
     return m_registerButton;

@@ -7,6 +7,7 @@
 #include "platform/text/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenFocus.h"
 
 namespace {
 constexpr int kLineInset = 15;
@@ -26,6 +27,7 @@ int bottomOf(const QWidget *widget)
 QNThirdPartyView::QNThirdPartyView(QWidget *parent)
     : QWidget(parent)
 {
+    ScreenFocus::setTabOrder({weChatButton(), qqButton(), sinaButton()});
 }
 
 QNThirdPartyView::~QNThirdPartyView() = default;
@@ -49,6 +51,7 @@ Button *QNThirdPartyView::makePlatformButton(const char *imageName, int tag, con
     button->setProperty("tag", tag);
     button->setProperty("imageName", QString::fromLatin1(imageName));
     button->setCursor(Qt::PointingHandCursor);
+    button->setKeyboardRole(Button::Control);
     connect(button, &Button::touchUpInside, this, [this, button] { thirdPartyButtonTouched(button); });
     button->show();
     return button;

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenFocus.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "ui/QNTextField.h"
@@ -196,6 +197,7 @@ Button *QNFeedbackViewController::submitButton()
         m_submitButton->setTitleColor(Qt::white);
         m_submitButton->setTitleFont(Fonts::systemFontOfSize(18));
         m_submitButton->setCornerRadius(40 * 0.15);
+        m_submitButton->setKeyboardRole(Button::FormAction);
         connect(m_submitButton, &Button::clicked, this, &QNFeedbackViewController::submitButtonTouched);
         m_submitButton->show();
     }
@@ -214,6 +216,7 @@ void QNFeedbackViewController::setupUI()
     countLabel();
     submitButton();
     layoutForm();
+    ScreenFocus::setTabOrder({titleField(), phoneField(), feedbackView(), submitButton()});
 }
 
 void QNFeedbackViewController::layoutForm()

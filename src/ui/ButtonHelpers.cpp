@@ -214,6 +214,7 @@ private:
                 m_button->setTitleColor(Qt::white);
                 m_button->setTitle(m_title);
                 m_button->setUserInteractionEnabled(true);
+                m_button->setEnabled(true);
             }
             // Named away at once, so that the button no longer counts as counting.
             setObjectName(QString());
@@ -224,6 +225,10 @@ private:
             m_button->setTitleColor(m_countDownColor);
             m_button->setTitle(QStringLiteral("%1").arg(m_remaining, 2, 10, QLatin1Char('0')) + m_countDownTitle);
             m_button->setUserInteractionEnabled(false);
+            // Disabled as well: the clicks that come meanwhile (the second of a double
+            // click) are the button's, and do not reach the form beneath, which would
+            // take the focus out of the field the code is typed into.
+            m_button->setEnabled(false);
         }
         --m_remaining;
         return true;

@@ -10,6 +10,7 @@
 #include "account/QNLoginViewController.h"
 #include "account/QNNewPasswordView.h"
 #include "account/QNNewPasswordViewController.h"
+#include "account/QNRegisterView.h"
 #include "account/QNRegisterViewController.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/ui/BarButtonItem.h"
@@ -19,7 +20,9 @@
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
 #include "support/SplitDoubleClick.h"
+#include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
+#include "ui/ButtonHelpers.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 
@@ -44,6 +47,8 @@ private Q_SLOTS:
     void doubleClickOnRegisterStaysOnSignUp();
     void doubleClickOnTheCodeStepsNextPressesNoConfirm_data();
     void doubleClickOnTheCodeStepsNextPressesNoConfirm();
+    void doubleClickOnTheCodeButtonKeepsTheCodeField_data();
+    void doubleClickOnTheCodeButtonKeepsTheCodeField();
 
 private:
     QNLoginViewController *showSignIn();
@@ -163,6 +168,58 @@ void tst_DoubleClickOnAccountScreens::doubleClickOnTheCodeStepsNextPressesNoConf
     QCOMPARE(m_f.nav()->topViewController(), step3.data());
     QCOMPARE(m_f.hud().calls(), shown);
     QCOMPARE(m_f.accountRequests("/user/resetpassword"), 0);
+}
+
+void tst_DoubleClickOnAccountScreens::doubleClickOnTheCodeButtonKeepsTheCodeField_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("apart");
+    QTest::newRow("sign-up, 80 ms") << "sign-up" << 80;
+    QTest::newRow("sign-up, 350 ms") << "sign-up" << 350;
+    QTest::newRow("recovery's code step, 350 ms") << "recovery" << 350;
+}
+
+// The user clicks into the code field, then double-clicks 点击获取 beside it: the
+// code is asked for once, and the second click, which reaches the counting button,
+// leaves the focus in the code field, where the code then typed lands.
+void tst_DoubleClickOnAccountScreens::doubleClickOnTheCodeButtonKeepsTheCodeField()
+{
+    QFETCH(QString, screen);
+    QFETCH(int, apart);
+    QWidget *window = m_f.window();
+    QWindow *display = window->windowHandle();
+    QNTextField *codeField = nullptr;
+    Button *codeButton = nullptr;
+    if (screen == QLatin1String("sign-up")) {
+        auto *signUp = new QNRegisterViewController;
+        m_f.nav()->pushViewController(signUp, true);
+        QTRY_VERIFY(signUp->view()->isVisible());
+        signUp->registerView()->phoneTextField()->setText(QStringLiteral("13912345678"));
+        codeField = signUp->registerView()->verifyTextField();
+        codeButton = signUp->registerView()->countDownButton();
+    } else {
+        auto *step2 = new QNBoundPasswordViewController;
+        step2->setPhone(m_f.demoPhone());
+        m_f.nav()->pushViewController(step2, true);
+        QTRY_VERIFY(step2->view()->isVisible());
+        codeField = step2->boundPasswordView()->verifyTextField();
+        codeButton = step2->boundPasswordView()->countDownButton();
+    }
+    QTRY_VERIFY(codeField->isVisible());
+    QTest::mouseClick(display, Qt::LeftButton, {}, frameIn(codeField, window).center());
+    QTRY_COMPARE(QApplication::focusWidget(), codeField);
+    const QPoint onButton = frameIn(codeButton, window).center();
+
+    SplitDoubleClick::firstClick(display, onButton);
+    QTRY_VERIFY(qn::isCountingDown(codeButton));
+    SplitDoubleClick::secondClick(display, onButton, apart);
+    for (const char digit : {'1', '2', '3', '4'})
+        QTest::keyClick(display, digit);
+    QCOMPARE(QApplication::focusWidget(), codeField);
+    QCOMPARE(codeField->text(), QStringLiteral("1234"));
+    QTRY_COMPARE(m_f.accountRequests("/user/getmobilecode"), 1);
+    QVERIFY(StandInEnvironment::settleAccountClient());
+    QCOMPARE(m_f.accountRequests("/user/getmobilecode"), 1);
 }
 
 VELKO_TEST_MAIN(tst_DoubleClickOnAccountScreens)

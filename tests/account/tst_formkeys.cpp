@@ -1,7 +1,8 @@
 // The keys of a desktop keyboard on the forms: Tab walks the form's fields and
-// nothing else (no bar button that would take Space and go back with what was
-// typed), Tab never types into a text, Return in a form's last field sends it, as
-// its button does, and no key reaches a form that another screen covers.
+// buttons in the order they are seen (no bar button, which would take Space and go
+// back with what was typed), Tab never types into a text, Return in a form's last
+// field sends it, as its button does, a keyboard alone fills each form and sends it,
+// and no key reaches a form that another screen covers.
 #include "account/QNAddUserNameViewController.h"
 #include "account/QNAuthcodeView.h"
 #include "account/QNBoundPasswordView.h"
@@ -9,6 +10,7 @@
 #include "account/QNForgetPasswordViewController.h"
 #include "account/QNLoginView.h"
 #include "account/QNLoginViewController.h"
+#include "account/QNNewPasswordSuccessOrFailureViewController.h"
 #include "account/QNNewPasswordView.h"
 #include "account/QNNewPasswordViewController.h"
 #include "account/QNRegisterView.h"
@@ -17,6 +19,7 @@
 #include "account/QNThirdPartyView.h"
 #include "core/account/QNAccountConstants.h"
 #include "personal/QNFeedbackViewController.h"
+#include "platform/foundation/RepeatingTimer.h"
 #include "platform/system/SocialService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -27,6 +30,8 @@
 #include "support/Screenshot.h"
 #include "support/StandInEnvironment.h"
 #include "support/TestMain.h"
+#include "support/WindowSwitch.h"
+#include "ui/ButtonHelpers.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNTextField.h"
 #include "ui/QNTextView.h"
@@ -46,28 +51,41 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void tabWalksTheFieldsAndSpacePressesNothing_data();
-    void tabWalksTheFieldsAndSpacePressesNothing();
+    void tabWalksTheFormInTheOrderSeen_data();
+    void tabWalksTheFormInTheOrderSeen();
     void tabNeverTypesIntoAText_data();
     void tabNeverTypesIntoAText();
     void returnSendsTheLastField_data();
     void returnSendsTheLastField();
     void keysNeverReachTheSignInUnderneath_data();
     void keysNeverReachTheSignInUnderneath();
+    void keyboardAloneSignsIn_data();
+    void keyboardAloneSignsIn();
+    void keyboardAloneSignsUp();
+    void keyboardAloneRecoversThePassword();
+    void keyboardAloneSignsInThroughWeibo();
+    void keyboardAloneSendsFeedback();
+    void windowComingBackPressesNoButton();
 
 private:
     template<typename Screen>
     Screen *push(Screen *screen);
-    // Opens `screen`; its fields in the order the user fills them.
-    ViewController *open(const QString &screen, QList<QWidget *> *fields);
+    // Opens `screen`; its fields in the order the user fills them, and where asked, all
+    // that Tab reaches on it, in the order it is seen.
+    ViewController *open(const QString &screen, QList<QWidget *> *fields, QList<QWidget *> *stops = nullptr);
     // As the keyboard sends them: to whatever has the focus in the window.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    // Tab pressed `times` times.
+    void tab(int times);
     void type(const QString &latin1);
     // Text committed by an input method, as Chinese is typed.
     void commit(const QString &text);
     // A click of the pointer through the window, on the middle of `widget`.
     void click(QWidget *widget);
     QWidget *focus() const { return QApplication::focusWidget(); }
+    // The screen on top once it is `Screen` and shown; null when it does not come.
+    template<typename Screen>
+    Screen *cameUp();
 
     AccountScreenFixture m_f;
 };
@@ -89,6 +107,7 @@ void tst_FormKeys::cleanup()
 {
     m_f.server().releaseHeldReplies();
     m_f.tearDown();
+    RepeatingTimer::setManualClock(false);
     PointerShield::setHoldMilliseconds(-1);
     SocialService::sharedService().reset();
 }
@@ -103,55 +122,74 @@ Screen *tst_FormKeys::push(Screen *screen)
     return screen;
 }
 
-ViewController *tst_FormKeys::open(const QString &screen, QList<QWidget *> *fields)
+ViewController *tst_FormKeys::open(const QString &screen, QList<QWidget *> *fields, QList<QWidget *> *stops)
 {
     fields->clear();
+    QList<QWidget *> reached;
+    ViewController *shown = nullptr;
     if (screen == QLatin1String("sign-in")) {
         auto *login = push(new QNLoginViewController);
         QNLoginView *form = login->view()->findChild<QNLoginView *>();
         *fields = {form->userTextField(), form->passwordTextField()};
-        return login;
-    }
-    if (screen == QLatin1String("sign-up")) {
+        reached = {form->userTextField(), form->passwordTextField(), form->forgetPasswordButton(), form->loginButton(),
+                   form->otherLoginButton()};
+        shown = login;
+    } else if (screen == QLatin1String("sign-up")) {
         auto *registration = push(new QNRegisterViewController);
         QNRegisterView *form = registration->registerView();
         *fields = {form->phoneTextField(), form->verifyTextField(), form->passwordTextField(), form->userTextField()};
-        return registration;
-    }
-    if (screen == QLatin1String("recovery, phone")) {
+        reached = {form->phoneTextField(),    form->verifyTextField(), form->countDownButton(),
+                   form->passwordTextField(), form->userTextField(),   form->registerButton()};
+        shown = registration;
+    } else if (screen == QLatin1String("outside accounts")) {
+        auto *outside = push(new QNThirdPartyLoginViewController);
+        QNThirdPartyView *view = outside->thirdPartyView();
+        reached = {view->weChatButton(), view->qqButton(), view->sinaButton()};
+        shown = outside;
+    } else if (screen == QLatin1String("recovery, phone")) {
         auto *step = push(new QNForgetPasswordViewController);
         *fields = {step->phoneField(), step->vertifyField()};
-        return step;
-    }
-    if (screen == QLatin1String("recovery, code")) {
+        reached = {step->phoneField(), step->vertifyField(), step->authCodeView(), step->nextButtonn()};
+        shown = step;
+    } else if (screen == QLatin1String("recovery, code")) {
         auto *step = new QNBoundPasswordViewController;
         step->setPhone(m_f.demoPhone());
         push(step);
-        *fields = {step->boundPasswordView()->verifyTextField()};
-        return step;
-    }
-    if (screen == QLatin1String("recovery, new password")) {
+        QNBoundPasswordView *form = step->boundPasswordView();
+        *fields = {form->verifyTextField()};
+        reached = {form->verifyTextField(), form->countDownButton(), form->nextButton()};
+        shown = step;
+    } else if (screen == QLatin1String("recovery, new password")) {
         auto *step = push(new QNNewPasswordViewController(QStringLiteral("t"), m_f.account()->publicKeyPem()));
         *fields = {step->newPasswordView()->passwordTextField()};
-        return step;
-    }
-    if (screen == QLatin1String("user name")) {
+        reached = {step->newPasswordView()->passwordTextField(), step->newPasswordView()->confirmBtn()};
+        shown = step;
+    } else if (screen == QLatin1String("user name")) {
         auto *step = push(new QNAddUserNameViewController(QString(), QString(), QStringLiteral("qq-openid-7"),
                                                           QNUserSourceTypeQQ, QDateTime()));
         *fields = {step->userNameField()};
-        return step;
-    }
-    if (screen == QLatin1String("feedback")) {
+        reached = {step->userNameField(), step->confirmButton()};
+        shown = step;
+    } else if (screen == QLatin1String("feedback")) {
         auto *feedback = push(new QNFeedbackViewController);
         *fields = {feedback->titleField(), feedback->phoneField(), feedback->feedbackView()};
-        return feedback;
+        reached = {feedback->titleField(), feedback->phoneField(), feedback->feedbackView(), feedback->submitButton()};
+        shown = feedback;
     }
-    return nullptr;
+    if (stops)
+        *stops = reached;
+    return shown;
 }
 
 void tst_FormKeys::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(m_f.window()->windowHandle(), key, modifiers);
+}
+
+void tst_FormKeys::tab(int times)
+{
+    for (int i = 0; i < times; ++i)
+        press(Qt::Key_Tab);
 }
 
 void tst_FormKeys::type(const QString &latin1)
@@ -173,11 +211,12 @@ void tst_FormKeys::click(QWidget *widget)
     QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(m_f.window(), widget->rect().center()));
 }
 
-void tst_FormKeys::tabWalksTheFieldsAndSpacePressesNothing_data()
+void tst_FormKeys::tabWalksTheFormInTheOrderSeen_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::newRow("sign-in") << "sign-in";
     QTest::newRow("sign-up") << "sign-up";
+    QTest::newRow("outside accounts") << "outside accounts";
     QTest::newRow("recovery, phone") << "recovery, phone";
     QTest::newRow("recovery, code") << "recovery, code";
     QTest::newRow("recovery, new password") << "recovery, new password";
@@ -185,34 +224,48 @@ void tst_FormKeys::tabWalksTheFieldsAndSpacePressesNothing_data()
     QTest::newRow("feedback") << "feedback";
 }
 
-// The user types into each field, going on with Tab, past the last field, then
-// presses Space: the focus stayed in the form's fields, the screen is still there,
-// and nothing was sent.
-void tst_FormKeys::tabWalksTheFieldsAndSpacePressesNothing()
+// The screen comes up with the focus in its first field (nowhere without one, where
+// Tab takes the first control). The user types into each field, going on with Tab:
+// the focus takes the form's fields and buttons in the order they are seen, never a
+// bar button, and comes round to the start; Shift+Tab goes the same way back. Space
+// in a field presses nothing: the screen stays and nothing is sent.
+void tst_FormKeys::tabWalksTheFormInTheOrderSeen()
 {
     QFETCH(QString, screen);
     QList<QWidget *> fields;
-    ViewController *shown = open(screen, &fields);
+    QList<QWidget *> stops;
+    ViewController *shown = open(screen, &fields, &stops);
     QVERIFY(shown);
     // What a form sends: account requests, or the feedback.
     const auto sent = [this] {
         return m_f.requests(QStringLiteral("account")).size() + m_f.requests(QStringLiteral("main"), "/help/advise").size();
     };
     const auto sentBefore = sent();
-    fields.first()->setFocus();
-    QTRY_COMPARE(focus(), fields.first());
+    const auto named = [](QWidget *widget) {
+        return widget ? QStringLiteral("%1 (%2)").arg(widget->objectName(),
+                                                      QString::fromLatin1(widget->metaObject()->className()))
+                      : QStringLiteral("nothing");
+    };
+    if (fields.isEmpty()) {
+        QVERIFY2(!focus() || focus() == m_f.window(), qPrintable(named(focus())));
+        press(Qt::Key_Tab);
+    }
 
     QStringList typed;
-    for (int i = 0; i < fields.size(); ++i) {
-        QCOMPARE(focus(), fields.at(i));
-        const QString text = QStringLiteral("a%1").arg(i);
-        type(text);
-        typed << text;
+    for (QWidget *stop : std::as_const(stops)) {
+        QVERIFY2(focus() == stop, qPrintable(QStringLiteral("at %1, not %2").arg(named(focus()), named(stop))));
+        if (fields.contains(stop)) {
+            const QString text = QStringLiteral("a%1").arg(typed.size());
+            type(text);
+            typed << text;
+        }
         press(Qt::Key_Tab);
-        QVERIFY2(focus() && fields.contains(focus()),
-                 qPrintable(QStringLiteral("the focus went to %1 (%2)")
-                                .arg(focus() ? focus()->objectName() : QStringLiteral("nothing"),
-                                     focus() ? QString::fromLatin1(focus()->metaObject()->className()) : QString())));
+    }
+    QVERIFY2(focus() == stops.first(), qPrintable(named(focus())));
+    for (qsizetype i = stops.size() - 1; i >= 0; --i) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(focus() == stops.at(i),
+                 qPrintable(QStringLiteral("at %1, not %2").arg(named(focus()), named(stops.at(i)))));
     }
     const auto textOf = [](QWidget *field) {
         return qobject_cast<QLineEdit *>(field) ? static_cast<QLineEdit *>(field)->text()
@@ -221,12 +274,12 @@ void tst_FormKeys::tabWalksTheFieldsAndSpacePressesNothing()
     for (int i = 0; i < fields.size(); ++i)
         QCOMPARE(textOf(fields.at(i)), typed.at(i));
 
-    // Space goes to the field that has the focus (which, reached by Tab, has its text
-    // selected, as on any desktop), never to a button.
-    press(Qt::Key_Space);
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY(focus() && fields.contains(focus()));
-    press(Qt::Key_Space);
+    // Space goes to the field that has the focus, never to a button.
+    for (QWidget *field : std::as_const(fields)) {
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(focus(), field);
+        press(Qt::Key_Space);
+    }
 
     QVERIFY(m_f.flush());
     QCOMPARE(m_f.nav()->topViewController(), shown);
@@ -398,6 +451,223 @@ void tst_FormKeys::keysNeverReachTheSignInUnderneath()
         QCOMPARE(nameStep->userNameField()->text(), QStringLiteral("zq"));
     Screenshot::save(m_f.window(), completion ? QStringLiteral("keys_user_name_completion_over_sign_in")
                                               : QStringLiteral("keys_outside_accounts_over_sign_in"));
+}
+
+template <typename Screen> Screen *tst_FormKeys::cameUp()
+{
+    const auto onTop = [this] {
+        return qobject_cast<Screen *>(m_f.nav()->topViewController());
+    };
+    if (!QTest::qWaitFor([&] { return onTop() && onTop()->view()->isVisible(); }))
+        return nullptr;
+    return onTop();
+}
+
+void tst_FormKeys::keyboardAloneSignsIn_data()
+{
+    QTest::addColumn<int>("key"); // pressed on 登录
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// On 登录: the account, Tab, the password, Tab past 忘记密码 to 登录, and Space or
+// Return there: the sign-in reaches the server and ends on the stack's root.
+void tst_FormKeys::keyboardAloneSignsIn()
+{
+    QFETCH(int, key);
+    auto *login = push(new QNLoginViewController);
+    QNLoginView *form = login->view()->findChild<QNLoginView *>();
+    QCOMPARE(focus(), form->userTextField());
+    type(m_f.demoPhone());
+    press(Qt::Key_Tab);
+    type(AccountStandIn::demoAccount().password);
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), form->forgetPasswordButton());
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), form->loginButton());
+    press(Qt::Key(key));
+    QTRY_COMPARE(m_f.accountRequests("/user/dologin"), 1);
+    QCOMPARE(m_f.account()->decryptedValue("/user/dologin", QStringLiteral("loginname")), m_f.demoPhone());
+    QCOMPARE(m_f.account()->decryptedValue("/user/dologin", QStringLiteral("password")),
+             AccountStandIn::demoAccount().password);
+    QTRY_COMPARE(m_f.nav()->viewControllers().size(), 1);
+}
+
+// On 注册: the phone, Tab past the empty code to 点击获取 and Space: the code is
+// asked for, and the button counting down hands the focus on to the password. Back
+// with Shift+Tab to the code, the code, then on with Tab through the password and
+// the name to 注册, and Space: the account is made with what was typed.
+void tst_FormKeys::keyboardAloneSignsUp()
+{
+    RepeatingTimer::setManualClock(true);
+    auto *registration = push(new QNRegisterViewController);
+    QNRegisterView *form = registration->registerView();
+    const QString phone = QStringLiteral("13912345678");
+    QCOMPARE(focus(), form->phoneTextField());
+    type(phone);
+    tab(2);
+    QCOMPARE(focus(), form->countDownButton());
+    Screenshot::save(m_f.window(), QStringLiteral("keys_sign_up_code_button"));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_f.accountRequests("/user/getmobilecode"), 1);
+    QCOMPARE(m_f.account()->decryptedValue("/user/getmobilecode", QStringLiteral("phone")), phone);
+    QTRY_VERIFY(qn::isCountingDown(form->countDownButton()));
+    QCOMPARE(focus(), form->passwordTextField());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focus(), form->verifyTextField());
+    type(m_f.account()->sentCode(phone));
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), form->passwordTextField());
+    type(QStringLiteral("n3wpass"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("newuser"));
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), form->registerButton());
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_f.accountRequests("/user/doregisterphone"), 1);
+    QCOMPARE(m_f.accountRequests("/user/getmobilecode"), 1);
+    QCOMPARE(m_f.account()->decryptedValue("/user/doregisterphone", QStringLiteral("phone")), phone);
+    QCOMPARE(m_f.account()->decryptedValue("/user/doregisterphone", QStringLiteral("username")),
+             QStringLiteral("newuser"));
+    QTRY_VERIFY(!m_f.account()->accounts().isEmpty()
+                && m_f.account()->accounts().last().username == QStringLiteral("newuser"));
+}
+
+// From 登录, Tab to 忘记密码 and Space; then the phone, Tab, the answer to the
+// picture, Tab to the picture, and Space for another one, which the user answers
+// instead (Shift+Tab back to the answer), Tab on to 下一步 and Space; on the next
+// step Tab to 点击获取, Space, Shift+Tab back to the code, the code and Return; on
+// the last, the new password, Tab to 确定 and Space: the password is reset.
+void tst_FormKeys::keyboardAloneRecoversThePassword()
+{
+    RepeatingTimer::setManualClock(true);
+    auto *login = push(new QNLoginViewController);
+    QNLoginView *form = login->view()->findChild<QNLoginView *>();
+    tab(2);
+    QCOMPARE(focus(), form->forgetPasswordButton());
+    press(Qt::Key_Space);
+    auto *phoneStep = cameUp<QNForgetPasswordViewController>();
+    QVERIFY(phoneStep);
+    QCOMPARE(focus(), phoneStep->phoneField());
+    type(m_f.demoPhone());
+    press(Qt::Key_Tab);
+    type(phoneStep->authCodeView()->authCodeStr());
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), phoneStep->authCodeView());
+    Screenshot::save(m_f.window(), QStringLiteral("keys_recovery_captcha"));
+    const QString firstCode = phoneStep->authCodeView()->authCodeStr();
+    QString newCode;
+    for (int i = 0; i < 10 && (newCode.isEmpty() || newCode == firstCode); ++i) {
+        press(Qt::Key_Space);
+        newCode = phoneStep->authCodeView()->authCodeStr();
+    }
+    QVERIFY(newCode != firstCode);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focus(), phoneStep->vertifyField());
+    // Reached by Shift+Tab, the answer is selected: what is typed replaces it.
+    type(newCode.toLower());
+    QCOMPARE(phoneStep->vertifyField()->text(), newCode.toLower());
+    tab(2);
+    QCOMPARE(focus(), phoneStep->nextButtonn());
+    press(Qt::Key_Space);
+
+    auto *codeStep = cameUp<QNBoundPasswordViewController>();
+    QVERIFY(codeStep);
+    QNBoundPasswordView *codeForm = codeStep->boundPasswordView();
+    QCOMPARE(focus(), codeForm->verifyTextField());
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), codeForm->countDownButton());
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_f.accountRequests("/user/getmobilecode"), 1);
+    QTRY_VERIFY(!codeForm->token().isEmpty());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focus(), codeForm->verifyTextField());
+    type(m_f.account()->sentCode(m_f.demoPhone()));
+    press(Qt::Key_Return);
+    QTRY_COMPARE(m_f.accountRequests("/user/resetpasswordbyios"), 1);
+
+    auto *passwordStep = cameUp<QNNewPasswordViewController>();
+    QVERIFY(passwordStep);
+    QCOMPARE(focus(), passwordStep->newPasswordView()->passwordTextField());
+    type(QStringLiteral("fresh2017"));
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), passwordStep->newPasswordView()->confirmBtn());
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_f.accountRequests("/user/resetpassword"), 1);
+    QCOMPARE(m_f.account()->decryptedValue("/user/resetpassword", QStringLiteral("password")),
+             QStringLiteral("fresh2017"));
+    QVERIFY(cameUp<QNNewPasswordSuccessOrFailureViewController>());
+}
+
+// From 登录, Tab round to 其它登录方式 and Space; on to 微博 with Tab and Space;
+// 补充用户名 for the account the server does not know yet: the name, Tab to 确定, and
+// Space: the account is made under that name.
+void tst_FormKeys::keyboardAloneSignsInThroughWeibo()
+{
+    auto *login = push(new QNLoginViewController);
+    QNLoginView *form = login->view()->findChild<QNLoginView *>();
+    tab(4);
+    QCOMPARE(focus(), form->otherLoginButton());
+    Screenshot::save(m_f.window(), QStringLiteral("keys_sign_in_other_ways"));
+    press(Qt::Key_Space);
+    auto *outside = cameUp<QNThirdPartyLoginViewController>();
+    QVERIFY(outside);
+    tab(3);
+    QCOMPARE(focus(), outside->thirdPartyView()->sinaButton());
+    press(Qt::Key_Space);
+    auto *nameStep = cameUp<QNAddUserNameViewController>();
+    QVERIFY(nameStep);
+    QCOMPARE(focus(), nameStep->userNameField());
+    type(QStringLiteral("weiboname"));
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), nameStep->confirmButton());
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_f.accountRequests("/callback/name"), 1);
+    QCOMPARE(m_f.requests(QStringLiteral("account"), "/callback/name").first().queryValue(QStringLiteral("name")),
+             QStringLiteral("weiboname"));
+}
+
+// On 意见反馈: the subject, Tab, the contact, Tab, the text, Tab to 提交 and Space:
+// the feedback reaches the server as typed.
+void tst_FormKeys::keyboardAloneSendsFeedback()
+{
+    auto *feedback = push(new QNFeedbackViewController);
+    QCOMPARE(focus(), feedback->titleField());
+    type(QStringLiteral("quotes"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("13800138000"));
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), feedback->feedbackView());
+    type(QStringLiteral("slow"));
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), feedback->submitButton());
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_f.requests(QStringLiteral("main"), "/help/advise").size(), 1);
+    const RecordedRequest sent = m_f.requests(QStringLiteral("main"), "/help/advise").first();
+    QCOMPARE(sent.queryValue(QStringLiteral("title")), QStringLiteral("quotes"));
+    QCOMPARE(sent.queryValue(QStringLiteral("contact")), QStringLiteral("13800138000"));
+    QCOMPARE(sent.queryValue(QStringLiteral("content")), QStringLiteral("slow"));
+}
+
+// 其它登录方式 shows buttons alone. The user goes to another window and back, with
+// no click between, and presses Space and Return: no sign-in starts, and no button
+// draws a ring. Tab then reaches the first button.
+void tst_FormKeys::windowComingBackPressesNoButton()
+{
+    auto *outside = push(new QNThirdPartyLoginViewController);
+    QNThirdPartyView *view = outside->thirdPartyView();
+    const QImage atRest = view->grab().toImage();
+    QVERIFY(switchToAnotherWindowAndBack(m_f.window()));
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    QVERIFY(m_f.flush());
+    QCOMPARE(m_f.nav()->topViewController(), outside);
+    QVERIFY(SocialService::sharedService().loginLog().isEmpty());
+    QCOMPARE(m_f.accountRequests("/callback/login"), 0);
+    QCOMPARE(view->grab().toImage(), atRest);
+    press(Qt::Key_Tab);
+    QCOMPARE(focus(), view->weChatButton());
 }
 
 VELKO_TEST_MAIN(tst_FormKeys)

@@ -1,5 +1,7 @@
 #include "account/QNAuthcodeView.h"
 #include "platform/text/Fonts.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
 
@@ -279,11 +281,15 @@ void tst_QNAuthcodeView::tapMakesANewCodeAndStaysWithThePicture()
 
 void tst_QNAuthcodeView::pictureInTheRecoveryScreenSize()
 {
-    QNAuthcodeView view(seeded(42));
-    view.resize(96, 34);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QImage image = view.grab().toImage();
+    // In a window of the application's, where nothing has the keyboard focus (and
+    // no ring is drawn) before the user gives it.
+    Window window;
+    window.resize(96, 34);
+    auto *view = new QNAuthcodeView(seeded(42), &window);
+    view->resize(96, 34);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = view->grab().toImage();
     // The grey border, and the picture inside it in the pass's background.
     for (const QPoint corner : {QPoint(0, 0), QPoint(95, 0), QPoint(0, 33), QPoint(95, 33)})
         QCOMPARE(image.pixelColor(corner).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
@@ -291,7 +297,7 @@ void tst_QNAuthcodeView::pictureInTheRecoveryScreenSize()
     QCOMPARE(image.pixelColor(95, 17).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
     QCOMPARE(image.pixelColor(48, 0).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
     QCOMPARE(image.pixelColor(48, 33).rgb(), QColor(0xc1, 0xc1, 0xc1).rgb());
-    Screenshot::save(&view, QStringLiteral("authcode_view"));
+    Screenshot::save(view, QStringLiteral("authcode_view"));
 }
 
 void tst_QNAuthcodeView::partialPaintsShowOnePicture()

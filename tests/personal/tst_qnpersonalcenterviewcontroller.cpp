@@ -58,6 +58,7 @@
 #include "support/Screenshot.h"
 #include "support/SplitDoubleClick.h"
 #include "support/WebEngineTest.h"
+#include "support/WindowSwitch.h"
 #include "ui/QNNavigationController.h"
 #include "ui/QNShareAnimationView.h"
 #include "ui/QNTextField.h"
@@ -166,6 +167,8 @@ private Q_SLOTS:
     void doubleClickOnRatingOpensTheStorePageOnce();
     void headerStretch();
     void scrolledToTheEndUnderTheBars();
+    void windowComingBackFlipsNoReminder_data();
+    void windowComingBackFlipsNoReminder();
     void avatarSource();
     void avatarUpload_data();
     void avatarUpload();
@@ -176,6 +179,8 @@ private Q_SLOTS:
 
 private:
     QNNavigationController *stack() const;
+    // The application's tabs in the window, `selected` shown.
+    void showTabs(int selected);
     void showPersonalCentre();
     QNPersonalCenterControlCell *controlCell() const;
     QNPersonalCenterFooterView *footer() const;
@@ -243,15 +248,22 @@ QNNavigationController *tst_QNPersonalCenterViewController::stack() const
     return qobject_cast<QNNavigationController *>(m_tabs->viewControllers().value(QNTabBarController::TabPersonalCenter));
 }
 
-void tst_QNPersonalCenterViewController::showPersonalCentre()
+void tst_QNPersonalCenterViewController::showTabs(int selected)
 {
     m_window = new Window;
     m_window->resize(375, 667);
     m_tabs = new QNTabBarController;
     m_window->setRootViewController(m_tabs);
-    m_tabs->setSelectedIndex(QNTabBarController::TabPersonalCenter);
+    m_tabs->setSelectedIndex(selected);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_QNPersonalCenterViewController::showPersonalCentre()
+{
+    showTabs(QNTabBarController::TabPersonalCenter);
+    if (QTest::currentTestFailed())
+        return;
     m_screen = qobject_cast<QNPersonalCenterViewController *>(stack()->rootViewController());
     QVERIFY(m_screen);
     QTRY_VERIFY(controlCell());
@@ -1319,6 +1331,67 @@ void tst_QNPersonalCenterViewController::scrolledToTheEndUnderTheBars()
     scrollToTheEnd();
     QCoreApplication::processEvents();
     QCOMPARE(m_window->grab().toImage(), afterLogout);
+}
+
+void tst_QNPersonalCenterViewController::windowComingBackFlipsNoReminder_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("fromAnotherTab"); // started on 自选股, then the 个人中心 tab clicked
+    QTest::newRow("signed out") << false << false;
+    QTest::newRow("signed in") << true << false;
+    QTest::newRow("a fresh start on another tab") << false << true;
+}
+
+// On 个人中心 the user goes to another window and comes back, with no click between,
+// and presses Space and Return: the daily reminder stays off, with no ring drawn on
+// it and no usage event. Tab then reaches 签到提醒, and Space turns it on, once,
+// which the next start finds.
+void tst_QNPersonalCenterViewController::windowComingBackFlipsNoReminder()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(bool, fromAnotherTab);
+    if (signedIn)
+        m_env->signInDemo();
+    showTabs(fromAnotherTab ? QNTabBarController::TabOptionalStocks : QNTabBarController::TabPersonalCenter);
+    if (QTest::currentTestFailed())
+        return;
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    if (fromAnotherTab) {
+        TabBar *bar = m_tabs->tabBar();
+        const int count = int(m_tabs->viewControllers().size());
+        const QPoint onItem(bar->width() * (2 * QNTabBarController::TabPersonalCenter + 1) / (2 * count),
+                            bar->height() / 2);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, bar->mapTo(m_window, onItem));
+        QTRY_COMPARE(m_tabs->selectedIndex(), int(QNTabBarController::TabPersonalCenter));
+    }
+    m_screen = qobject_cast<QNPersonalCenterViewController *>(stack()->rootViewController());
+    QVERIFY(m_screen);
+    QTRY_VERIFY(row(1, 0) && row(1, 0)->kswitch()->isVisible());
+    Switch *reminder = row(1, 0)->kswitch();
+    QVERIFY(!reminder->isOn());
+    const QImage atRest = reminder->grab().toImage();
+    const auto reminderEvents = [this] {
+        return m_env->pushStats()->events().filter(QStringLiteral("promptToSign"));
+    };
+
+    QVERIFY(switchToAnotherWindowAndBack(m_window));
+    QWindow *window = m_window->windowHandle();
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Return);
+    QVERIFY(!reminder->isOn());
+    QCOMPARE(reminder->grab().toImage(), atRest);
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(reminder->grab().toImage() != atRest);
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(reminder->isOn());
+    QTRY_VERIFY(!reminderEvents().isEmpty());
+    QTRY_VERIFY(requestPathsUnderWay(m_env->server().port(QStringLiteral("statistics"))).isEmpty());
+    QCOMPARE(reminderEvents().size(), 1);
+    QVERIFY(reminderEvents().first().contains(QStringLiteral("promptToSignOn")));
+    m_env->environment().home().restart();
+    QVERIFY(UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kShouldStartRemind)));
 }
 
 void tst_QNPersonalCenterViewController::avatarSource()

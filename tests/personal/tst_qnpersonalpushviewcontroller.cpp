@@ -12,6 +12,7 @@
 #include "support/RequestsUnderWay.h"
 #include "support/Screenshot.h"
 #include "support/TestMain.h"
+#include "support/WindowSwitch.h"
 #include "ui/QNBaseViewController.h"
 #include "ui/QNNavigationController.h"
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void unreadableFilterLeavesTheModelsFilter();
     void switchChangesOnTheWire();
     void tabAndSpaceChangeWhatIsPushed();
+    void windowComingBackFlipsNoChoice();
     void lateReadKeepsTheUsersChange_data();
     void lateReadKeepsTheUsersChange();
     void switchesReopenAsSet();
@@ -256,6 +258,40 @@ void tst_QNPersonalPushViewController::tabAndSpaceChangeWhatIsPushed()
     QTRY_COMPARE(m_env->pushStats()->registrations().size(), 2);
     QCOMPARE(m_env->pushStats()->registrations().last().value(QStringLiteral("tags")).toString(), QStringLiteral("2"));
     QVERIFY(toggle("changesBoySwitch")->isOn());
+}
+
+// The user goes to another window and back, with no click between, and presses
+// Space and Return: no choice flips and nothing goes to the push server. Tab then
+// reaches 接收异动君消息's switch, and Space turns it on, once.
+void tst_QNPersonalPushViewController::windowComingBackFlipsNoChoice()
+{
+    m_env->pushStats()->setServerTags(QJsonArray{"1"});
+    open();
+    QTRY_VERIFY(toggle("changesBoySwitch") && !toggle("changesBoySwitch")->isOn());
+    QTRY_VERIFY(toggle("changesBoySwitch")->isVisible());
+    QVERIFY(toggle("emergencyBoySwitch")->isOn());
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_env->pushStats()->clear();
+    const QImage atRest = m_screen->view()->grab().toImage();
+
+    QVERIFY(switchToAnotherWindowAndBack(m_window));
+    QWindow *window = m_window->windowHandle();
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Return);
+    QVERIFY(!toggle("changesBoySwitch")->isOn());
+    QVERIFY(toggle("emergencyBoySwitch")->isOn());
+    QCOMPARE(m_screen->view()->grab().toImage(), atRest);
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(toggle("changesBoySwitch")->isOn());
+    QVERIFY(toggle("emergencyBoySwitch")->isOn());
+    QTRY_COMPARE(m_env->pushStats()->registrations().size(), 1);
+    QTRY_VERIFY(requestPathsUnderWay(m_env->server().port(QStringLiteral("main"))).isEmpty());
+    QCOMPARE(m_env->pushStats()->registrations().size(), 1);
+    QCOMPARE(m_env->pushStats()->registrations().first().value(QStringLiteral("tags")).toString(),
+             QStringLiteral("1,2"));
 }
 
 void tst_QNPersonalPushViewController::lateReadKeepsTheUsersChange_data()

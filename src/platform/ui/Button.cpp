@@ -1,5 +1,8 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/FocusRing.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -158,11 +161,23 @@ void Button::setUserInteractionEnabled(bool enabled)
     if (m_userInteractionEnabled == enabled)
         return;
     m_userInteractionEnabled = enabled;
-    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    updateMouseTransparency();
     if (!enabled && isDown()) {
         m_tracking = false;
         setDown(false);
     }
+    update();
+}
+
+void Button::updateMouseTransparency()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, !m_userInteractionEnabled && isEnabled());
+}
+
+void Button::setKeyboardRole(KeyboardRole role)
+{
+    m_keyboardRole = role;
+    setFocusPolicy(role == NoKeyboard ? Qt::NoFocus : Qt::TabFocus);
     update();
 }
 
@@ -253,6 +268,50 @@ void Button::paintEvent(QPaintEvent *)
         p.setFont(font());
         p.drawText(tr, Qt::AlignCenter, t);
     }
+    if (hasFocus() && m_keyboardRole != NoKeyboard)
+        paintFocusRing(p, QRectF(r), m_cornerRadius);
+}
+
+namespace {
+bool isPlain(const QKeyEvent *event)
+{
+    return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+} // namespace
+
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    if (m_keyboardRole != NoKeyboard && isPlain(event)) {
+        if (event->key() == Qt::Key_Space) {
+            if (!event->isAutoRepeat() && m_userInteractionEnabled) {
+                setDown(true);
+                update();
+            }
+            event->accept();
+            return;
+        }
+        if (m_keyboardRole == FormAction && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            if (!event->isAutoRepeat() && m_userInteractionEnabled)
+                click();
+            event->accept();
+            return;
+        }
+    }
+    // Not QAbstractButton's: its arrow keys would move the focus as Tab does.
+    QWidget::keyPressEvent(event);
+}
+
+void Button::keyReleaseEvent(QKeyEvent *event)
+{
+    if (m_keyboardRole != NoKeyboard && event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat() && isDown()) {
+            setDown(false);
+            click();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void Button::mousePressEvent(QMouseEvent *event)
@@ -295,7 +354,9 @@ void Button::mouseReleaseEvent(QMouseEvent *event)
 
 void Button::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         QAbstractButton::setText(currentTitle());
+        updateMouseTransparency();
+    }
     QAbstractButton::changeEvent(event);
 }

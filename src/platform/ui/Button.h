@@ -10,12 +10,30 @@
 // A phone-style button: title, title colour, image and background image per
 // control state, a selected flag beside the pressed one, and touch events by
 // name. Values not given for the current state fall back to the normal state.
+//
+// A disabled button keeps the clicks it gets, as a phone's does (Qt hands them to
+// nobody): the view beneath (a form that hides the keyboard on a touch beside its
+// fields) never hears of them.
 class Button : public QAbstractButton
 {
     Q_OBJECT
 public:
     enum State { Normal = 0, Highlighted = 1, Selected = 2, Disabled = 3 };
     Q_ENUM(State)
+
+    // What the keyboard does with the button. A phone's buttons take no keyboard
+    // focus, and neither do those of a navigation bar or a list, so that Tab, then
+    // Space, never goes back from a form; a form's own controls opt in.
+    enum KeyboardRole {
+        NoKeyboard,
+        // Tab reaches it (a click leaves the focus where it was), a ring shows when it
+        // has the focus, and Space presses it as a click does: down as the key goes
+        // down, fired as it comes up, once however long it is held.
+        Control,
+        // A Control that Return and Enter press too: the action of its form.
+        FormAction,
+    };
+    Q_ENUM(KeyboardRole)
 
     explicit Button(QWidget *parent = nullptr);
     explicit Button(const QString &title, QWidget *parent = nullptr);
@@ -40,8 +58,10 @@ public:
     void setSelected(bool selected);
     bool isHighlighted() const { return isDown(); }
     bool isEnabledState() const { return isEnabled(); }
-    // Whether the button takes touches. Unlike a disabled button it keeps its look;
-    // touches on it go to the view beneath, as on a phone. A press under way is dropped.
+    // Whether the button takes touches. Unlike a disabled button it keeps its look and
+    // its keyboard focus; touches on it go to the view beneath, as on a phone, unless
+    // it is disabled as well. A press under way, by the pointer or by a key, is dropped,
+    // and the keys press nothing meanwhile.
     void setUserInteractionEnabled(bool enabled);
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
 
@@ -61,6 +81,9 @@ public:
     Qt::Alignment contentAlignment() const { return m_alignment; }
     void setContentAlignment(Qt::Alignment alignment);
 
+    void setKeyboardRole(KeyboardRole role);
+    KeyboardRole keyboardRole() const { return m_keyboardRole; }
+
     // Sends the touch-up-inside event as a tap would (no-op when disabled or not taking touches).
     void sendTouchUpInside();
     void sizeToFit();
@@ -76,12 +99,17 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // Touches pass to the view beneath only while the button takes none and is enabled.
+    void updateMouseTransparency();
+
     template<typename T>
     T valueFor(const QHash<int, T> &values, State state) const;
 
@@ -98,4 +126,5 @@ private:
     bool m_adjustsImageWhenHighlighted = true;
     bool m_tracking = false;
     bool m_userInteractionEnabled = true;
+    KeyboardRole m_keyboardRole = NoKeyboard;
 };

@@ -17,8 +17,10 @@ QWidget *OverlayFocus::overlay() const
 void OverlayFocus::take()
 {
     QWidget *const self = overlay();
-    QWidget *focus = self->window()->focusWidget();
-    m_previous = focus && focus != self && !self->isAncestorOf(focus) ? focus : nullptr;
+    QWidget *const window = self->window();
+    QWidget *focus = window->focusWidget();
+    // The window holding the focus itself is nobody holding it.
+    m_previous = focus && focus != self && focus != window && !self->isAncestorOf(focus) ? focus : nullptr;
     m_hadFocus = m_previous;
     if (m_previous) {
         if (auto *other = m_previous->findChild<OverlayFocus *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -37,12 +39,12 @@ void OverlayFocus::giveBack()
     if (focus && focus != self && !self->isAncestorOf(focus))
         return;
     if (m_previous && m_previous->isVisible()) {
-        m_previous->setFocus(Qt::OtherFocusReason);
+        ScreenFocus::giveBack(m_previous);
     } else if (m_hadFocus) {
         // What had it is gone or covered (the answer closed its screen, a push or a
         // tab switch came meanwhile): the screen now on top takes it.
         ScreenFocus::settle(window);
-    } else if (focus) {
-        focus->clearFocus();
+    } else {
+        ScreenFocus::rest(window);
     }
 }

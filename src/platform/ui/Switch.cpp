@@ -1,14 +1,12 @@
 #include "platform/ui/Switch.h"
 
+#include "platform/ui/FocusRing.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
-
-namespace {
-const QColor kFocusRingColor(0x00, 0x7a, 0xff);
-} // namespace
 
 Switch::Switch(QWidget *parent) : QWidget(parent)
 {
@@ -103,18 +101,8 @@ void Switch::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
     p.setBrush(m_thumbTint);
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        // The ring the alerts draw round their focused button, set off by a white line
-        // from a track of a like blue.
-        p.setOpacity(1.0);
-        p.setBrush(Qt::NoBrush);
-        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(QPen(kFocusRingColor, 2));
-        p.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
-        const QRectF inner = ring.adjusted(1.5, 1.5, -1.5, -1.5);
-        p.setPen(QPen(Qt::white, 1));
-        p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-    }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), rect().height() / 2.0);
 }
 
 void Switch::keyPressEvent(QKeyEvent *event)

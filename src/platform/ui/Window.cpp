@@ -4,6 +4,8 @@
 #include "platform/ui/ScreenFocus.h"
 #include "platform/ui/ViewController.h"
 
+#include <QEvent>
+
 Window::Window(QWidget *parent)
     : QWidget(parent)
 {
@@ -41,6 +43,20 @@ void Window::setRootViewController(ViewController *controller)
         controller->beginAppearanceTransition(true, false);
         controller->endAppearanceTransition();
     }
+}
+
+bool Window::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        // Sent before Qt gives the window's focus back: where nobody had it, Qt would
+        // give it to the first widget Tab reaches, a control the user never chose. The
+        // screen on top takes it instead, as a pop onto it would: its field, else the
+        // window itself.
+        QWidget *focus = focusWidget();
+        if (!focus || focus == this || !focus->isVisible())
+            ScreenFocus::settle(this);
+    }
+    return QWidget::event(event);
 }
 
 void Window::showEvent(QShowEvent *event)

@@ -4,6 +4,7 @@
 #include "support/PaintedText.h"
 #include "support/TestMain.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -16,6 +17,10 @@ private Q_SLOTS:
     void touchEvents();
     void disabledSendsNothing();
     void withoutUserInteractionTouchesPassThrough();
+    void disabledKeepsItsClicks();
+    void keyboardRoles_data();
+    void keyboardRoles();
+    void keysPressNothingWhileTouchesAreOff();
     void sendTouchUpInsideActsAsTap();
     void namedImages_data();
     void namedImages();
@@ -146,6 +151,132 @@ void tst_Button::withoutUserInteractionTouchesPassThrough()
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(60, 30));
     QCOMPARE(up.count(), 1);
     QCOMPARE(window.presses, 2);
+}
+
+namespace {
+// A window that counts the presses reaching it, with a field to type in above a button.
+class Form : public QWidget
+{
+public:
+    Form()
+    {
+        resize(375, 667);
+        field = new QLineEdit(this);
+        field->setGeometry(10, 10, 200, 30);
+        button = new Button(QStringLiteral("获取"), this);
+        button->setGeometry(10, 60, 100, 40);
+        button->setBackgroundColor(QColor(0x00, 0xa0, 0xe9));
+        button->setCornerRadius(6);
+    }
+    QLineEdit *field;
+    Button *button;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+} // namespace
+
+// A button disabled while it takes no touches (as a countdown leaves it): a click,
+// or a double click, on it reaches nothing beneath, and the window's field keeps the
+// focus. Enabled again, still taking no touches, it lets the clicks through.
+void tst_Button::disabledKeepsItsClicks()
+{
+    Form form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.button->setUserInteractionEnabled(false);
+    form.button->setEnabled(false);
+    QSignalSpy up(form.button, &Button::touchUpInside);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(30, 20));
+    QTRY_VERIFY(form.field->hasFocus());
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(50, 80));
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(50, 80));
+    QCOMPARE(form.presses, 0);
+    QCOMPARE(up.count(), 0);
+    QVERIFY(form.field->hasFocus());
+
+    form.button->setEnabled(true);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(50, 80));
+    QCOMPARE(form.presses, 1);
+    QCOMPARE(up.count(), 0);
+}
+
+void tst_Button::keyboardRoles_data()
+{
+    QTest::addColumn<Button::KeyboardRole>("role");
+    QTest::newRow("no keyboard") << Button::NoKeyboard;
+    QTest::newRow("control") << Button::Control;
+    QTest::newRow("form action") << Button::FormAction;
+}
+
+// From the field, Tab reaches the button that takes the keyboard, which then shows a
+// ring; Space presses it once as the key comes up, however long it is held; Return
+// and Enter press the form's action only. A click presses it and leaves the focus
+// where it was.
+void tst_Button::keyboardRoles()
+{
+    QFETCH(Button::KeyboardRole, role);
+    Form form;
+    form.button->setKeyboardRole(role);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QSignalSpy up(form.button, &Button::touchUpInside);
+    const QImage atRest = form.button->grab().toImage();
+    QWindow *window = form.windowHandle();
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(30, 20));
+    QTRY_VERIFY(form.field->hasFocus());
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(50, 80));
+    QCOMPARE(up.count(), 1);
+    QVERIFY(form.field->hasFocus());
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QCOMPARE(form.button->hasFocus(), role != Button::NoKeyboard);
+    if (role == Button::NoKeyboard)
+        return;
+    QVERIFY(form.button->grab().toImage() != atRest);
+
+    QTest::keyPress(window, Qt::Key_Space);
+    QCOMPARE(up.count(), 1);
+    QVERIFY(form.button->isHighlighted());
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(form.button, &repeat);
+    }
+    QTest::keyRelease(window, Qt::Key_Space);
+    QCOMPARE(up.count(), 2);
+    QVERIFY(!form.button->isHighlighted());
+
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Enter);
+    QCOMPARE(up.count(), role == Button::FormAction ? 4 : 2);
+    QVERIFY(form.button->hasFocus());
+    QVERIFY(form.field->text().isEmpty());
+}
+
+// While the button takes no touches (its request is out), the keys press it no more
+// than a click does, and it keeps the focus.
+void tst_Button::keysPressNothingWhileTouchesAreOff()
+{
+    Form form;
+    form.button->setKeyboardRole(Button::FormAction);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QSignalSpy up(form.button, &Button::touchUpInside);
+    form.button->setFocus(Qt::TabFocusReason);
+    QTest::keyPress(form.windowHandle(), Qt::Key_Space);
+    form.button->setUserInteractionEnabled(false);
+    QTest::keyRelease(form.windowHandle(), Qt::Key_Space);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+    QCOMPARE(up.count(), 0);
+    QVERIFY(form.button->hasFocus());
+    form.button->setUserInteractionEnabled(true);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    QCOMPARE(up.count(), 1);
 }
 
 void tst_Button::sendTouchUpInsideActsAsTap()

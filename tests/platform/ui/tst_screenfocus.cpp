@@ -2,6 +2,7 @@
 // switch or an overlay lands in a field they see, never in one of a covered screen
 // or a hidden tab.
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageBrowser.h"
 #include "platform/ui/ImageBrowserDelegate.h"
 #include "platform/ui/ImageCache.h"
@@ -10,11 +11,13 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PagingScrollView.h"
 #include "platform/ui/PointerShield.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Window.h"
 #include "support/TestMain.h"
+#include "support/WindowSwitch.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -66,6 +69,42 @@ private:
     QList<QLineEdit *> m_fields;
 };
 
+// A screen of controls and no field: a switch, then a button a form's keys reach.
+class ControlsScreen : public FormScreen
+{
+public:
+    ControlsScreen()
+        : FormScreen(QStringLiteral("开关"), 0)
+    {
+    }
+
+    Switch *toggle()
+    {
+        view();
+        return m_switch;
+    }
+    Button *button()
+    {
+        view();
+        return m_button;
+    }
+
+protected:
+    void viewDidLoad() override
+    {
+        m_switch = new Switch(view());
+        m_switch->move(20, 20);
+        m_button = new Button(QStringLiteral("获取"), view());
+        m_button->setKeyboardRole(Button::FormAction);
+        m_button->setBackgroundColor(Qt::darkBlue);
+        m_button->setGeometry(20, 80, 200, 34);
+    }
+
+private:
+    Switch *m_switch = nullptr;
+    Button *m_button = nullptr;
+};
+
 class Pictures : public ImageBrowserDelegate
 {
 public:
@@ -109,6 +148,8 @@ private Q_SLOTS:
     void overlayGivesBackOnlyWhatIsShown();
     void focusTakenLateByACoveredScreen_data();
     void focusTakenLateByACoveredScreen();
+    void windowComingBackFocusesNoControl_data();
+    void windowComingBackFocusesNoControl();
 
 private:
     // A window with two tabs: the first stack's root is `first`, the second's `second`.
@@ -344,6 +385,65 @@ void tst_ScreenFocus::focusTakenLateByACoveredScreen()
     QCOMPARE(form->fields().at(0)->text(), QString());
     if (fieldsOnTop > 0)
         QCOMPARE(onTop->fields().at(0)->text(), QStringLiteral("xy"));
+}
+
+void tst_ScreenFocus::windowComingBackFocusesNoControl_data()
+{
+    QTest::addColumn<QString>("before"); // what the user did on the window first
+    QTest::newRow("nothing") << "";
+    QTest::newRow("a push over it and back") << "push";
+    QTest::newRow("another tab and back") << "tab";
+    QTest::newRow("a field typed in on a screen pushed over it, and back") << "field";
+}
+
+// A screen with a switch and a button and nothing to type in: the user leaves the
+// window for another and comes back, with no click between, and presses Space and
+// Return. Nothing flips or is pressed, and no ring is drawn; Tab then reaches the
+// switch, and Space flips it.
+void tst_ScreenFocus::windowComingBackFocusesNoControl()
+{
+    QFETCH(QString, before);
+    auto *controls = new ControlsScreen;
+    show(controls, new FormScreen(QStringLiteral("另一页"), 0));
+    if (QTest::currentTestFailed())
+        return;
+    int pressed = 0;
+    connect(controls->button(), &Button::touchUpInside, this, [&pressed] { ++pressed; });
+    const QImage switchAtRest = controls->toggle()->grab().toImage();
+    const QImage buttonAtRest = controls->button()->grab().toImage();
+    if (before == QLatin1String("push") || before == QLatin1String("field")) {
+        auto *onTop = new FormScreen(QStringLiteral("上面"), before == QLatin1String("field") ? 1 : 0);
+        m_stack->pushViewController(onTop, true);
+        if (before == QLatin1String("field")) {
+            click(onTop->fields().at(0));
+            type(QStringLiteral("a"));
+            QCOMPARE(onTop->fields().at(0)->text(), QStringLiteral("a"));
+        }
+        back();
+    } else if (before == QLatin1String("tab")) {
+        clickTab(1);
+        clickTab(0);
+    }
+    QVERIFY(controls->toggle()->isVisible());
+
+    QVERIFY(switchToAnotherWindowAndBack(m_window));
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+    QVERIFY(!controls->toggle()->isOn());
+    QCOMPARE(pressed, 0);
+    QCOMPARE(controls->toggle()->grab().toImage(), switchAtRest);
+    QCOMPARE(controls->button()->grab().toImage(), buttonAtRest);
+
+    // Coming back once more changes nothing either.
+    QVERIFY(switchToAnotherWindowAndBack(m_window));
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+    QVERIFY(!controls->toggle()->isOn());
+
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Tab);
+    QVERIFY(controls->toggle()->grab().toImage() != switchAtRest);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+    QVERIFY(controls->toggle()->isOn());
+    QCOMPARE(pressed, 0);
 }
 
 VELKO_TEST_MAIN(tst_ScreenFocus)
