@@ -174,9 +174,12 @@ void tst_DoubleClickOnAccountScreens::doubleClickOnTheCodeButtonKeepsTheCodeFiel
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<int>("apart");
-    QTest::newRow("sign-up, 80 ms") << "sign-up" << 80;
-    QTest::newRow("sign-up, 350 ms") << "sign-up" << 350;
-    QTest::newRow("recovery's code step, 350 ms") << "recovery" << 350;
+    QTest::addColumn<bool>("slow"); // the code request still out at the second click
+    QTest::newRow("sign-up, 80 ms") << "sign-up" << 80 << false;
+    QTest::newRow("sign-up, 350 ms") << "sign-up" << 350 << false;
+    QTest::newRow("sign-up, 350 ms, answer still out") << "sign-up" << 350 << true;
+    QTest::newRow("recovery's code step, 350 ms") << "recovery" << 350 << false;
+    QTest::newRow("recovery's code step, 350 ms, answer still out") << "recovery" << 350 << true;
 }
 
 // The user clicks into the code field, then double-clicks 点击获取 beside it: the
@@ -186,6 +189,7 @@ void tst_DoubleClickOnAccountScreens::doubleClickOnTheCodeButtonKeepsTheCodeFiel
 {
     QFETCH(QString, screen);
     QFETCH(int, apart);
+    QFETCH(bool, slow);
     QWidget *window = m_f.window();
     QWindow *display = window->windowHandle();
     QNTextField *codeField = nullptr;
@@ -210,9 +214,18 @@ void tst_DoubleClickOnAccountScreens::doubleClickOnTheCodeButtonKeepsTheCodeFiel
     QTRY_COMPARE(QApplication::focusWidget(), codeField);
     const QPoint onButton = frameIn(codeButton, window).center();
 
+    if (slow)
+        m_f.server().holdReplies(QStringLiteral("account"), "/user/getmobilecode");
     SplitDoubleClick::firstClick(display, onButton);
-    QTRY_VERIFY(qn::isCountingDown(codeButton));
+    if (slow)
+        QTRY_COMPARE(m_f.server().heldReplyCount(), 1);
+    else
+        QTRY_VERIFY(qn::isCountingDown(codeButton));
     SplitDoubleClick::secondClick(display, onButton, apart);
+    if (slow) {
+        m_f.server().releaseHeldReplies();
+        QTRY_VERIFY(qn::isCountingDown(codeButton));
+    }
     for (const char digit : {'1', '2', '3', '4'})
         QTest::keyClick(display, digit);
     QCOMPARE(QApplication::focusWidget(), codeField);

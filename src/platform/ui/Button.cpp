@@ -1,6 +1,7 @@
 #include "platform/ui/Button.h"
 
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/PointerShield.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -166,6 +167,10 @@ void Button::setUserInteractionEnabled(bool enabled)
         m_tracking = false;
         setDown(false);
     }
+    // The second click of the double click that turned it off would reach the view
+    // beneath (a form that takes the focus from its field on a press).
+    if (!enabled && isEnabled())
+        PointerShield::letsThePointerThrough(this);
     update();
 }
 

@@ -91,9 +91,8 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::Hide) {
-            Press &press = lastPress();
-            if (press.receiver && watched == press.receiver.data() && !event->spontaneous())
-                receiverLeft();
+            if (!event->spontaneous())
+                widgetLeft(watched);
             return false;
         }
         if (!isPointerEvent(type) || !event->spontaneous())
@@ -166,6 +165,16 @@ private:
             QObject::connect(widget, &QObject::destroyed, QCoreApplication::instance(), [] { receiverLeft(); });
     }
 
+public:
+    // `widget` no longer takes what the pointer does where the user clicked.
+    static void widgetLeft(const QObject *widget)
+    {
+        const Press &press = lastPress();
+        if (press.receiver && widget == press.receiver.data())
+            receiverLeft();
+    }
+
+private:
     // The widget that took the press is no longer where the user clicked: what is there
     // now must not take the second click.
     static void receiverLeft()
@@ -220,6 +229,11 @@ void PointerShield::setHoldMilliseconds(int milliseconds)
 void PointerShield::holdOver(QWidget *widget)
 {
     lay(widget, nullptr);
+}
+
+void PointerShield::letsThePointerThrough(QWidget *widget)
+{
+    PointerShieldTracker::widgetLeft(widget);
 }
 
 void PointerShield::holdWhileShown(QWidget *opened)

@@ -28,7 +28,8 @@ class QWidget;
 // There are two ways to lay one:
 // - holdOver(): over the whole window, where something closed or left the spot the
 //   user clicked: a pop, an overlay answered by a click. It is also laid by itself when
-//   the widget that took a click is hidden or deleted before that double click is over:
+//   the widget that took a click is hidden or deleted, or lets the pointer through,
+//   before that double click is over:
 //   a button swapped in place for another (add for remove, edit for delete), a row's
 //   button turned into a mark;
 // - holdWhileShown(): for what a click opened (a pushed screen, an alert, a sheet, the
@@ -54,6 +55,10 @@ public:
     static void holdOver(QWidget *widget);
     // Lays a shield over the window of `opened` that holds while `opened` is shown.
     static void holdWhileShown(QWidget *opened);
+    // `widget` lets the pointer through to what lies beneath it from now on (a button
+    // that takes no touches while its request is out): when it took the press under way,
+    // the rest of that double click is held, as when it is hidden.
+    static void letsThePointerThrough(QWidget *widget);
     // The shield over the window of `widget` still holding, or null.
     static PointerShield *over(const QWidget *widget);
 
