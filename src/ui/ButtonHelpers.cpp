@@ -173,6 +173,18 @@ QWidget *hitTest(QAbstractButton *button, const QPointF &point)
 } // namespace qn
 
 namespace {
+// To what Shift+Tab reaches from `widget`.
+void giveFocusBack(QWidget *widget)
+{
+    for (QWidget *w = widget->previousInFocusChain(); w && w != widget; w = w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled()
+            && w->window() == widget->window()) {
+            w->setFocus(Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 // One running countdown, a child of its button so that it ends with it.
 class CountDown : public QObject
 {
@@ -225,6 +237,10 @@ private:
             m_button->setTitleColor(m_countDownColor);
             m_button->setTitle(QStringLiteral("%1").arg(m_remaining, 2, 10, QLatin1Char('0')) + m_countDownTitle);
             m_button->setUserInteractionEnabled(false);
+            // Asked for from the keyboard, the code is typed next, into the field Tab
+            // came from; disabled, the button would hand its focus on to the field after.
+            if (m_button->hasFocus())
+                giveFocusBack(m_button);
             // Disabled as well: the clicks that come meanwhile (the second of a double
             // click) are the button's, and do not reach the form beneath, which would
             // take the focus out of the field the code is typed into.

@@ -495,9 +495,9 @@ void tst_FormKeys::keyboardAloneSignsIn()
 }
 
 // On 注册: the phone, Tab past the empty code to 点击获取 and Space: the code is
-// asked for, and the button counting down hands the focus on to the password. Back
-// with Shift+Tab to the code, the code, then on with Tab through the password and
-// the name to 注册, and Space: the account is made with what was typed.
+// asked for, and the button counting down gives the focus back to the code field.
+// The code, then on with Tab through the password and the name to 注册, and Space:
+// the account is made with what was typed.
 void tst_FormKeys::keyboardAloneSignsUp()
 {
     RepeatingTimer::setManualClock(true);
@@ -513,8 +513,7 @@ void tst_FormKeys::keyboardAloneSignsUp()
     QTRY_COMPARE(m_f.accountRequests("/user/getmobilecode"), 1);
     QCOMPARE(m_f.account()->decryptedValue("/user/getmobilecode", QStringLiteral("phone")), phone);
     QTRY_VERIFY(qn::isCountingDown(form->countDownButton()));
-    QCOMPARE(focus(), form->passwordTextField());
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    // The code is typed next, where Tab came from.
     QCOMPARE(focus(), form->verifyTextField());
     type(m_f.account()->sentCode(phone));
     press(Qt::Key_Tab);
@@ -537,7 +536,7 @@ void tst_FormKeys::keyboardAloneSignsUp()
 // From 登录, Tab to 忘记密码 and Space; then the phone, Tab, the answer to the
 // picture, Tab to the picture, and Space for another one, which the user answers
 // instead (Shift+Tab back to the answer), Tab on to 下一步 and Space; on the next
-// step Tab to 点击获取, Space, Shift+Tab back to the code, the code and Return; on
+// step Tab to 点击获取, Space (the focus goes back to the code), the code and Return; on
 // the last, the new password, Tab to 确定 and Space: the password is reset.
 void tst_FormKeys::keyboardAloneRecoversThePassword()
 {
@@ -581,7 +580,6 @@ void tst_FormKeys::keyboardAloneRecoversThePassword()
     press(Qt::Key_Space);
     QTRY_COMPARE(m_f.accountRequests("/user/getmobilecode"), 1);
     QTRY_VERIFY(!codeForm->token().isEmpty());
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focus(), codeForm->verifyTextField());
     type(m_f.account()->sentCode(m_f.demoPhone()));
     press(Qt::Key_Return);

@@ -228,6 +228,10 @@ void Button::paintEvent(QPaintEvent *)
     const QPixmap bg = currentBackgroundImage();
     if (!bg.isNull())
         p.drawPixmap(r, bg);
+    // Under the title and image: a title as tall as its button (a text link such as
+    // 忘记密码) stays whole inside the ring.
+    if (hasFocus() && m_keyboardRole != NoKeyboard)
+        paintFocusRing(p, QRectF(r), m_cornerRadius);
 
     const State s = state();
     QPixmap img = currentImage();
@@ -273,8 +277,6 @@ void Button::paintEvent(QPaintEvent *)
         p.setFont(font());
         p.drawText(tr, Qt::AlignCenter, t);
     }
-    if (hasFocus() && m_keyboardRole != NoKeyboard)
-        paintFocusRing(p, QRectF(r), m_cornerRadius);
 }
 
 namespace {

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void keyboardRoles_data();
     void keyboardRoles();
     void keysPressNothingWhileTouchesAreOff();
+    void focusRingLeavesTheTitleWhole();
     void sendTouchUpInsideActsAsTap();
     void namedImages_data();
     void namedImages();
@@ -254,6 +255,46 @@ void tst_Button::keyboardRoles()
     QCOMPARE(up.count(), role == Button::FormAction ? 4 : 2);
     QVERIFY(form.button->hasFocus());
     QVERIFY(form.field->text().isEmpty());
+}
+
+// A text link as tall as its title (忘记密码): with the focus, every pixel of the
+// title is still drawn as at rest, the ring round it and not across it.
+void tst_Button::focusRingLeavesTheTitleWhole()
+{
+    Form form;
+    Button *link = form.button;
+    link->setTitle(QStringLiteral("忘记密码"));
+    link->setBackgroundColor(Qt::transparent);
+    link->setCornerRadius(0);
+    link->setTitleColor(QColor(0x7a, 0x7a, 0x7a));
+    link->setTitleFont(QFont(link->font().family(), 15));
+    link->setContentAlignment(Qt::AlignRight);
+    link->setGeometry(10, 60, 100, 20);
+    link->setKeyboardRole(Button::Control);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QImage atRest = link->grab().toImage();
+    link->setFocus(Qt::TabFocusReason);
+    const QImage focused = link->grab().toImage();
+    QCOMPARE(focused.size(), atRest.size());
+    int titlePixels = 0;
+    for (int y = 0; y < atRest.height(); ++y) {
+        for (int x = 0; x < atRest.width(); ++x) {
+            const QColor rest = atRest.pixelColor(x, y);
+            // The glyphs' own pixels (their softened edges take up what lies beneath).
+            if (rest.alpha() < 255 || qGray(rest.rgb()) > 0x7a + 6)
+                continue;
+            ++titlePixels;
+            // Within what softening over another ground changes; the ring's blue or white is far off.
+            const QColor now = focused.pixelColor(x, y);
+            const int off = qMax(qAbs(now.red() - rest.red()),
+                                 qMax(qAbs(now.green() - rest.green()), qAbs(now.blue() - rest.blue())));
+            QVERIFY2(off <= 24, qPrintable(QStringLiteral("title pixel %1,%2 covered").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(titlePixels > 20);
+    QVERIFY(focused != atRest);
 }
 
 // While the button takes no touches (its request is out), the keys press it no more
