@@ -9,6 +9,7 @@
 #include "core/account/QNUserIDLoader.h"
 #include "core/foundation/QNValidator.h"
 #include "platform/foundation/Device.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -57,6 +58,21 @@ void QNLoginViewController::viewWillAppear(bool animated)
         if (NavigationController *navigation = navigationController())
             navigation->navigationBar()->setTranslucent(true);
     }
+}
+
+void QNLoginViewController::viewDidAppear(bool animated)
+{
+    QNBaseViewController::viewDidAppear(animated);
+    // 注册 leads on to sign-up and loses nothing typed here, so the keyboard reaches it
+    // too, before the fields as it is seen: Shift+Tab from the first field, or Tab round
+    // from the last control. Only now is it in the window, beside the form.
+    BarButtonItem *item = navigationItem()->rightBarButtonItem();
+    QWidget *signUp = item ? item->customView() : nullptr;
+    QWidget *first = m_loginView ? m_loginView->userTextField() : nullptr;
+    if (!signUp || !first || signUp->window() != first->window() || first->previousInFocusChain() == signUp)
+        return;
+    signUp->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(first->previousInFocusChain(), signUp);
 }
 
 void QNLoginViewController::configureNavigationBar()

@@ -3,6 +3,7 @@
 #include "platform/text/Fonts.h"
 #include "platform/text/Images.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -57,6 +58,26 @@ private:
     QMargins m_insets;
 };
 
+// A title in the bar. It takes no focus unless a screen lets the keyboard reach it (one
+// that leads on and loses nothing typed); it then draws the ring under its title.
+class TitleBarButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    // Room round the title for the ring.
+    QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(8, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (hasFocus()) {
+            QPainter painter(this);
+            paintFocusRing(painter, QRectF(rect()), 4);
+        }
+        QPushButton::paintEvent(event);
+    }
+};
+
 void connectAction(QAbstractButton *button, QObject *target, std::function<void()> selector)
 {
     if (!target || !selector)
@@ -91,7 +112,7 @@ BarButtonItem *barButtonItemWithTitle(const QString &title, QObject *target, std
 BarButtonItem *barButtonItemWithTitle(const QString &title, QObject *target, std::function<void()> selector,
                                       const QColor &titleColor)
 {
-    auto *button = new QPushButton(title);
+    auto *button = new TitleBarButton(title);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);

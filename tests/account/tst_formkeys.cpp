@@ -21,8 +21,10 @@
 #include "personal/QNFeedbackViewController.h"
 #include "platform/foundation/RepeatingTimer.h"
 #include "platform/system/SocialService.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PointerShield.h"
 #include "platform/ui/Window.h"
 #include "support/AccountScreenFixture.h"
@@ -131,8 +133,9 @@ ViewController *tst_FormKeys::open(const QString &screen, QList<QWidget *> *fiel
         auto *login = push(new QNLoginViewController);
         QNLoginView *form = login->view()->findChild<QNLoginView *>();
         *fields = {form->userTextField(), form->passwordTextField()};
+        // 注册 in the bar comes before the fields, and so after the last control.
         reached = {form->userTextField(), form->passwordTextField(), form->forgetPasswordButton(), form->loginButton(),
-                   form->otherLoginButton()};
+                   form->otherLoginButton(), login->navigationItem()->rightBarButtonItem()->customView()};
         shown = login;
     } else if (screen == QLatin1String("sign-up")) {
         auto *registration = push(new QNRegisterViewController);
@@ -226,8 +229,8 @@ void tst_FormKeys::tabWalksTheFormInTheOrderSeen_data()
 
 // The screen comes up with the focus in its first field (nowhere without one, where
 // Tab takes the first control). The user types into each field, going on with Tab:
-// the focus takes the form's fields and buttons in the order they are seen, never a
-// bar button, and comes round to the start; Shift+Tab goes the same way back. Space
+// the focus takes the form's fields and buttons in the order they are seen, no bar
+// button but 登录's 注册 (which leads on, losing nothing), and comes round to the start; Shift+Tab goes the same way back. Space
 // in a field presses nothing: the screen stays and nothing is sent.
 void tst_FormKeys::tabWalksTheFormInTheOrderSeen()
 {
@@ -494,14 +497,21 @@ void tst_FormKeys::keyboardAloneSignsIn()
     QTRY_COMPARE(m_f.nav()->viewControllers().size(), 1);
 }
 
-// On 注册: the phone, Tab past the empty code to 点击获取 and Space: the code is
+// On 登录, Shift+Tab from the first field to 注册 in the bar, and Space. On 注册:
+// the phone, Tab past the empty code to 点击获取 and Space: the code is
 // asked for, and the button counting down gives the focus back to the code field.
 // The code, then on with Tab through the password and the name to 注册, and Space:
 // the account is made with what was typed.
 void tst_FormKeys::keyboardAloneSignsUp()
 {
     RepeatingTimer::setManualClock(true);
-    auto *registration = push(new QNRegisterViewController);
+    auto *login = push(new QNLoginViewController);
+    QCOMPARE(focus(), login->view()->findChild<QNLoginView *>()->userTextField());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focus(), login->navigationItem()->rightBarButtonItem()->customView());
+    press(Qt::Key_Space);
+    auto *registration = cameUp<QNRegisterViewController>();
+    QVERIFY(registration);
     QNRegisterView *form = registration->registerView();
     const QString phone = QStringLiteral("13912345678");
     QCOMPARE(focus(), form->phoneTextField());
