@@ -24,14 +24,14 @@ int bottomOf(const QWidget *widget)
 }
 
 // A registration whose answer was lost, for a platform account of `type`.
-void showOutcomeUnknown(int type)
+void showNote(int type)
 {
     QString platform = QStringLiteral("微博");
     if (type == QNUserSourceTypeQQ)
         platform = QStringLiteral("QQ");
     else if (type == QNUserSourceTypeWeixin)
         platform = QStringLiteral("微信");
-    QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("注册结果未知，请重新用%1登录").arg(platform));
+    QNStatusHUD::shared().showNote(QStringLiteral("注册结果未知，请重新用%1登录").arg(platform));
 }
 
 // The server's own words, or ours when it sent none (an empty error says nothing).
@@ -157,7 +157,7 @@ void QNAddUserNameViewController::confirmButtonClick()
     if (m_confirming && m_attempt.isCurrent())
         return;
     if (m_outcomeUnknown) {
-        showOutcomeUnknown(m_type);
+        showNote(m_type);
         return;
     }
     const QString name = userNameField()->text();
@@ -217,7 +217,7 @@ void QNAddUserNameViewController::confirmButtonClick()
                     if (isOutcomeUnknown(error)) {
                         if (self)
                             self->m_outcomeUnknown = true;
-                        showOutcomeUnknown(type);
+                        showNote(type);
                         return;
                     }
                     // Also when no fresh token could be had: nothing was registered.

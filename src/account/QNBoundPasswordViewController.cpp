@@ -100,7 +100,7 @@ void QNBoundPasswordViewController::checkCode(const QString &token, const QStrin
             if (isOutcomeUnknown(error)) {
                 if (self)
                     self->restartVerification();
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("校验结果未知，请重新获取验证码"));
+                QNStatusHUD::shared().showNote(QStringLiteral("校验结果未知，请重新获取验证码"));
                 return;
             }
             qn::showAccountError(QStringLiteral("手机验证码校验失败"));

@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 namespace {
-void showOutcomeUnknown()
+void showNote()
 {
-    QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("重置结果未知，请尝试用新密码登录"));
+    QNStatusHUD::shared().showNote(QStringLiteral("重置结果未知，请尝试用新密码登录"));
 }
 } // namespace
 
@@ -81,7 +81,7 @@ void QNNewPasswordViewController::confirm(const QString &password)
         return;
     }
     if (m_outcomeUnknown) {
-        showOutcomeUnknown();
+        showNote();
         return;
     }
     // The server would take any text as the new password, also one the sign-in
@@ -113,7 +113,7 @@ void QNNewPasswordViewController::confirm(const QString &password)
             if (isOutcomeUnknown(error)) {
                 if (self)
                     self->m_outcomeUnknown = true;
-                showOutcomeUnknown();
+                showNote();
                 return;
             }
             if (error.code == kQNEncryptionFailedErrorCode && error.domain == QString::fromLatin1(kQNErrorDomain))

@@ -1266,7 +1266,7 @@ void QNLiveMessagesViewController::postMessage()
             const bool outcomeUnknown = isOutcomeUnknown(error);
             const QString message = error.userInfo.value(QStringLiteral("msg")).toString();
             if (outcomeUnknown) {
-                QNStatusHUD::shared().showOutcomeUnknown(kQuestionOutcomeUnknownText);
+                QNStatusHUD::shared().showNote(kQuestionOutcomeUnknownText);
             } else {
                 QNStatusHUD::shared().showErrorWithStatus(message.isEmpty() ? kQuestionFailedText : message);
                 QNStatusHUD::shared().dismissWithDelay(2.0);

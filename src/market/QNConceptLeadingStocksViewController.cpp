@@ -330,7 +330,7 @@ void QNConceptLeadingStocksViewController::addStock(const QNConceptLeadingStockI
             self->reloadRowOfStock(stock);
             // The server may hold the stock: the next watchlist read marks it if so.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("添加结果未知，请稍后查看自选股"));
+                QNStatusHUD::shared().showNote(QStringLiteral("添加结果未知，请稍后查看自选股"));
                 return;
             }
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("添加失败"));

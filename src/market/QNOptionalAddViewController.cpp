@@ -126,7 +126,7 @@ void QNOptionalAddViewController::addStock(const QString &prefixedCode)
             // Sent, and the answer lost: the watchlist may hold the stock.
             const bool outcomeUnknown = isOutcomeUnknown(error);
             if (outcomeUnknown) {
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("添加结果未知，请稍后查看自选股"));
+                QNStatusHUD::shared().showNote(QStringLiteral("添加结果未知，请稍后查看自选股"));
             } else {
                 QNStatusHUD::shared().showErrorWithStatus(notLoggedIn ? QStringLiteral("请您先登录，再进行添加哦")
                                                                       : QStringLiteral("添加失败"));

@@ -554,7 +554,7 @@ void QNOptionalStocksViewController::deleteSelectedStocks()
             // longer be there mean nothing, so edit mode ends as after a deletion, and
             // the rows follow the watchlist read at once.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("删除结果未知，请稍后查看自选股"));
+                QNStatusHUD::shared().showNote(QStringLiteral("删除结果未知，请稍后查看自选股"));
                 if (self->isEditing())
                     self->leaveEditMode();
                 self->loadModelUpdates(RefreshPace::Cause::Screen);
@@ -587,7 +587,7 @@ void QNOptionalStocksViewController::deleteStock(const QNStockItemPtr &stock)
                 return;
             // Sent and the answer lost, the stock may be gone: the read below tells.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("删除结果未知，请稍后查看自选股"));
+                QNStatusHUD::shared().showNote(QStringLiteral("删除结果未知，请稍后查看自选股"));
             } else {
                 QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
                 QNStatusHUD::shared().dismissWithDelay(2.0);

@@ -406,8 +406,8 @@ void QNStockDetailViewController::changeWatchlist(bool add)
         self->showWatchlistChangePending(false);
         if (isOutcomeUnknown(error)) {
             // The server may have made the change: the button follows its watchlist.
-            QNStatusHUD::shared().showOutcomeUnknown(add ? QStringLiteral("添加结果未知，请稍后查看自选股")
-                                                         : QStringLiteral("删除结果未知，请稍后查看自选股"));
+            QNStatusHUD::shared().showNote(add ? QStringLiteral("添加结果未知，请稍后查看自选股")
+                                               : QStringLiteral("删除结果未知，请稍后查看自选股"));
             self->m_watchlistButtonAwaitsRead = true;
             self->readWatchlistForButton();
             return;

@@ -378,7 +378,7 @@ void QNFeedbackViewController::submitButtonTouched()
             // Sent, and the answer lost: the server may well have it, and a second
             // submission would post it twice. The texts stay, for the user to judge.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("提交结果未知，意见可能已送达"));
+                QNStatusHUD::shared().showNote(QStringLiteral("提交结果未知，意见可能已送达"));
                 return;
             }
             showHUDError(QStringLiteral("提交失败，请您重新提交"), 2.0);

@@ -502,7 +502,7 @@ void QNPersonalCenterViewController::readSignFromProfile(bool outcomeUnknown)
             // Proves nothing: a slow points server may take the sign-in after the
             // request's time ran out. "签到" stays ready, and the row follows the
             // profile when a later read brings the sign-in.
-            QNStatusHUD::shared().showOutcomeUnknown(kSignOutcomeUnknown);
+            QNStatusHUD::shared().showNote(kSignOutcomeUnknown);
             return;
         }
         showHUD(true, QStringLiteral("今天已签到"), 2.0);
@@ -512,7 +512,7 @@ void QNPersonalCenterViewController::readSignFromProfile(bool outcomeUnknown)
     };
     auto unread = [outcomeUnknown](const Error &) {
         if (outcomeUnknown)
-            QNStatusHUD::shared().showOutcomeUnknown(kSignOutcomeUnknown);
+            QNStatusHUD::shared().showNote(kSignOutcomeUnknown);
     };
     m_signProfileRead.attach(ticket, QNUserIDLoader::achieveUserInformation(m_signProfileRead.answer(ticket, read),
                                                                            m_signProfileRead.answer(ticket, unread)));
@@ -670,7 +670,7 @@ void QNPersonalCenterViewController::uploadAvatarImage(const QImage &image)
             // Sent and the answer lost: the server may have taken the picture, and
             // its profile says which one the account has now.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("头像上传结果未知，请稍后查看"));
+                QNStatusHUD::shared().showNote(QStringLiteral("头像上传结果未知，请稍后查看"));
                 if (self)
                     self->readAvatarFromProfile();
             } else {

@@ -433,7 +433,7 @@ void QNSubscribeViewController::deleteSubscription(const QString &subscriptionId
             // (sent, and the answer lost) may.
             self->restoreSubscriptionTag(subscriptionId);
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("删除结果未知，请稍后查看"));
+                QNStatusHUD::shared().showNote(QStringLiteral("删除结果未知，请稍后查看"));
                 return;
             }
             QNStatusHUD::shared().showErrorWithStatus(QStringLiteral("删除失败"));
@@ -490,7 +490,7 @@ void QNSubscribeViewController::subscribe(const QNOptionalAddStocksItem &item, Q
             self->m_subscribing.remove(name);
             // Sent and the answer lost: the server may hold the subscription.
             if (isOutcomeUnknown(error)) {
-                QNStatusHUD::shared().showOutcomeUnknown(QStringLiteral("订阅结果未知，请稍后查看"));
+                QNStatusHUD::shared().showNote(QStringLiteral("订阅结果未知，请稍后查看"));
                 return;
             }
             const bool loggedIn = QNAuthManagementEngine::sharedEngine().loginState() == QNLoginStateLoggedIn;

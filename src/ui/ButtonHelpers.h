@@ -33,7 +33,8 @@ QWidget *hitTest(QAbstractButton *button, const QPointF &point);
 // clock), the first tick at once. While
 // counting, each tick shows the remaining seconds with at least two digits and
 // `countDownTitle` appended ("60s" … "01s") in `countDownColor` and keeps touches
-// off (the button is disabled: it keeps its clicks, and the keyboard focus moves on);
+// off (the button is disabled: it keeps its clicks, and a keyboard focus on it goes
+// back to what Shift+Tab reaches, the field the code is typed into);
 // the tick after the last second (at once for 0 or less) shows `title` in white on
 // `mainColor` and takes touches again. The background set before the start
 // stays while counting. A countdown ends with its button; a new one started on the

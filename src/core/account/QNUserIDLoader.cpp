@@ -264,7 +264,7 @@ void QNUserIDLoader::registerPhoneNumber(const QString &phone, const QString &ve
                 // ("token无效"): "注册失败" would send the user round in circles, while
                 // signing in may just work.
                 if (isOutcomeUnknown(error)) {
-                    QNStatusHUD::shared().showOutcomeUnknown(text("注册结果未知，请尝试直接登录"));
+                    QNStatusHUD::shared().showNote(text("注册结果未知，请尝试直接登录"));
                 } else {
                     showHUDError(text("注册失败"));
                 }
@@ -311,7 +311,7 @@ void QNUserIDLoader::achieveVerifyCode(const QString &phone, const QString &find
                     // with this request's pair, and a second request would send
                     // another SMS and spend the wait: the screens take it as sent.
                     if (isOutcomeUnknown(error)) {
-                        QNStatusHUD::shared().showOutcomeUnknown(text("验证码可能已发送，请查看短信"));
+                        QNStatusHUD::shared().showNote(text("验证码可能已发送，请查看短信"));
                         if (success)
                             success(token, publicKey);
                         return;

@@ -27,11 +27,6 @@ void QNStatusHUD::showNote(const QString &text)
     dismissWithDelay(kNoteDelay);
 }
 
-void QNStatusHUD::showOutcomeUnknown(const QString &text)
-{
-    showNote(text);
-}
-
 QNStatusHUD &QNStatusHUD::shared()
 {
     if (QNStatusHUD *hud = current())

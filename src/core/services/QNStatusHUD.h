@@ -18,12 +18,10 @@ public:
     // outcome the application cannot know (a change whose answer was lost), say.
     virtual void showInfoWithStatus(const QString &text) = 0;
     // A note with a sentence that asks the user to do something, shown long enough to
-    // read it: a step that is done and must not be taken again, say.
+    // read it: the outcome of a change whose answer was lost, or a step that is done
+    // and must not be taken again, say.
     void showNote(const QString &text);
     static constexpr double kNoteDelay = 3.0;
-    // The note for a change whose answer was lost (its outcome unknown).
-    void showOutcomeUnknown(const QString &text);
-    static constexpr double kOutcomeUnknownDelay = kNoteDelay;
     virtual void dismissWithDelay(double seconds) = 0;
     virtual void dismiss() = 0;
     // The message showing now, as a number of its own that no later message takes; 0
